@@ -1,0 +1,33 @@
+# Wrappers around CMake and CTest. `make run` and `make test` work on a fresh Debian 12 machine.
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+BENCH_DIR := build/bench
+CMAKE_COMMON := -G Ninja -Wno-dev
+
+.PHONY: all deps build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DTK_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build
+	scripts/run.sh $(RELEASE_DIR)
+
+test: deps
+	cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DTK_TESTS=ON -DTK_WERROR=ON -DTK_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BENCH_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DTK_TESTS=OFF -DTK_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	scripts/bench.sh $(BENCH_DIR)
+
+clean:
+	rm -rf build

@@ -1,0 +1,244 @@
+// Exports of the avatar list, the sensor binding, the suit type, the running mode and data input.
+#include <cstdio>
+#include <cstring>
+
+#include "CkLib.h"
+#include "api/library_frame.h"
+#include "core/avatar.h"
+
+using namespace ck;
+
+namespace {
+
+constexpr int kCombinationModeNever = 4;
+constexpr int kMaxAcceleratorType = 2;
+
+bool checkBone(unsigned bone) {
+  if (bone >= static_cast<unsigned>(kBoneCount)) {
+    setLastError(kErrBoneIndex);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Avatars
+
+CKLIB_API int CkCreateAvatar(void) {
+  clearLastError();
+  MultiAvatarManager* manager = requireManager();
+  if (manager == nullptr) return -1;
+  return manager->CreateAvatar()->Index();
+}
+
+CKLIB_API int CkRemoveAvatar(int avatar) {
+  clearLastError();
+  MultiAvatarManager* manager = requireManager();
+  if (manager == nullptr) return -1;
+  return manager->RemoveAvatar(avatar);
+}
+
+CKLIB_API int CkGetAvatarCount(void) { return g_manager ? g_manager->AvatarCount() : 0; }
+
+CKLIB_API int CkGetAvatarName(int avatar, char* buffer, int bufferSize) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return 0;
+  const int length = static_cast<int>(std::strlen(a->Name()));
+  if (buffer == nullptr || bufferSize < length + 1) return setLastError(kErrBufferTooSmall);
+  return std::snprintf(buffer, static_cast<std::size_t>(bufferSize), "%s", a->Name());
+}
+
+CKLIB_API int CkSetAvatarName(int avatar, const char* name) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (name == nullptr) return setLastError(kErrInvalidPointer);
+  return a->SetName(name);
+}
+
+// Sensor binding
+
+CKLIB_API int CkBindSensor(int avatar, unsigned bone, int sensorId) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr || !checkBone(bone)) return 0;
+  if (!g_manager->SensorIdInAvatarBlock(avatar, sensorId)) {
+    setLastError(kErrSensorIdRange);
+    return 0;
+  }
+  a->Binding().Bind(static_cast<int>(bone), sensorId);
+  return 1;
+}
+
+CKLIB_API int CkRemoveSensor(int avatar, unsigned bone) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr || !checkBone(bone)) return 0;
+  a->Binding().Unbind(static_cast<int>(bone));
+  return 1;
+}
+
+CKLIB_API int CkResetBoneMapping(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return 0;
+  a->Binding().Clear();
+  return 1;
+}
+
+CKLIB_API int CkGetSensorId(int avatar, unsigned bone) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr || !checkBone(bone)) return -1;
+  return a->Binding().SensorOfBone(static_cast<int>(bone));
+}
+
+CKLIB_API int CkIsBindingSensor(int avatar, unsigned bone) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr || !checkBone(bone)) return 0;
+  return a->Binding().SensorOfBone(static_cast<int>(bone));
+}
+
+CKLIB_API int CkGetBoneIndexBySensorId(int avatar, int sensorId) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return -1;
+  if (!g_manager->SensorIdInAvatarBlock(avatar, sensorId)) {
+    setLastError(kErrSensorNotOfAvatar);
+    return -1;
+  }
+  return a->Binding().BoneOfSensor(sensorId);
+}
+
+CKLIB_API const char* CkGetBoneNameBySensorId(int avatar, int sensorId) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return nullptr;
+  if (!g_manager->SensorIdInAvatarBlock(avatar, sensorId)) {
+    setLastError(kErrSensorNotOfAvatar);
+    return nullptr;
+  }
+  return a->Binding().BoneNameOfSensor(sensorId);
+}
+
+CKLIB_API const char* CkGetBoneName(int avatar, unsigned bone) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr || !checkBone(bone)) return nullptr;
+  return standardBoneName(static_cast<int>(bone));
+}
+
+CKLIB_API int CkCheckSensorBindingMode(int avatar, int mode) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return 0;
+  if (mode < 0 || mode > kCombinationModeNever) {
+    setLastError(kErrUnsupportedMode);
+    return 0;
+  }
+  if (!bindingSuitsCombinationMode(a->Binding(), mode)) {
+    setLastError(kErrBindingMode);
+    return 0;
+  }
+  return 1;
+}
+
+CKLIB_API int CkSetSensorCombinationMode(int avatar, int mode) {
+  clearLastError();
+  if (mode > 3) {
+    setLastError(kErrUnknownType);
+    return 0;
+  }
+  if (CkCheckSensorBindingMode(avatar, mode) == 0) return 0;
+  g_manager->AvatarAt(avatar)->SetSensorCombinationMode(mode);
+  return 1;
+}
+
+CKLIB_API int CkGetSensorCombinationMode(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  return a == nullptr ? kCombinationModeNever : a->CombinationMode();
+}
+
+CKLIB_API int CkSetSensorAcceleratorType(int avatar, unsigned bone, unsigned type) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr || !checkBone(bone)) return lastErrorCode();
+  if (type > static_cast<unsigned>(kMaxAcceleratorType)) return setLastError(kErrUnknownType);
+  a->ScaleTable().SetAcceleratorType(static_cast<int>(bone), static_cast<int>(type));
+  return 0;
+}
+
+CKLIB_API int CkGetSensorAcceleratorType(int avatar, unsigned bone) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr || !checkBone(bone)) return kMaxAcceleratorType + 1;
+  return a->ScaleTable().AcceleratorType(static_cast<int>(bone));
+}
+
+// Suit type and running mode
+
+CKLIB_API int CkSetSensorSuitType(int type) {
+  clearLastError();
+  MultiAvatarManager* manager = requireManager();
+  if (manager == nullptr) return lastErrorCode();
+  if (type < 0 || type >= 2) return setLastError(kErrUnknownType);
+  manager->SetSensorSuitType(type);
+  return 0;
+}
+
+CKLIB_API int CkGetSensorSuitType(void) {
+  clearLastError();
+  MultiAvatarManager* manager = requireManager();
+  return manager == nullptr ? -1 : manager->SensorSuitType();
+}
+
+CKLIB_API void CkSetRunningMode(int mode) {
+  clearLastError();
+  MultiAvatarManager* manager = requireManager();
+  if (manager == nullptr) return;
+  if (mode < 0 || mode >= 2) {
+    setLastError(kErrUnknownType);
+    return;
+  }
+  manager->SetRunningMode(mode);
+}
+
+CKLIB_API int CkGetRunningMode(void) {
+  clearLastError();
+  MultiAvatarManager* manager = requireManager();
+  return manager == nullptr ? -1 : manager->RunningMode();
+}
+
+// Data input: the push calls neither check their arguments nor clear the last error, so that a
+// routing error (501) stays visible after the push.
+
+CKLIB_API void CkPushData(const uint8_t* data, int length) {
+  if (g_manager) g_manager->Push(-1, data, length);
+}
+
+CKLIB_API void CkPushDataForAvatar(int avatar, const uint8_t* data, int length) {
+  if (g_manager) g_manager->Push(avatar, data, length);
+}
+
+CKLIB_API int CkGetSensorReceivingStatus(int avatar, float* rates) {
+  clearLastError();
+  MultiAvatarManager* manager = requireManager();
+  if (manager == nullptr) return -1;
+  if (manager->Switches().preCalculating.load() != 0) return 0;
+  Avatar* a = manager->AvatarAt(avatar);
+  if (a == nullptr) return -1;
+  if (rates == nullptr) {
+    setLastError(kErrInvalidPointer);
+    return -1;
+  }
+  a->ReceivingStatus().ReadRates(rates);
+  return kBoneCount;
+}
+
+}  // extern "C"

@@ -1,0 +1,49 @@
+// Exports of the library frame: start and stop, the last error, the version and the data folders.
+#include "CkLib.h"
+#include "api/library_frame.h"
+#include "core/library_version.h"
+
+using namespace ck;
+
+extern "C" {
+
+CKLIB_API void CkLibInit(void) {
+  clearLastError();
+  if (!g_manager) g_manager = std::make_unique<MultiAvatarManager>();
+}
+
+CKLIB_API void CkLibRelease(void) {
+  clearLastError();
+  g_manager.reset();
+}
+
+CKLIB_API int CkGetLastErrorCode(void) { return lastErrorCode(); }
+
+CKLIB_API const char* CkGetLastErrorMessage(void) { return lastErrorMessage(); }
+
+CKLIB_API uint64_t CkGetLibVersion(void) {
+  clearLastError();
+  return readLibraryVersion();
+}
+
+CKLIB_API int CkSetDataFolders(const char* appDataFolder, const char* workingFolder) {
+  clearLastError();
+  MultiAvatarManager* manager = requireManager();
+  if (manager == nullptr) return lastErrorCode();
+  return manager->SetDataFolders(appDataFolder, workingFolder);
+}
+
+CKLIB_API void DisableBvhDataTcpOutput(void) { clearLastError(); }
+
+CKLIB_API void CkEnableBvhDataGlobalDisplacement(void) { clearLastError(); }
+
+CKLIB_API void CkPosTrackStop(void) { clearLastError(); }
+
+CKLIB_API int CkPosTrackStart(void) {
+  clearLastError();
+  return 0;
+}
+
+CKLIB_API void Ck_TEST_Set_h0(void) {}
+
+}  // extern "C"

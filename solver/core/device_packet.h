@@ -1,0 +1,22 @@
+// Layout constants of the device packets that the library reads.
+#pragma once
+
+#include <cstdint>
+
+namespace ck {
+
+constexpr std::uint8_t kPacketStart = 0xFD;
+constexpr std::uint8_t kPacketEnd = 0xFE;
+constexpr std::uint8_t kSensorPacketType = 9;
+constexpr int kSensorPacketLength = 37;  // start byte and end byte included
+constexpr int kRoutedRecordLength = 38;  // a sensor packet plus the index of its avatar
+constexpr int kSensorIdOffset = 3;
+
+// Length of a packet by its type byte (the byte after the start), 0 when the type never starts a
+// packet. Type 4 carries its own length and is handled by the framer.
+int packetLengthOfType(std::uint8_t type);
+
+// True for a type-9 packet with a non-zero sensor id whose CRC-8 matches.
+bool isValidSensorPacket(const std::uint8_t* packet);
+
+}  // namespace ck

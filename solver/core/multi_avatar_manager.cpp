@@ -1,0 +1,125 @@
+#include "core/multi_avatar_manager.h"
+
+#include <cstring>
+
+#include "core/avatar.h"
+#include "core/last_error.h"
+#include "platform/file_system.h"
+
+namespace ck {
+namespace {
+
+constexpr int kWholeIdSpace = 255;
+constexpr int kSensorsPerActor = 17;
+
+}  // namespace
+
+MultiAvatarManager::MultiAvatarManager() {
+  framer_.SetReceiver(this);
+  SetSensorSuitType(1);
+}
+
+MultiAvatarManager::~MultiAvatarManager() {
+  framer_.SetReceiver(nullptr);
+  while (!avatars_.empty()) avatars_.pop_back();
+  snapshot_.records.clear();
+}
+
+Avatar* MultiAvatarManager::AvatarAt(int index) {
+  if (index < 0 || index >= AvatarCount()) {
+    setLastError(kErrAvatarIndex);
+    return nullptr;
+  }
+  return avatars_[static_cast<std::size_t>(index)].get();
+}
+
+Avatar* MultiAvatarManager::CreateAvatar() {
+  const int index = AvatarCount();
+  avatars_.push_back(std::make_unique<Avatar>(*this, index));
+  SetSensorSuitType(suitType_);
+  return avatars_.back().get();
+}
+
+int MultiAvatarManager::RemoveAvatar(int index) {
+  if (index < 0 || index >= AvatarCount()) {
+    setLastError(kErrAvatarIndex);
+    return -1;
+  }
+  avatars_.erase(avatars_.begin() + index);
+  for (int j = 0; j < AvatarCount(); ++j) avatars_[static_cast<std::size_t>(j)]->SetIndex(j);
+  UpdateSensorsPerAvatar();
+  return AvatarCount();
+}
+
+void MultiAvatarManager::SetSensorSuitType(int type) {
+  suitType_ = type;
+  UpdateSensorsPerAvatar();
+}
+
+void MultiAvatarManager::UpdateSensorsPerAvatar() {
+  sensorsPerAvatar_ = (AvatarCount() < 2 || suitType_ != 0) ? kWholeIdSpace : kSensorsPerActor;
+}
+
+bool MultiAvatarManager::SensorIdInAvatarBlock(int avatar, long long sensorId) const {
+  const long long n = sensorsPerAvatar_;
+  const long long low = suitType_ == 1 ? 0 : avatar * n;
+  const long long high = suitType_ == 1 ? n : (avatar + 1) * n;
+  return sensorId > low && sensorId <= high;
+}
+
+void MultiAvatarManager::SetRunningMode(int mode) {
+  if (mode == runningMode_) return;
+  if (mode == 1) {
+    snapshotAvatarSetups(*this, snapshot_);
+  } else if (mode == 0) {
+    restoreAvatarSetups(*this, snapshot_);
+    clearLastError();
+  }
+  runningMode_ = mode;
+}
+
+int MultiAvatarManager::SetDataFolders(const char* appDataFolder, const char* workingFolder) {
+  auto fits = [](const char* path) {
+    // The stored form adds a '/' and keeps the terminating zero.
+    return std::strlen(path) + 2 <= static_cast<std::size_t>(kFolderCapacity);
+  };
+  if (appDataFolder == nullptr || workingFolder == nullptr || !platform::pathExists(appDataFolder) ||
+      !platform::pathExists(workingFolder) || !fits(appDataFolder) || !fits(workingFolder)) {
+    return setLastError(kErrIllegalFolders);
+  }
+  auto store = [](char* field, const char* path) {
+    std::memset(field, 0, kFolderCapacity);
+    const std::size_t length = std::strlen(path);
+    std::memcpy(field, path, length);
+    if (length == 0 || path[length - 1] != '/') field[length] = '/';
+  };
+  store(appDataFolder_, appDataFolder);
+  store(workingFolder_, workingFolder);
+  return 0;
+}
+
+void MultiAvatarManager::Push(int avatarOrMinus1, const std::uint8_t* data, int length) {
+  framer_.Push(avatarOrMinus1, data, length);
+}
+
+int MultiAvatarManager::OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t* packet, int) {
+  if (!isValidSensorPacket(packet)) return 0;
+  if (avatarOrMinus1 != -1 && (avatarOrMinus1 < 0 || avatarOrMinus1 >= AvatarCount())) {
+    return setLastError(kErrNoAvatarForData);
+  }
+  std::memcpy(routedRecord_, packet, kSensorPacketLength);
+  int avatar = avatarOrMinus1;
+  if (avatar == -1) {
+    avatar = (packet[kSensorIdOffset] - 1) / sensorsPerAvatar_;
+    if (avatar >= AvatarCount()) return setLastError(kErrNoAvatarForData);
+  }
+  routedRecord_[kSensorPacketLength] = static_cast<std::uint8_t>(avatar);
+  avatars_[static_cast<std::size_t>(avatar)]->OnDevicePacket(packet);
+  return 0;
+}
+
+void MultiAvatarManager::ResetReceivingCounters() {
+  for (auto& avatar : avatars_) avatar->ReceivingStatus().Reset();
+}
+
+}  // namespace ck

@@ -1,0 +1,80 @@
+// The one object behind the C interface: the avatar list, sensor routing, the library-wide
+// switches and callbacks, and the objects shared by all avatars.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/avatar_setup_record.h"
+#include "core/device_packet.h"
+#include "core/device_stream_framer.h"
+
+namespace ck {
+
+class Avatar;
+
+// Library-wide switches read by the solving thread at every frame without a lock.
+struct ManagerSwitches {
+  std::atomic<std::uint8_t> halfFrequencyMode{0};
+  std::atomic<int> feeding{0};          // raw playback pushes a file's packets through the framer
+  std::atomic<int> preCalculating{0};   // raw playback solves a whole file
+};
+
+class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
+ public:
+  static constexpr int kFolderCapacity = 260;
+
+  MultiAvatarManager();
+  ~MultiAvatarManager();
+  MultiAvatarManager(const MultiAvatarManager&) = delete;
+  MultiAvatarManager& operator=(const MultiAvatarManager&) = delete;
+
+  // Avatar list; position in the list = avatar index.
+  int AvatarCount() const { return static_cast<int>(avatars_.size()); }
+  // Null with error 500 for an index outside the list.
+  Avatar* AvatarAt(int index);
+  Avatar* CreateAvatar();
+  // The new count, or -1 with error 500.
+  int RemoveAvatar(int index);
+
+  int SensorSuitType() const { return suitType_; }
+  void SetSensorSuitType(int type);
+  int SensorsPerAvatar() const { return sensorsPerAvatar_; }
+  // The ids (low, high] that an avatar may bind and query under the current suit type.
+  bool SensorIdInAvatarBlock(int avatar, long long sensorId) const;
+
+  int RunningMode() const { return runningMode_; }
+  void SetRunningMode(int mode);
+
+  // Data folders, stored with a trailing '/'. Error 24 when a path is missing or too long.
+  int SetDataFolders(const char* appDataFolder, const char* workingFolder);
+  const char* AppDataFolder() const { return appDataFolder_; }
+  const char* WorkingFolder() const { return workingFolder_; }
+
+  void Push(int avatarOrMinus1, const std::uint8_t* data, int length);
+  int OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t* packet, int length) override;
+
+  ManagerSwitches& Switches() { return switches_; }
+  const ManagerSwitches& Switches() const { return switches_; }
+
+  // Resets every avatar's receiving-status counters.
+  void ResetReceivingCounters();
+
+ private:
+  void UpdateSensorsPerAvatar();
+
+  int suitType_ = 1;
+  int sensorsPerAvatar_ = 255;
+  std::vector<std::unique_ptr<Avatar>> avatars_;
+  DeviceStreamFramer framer_;
+  std::uint8_t routedRecord_[kRoutedRecordLength] = {};
+  int runningMode_ = 0;
+  AvatarSetupSnapshot snapshot_;
+  char appDataFolder_[kFolderCapacity] = {};
+  char workingFolder_[kFolderCapacity] = {};
+  ManagerSwitches switches_;
+};
+
+}  // namespace ck

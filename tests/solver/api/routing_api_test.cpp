@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "CkLib.h"
+#include "api/library_frame.h"
+#include "core/avatar.h"
+#include "support/ck_fixture.h"
+#include "support/raw_packets.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::Bytes;
+using testsupport::concat;
+using testsupport::sensorPacket;
+
+class Routing : public CkLibTest {
+ protected:
+  // Short sampling periods so that routed packets show up as receiving rates within a test.
+  void SpeedUpReceivingStatus() {
+    for (int i = 0; i < CkGetAvatarCount(); ++i) {
+      ck::g_manager->AvatarAt(i)->ReceivingStatus().SetPeriod(5ms);
+    }
+  }
+  float RateOf(int avatar, int bone) {
+    float rates[CK_BONE_COUNT];
+    EXPECT_EQ(CkGetSensorReceivingStatus(avatar, rates), CK_BONE_COUNT);
+    return rates[bone];
+  }
+  void Push(const Bytes& bytes) { CkPushData(bytes.data(), static_cast<int>(bytes.size())); }
+  // Pushes the bytes again and again for longer than a sampling window, so that they show.
+  void PushRepeatedly(const Bytes& bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 150ms) {
+      Push(bytes);
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+};
+
+TEST_F(Routing, OneAvatarReceivesEverySensorId) {
+  CkCreateAvatar();
+  CkBindSensor(0, 3, 200);
+  SpeedUpReceivingStatus();
+  PushRepeatedly(sensorPacket(200));
+  EXPECT_GT(RateOf(0, 3), 0.0f);
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+}
+
+TEST_F(Routing, SuitTypeZeroRoutesBySeventeens) {
+  CkSetSensorSuitType(0);
+  for (int i = 0; i < 3; ++i) CkCreateAvatar();
+  CkBindSensor(0, 1, 17);
+  CkBindSensor(1, 1, 18);
+  EXPECT_EQ(CkBindSensor(2, 1, 51), 1);
+  EXPECT_EQ(CkBindSensor(2, 1, 52), 0) << "avatar 2 owns ids 35..51";
+  SpeedUpReceivingStatus();
+  CkGetRunningMode();  // clears the last error; the pushes do not
+  PushRepeatedly(concat({sensorPacket(17), sensorPacket(18), sensorPacket(51)}));
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+  Push(sensorPacket(52));
+  EXPECT_EQ(CkGetLastErrorCode(), 501) << "(52 - 1) / 17 is avatar 3, which does not exist";
+  EXPECT_GT(RateOf(0, 1), 0.0f);
+  EXPECT_GT(RateOf(1, 1), 0.0f);
+  EXPECT_GT(RateOf(2, 1), 0.0f);
+}
+
+TEST_F(Routing, RemovingTheSecondOfTwoAvatarsBringsBackTheWholeIdSpace) {
+  CkSetSensorSuitType(0);
+  CkCreateAvatar();
+  CkCreateAvatar();
+  EXPECT_EQ(CkBindSensor(0, 1, 100), 0);
+  CkRemoveAvatar(1);
+  EXPECT_EQ(CkBindSensor(0, 1, 100), 1);
+}
+
+TEST_F(Routing, PacketForAMissingAvatarSets501AndTheRestGoesOn) {
+  CkSetSensorSuitType(0);
+  CkCreateAvatar();
+  CkCreateAvatar();
+  CkBindSensor(0, 2, 5);
+  SpeedUpReceivingStatus();
+  CkRemoveAvatar(9);  // leaves error 500 to show that the push does not clear it
+  PushRepeatedly(concat({sensorPacket(40), sensorPacket(5)}));
+  EXPECT_EQ(CkGetLastErrorCode(), 501);
+  EXPECT_GT(RateOf(0, 2), 0.0f);
+}
+
+TEST_F(Routing, PushForAvatarOutsideTheListSets501PerPacket) {
+  CkCreateAvatar();
+  CkCreateAvatar();
+  CkRemoveAvatar(7);
+  const Bytes packet = sensorPacket(1);
+  CkPushDataForAvatar(5, packet.data(), static_cast<int>(packet.size()));
+  EXPECT_EQ(CkGetLastErrorCode(), 501);
+}
+
+TEST_F(Routing, SensorIdZeroIsIgnoredWithoutAnError) {
+  CkCreateAvatar();
+  Push(sensorPacket(0));
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+}
+
+TEST_F(Routing, PushWithoutAvatarsKeepsAPreviousError) {
+  CkRemoveAvatar(3);
+  Push(Bytes{0x01, 0x02});
+  EXPECT_EQ(CkGetLastErrorCode(), 500);
+}
+
+TEST_F(Routing, ReceivingStatusOfAMissingAvatar) {
+  float rates[CK_BONE_COUNT];
+  EXPECT_EQ(CkGetSensorReceivingStatus(0, rates), -1);
+  EXPECT_EQ(CkGetLastErrorCode(), 500);
+}
+
+TEST_F(Routing, BoundBoneAtTheExpectedRateReadsOneUnboundZero) {
+  CkCreateAvatar();
+  CkBindSensor(0, 9, 33);
+  // Real time, default settings: 96 Hz means 48 packets a second; rates appear after 3.3 s.
+  const auto start = std::chrono::steady_clock::now();
+  auto next = start;
+  int frame = 0;
+  while (std::chrono::steady_clock::now() - start < 3700ms) {
+    Push(sensorPacket(33, static_cast<std::uint8_t>(frame++)));
+    next += std::chrono::microseconds(1000000 / 48);
+    std::this_thread::sleep_until(next);
+  }
+  EXPECT_NEAR(RateOf(0, 9), 1.0f, 0.1f);
+  EXPECT_EQ(RateOf(0, 8), 0.0f);
+}
+
+}  // namespace
