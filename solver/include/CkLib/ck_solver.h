@@ -6,6 +6,62 @@
 
 CKLIB_EXTERN_C_BEGIN
 
+/* Twelve body lengths in metres, in this order (48 bytes). */
+typedef struct BodyDimensions {
+  float head;
+  float neck;
+  float body; /* the hip segment and the four spine segments together */
+  float shoulderWidth;
+  float upperArm;
+  float forearm;
+  float palm;
+  float hipWidth;
+  float upperLeg;
+  float lowerLeg;
+  float heelHeight;
+  float footLength;
+} BodyDimensions;
+
+/* The solver's tunable parameters (120 bytes, little-endian, fields back to back). */
+typedef struct KalmanParams {
+  float framePeriod;     /* seconds per frame, 1 / frequency */
+  float wERR;            /* base noise of the joint velocity rows */
+  float aERR;            /* base acceleration noise */
+  float alpha;           /* carried; unused */
+  float dERR;            /* acceleration-deviation and joint noise scale */
+  float gERR;            /* carried; unused */
+  float damp;            /* velocity factor of the transition */
+  float damp1;           /* factor of the frame period in the position-from-velocity term */
+  float c;               /* factor of the joint-constraint correction */
+  float g;               /* gravity in g units used by the control input */
+  float covarianceStart; /* start value of the covariance */
+  int32_t frequency;     /* Hz */
+  int32_t stick;         /* carried; unused */
+  float tcrrr;           /* ground height offset, metres */
+  float tol1;            /* step thresholds */
+  float tol2;
+  float tol3;
+  float atol;            /* acceleration-deviation tolerance, g */
+  float vtol;            /* velocity tolerance, m/s */
+  float KBodyX;          /* position gain applied to the whole body on a contact */
+  float kBodyV;          /* velocity gain applied to the whole body */
+  float kFeetX;          /* position gain of the contact part itself */
+  float kFeetV;          /* velocity gain of the contact part itself */
+  float kFeetZ;          /* extra factor of a foot's depth correction */
+  float hipContactHeight;
+  float comAccThreshold; /* centre-of-mass reading above which a contact is forced, g */
+  int32_t forcedContact;
+  int32_t feetContacts;
+  int32_t handContacts;
+  int32_t hipContact;
+} KalmanParams;
+
+/* The solver's accumulated state, as stored in raw recordings (21904 bytes, unaligned fields). */
+#define CK_INTEGRAL_STATE_SIZE 21904
+typedef struct IntegralState {
+  uint8_t bytes[CK_INTEGRAL_STATE_SIZE];
+} IntegralState;
+
 CKLIB_EXTERN_C_END
 
 #endif

@@ -1,0 +1,49 @@
+#include "core/quaternion.h"
+
+#include <cmath>
+
+namespace ck {
+
+Vec3 Quaternion::Rotate(const float q[4], const Vec3& v) {
+  const float w = q[0], x = q[1], y = q[2], z = q[3];
+  // t = 2 (q.xyz x v); v' = v + w t + q.xyz x t
+  const float tx = 2.0f * (y * v.z - z * v.y);
+  const float ty = 2.0f * (z * v.x - x * v.z);
+  const float tz = 2.0f * (x * v.y - y * v.x);
+  return {v.x + w * tx + (y * tz - z * ty), v.y + w * ty + (z * tx - x * tz),
+          v.z + w * tz + (x * ty - y * tx)};
+}
+
+void Quaternion::Multiply(const float a[4], const float b[4], float out[4]) {
+  const float w = a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3];
+  const float x = a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2];
+  const float y = a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1];
+  const float z = a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0];
+  out[0] = w;
+  out[1] = x;
+  out[2] = y;
+  out[3] = z;
+}
+
+void Quaternion::Conjugate(const float q[4], float out[4]) {
+  out[0] = q[0];
+  out[1] = -q[1];
+  out[2] = -q[2];
+  out[3] = -q[3];
+}
+
+void Quaternion::Normalize(float q[4]) {
+  const float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+  if (n == 0.0f) {
+    Identity(q);
+    return;
+  }
+  for (int i = 0; i < 4; ++i) q[i] /= n;
+}
+
+void Quaternion::Identity(float q[4]) {
+  q[0] = 1.0f;
+  q[1] = q[2] = q[3] = 0.0f;
+}
+
+}  // namespace ck
