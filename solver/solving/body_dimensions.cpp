@@ -85,8 +85,8 @@ SegmentLengths toSegmentLengths(const BodyDimensions& dims) {
   return s;
 }
 
-BodyDimensions bodyDimensionsFromSegments(const float first[], const float second[],
-                                          float hipWidth, float heelHeight) {
+BodyDimensions bodyDimensionsFromSegments(const float first[], const float second[], float hipWidth,
+                                          float heelHeight) {
   auto length = [&](int bone) { return first[bone] + second[bone]; };
   BodyDimensions d;
   d.head = length(kHead);
@@ -97,8 +97,8 @@ BodyDimensions bodyDimensionsFromSegments(const float first[], const float secon
   body += length(kSpine2);
   body += length(kSpine3);
   d.body = body;
-  d.shoulderWidth = first[kRightShoulder] + first[kLeftShoulder] + second[kRightShoulder] +
-                    second[kLeftShoulder];
+  d.shoulderWidth =
+      first[kRightShoulder] + first[kLeftShoulder] + second[kRightShoulder] + second[kLeftShoulder];
   d.upperArm = length(kLeftArm);
   d.forearm = length(kLeftForeArm);
   d.palm = length(kLeftHand);

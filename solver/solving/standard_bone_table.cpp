@@ -188,16 +188,26 @@ int standardBoneParent(int bone) {
     case kRightShoulder:
     case kLeftShoulder:
       return kSpine3;
-    case 25: case 29: case 34: case 39: case 44:  // right thumb 1 and the "In" segments
+    case 25:
+    case 29:
+    case 34:
+    case 39:
+    case 44:  // right thumb 1 and the "In" segments
       return kRightHand;
-    case 56: case 60: case 65: case 70: case 75:  // left thumb 1 and the "In" segments
+    case 56:
+    case 60:
+    case 65:
+    case 70:
+    case 75:  // left thumb 1 and the "In" segments
       return kLeftHand;
     default:
       break;
   }
   // Chains whose parent is the next lower index: legs, arms and the animated finger segments.
-  if (bone == kRightLeg || bone == kRightFoot || bone == kLeftLeg || bone == kLeftFoot) return bone - 1;
-  if ((bone >= kRightArm && bone <= kRightHand) || (bone >= kLeftArm && bone <= kLeftHand)) return bone - 1;
+  if (bone == kRightLeg || bone == kRightFoot || bone == kLeftLeg || bone == kLeftFoot)
+    return bone - 1;
+  if ((bone >= kRightArm && bone <= kRightHand) || (bone >= kLeftArm && bone <= kLeftHand))
+    return bone - 1;
   // The spine chain rises from Spine (20) to Head (15): the parent is the next higher index.
   if (bone >= kHead && bone <= kSpine1) return bone + 1;
   if ((bone >= 26 && bone <= 48) || (bone >= 57 && bone <= 79)) {

@@ -14,7 +14,8 @@ Bytes packetOfLength(std::uint8_t type, int length, std::uint8_t seed) {
     if (v == 0xFD || v == 0xFE) v = 0x11;
     p[static_cast<std::size_t>(i)] = v;
   }
-  p[static_cast<std::size_t>(length - 2)] = ck::crc8(p.data(), static_cast<std::size_t>(length - 2));
+  p[static_cast<std::size_t>(length - 2)] =
+      ck::crc8(p.data(), static_cast<std::size_t>(length - 2));
   p[static_cast<std::size_t>(length - 1)] = 0xFE;
   return p;
 }
