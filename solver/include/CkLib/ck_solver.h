@@ -62,6 +62,30 @@ typedef struct IntegralState {
   uint8_t bytes[CK_INTEGRAL_STATE_SIZE];
 } IntegralState;
 
+/* One avatar's calibration: the body model's results with the avatar's name and body dimensions
+ * (6152 bytes, little-endian, fields back to back). */
+typedef struct CalibrationData {
+  int32_t avatarIndex;
+  char avatarName[64];
+  BodyDimensions bodyDimensions;
+  CkVec3 bodyForward;
+  CkVec3 bodyLeft;
+  CkVec3 primaryDirections[CK_BONE_COUNT];   /* per bone, in the sensor's own frame */
+  CkVec3 secondaryDirections[CK_BONE_COUNT]; /* per bone, in the sensor's own frame */
+  CkVec3 tPoseAccelerations[CK_BONE_COUNT];  /* per bone, mean T-pose reading in the world frame */
+} CalibrationData;
+
+/* One row of the standard bone table with its length under the default body dimensions
+ * (68 bytes). */
+typedef struct StandardBoneEntry {
+  int32_t index;
+  char name[60];
+  float defaultLength; /* metres */
+} StandardBoneEntry;
+
+/* Body measurements and the standard bone table. */
+CKLIB_API const StandardBoneEntry* CkGetStandardBoneTable(void);
+
 CKLIB_EXTERN_C_END
 
 #endif
