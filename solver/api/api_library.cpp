@@ -2,6 +2,7 @@
 #include "CkLib.h"
 #include "api/library_frame.h"
 #include "core/library_version.h"
+#include "core/plugin_manager.h"
 
 using namespace ck;
 
@@ -10,10 +11,12 @@ extern "C" {
 CKLIB_API void CkLibInit(void) {
   clearLastError();
   if (!g_manager) g_manager = std::make_unique<MultiAvatarManager>();
+  if (!PluginMngr::Instance().Start()) setLastError(kErrThreadStart);
 }
 
 CKLIB_API void CkLibRelease(void) {
   clearLastError();
+  PluginMngr::Instance().Stop();
   g_manager.reset();
 }
 
