@@ -165,22 +165,31 @@ const BodyModel::AccelerationLists* BodyModel::AccelerationsOf(int pose) const {
 }
 
 void BodyModel::AddPose0Samples(const float quaternions[][4], const Vec3 accelerations[]) {
-  AddSamples(kTPose, quaternions, accelerations);
+  AddSamples(kTPose, quaternions, accelerations, nullptr);
 }
 
 void BodyModel::AddPose1Samples(const float quaternions[][4], const Vec3 accelerations[]) {
-  AddSamples(kAPose, quaternions, accelerations);
+  AddSamples(kAPose, quaternions, accelerations, nullptr);
+}
+
+void BodyModel::AddPose0Samples(const float quaternions[][4], const float accelerations[][3]) {
+  AddSamples(kTPose, quaternions, nullptr, accelerations);
+}
+
+void BodyModel::AddPose1Samples(const float quaternions[][4], const float accelerations[][3]) {
+  AddSamples(kAPose, quaternions, nullptr, accelerations);
 }
 
 void BodyModel::AddPose2Samples(const float quaternions[][4]) {
-  AddSamples(kSPose, quaternions, nullptr);
+  AddSamples(kSPose, quaternions, nullptr, nullptr);
 }
 
 void BodyModel::AddPose3Samples(const float quaternions[][4]) {
-  AddSamples(kHeadBendPose, quaternions, nullptr);
+  AddSamples(kHeadBendPose, quaternions, nullptr, nullptr);
 }
 
-void BodyModel::AddSamples(int pose, const float quaternions[][4], const Vec3* accelerations) {
+void BodyModel::AddSamples(int pose, const float quaternions[][4], const Vec3* accelerations,
+                           const float (*accelerationArrays)[3]) {
   ICalibrationProgressDelegate* delegate = nullptr;
   double fraction = 0.0;
   {
@@ -195,6 +204,10 @@ void BodyModel::AddSamples(int pose, const float quaternions[][4], const Vec3* a
       lists[at(bone)].Push({q[0], q[1], q[2], q[3]});
       if (accelerationLists != nullptr && accelerations != nullptr) {
         (*accelerationLists)[at(bone)].Push(accelerations[bone]);
+      }
+      if (accelerationLists != nullptr && accelerationArrays != nullptr) {
+        const float* a = accelerationArrays[bone];
+        (*accelerationLists)[at(bone)].Push(Vec3{a[0], a[1], a[2]});
       }
     }
     delegate = progressDelegate_;

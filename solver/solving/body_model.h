@@ -94,6 +94,9 @@ class BodyModel {
   // for the T and A poses, 167 accelerations in g.
   void AddPose0Samples(const float quaternions[][4], const Vec3 accelerations[]);
   void AddPose1Samples(const float quaternions[][4], const Vec3 accelerations[]);
+  // The same with the accelerations as the packet parser delivers them.
+  void AddPose0Samples(const float quaternions[][4], const float accelerations[][3]);
+  void AddPose1Samples(const float quaternions[][4], const float accelerations[][3]);
   void AddPose2Samples(const float quaternions[][4]);
   void AddPose3Samples(const float quaternions[][4]);
 
@@ -161,7 +164,9 @@ class BodyModel {
   using QuaternionLists = std::vector<SampleRing<QuaternionSample>>;
   using AccelerationLists = std::vector<SampleRing<Vec3>>;
 
-  void AddSamples(int pose, const float quaternions[][4], const Vec3* accelerations);
+  // At most one of the two acceleration forms is given.
+  void AddSamples(int pose, const float quaternions[][4], const Vec3* accelerations,
+                  const float (*accelerationArrays)[3]);
   void ResetSamplesLocked();
   void OrthogonalizeLocked();
   void BuildBoneRotationsLocked();

@@ -151,6 +151,21 @@ TEST(BodyModel, SamplesAreStoredNormalisedAndOnlyTheNewestAreKept) {
   EXPECT_EQ(m.AccelerationSampleAt(kTPose, 5, 99).x, 100.0f);
 }
 
+TEST(BodyModel, AcceptsTheParserAccelerationArrays) {
+  BodyModel m;
+  float q[kBoneCount][4] = {};
+  float acc[kBoneCount][3] = {};
+  for (int b = 0; b < kBoneCount; ++b) {
+    q[b][0] = 1.0f;
+    acc[b][0] = 0.25f;
+    acc[b][2] = static_cast<float>(b);
+  }
+  m.AddPose0Samples(q, acc);
+  m.AddPose1Samples(q, acc);
+  EXPECT_EQ(m.AccelerationSampleAt(kTPose, 7, 0).x, 0.25f);
+  EXPECT_EQ(m.AccelerationSampleAt(kAPose, 9, 0).z, 9.0f);
+}
+
 TEST(BodyModel, CollectingASampleClearsTheCalibratedFlag) {
   BodyModel m;
   m.ComputeCalibration();
