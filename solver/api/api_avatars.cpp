@@ -226,6 +226,23 @@ CKLIB_API void CkPushDataForAvatar(int avatar, const uint8_t* data, int length) 
   if (g_manager) g_manager->Push(avatar, data, length);
 }
 
+CKLIB_API int CkPushSensorData(int avatar, int frameId, const SensorData* samples, int count) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (count > 0 && samples == nullptr) return setLastError(kErrInvalidPointer);
+  for (int i = 0; i < count; ++i) a->PushSensorSample(frameId, &samples[i]);
+  return 0;
+}
+
+CKLIB_API int CkCalcCurrentFrame(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  a->EmitCurrentFrame();
+  return 0;
+}
+
 CKLIB_API int CkGetSensorReceivingStatus(int avatar, float* rates) {
   clearLastError();
   MultiAvatarManager* manager = requireManager();
@@ -239,6 +256,26 @@ CKLIB_API int CkGetSensorReceivingStatus(int avatar, float* rates) {
   }
   a->ReceivingStatus().ReadRates(rates);
   return kBoneCount;
+}
+
+// Device-data parser settings
+
+CKLIB_API void CkEnableHalfFrequenceCalculationMode(int flag) {
+  if (g_manager) g_manager->SetHalfFrequencyMode(flag != 0);
+}
+
+CKLIB_API void CkEnableLostDataFitting(int flag) {
+  clearLastError();
+  MultiAvatarManager* manager = requireManager();
+  if (manager != nullptr) manager->SetLostDataFitting(flag != 0);
+}
+
+CKLIB_API int CkEnableMagneticImmune(int avatar, int level) {
+  clearLastError();
+  if (level >= 3) return setLastError(kErrUnknownType);
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  return a->SetMagneticImmuneLevel(level);
 }
 
 }  // extern "C"

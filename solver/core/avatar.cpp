@@ -1,20 +1,68 @@
 #include "core/avatar.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
-#include "core/device_packet.h"
 #include "core/last_error.h"
 #include "core/multi_avatar_manager.h"
+#include "solving/body_dimensions.h"
+#include "solving/kalman_params.h"
 
 namespace ck {
+namespace {
+
+// Longest wait for a packet still in the parser when the avatar goes away.
+constexpr auto kParserShutdownWait = std::chrono::milliseconds(400);
+
+}  // namespace
 
 Avatar::Avatar(MultiAvatarManager& manager, int index) : manager_(manager), index_(index) {
+  ResetLastGoodQuaternions(quaternionStates_);
   std::snprintf(name_, sizeof name_, "Avatar%02d", index);
+  binding_.Clear();
+  scaleTable_.SetAllAcceleratorTypes(0);
   stateTester_.SetFrequency(96);
+
+  bodyModel_ = std::make_unique<BodyModel>();
+  bodyModel_->Initialize();
+  bodyModel_->SetSuitType(manager_.SensorSuitType());
+
+  solver_ = std::make_unique<Kalmansteps>();
+  solver_->SetDelegate(this);
+  solver_->SetBodyModel(bodyModel_.get());
+  solver_->SetScaleTable(&scaleTable_);
+  solver_->SetBindingTable(&binding_);
+  solver_->Initialize();
+  solver_->SetKalmanParams(defaultKalmanParams());
+  solver_->SetSegmentMassTable(&massTable_);
+  setDefaultBodyDimensions(bodyDimensions_);
+  solver_->SetBodyDimensions(bodyDimensions_);
+
+  parser_ = std::make_unique<RawDataParse>();
+  parser_->SetDelegate(this);
+  parser_->SetScaleTable(&scaleTable_);
+  parser_->SetBindingTable(&binding_);
+  parser_->SetFeedingFlag(&manager_.Switches().feeding);
+
+  lastQuaternions_ = nullptr;
+  lastAccelerations_ = nullptr;
+  lastAngularRates_ = nullptr;
+  lastFrame_ = nullptr;
 }
 
-Avatar::~Avatar() = default;
+Avatar::~Avatar() {
+  // A packet may still be on its way through the parser on another thread; let it finish rather
+  // than always sleeping the whole grace period.
+  const auto deadline = std::chrono::steady_clock::now() + kParserShutdownWait;
+  while (inputCallsInFlight_.load() != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  parser_.reset();
+  solver_.reset();
+  bodyModel_.reset();
+}
 
 int Avatar::SetName(const char* name) {
   if (std::strlen(name) > static_cast<std::size_t>(kMaxNameLength)) {
@@ -22,17 +70,6 @@ int Avatar::SetName(const char* name) {
   }
   std::snprintf(name_, sizeof name_, "%s", name);
   return 0;
-}
-
-void Avatar::SetSensorCombinationMode(int mode) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
-  combinationMode_ = mode;
-}
-
-void Avatar::OnDevicePacket(const std::uint8_t* packet) {
-  const int bone = binding_.BoneOfSensor(packet[kSensorIdOffset]);
-  if (!isValidBone(bone)) return;
-  stateTester_.Count(bone);
 }
 
 }  // namespace ck

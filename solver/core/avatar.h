@@ -1,4 +1,8 @@
 // One solved body (actor): its sensor binding and the chain that turns its packets into outputs.
+//
+// The code is split by role: avatar.cpp life cycle, avatar_input.cpp packet and sample input,
+// avatar_frame.cpp the per-frame output sequence, avatar_calibration.cpp pose calibration,
+// avatar_settings.cpp settings and queries.
 #pragma once
 
 #include <atomic>
@@ -6,15 +10,33 @@
 #include <memory>
 #include <mutex>
 
+#include "CkLib/ck_library.h"
+#include "CkLib/ck_solver.h"
 #include "core/sensor_binding_table.h"
 #include "core/state_tester.h"
+#include "output/raw_data_parse.h"
+#include "output/sensor_payload.h"
 #include "output/sensor_scale_table.h"
+#include "solving/body_model.h"
+#include "solving/calculated_frame.h"
+#include "solving/kalmansteps.h"
+#include "solving/segment_mass_table.h"
 
 namespace ck {
 
 class MultiAvatarManager;
 
-class Avatar {
+// Sensor combination modes: which part of the body carries sensors.
+enum CombinationMode : int {
+  kArmOnly = 0,
+  kUpperBody = 1,
+  kFullBody = 2,
+  kLowerBody = 3,
+};
+
+class Avatar final : public IRawPackParsedHandleDelegate,
+                     public ICalculatedFrameHandleDelegate,
+                     public ICalibrationProgressDelegate {
  public:
   static constexpr int kMaxNameLength = 31;
 
@@ -23,34 +45,133 @@ class Avatar {
   Avatar(const Avatar&) = delete;
   Avatar& operator=(const Avatar&) = delete;
 
+  // --- Identity (avatar.cpp) ---
   int Index() const { return index_; }
   void SetIndex(int index) { index_ = index; }
-
   const char* Name() const { return name_; }
   // Error 503 for a name of 32 characters or more; returns 0 when renamed.
   int SetName(const char* name);
 
+  // --- Owned objects ---
   SensorBindingTable& Binding() { return binding_; }
   const SensorBindingTable& Binding() const { return binding_; }
+  SensorBindingTable& SensorBinding() { return binding_; }
   SensorScaleTable& ScaleTable() { return scaleTable_; }
   const SensorScaleTable& ScaleTable() const { return scaleTable_; }
   StateTester& ReceivingStatus() { return stateTester_; }
+  Kalmansteps& Solver() { return *solver_; }
+  BodyModel& GetBodyModel() { return *bodyModel_; }
+  RawDataParse& Parser() { return *parser_; }
+  const SegmentMassTable& MassTable() const { return massTable_; }
 
-  int CombinationMode() const { return combinationMode_.load(); }
-  void SetSensorCombinationMode(int mode);
-
+  // --- Input (avatar_input.cpp) ---
   // One CRC-checked 37-byte sensor packet routed to this avatar.
   void OnDevicePacket(const std::uint8_t* packet);
+  // One decoded sample; -1 when its sensor is bound to no bone.
+  int PushSensorSample(int frameId, const SensorData* sample);
+  // The parser finishes its current frame now.
+  void EmitCurrentFrame();
+  // The parser hands over the half-frames it has collected.
+  void EmitParsedFrames();
+  void OnRawPackParsed(int halfFrameId, const float (*quaternions)[4],
+                       const float (*accelerations)[3], const float (*gyros)[3]) override;
+
+  // --- Per-frame output sequence (avatar_frame.cpp) ---
+  void OnCalculatedFrame(CalculatedFrame* frame) override;
+  // BVH channel values, BVH data every ratio-th frame, BVH file export.
+  void PostProcessFrame(int frameIndex);
+  void SendBvhData(int frameIndex);
+  void EmitContactData(CalculatedFrame* frame);
+  void EmitCentreOfMassText(const float centre[3]);
+  void EmitCalculationFrame(CalculatedFrame* frame);
+  void EmitBodySwingAndGestures(CalculatedFrame* frame);
+  void UpdatePropTrackers(CalculatedFrame* frame);
+  void EmitPropData(CalculatedFrame* frame);
+  void UpdatePlayer(CalculatedFrame* frame);
+  // Not null once a frame was solved; the frame stays valid until the next one.
+  const CalculatedFrame* LastFrame() const { return lastFrame_; }
+  // While set, stored frames are re-solved without output.
+  void SetOutputsSuppressed(bool on) { outputsSuppressed_ = on ? 1 : 0; }
+
+  // --- Calibration (avatar_calibration.cpp) ---
+  // The result of the pose check; when allowed, the avatar collects samples of the pose.
+  int StartPoseCalibration(int pose);
+  void OnCalibrationProgress(int pose, double fraction) override;
+  void ResetCalibrationSteps();
+  bool IsCalibrationStepDone(int pose) const;
+  bool IsCalibrating() const { return calibrating_ != 0; }
+  int CalibrationPose() const { return calibrationPose_; }
+  std::uint32_t CalibratedSteps() const { return calibratedSteps_; }
+  void SetCalibratedSteps(std::uint32_t mask) { calibratedSteps_ = mask; }
+
+  // --- Settings and queries (avatar_settings.cpp) ---
+  int CombinationMode() const { return combinationMode_.load(); }
+  int SensorCombinationMode() const { return combinationMode_.load(); }
+  void SetSensorCombinationMode(int mode);
+  void SetBodyDimensions(const BodyDimensions& dims);
+  void GetBodyDimensions(BodyDimensions* out);
+  void SetSolverParams(const KalmanParams& params);
+  const KalmanParams* SolverParams() { return solver_->GetKalmanParams(); }
+  void SetFrequency(int hz);
+  int DataAcquisitionFrequency() { return solver_->GetKalmanParams()->frequency; }
+  float GroundHeight() { return solver_->GetKalmanParams()->tcrrr; }
+  void SetGroundHeight(float height) { solver_->GetKalmanParams()->tcrrr = height; }
+  // 0 off, 1 and 2 the two modes of the solver's magnetic immunity; 3 or more: error 22.
+  int SetMagneticImmuneLevel(int level);
+  void SetHalfFrequencyMode(int on);
+  void EnableLostDataFitting(int on);
+  void ResetParser();
+  void ClearParserFrameId();
+  void SetMassShowing(int on) { massShowing_ = on; }
+  int MassShowing() const { return massShowing_; }
+  void GetCalculatedData(CalculatedData* out) const;
+  Vec3 GetCentreOfMass() const;
+  void GetFeetPoints(FeetPoints* out) const;
+  void GetExcessFrameData(const IntegralState* in, void* out) const;
 
  private:
+  // Steps of the output sequence whose work lives with other parts of the library.
+  void CaptureIntegralState();
+  void StoreFrame(CalculatedFrame* frame);
+  void UpdateStoredFrame(CalculatedFrame* frame);
+  void UpdateFootLock(CalculatedFrame* frame);
+  void ComputeCentreOfMass(CalculatedFrame* frame);
+  void UpdateBoneTransforms(CalculatedFrame* frame);
+  void StateFromJointPositions(CalculatedFrame* frame);
+  void ConvertBvhFrame(CalculatedFrame* frame);
+  // Builds the record of a frame that is not solved (arm-only and upper-body modes).
+  CalculatedFrame* SensorOnlyFrame(int halfFrameId, const float (*quaternions)[4],
+                                   const float (*accelerations)[3], const float (*gyros)[3]);
+
   MultiAvatarManager& manager_;
+  const float (*lastQuaternions_)[4] = nullptr;
+  const float (*lastAccelerations_)[3] = nullptr;
+  const float (*lastAngularRates_)[3] = nullptr;
+  std::atomic<int> combinationMode_{kFullBody};
+  std::atomic<int> calibrating_{0};
+  std::atomic<int> calibrationPose_{0};
+  std::mutex frameMutex_;
+  // Previous decoded orientation of each sensor for the raw-sensor output.
+  LastGoodQuaternions quaternionStates_;
   int index_;
   char name_[260] = {};
-  std::atomic<int> combinationMode_{2};
-  std::mutex frameMutex_;
+  BodyDimensions bodyDimensions_{};
+  SegmentMassTable massTable_;
   SensorBindingTable binding_;
   SensorScaleTable scaleTable_;
   StateTester stateTester_;
+  std::unique_ptr<BodyModel> bodyModel_;
+  std::unique_ptr<Kalmansteps> solver_;
+  std::unique_ptr<RawDataParse> parser_;
+  int outputsSuppressed_ = 0;
+  // The record behind frames that are not solved; owned here so that the last frame outlives
+  // the call that made it.
+  CalculatedFrame sensorOnlyFrame_;
+  const CalculatedFrame* lastFrame_ = nullptr;
+  std::uint32_t calibratedSteps_ = 0;
+  int massShowing_ = 1;
+  // Packet and sample calls in flight, waited for before the parser goes away.
+  std::atomic<int> inputCallsInFlight_{0};
 };
 
 }  // namespace ck

@@ -22,7 +22,8 @@ void snapshotAvatarSetups(MultiAvatarManager& manager, AvatarSetupSnapshot& snap
 
 void restoreAvatarSetups(MultiAvatarManager& manager, AvatarSetupSnapshot& snapshot) {
   while (manager.AvatarCount() < snapshot.avatarCount) manager.CreateAvatar();
-  while (manager.AvatarCount() > snapshot.avatarCount) manager.RemoveAvatar(manager.AvatarCount() - 1);
+  while (manager.AvatarCount() > snapshot.avatarCount)
+    manager.RemoveAvatar(manager.AvatarCount() - 1);
   for (int i = 0; i < snapshot.avatarCount && i < static_cast<int>(snapshot.records.size()); ++i) {
     Avatar& avatar = *manager.AvatarAt(i);
     const AvatarSetupRecord& record = *snapshot.records[i];

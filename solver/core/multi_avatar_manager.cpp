@@ -35,9 +35,13 @@ Avatar* MultiAvatarManager::AvatarAt(int index) {
 
 Avatar* MultiAvatarManager::CreateAvatar() {
   const int index = AvatarCount();
-  avatars_.push_back(std::make_unique<Avatar>(*this, index));
+  auto avatar = std::make_unique<Avatar>(*this, index);
+  avatar->SetHalfFrequencyMode(switches_.halfFrequencyMode.load() != 0);
+  avatars_.push_back(std::move(avatar));
   SetSensorSuitType(suitType_);
-  return avatars_.back().get();
+  Avatar* created = avatars_.back().get();
+  created->GetBodyModel().SetProgressDelegate(created);
+  return created;
 }
 
 int MultiAvatarManager::RemoveAvatar(int index) {
@@ -54,6 +58,16 @@ int MultiAvatarManager::RemoveAvatar(int index) {
 void MultiAvatarManager::SetSensorSuitType(int type) {
   suitType_ = type;
   UpdateSensorsPerAvatar();
+  for (auto& avatar : avatars_) avatar->GetBodyModel().SetSuitType(type);
+}
+
+void MultiAvatarManager::SetHalfFrequencyMode(bool on) {
+  switches_.halfFrequencyMode = on ? 1 : 0;
+  for (auto& avatar : avatars_) avatar->SetHalfFrequencyMode(on);
+}
+
+void MultiAvatarManager::SetLostDataFitting(bool on) {
+  for (auto& avatar : avatars_) avatar->EnableLostDataFitting(on);
 }
 
 void MultiAvatarManager::UpdateSensorsPerAvatar() {
@@ -83,8 +97,9 @@ int MultiAvatarManager::SetDataFolders(const char* appDataFolder, const char* wo
     // The stored form adds a '/' and keeps the terminating zero.
     return std::strlen(path) + 2 <= static_cast<std::size_t>(kFolderCapacity);
   };
-  if (appDataFolder == nullptr || workingFolder == nullptr || !platform::pathExists(appDataFolder) ||
-      !platform::pathExists(workingFolder) || !fits(appDataFolder) || !fits(workingFolder)) {
+  if (appDataFolder == nullptr || workingFolder == nullptr ||
+      !platform::pathExists(appDataFolder) || !platform::pathExists(workingFolder) ||
+      !fits(appDataFolder) || !fits(workingFolder)) {
     return setLastError(kErrIllegalFolders);
   }
   auto store = [](char* field, const char* path) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "CkLib/ck_outputs.h"
 #include "core/avatar_setup_record.h"
 #include "core/device_packet.h"
 #include "core/device_stream_framer.h"
@@ -18,8 +19,40 @@ class Avatar;
 // Library-wide switches read by the solving thread at every frame without a lock.
 struct ManagerSwitches {
   std::atomic<std::uint8_t> halfFrequencyMode{0};
-  std::atomic<int> feeding{0};          // raw playback pushes a file's packets through the framer
-  std::atomic<int> preCalculating{0};   // raw playback solves a whole file
+  std::atomic<int> feeding{0};         // raw playback pushes a file's packets through the framer
+  std::atomic<int> preCalculating{0};  // raw playback solves a whole file
+  std::atomic<std::uint8_t> silentReplay{0};  // only the solver's integral state is kept
+  std::atomic<std::uint8_t> footLock{1};
+  std::atomic<int> rendering{1};
+  std::atomic<std::uint8_t> centreOfMassBroadcast{0};
+  std::atomic<std::uint8_t> calculatedDataBroadcast{0};
+  std::atomic<int> bvhDataBroadcast{0};
+  std::atomic<int> actionRecognition{0};
+  std::atomic<int> outputFrequencyRatio{1};  // every ratio-th frame goes to the BVH data callback
+  std::atomic<std::uint8_t> reversePlay{0};
+};
+
+// A registered callback: the function and the user data it gets back as its first argument.
+template <typename Function>
+struct CallbackPair {
+  Function function = nullptr;
+  void* userData = nullptr;
+
+  void Set(void* user, Function fn) {
+    function = fn;
+    userData = user;
+  }
+  explicit operator bool() const { return function != nullptr; }
+};
+
+// Registration is serialised by the client against pushes and playback, so no lock is needed.
+struct ManagerCallbacks {
+  CallbackPair<RawSensorDataCallback> rawSensorData;
+  CallbackPair<CalibrationProgressCallback> calibrationProgress;
+  CallbackPair<CalculatedNotifyCallback> calculatedNotify;
+  CallbackPair<BodyCenterMassCallback> centreOfMass;
+  CallbackPair<BodySwingVectorCallback> bodySwing;
+  CallbackPair<ActionRecognitionCallback> actionRecognition;
 };
 
 class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
@@ -58,6 +91,13 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
 
   ManagerSwitches& Switches() { return switches_; }
   const ManagerSwitches& Switches() const { return switches_; }
+  ManagerCallbacks& Callbacks() { return callbacks_; }
+  const ManagerCallbacks& Callbacks() const { return callbacks_; }
+
+  // Parser switches: the half-frequency mode is kept for avatars created later, the lost-data
+  // fitting flag only reaches the existing ones.
+  void SetHalfFrequencyMode(bool on);
+  void SetLostDataFitting(bool on);
 
   // Resets every avatar's receiving-status counters.
   void ResetReceivingCounters();
@@ -75,6 +115,7 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   char appDataFolder_[kFolderCapacity] = {};
   char workingFolder_[kFolderCapacity] = {};
   ManagerSwitches switches_;
+  ManagerCallbacks callbacks_;
 };
 
 }  // namespace ck

@@ -86,6 +86,37 @@ typedef struct StandardBoneEntry {
 /* Body measurements and the standard bone table. */
 CKLIB_API const StandardBoneEntry* CkGetStandardBoneTable(void);
 
+/* Copy of the last solved frame (14696 bytes). */
+typedef struct CalculatedData {
+  double state[126];           /* per segment 0..20: position x y depth, velocity x y depth */
+  uint8_t reserved[7008];      /* not written */
+  float globalQuaternions[CK_BONE_COUNT][4];
+  float globalAccelerations[CK_BONE_COUNT][3];
+  float globalAngularRates[CK_BONE_COUNT][3];
+} CalculatedData;
+
+/* The ten sole points of each foot in the last frame and the index of the one in contact
+ * (248 bytes). */
+typedef struct FeetPoints {
+  float leftFootPoints[10][3];
+  int32_t leftFootContactPoint;
+  float rightFootPoints[10][3];
+  int32_t rightFootContactPoint;
+} FeetPoints;
+
+/* Calibration: pose 0 T pose, 1 A pose, 2 S pose (knees bent), 3 head against the upper back. */
+CKLIB_API int CkCanCalibratePose(int avatar, int pose);
+CKLIB_API int CkCalibrateAvatar(int avatar, int pose);
+CKLIB_API int CkResetCalibrationSteps(int avatar);
+
+/* Queries of the last solved frame. */
+CKLIB_API int CkGetCalculatedData(int avatar, CalculatedData* out);
+/* 167 entries of 32 bytes (a SensorData each) with the samples of every bound bone held in a
+ * saved solver state; unbound bones get sensor id 0 and zeros. */
+CKLIB_API int CkGetExcessFrameData(int avatar, const IntegralState* state, void* out);
+CKLIB_API int CkGetFeetPoints(int avatar, FeetPoints* out);
+CKLIB_API CkVec3 CkGetBoneMass(int avatar);
+
 CKLIB_EXTERN_C_END
 
 #endif

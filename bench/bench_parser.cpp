@@ -1,0 +1,99 @@
+// Throughput of the live road's first two steps: the stream framer cutting a 17-sensor suit
+// stream into packets and the packet parser decoding them into half-frames.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/device_packet.h"
+#include "core/device_stream_framer.h"
+#include "core/sensor_binding_table.h"
+#include "output/raw_data_parse.h"
+#include "output/sensor_scale_table.h"
+#include "packet_encoder/packet_encoder.h"
+
+namespace {
+
+constexpr int kSensors = 17;
+constexpr int kFrames = 960;  // ten seconds at 96 Hz
+// The bones of a 17-sensor full-body suit.
+constexpr int kSuitBones[kSensors] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18};
+
+// A suit stream of slowly turning sensors with changing rates and accelerations.
+std::vector<std::uint8_t> suitStream() {
+  std::vector<std::uint8_t> stream;
+  std::vector<tk::SensorFrameSamples> sensors(kSensors);
+  for (int f = 0; f < kFrames; ++f) {
+    for (int s = 0; s < kSensors; ++s) {
+      tk::SensorFrameSamples& sensor = sensors[static_cast<std::size_t>(s)];
+      sensor.sensorId = static_cast<std::uint8_t>(s + 1);
+      for (int half = 0; half < 2; ++half) {
+        tk::SensorSample& sample = half == 0 ? sensor.first : sensor.second;
+        const double t = (2 * f + half) / 192.0 + s;
+        sample.quaternion[0] = static_cast<float>(std::cos(t / 2));
+        sample.quaternion[1] = static_cast<float>(std::sin(t / 2) * 0.6);
+        sample.quaternion[2] = static_cast<float>(std::sin(t / 2) * 0.8);
+        sample.quaternion[3] = 0.0f;
+        sample.angularRate[0] = static_cast<float>(100 * std::sin(t));
+        sample.angularRate[1] = static_cast<float>(80 * std::cos(t));
+        sample.acceleration[2] = static_cast<float>(1 + 0.2 * std::sin(3 * t));
+      }
+    }
+    tk::appendDeviceFrame(stream, static_cast<std::uint8_t>(f & 0xFF), sensors.data(),
+                          sensors.size());
+  }
+  return stream;
+}
+
+// Hands every packet to the parser with the bone of its sensor, as the avatar does.
+class ParserFeed : public ck::IRawBlockParsedHandleDelegate,
+                   public ck::IRawPackParsedHandleDelegate {
+ public:
+  ParserFeed() {
+    for (int s = 0; s < kSensors; ++s) binding_.Bind(kSuitBones[s], s + 1);
+    parser_.SetDelegate(this);
+    parser_.SetScaleTable(&scale_);
+    parser_.SetBindingTable(&binding_);
+  }
+  int OnRawBlockParsed(int, const std::uint8_t* packet, int) override {
+    if (ck::isValidSensorPacket(packet)) {
+      parser_.OnRawPacket(packet, binding_.BoneOfSensor(packet[ck::kSensorIdOffset]));
+    }
+    return 0;
+  }
+  void OnRawPackParsed(int, const float (*q)[4], const float (*)[3], const float (*)[3]) override {
+    ++halfFrames;
+    benchmark::DoNotOptimize(q[0][0]);
+  }
+  long halfFrames = 0;
+
+ private:
+  ck::SensorBindingTable binding_;
+  ck::SensorScaleTable scale_;
+  ck::RawDataParse parser_;
+};
+
+void BM_FramerAndParser(benchmark::State& state) {
+  const std::vector<std::uint8_t> stream = suitStream();
+  const int chunk = static_cast<int>(state.range(0));
+  ParserFeed feed;
+  ck::DeviceStreamFramer framer;
+  framer.SetReceiver(&feed);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < stream.size(); at += static_cast<std::size_t>(chunk)) {
+      const int n = static_cast<int>(std::min<std::size_t>(chunk, stream.size() - at));
+      framer.Push(-1, stream.data() + at, n);
+    }
+  }
+  framer.SetReceiver(nullptr);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
+  state.counters["half_frames/s"] =
+      benchmark::Counter(static_cast<double>(feed.halfFrames), benchmark::Counter::kIsRate);
+}
+// Chunk sizes: one packet at a time, a serial-port read, a large socket read.
+BENCHMARK(BM_FramerAndParser)->Arg(37)->Arg(512)->Arg(8192);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+// Exports that register the callbacks through which frames and samples leave the library.
+#include "CkLib.h"
+#include "api/library_frame.h"
+#include "core/avatar.h"
+
+using namespace ck;
+
+extern "C" {
+
+CKLIB_API void CkRegisterRawSensorDataCallback(void* userData, RawSensorDataCallback callback) {
+  clearLastError();
+  if (MultiAvatarManager* manager = requireManager()) {
+    manager->Callbacks().rawSensorData.Set(userData, callback);
+  }
+}
+
+CKLIB_API void CkRegisterCalibrationProgressHandle(void* userData,
+                                                   CalibrationProgressCallback callback) {
+  clearLastError();
+  if (MultiAvatarManager* manager = requireManager()) {
+    manager->Callbacks().calibrationProgress.Set(userData, callback);
+  }
+}
+
+CKLIB_API void RegisterCalculatedNotifyCallback(void* userData, CalculatedNotifyCallback callback) {
+  clearLastError();
+  if (MultiAvatarManager* manager = requireManager()) {
+    manager->Callbacks().calculatedNotify.Set(userData, callback);
+  }
+}
+
+CKLIB_API int CkPostProcess(int avatar, int frameIndex) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  a->PostProcessFrame(frameIndex);
+  return 0;
+}
+
+}  // extern "C"

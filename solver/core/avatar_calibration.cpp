@@ -1,0 +1,50 @@
+// Pose calibration: parsed frames feed the body model until the pose has its samples.
+#include "core/avatar.h"
+#include "core/last_error.h"
+#include "core/multi_avatar_manager.h"
+
+namespace ck {
+
+int Avatar::StartPoseCalibration(int pose) {
+  if (pose < 0 || pose >= kCalibrationPoseCount) {
+    setLastError(kErrUnknownType);
+    setLastError(kErrCalibrationPose);
+    return 0;
+  }
+  if (!bindingAllowsPose(binding_, pose, combinationMode_.load())) {
+    setLastError(kErrCalibrationPose);
+    return 0;
+  }
+  calibrationPose_ = pose;
+  calibrating_ = 1;
+  return 1;
+}
+
+void Avatar::OnCalibrationProgress(int pose, double fraction) {
+  if (fraction >= 1.0 && calibrating_.load() != 0) {
+    calibratedSteps_ |= 1u << calibrationPose_.load();
+    // The foot lock is reset here once it exists.
+    bodyModel_->ComputeCalibration();
+    solver_->ApplyCalibration();
+    // The BVH format is re-applied, the calibration reference handed to the bone transforms and
+    // the calibration file saved here once those exist.
+    calibrating_ = 0;
+  }
+  const CallbackPair<CalibrationProgressCallback>& callback =
+      manager_.Callbacks().calibrationProgress;
+  if (callback) callback.function(callback.userData, index_, pose, static_cast<float>(fraction));
+}
+
+void Avatar::ResetCalibrationSteps() {
+  solver_->ClearIntegralState();
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  bodyModel_->ResetCalibrationSteps();
+  bodyModel_->SetSuitType(manager_.SensorSuitType());
+  calibratedSteps_ = 0;
+}
+
+bool Avatar::IsCalibrationStepDone(int pose) const {
+  return pose >= 0 && pose < kCalibrationPoseCount && (calibratedSteps_ & (1u << pose)) != 0;
+}
+
+}  // namespace ck

@@ -1,0 +1,134 @@
+// The output sequence of one solved frame, in its fixed order. Steps whose work belongs to other
+// parts of the library (stored frames, foot lock, bone transforms, BVH, props, player) are
+// separate methods so that each fills in its own place.
+#include <cstdio>
+
+#include "core/avatar.h"
+#include "core/multi_avatar_manager.h"
+
+namespace ck {
+
+void Avatar::OnCalculatedFrame(CalculatedFrame* frame) {
+  lastQuaternions_ = frame->quaternions;
+  lastAccelerations_ = frame->accelerations;
+  lastAngularRates_ = frame->angularRates;
+
+  const ManagerSwitches& switches = manager_.Switches();
+  if (switches.silentReplay.load() != 0) {
+    CaptureIntegralState();
+    return;
+  }
+  if (switches.preCalculating.load() != 0) {
+    StoreFrame(frame);
+    return;
+  }
+  const int mode = combinationMode_.load();
+  const bool solved = mode == kFullBody || mode == kLowerBody;
+  if (solved) UpdateStoredFrame(frame);
+  if (outputsSuppressed_ != 0) return;
+
+  if (switches.footLock.load() != 0 && solved) UpdateFootLock(frame);
+  if (mode == kFullBody) ComputeCentreOfMass(frame);
+  UpdateBoneTransforms(frame);
+  if (!solved) StateFromJointPositions(frame);
+  EmitContactData(frame);
+  EmitCentreOfMassText(&frame->centreOfMass.x);
+  EmitCalculationFrame(frame);
+  if (switches.actionRecognition.load() != 0) EmitBodySwingAndGestures(frame);
+  lastFrame_ = frame;
+
+  const CallbackPair<CalculatedNotifyCallback>& notify = manager_.Callbacks().calculatedNotify;
+  if (notify) {
+    // The client finishes the frame with CkPostProcess.
+    notify.function(notify.userData, index_, frame->frameIndex);
+    return;
+  }
+  ConvertBvhFrame(frame);
+  PostProcessFrame(frame->frameIndex);
+  UpdatePropTrackers(frame);
+  EmitPropData(frame);
+  UpdatePlayer(frame);
+}
+
+void Avatar::PostProcessFrame(int frameIndex) {
+  // The skeleton writes the frame's BVH channel values here once the BVH skeleton exists.
+  const int ratio = manager_.Switches().outputFrequencyRatio.load();
+  if (ratio > 0 && frameIndex % ratio == 0) SendBvhData(frameIndex);
+  // An open BVH file export receives the channel values here.
+}
+
+void Avatar::SendBvhData(int) {
+  // Fills and sends the BVH data frame when the broadcast is on and a callback registered.
+}
+
+void Avatar::CaptureIntegralState() {
+  // Keeps the solver's integral state of this frame for a silent replay.
+}
+
+void Avatar::StoreFrame(CalculatedFrame*) {
+  // Appends a copy of the frame to the stored frames of a pre-calculated recording.
+}
+
+void Avatar::UpdateStoredFrame(CalculatedFrame*) {
+  // Gives the stored frame at the frame's index the re-solved results.
+}
+
+void Avatar::UpdateFootLock(CalculatedFrame*) {
+  // Locks the feet during contact unless the solver's smoothing filter is on.
+}
+
+void Avatar::ComputeCentreOfMass(CalculatedFrame* frame) {
+  // Mass-weighted segment positions; turned into output coordinates by the BVH converter once it
+  // exists.
+  if (frame->state != nullptr) frame->centreOfMass = massTable_.CentreOfMass(frame->state);
+}
+
+void Avatar::UpdateBoneTransforms(CalculatedFrame*) {
+  // Applies the calibration reference to the global rotations and derives the local ones.
+}
+
+void Avatar::StateFromJointPositions(CalculatedFrame*) {
+  // Without a solve the state's segment positions come from the skeleton's joint positions.
+}
+
+void Avatar::EmitContactData(CalculatedFrame*) {
+  // Sends the frame's contact record to the contact-data callback.
+}
+
+void Avatar::EmitCentreOfMassText(const float centre[3]) {
+  const CallbackPair<BodyCenterMassCallback>& callback = manager_.Callbacks().centreOfMass;
+  if (manager_.Switches().centreOfMassBroadcast.load() == 0 || !callback ||
+      combinationMode_.load() != kFullBody) {
+    return;
+  }
+  char text[128];
+  std::snprintf(text, sizeof text, "AID%d-vect_Mass:%0.3f %0.3f %0.3f ||", index_, centre[0],
+                centre[1], centre[2]);
+  callback.function(callback.userData, index_, text);
+}
+
+void Avatar::EmitCalculationFrame(CalculatedFrame*) {
+  // Builds the calculation data frame for its callback and the calculation file export.
+}
+
+void Avatar::EmitBodySwingAndGestures(CalculatedFrame*) {
+  // Body-swing text every 20th frame over all avatars, then gesture recognition.
+}
+
+void Avatar::ConvertBvhFrame(CalculatedFrame*) {
+  // The BVH converter turns the state and global rotations into channel values.
+}
+
+void Avatar::UpdatePropTrackers(CalculatedFrame*) {
+  // Each prop slot with a sensor follows its bone.
+}
+
+void Avatar::EmitPropData(CalculatedFrame*) {
+  // One prop record per prop with a bound sensor to the prop-data callback.
+}
+
+void Avatar::UpdatePlayer(CalculatedFrame*) {
+  // Hands the frame to the 3D player when rendering is on.
+}
+
+}  // namespace ck
