@@ -99,6 +99,8 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void OnCalibrationProgress(int pose, double fraction) override;
   void ResetCalibrationSteps();
   bool IsCalibrationStepDone(int pose) const;
+  // 1 when the calibration file of this avatar index was written.
+  int SaveCalibrationFile();
   bool IsCalibrating() const { return calibrating_ != 0; }
   int CalibrationPose() const { return calibrationPose_; }
   std::uint32_t CalibratedSteps() const { return calibratedSteps_; }
@@ -128,6 +130,10 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   Vec3 GetCentreOfMass() const;
   void GetFeetPoints(FeetPoints* out) const;
   void GetExcessFrameData(const IntegralState* in, void* out) const;
+  // The two angles last given to RotateModel.
+  void GetPitchAndRoll(double* pitch, double* roll) const;
+  // Tilts the calibrated leg directions; nothing while uncalibrated.
+  void RotateModel(double a, double b);
 
  private:
   // Steps of the output sequence whose work lives with other parts of the library.

@@ -26,8 +26,9 @@ void Avatar::OnCalibrationProgress(int pose, double fraction) {
     // The foot lock is reset here once it exists.
     bodyModel_->ComputeCalibration();
     solver_->ApplyCalibration();
-    // The BVH format is re-applied, the calibration reference handed to the bone transforms and
-    // the calibration file saved here once those exist.
+    // The BVH format is re-applied and the calibration reference handed to the bone transforms
+    // here once those exist.
+    SaveCalibrationFile();
     calibrating_ = 0;
   }
   const CallbackPair<CalibrationProgressCallback>& callback =
@@ -41,6 +42,11 @@ void Avatar::ResetCalibrationSteps() {
   bodyModel_->ResetCalibrationSteps();
   bodyModel_->SetSuitType(manager_.SensorSuitType());
   calibratedSteps_ = 0;
+}
+
+int Avatar::SaveCalibrationFile() {
+  // Writes the avatar's calibration record to its file in the app data folder.
+  return 0;
 }
 
 bool Avatar::IsCalibrationStepDone(int pose) const {

@@ -109,6 +109,12 @@ void Avatar::GetFeetPoints(FeetPoints* out) const {
   out->rightFootContactPoint = frame->rightFootContactPoint;
 }
 
+void Avatar::GetPitchAndRoll(double* pitch, double* roll) const {
+  bodyModel_->GetPitchAndRoll(pitch, roll);
+}
+
+void Avatar::RotateModel(double a, double b) { bodyModel_->RotateModel(a, b); }
+
 void Avatar::GetExcessFrameData(const IntegralState* in, void* out) const {
   static_assert(sizeof(SensorData) == 32, "one 32-byte entry per bone");
   auto* entries = static_cast<SensorData*>(out);

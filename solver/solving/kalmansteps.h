@@ -12,7 +12,7 @@ namespace ck {
 
 class BodyModel;
 class SensorBindingTable;
-struct SegmentMassTable;
+class SegmentMassTable;
 struct SensorScaleTable;
 
 // Receives every solved frame.

@@ -1,27 +1,34 @@
-// Relative masses of the 21 body segments, for the centre of mass of a solved frame.
+// Masses of the 21 body segments and their share of the whole body.
 #pragma once
 
-#include <cstdint>
+#include <array>
 
 #include "core/vec3.h"
 #include "solving/standard_bone_table.h"
 
 namespace ck {
 
-struct SegmentMass {
-  double mass;
-  double ratio;  // mass / total
-};
-
-struct SegmentMassTable {
-  std::int32_t count = kSegmentCount;
-  double total = 0;
-  SegmentMass entries[kSegmentCount] = {};
+class SegmentMassTable {
+ public:
+  struct Entry {
+    double mass = 0;
+    double ratio = 0;
+  };
 
   SegmentMassTable();
 
-  // Sum over the segments of ratio x the position triple of the segment in a 126-value state.
+  int Count() const { return kSegmentCount; }
+  double Total() const { return total_; }
+  const Entry& At(int segment) const { return entries_[segment]; }
+
+  // Mass-weighted sum of the segments' accelerations (g), first 21 entries of globalAcc.
+  Vec3 CentreOfMassAcceleration(const Vec3 globalAcc[]) const;
+  // Mass-weighted sum of the segments' positions (6 state values per segment, position first).
   Vec3 CentreOfMass(const double* state) const;
+
+ private:
+  double total_ = 0;
+  std::array<Entry, kSegmentCount> entries_{};
 };
 
 }  // namespace ck
