@@ -20,7 +20,9 @@ function(tk_glob_sources out_var)
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
-# One test program per test folder; each test case becomes its own ctest test.
+# One test program per test folder. Starting a sanitized program costs far more than most tests,
+# so ctest runs each program as a few shards (gtest's own sharding) rather than once per test case.
+set(TK_TEST_SHARDS 4)
 function(tk_add_test_folder name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
@@ -28,5 +30,10 @@ function(tk_add_test_folder name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tk_options GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  math(EXPR last "${TK_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT 900
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${TK_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
