@@ -7,6 +7,8 @@
 
 namespace ck {
 
+class StoredFrame;
+
 // All pointers refer to arrays owned by the solver (or, for a stored frame of a recording, by
 // that frame) and stay valid until the next solve.
 struct CalculatedFrame {
@@ -29,6 +31,11 @@ struct CalculatedFrame {
   std::int32_t rightFootContactPoint = 0;
   std::uint32_t editedContacts = 0;  // bit b: bone b's contact came from an override
   Vec3 centreOfMass{};               // written by the avatar (zero from the solver)
+
+  // Copies every array that src has into dst's own arrays. full adds the joints, the contact
+  // flags and edit marks of the contact bones, the feet and the centre of mass. frameIndex and
+  // the computed contact flags stay dst's.
+  static void CopyFrom(StoredFrame* dst, const CalculatedFrame* src, bool full);
 };
 
 constexpr int kStateSize = 126;  // per segment a position triple, then a velocity triple

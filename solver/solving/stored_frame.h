@@ -1,0 +1,42 @@
+// A solved frame kept after the solve: one stored frame of a pre-calculated recording. It owns
+// copies of every array the solver's frame points at.
+#pragma once
+
+#include <memory>
+
+#include "solving/calculated_frame.h"
+#include "solving/standard_bone_table.h"
+
+namespace ck {
+
+class StoredFrame : public CalculatedFrame {
+ public:
+  // All zero, frameIndex -1 until the owner places it, no array pointed at yet.
+  StoredFrame();
+  // The pointers refer into the frame itself.
+  StoredFrame(const StoredFrame&) = delete;
+  StoredFrame& operator=(const StoredFrame&) = delete;
+
+ private:
+  friend struct CalculatedFrame;
+
+  // One block per frame, so that a long recording costs one allocation per frame.
+  struct Arrays {
+    float quaternions[kBoneCount][4];
+    float accelerations[kBoneCount][3];
+    float angularRates[kBoneCount][3];
+    float globalQuaternions[kBoneCount][4];
+    float globalAccelerations[kBoneCount][3];
+    float globalAngularRates[kBoneCount][3];
+    double state[kStateSize];
+    double covariance[kCovarianceSide * kCovarianceSide];
+    float jointStarts[kPublishedJointCount][3];
+    float jointEnds[kPublishedJointCount][3];
+    Vec3 leftFootPoints[kFootPointCount];
+    Vec3 rightFootPoints[kFootPointCount];
+  };
+
+  std::unique_ptr<Arrays> arrays_;
+};
+
+}  // namespace ck
