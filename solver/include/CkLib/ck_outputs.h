@@ -6,6 +6,15 @@
 
 CKLIB_EXTERN_C_BEGIN
 
+/* A prop's measured installation (48 bytes): point a is the prop position (metres), the distance
+ * from b to c its length; the last three floats are not used. */
+typedef struct PropPosition {
+  CkVec3 a;
+  CkVec3 b;
+  CkVec3 c;
+  float unused[3];
+} PropPosition;
+
 /* Callbacks. Each is registered with its user data, which comes back as the first argument;
  * registering replaces the previous pair and a null function switches the callback off. They run
  * on the thread that made the frame and must not push data or call back into the solving path. */
