@@ -22,6 +22,11 @@ void copyArray(T*& dst, T (&own)[N], const T* src) {
 // Value-initialised: every array starts zero.
 StoredFrame::StoredFrame() : arrays_(std::make_unique<Arrays>()) { frameIndex = -1; }
 
+double* StoredFrame::OwnState() {
+  state = arrays_->state;
+  return state;
+}
+
 void CalculatedFrame::CopyFrom(StoredFrame* dst, const CalculatedFrame* src, bool full) {
   StoredFrame::Arrays& own = *dst->arrays_;
   copyArray(dst->quaternions, own.quaternions, src->quaternions);

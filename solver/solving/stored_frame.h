@@ -17,6 +17,9 @@ class StoredFrame : public CalculatedFrame {
   StoredFrame(const StoredFrame&) = delete;
   StoredFrame& operator=(const StoredFrame&) = delete;
 
+  // The frame's own state array, pointed at first when the frame had none.
+  double* OwnState();
+
  private:
   friend struct CalculatedFrame;
 
