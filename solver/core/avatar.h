@@ -12,6 +12,7 @@
 
 #include "CkLib/ck_library.h"
 #include "CkLib/ck_solver.h"
+#include "core/gesture_recogniser.h"
 #include "core/sensor_binding_table.h"
 #include "core/state_tester.h"
 #include "output/raw_data_parse.h"
@@ -169,6 +170,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   std::unique_ptr<BodyModel> bodyModel_;
   std::unique_ptr<Kalmansteps> solver_;
   std::unique_ptr<RawDataParse> parser_;
+  GestureRecogniser gestures_;
   int outputsSuppressed_ = 0;
   // The record behind frames that are not solved; owned here so that the last frame outlives
   // the call that made it.

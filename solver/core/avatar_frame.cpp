@@ -3,10 +3,22 @@
 // separate methods so that each fills in its own place.
 #include <cstdio>
 
+#include "core/action_text.h"
 #include "core/avatar.h"
 #include "core/multi_avatar_manager.h"
 
 namespace ck {
+namespace {
+
+constexpr int kBodySwingBone = 18;  // Spine2
+constexpr std::uint32_t kBodySwingInterval = 20;
+
+// Suit type 1 mounts its sensors turned a quarter turn about z against the gesture detectors.
+Vec3 gestureAxes(const float v[3], bool quarterTurn) {
+  return quarterTurn ? Vec3(v[1], -v[0], v[2]) : Vec3(v[0], v[1], v[2]);
+}
+
+}  // namespace
 
 void Avatar::OnCalculatedFrame(CalculatedFrame* frame) {
   lastQuaternions_ = frame->quaternions;
@@ -111,8 +123,36 @@ void Avatar::EmitCalculationFrame(CalculatedFrame*) {
   // Builds the calculation data frame for its callback and the calculation file export.
 }
 
-void Avatar::EmitBodySwingAndGestures(CalculatedFrame*) {
-  // Body-swing text every 20th frame over all avatars, then gesture recognition.
+void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
+  const ManagerCallbacks& callbacks = manager_.Callbacks();
+  if (callbacks.bodySwing && manager_.NextBodySwingCount() % kBodySwingInterval == 0) {
+    // The solver's vector of Spine2 goes here once the solver publishes its segment vectors.
+    const Vec3 swing = normalized(Vec3());
+    char text[128];
+    std::snprintf(text, sizeof text, "AID%d-vect_Body%d:%0.3f %0.3f %0.3f ||", index_,
+                  kBodySwingBone, swing.x, swing.y, swing.z);
+    callbacks.bodySwing.function(callbacks.bodySwing.userData, index_, text);
+  }
+
+  if (!callbacks.actionRecognition || frame->angularRates == nullptr ||
+      frame->accelerations == nullptr) {
+    return;
+  }
+  const bool quarterTurn = manager_.SensorSuitType() == 1;
+  Vec3 rates[GestureRecogniser::kSegmentCount];
+  Vec3 accelerations[GestureRecogniser::kSegmentCount];
+  for (int s = 0; s < GestureRecogniser::kSegmentCount; ++s) {
+    rates[s] = gestureAxes(frame->angularRates[s], quarterTurn);
+    accelerations[s] = gestureAxes(frame->accelerations[s], quarterTurn);
+  }
+  GestureResult result;
+  gestures_.Recognize(result, index_, rates, accelerations);
+  if (result.gesture == 0) return;
+  // The hand's position and the second vector of the bone before it (GetBonePosition,
+  // GetSecondBoneVector of bone - 1) go into the result once the BVH converter exists.
+  FormatActionText(result, gestures_.TextBuffer(), GestureRecogniser::kTextCapacity);
+  callbacks.actionRecognition.function(callbacks.actionRecognition.userData, index_,
+                                       gestures_.TextBuffer());
 }
 
 void Avatar::ConvertBvhFrame(CalculatedFrame*) {

@@ -99,6 +99,9 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   void SetHalfFrequencyMode(bool on);
   void SetLostDataFitting(bool on);
 
+  // Frames counted over all avatars for the body-swing text: the count before this frame.
+  std::uint32_t NextBodySwingCount() { return bodySwingCount_++; }
+
   // Resets every avatar's receiving-status counters.
   void ResetReceivingCounters();
 
@@ -116,6 +119,7 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   char workingFolder_[kFolderCapacity] = {};
   ManagerSwitches switches_;
   ManagerCallbacks callbacks_;
+  std::uint32_t bodySwingCount_ = 0;
 };
 
 }  // namespace ck
