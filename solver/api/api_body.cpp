@@ -4,9 +4,39 @@
 
 #include "CkLib.h"
 #include "api/library_frame.h"
+#include "core/avatar.h"
 #include "solving/body_dimensions.h"
 
 using namespace ck;
+
+namespace {
+
+// Bones outside the skeleton: reserved segments, finger tips and the unused rows.
+bool hasNoLength(unsigned bone) {
+  const auto in = [bone](unsigned first, unsigned last) { return bone >= first && bone <= last; };
+  return in(21, 24) || bone == 28 || bone == 33 || bone == 38 || bone == 43 || in(48, 55) ||
+         bone == 59 || bone == 64 || bone == 69 || bone == 74 || in(79, 159);
+}
+
+CkVec3 toC(const Vec3& v) { return {v.x, v.y, v.z}; }
+
+CkVec3 forwardOf(int avatar) {
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return {0, 0, 0};
+  const BodyModel& model = a->GetBodyModel();
+  const auto lock = model.Lock();
+  return toC(model.Forward());
+}
+
+// A value of the avatar's solver, 0 with error 500 for a bad index.
+template <typename Read>
+float solverValue(int avatar, Read read) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  return a != nullptr ? read(a->Solver()) : 0.0f;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -26,6 +56,90 @@ CKLIB_API const StandardBoneEntry* CkGetStandardBoneTable(void) {
                           lengths.secondPart[static_cast<std::size_t>(i)];
   }
   return table;
+}
+
+CKLIB_API int CkSetBoneDimensions(int avatar, const BodyDimensions* dims) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (dims == nullptr) return setLastError(kErrInvalidPointer);
+  a->SetBodyDimensions(*dims);
+  // The hierarchy text goes to the player here once the player bridge exists.
+  return 0;
+}
+
+CKLIB_API int CkGetBoneDimensions(int avatar, BodyDimensions* out) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (out == nullptr) return setLastError(kErrInvalidPointer);
+  a->GetBodyDimensions(out);
+  return 0;
+}
+
+CKLIB_API float CkGetBoneLength(int avatar, unsigned bone) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return 0.0f;
+  if (bone >= static_cast<unsigned>(kBoneCount)) {
+    setLastError(kErrBoneIndex);
+    return 0.0f;
+  }
+  if (hasNoLength(bone)) {
+    setLastError(kErrNoBoneLength);
+    return 0.0f;
+  }
+  return a->GetBoneLength(static_cast<int>(bone));
+}
+
+CKLIB_API float CkGetHeelHeight(int avatar) {
+  return solverValue(avatar, [](const Kalmansteps& s) { return s.heelHeight; });
+}
+
+CKLIB_API float CkGetHipHeight(int avatar) {
+  return solverValue(avatar, [](const Kalmansteps& s) { return s.hipHeight; });
+}
+
+CKLIB_API float CkGetHipWidth(int avatar) {
+  return solverValue(avatar, [](const Kalmansteps& s) { return s.hipWidth; });
+}
+
+CKLIB_API float CkGetShoulderWidth(int avatar) {
+  // Both parts of each shoulder are a quarter of the width: this sums to the whole width.
+  return solverValue(avatar, [](const Kalmansteps& s) {
+    return s.secondPart[kRightShoulder] + s.firstPart[kRightShoulder] +
+           2.0f * s.secondPart[kLeftShoulder];
+  });
+}
+
+CKLIB_API CkVec3 CkGetBodyDirection(int avatar) {
+  clearLastError();
+  return forwardOf(avatar);
+}
+
+CKLIB_API CkVec3 CkGetCalibratedBodyDirection(int avatar) {
+  clearLastError();
+  return forwardOf(avatar);
+}
+
+CKLIB_API CkVec3 CkGetCalibratedBodyLeftDirection(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return {0, 0, 0};
+  const BodyModel& model = a->GetBodyModel();
+  const auto lock = model.Lock();
+  return toC(model.Left());
+}
+
+CKLIB_API int CkGetPitchAndRoll(int avatar, float* pitch, float* roll) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  double p = 0.0, r = 0.0;
+  a->GetPitchAndRoll(&p, &r);
+  if (pitch != nullptr) *pitch = static_cast<float>(p);
+  if (roll != nullptr) *roll = static_cast<float>(r);
+  return 0;
 }
 
 }  // extern "C"

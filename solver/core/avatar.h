@@ -100,8 +100,21 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void OnCalibrationProgress(int pose, double fraction) override;
   void ResetCalibrationSteps();
   bool IsCalibrationStepDone(int pose) const;
-  // 1 when the calibration file of this avatar index was written.
+  // 1 when the calibration file of this avatar index was written (error 7 when it could not be);
+  // 0 without writing while no app data folder is set.
   int SaveCalibrationFile();
+  // Applies the calibration file of this avatar index: 0, or error 6 (missing) or 16 (not a
+  // sound calibration file). A file that carries another index is ignored.
+  int LoadCalibrationFile();
+  // The calibration record: body model results, index, name and body dimensions.
+  void FillCalibrationRecord(CalibrationData* out);
+  // Body dimensions, name and body model from the record (its index is not read), then the
+  // solver, the BVH output and the bone transforms follow the new calibration.
+  void ApplyCalibrationRecord(const CalibrationData& record);
+  // The solver and the BVH output take the body model's calibration.
+  void ApplyCalibrationData();
+  // The calibration reference of the bone transforms, from the two per-bone direction sets.
+  void SetCalibrationReference(const BoneVectors& first, const BoneVectors& second);
   bool IsCalibrating() const { return calibrating_ != 0; }
   int CalibrationPose() const { return calibrationPose_; }
   std::uint32_t CalibratedSteps() const { return calibratedSteps_; }
@@ -135,6 +148,8 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void GetPitchAndRoll(double* pitch, double* roll) const;
   // Tilts the calibrated leg directions; nothing while uncalibrated.
   void RotateModel(double a, double b);
+  // Length of a bone of the skeleton; error 404 and 0 for a prop slot without a sensor.
+  float GetBoneLength(int bone);
 
  private:
   // Steps of the output sequence whose work lives with other parts of the library.

@@ -26,8 +26,9 @@ void Avatar::OnCalibrationProgress(int pose, double fraction) {
     // The foot lock is reset here once it exists.
     bodyModel_->ComputeCalibration();
     solver_->ApplyCalibration();
-    // The BVH format is re-applied and the calibration reference handed to the bone transforms
-    // here once those exist.
+    // The BVH format is re-applied here once the BVH converter exists.
+    const BodyCalibration calibration = bodyModel_->Calibration();
+    SetCalibrationReference(calibration.primaryDirections, calibration.secondaryDirections);
     SaveCalibrationFile();
     calibrating_ = 0;
   }
@@ -42,11 +43,6 @@ void Avatar::ResetCalibrationSteps() {
   bodyModel_->ResetCalibrationSteps();
   bodyModel_->SetSuitType(manager_.SensorSuitType());
   calibratedSteps_ = 0;
-}
-
-int Avatar::SaveCalibrationFile() {
-  // Writes the avatar's calibration record to its file in the app data folder.
-  return 0;
 }
 
 bool Avatar::IsCalibrationStepDone(int pose) const {

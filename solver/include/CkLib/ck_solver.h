@@ -83,8 +83,27 @@ typedef struct StandardBoneEntry {
   float defaultLength; /* metres */
 } StandardBoneEntry;
 
-/* Body measurements and the standard bone table. */
+/* Body measurements and queries. */
+CKLIB_API int CkSetBoneDimensions(int avatar, const BodyDimensions* dims);
+/* The dimensions as the solver's bone split gives them back. */
+CKLIB_API int CkGetBoneDimensions(int avatar, BodyDimensions* out);
+/* Metres; 0 with error 404 for a bone outside the skeleton or a prop slot without a sensor. The
+ * feet read their length divided by 0.3. */
+CKLIB_API float CkGetBoneLength(int avatar, unsigned bone);
+/* The 167 bones with their lengths under the default body dimensions; one table that every call
+ * rewrites. */
 CKLIB_API const StandardBoneEntry* CkGetStandardBoneTable(void);
+CKLIB_API float CkGetHeelHeight(int avatar);
+CKLIB_API float CkGetHipHeight(int avatar);
+CKLIB_API float CkGetHipWidth(int avatar);
+CKLIB_API float CkGetShoulderWidth(int avatar);
+/* The body's forward direction (both calls) and left direction; (0, 1, 0) and (1, 0, 0) before
+ * any calibration. */
+CKLIB_API CkVec3 CkGetBodyDirection(int avatar);
+CKLIB_API CkVec3 CkGetCalibratedBodyDirection(int avatar);
+CKLIB_API CkVec3 CkGetCalibratedBodyLeftDirection(int avatar);
+/* The two angles (degrees) last given to CkRotateModel. */
+CKLIB_API int CkGetPitchAndRoll(int avatar, float* pitch, float* roll);
 
 /* Copy of the last solved frame (14696 bytes). */
 typedef struct CalculatedData {
@@ -108,6 +127,16 @@ typedef struct FeetPoints {
 CKLIB_API int CkCanCalibratePose(int avatar, int pose);
 CKLIB_API int CkCalibrateAvatar(int avatar, int pose);
 CKLIB_API int CkResetCalibrationSteps(int avatar);
+/* CkCalibrateAvatar for every avatar; the result of the last one. */
+CKLIB_API int CkCalibrateAllAvatars(int pose);
+/* Applies the file "Calibration_AvatarNN.dat" of the app data folder: error 6 when it is
+ * missing, 16 when it is not a sound calibration file. */
+CKLIB_API int CkLoadCalibrationData(int avatar);
+CKLIB_API int CkGetCalibrationData(int avatar, CalibrationData* out);
+/* Applies the record to the named avatar (the record's own index is not read). */
+CKLIB_API int CkSetCalibrationData(int avatar, const CalibrationData* in);
+/* Tilts the calibrated legs forward (a) and sideways (b), in degrees; nothing while uncalibrated. */
+CKLIB_API void CkRotateModel(int avatar, float a, float b);
 
 /* Queries of the last solved frame. */
 CKLIB_API int CkGetCalculatedData(int avatar, CalculatedData* out);
