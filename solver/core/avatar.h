@@ -124,8 +124,12 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   int CombinationMode() const { return combinationMode_.load(); }
   int SensorCombinationMode() const { return combinationMode_.load(); }
   void SetSensorCombinationMode(int mode);
+  // Stores the dimensions, derives the hand scale and hands them to the solver.
   void SetBodyDimensions(const BodyDimensions& dims);
+  // The dimensions as the solver's split gives them back.
   void GetBodyDimensions(BodyDimensions* out);
+  // Palm length over the default palm: how much the finger bones are scaled.
+  float HandScale() const { return handScale_; }
   void SetSolverParams(const KalmanParams& params);
   const KalmanParams* SolverParams() { return solver_->GetKalmanParams(); }
   void SetFrequency(int hz);
@@ -178,6 +182,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   int index_;
   char name_[260] = {};
   BodyDimensions bodyDimensions_{};
+  float handScale_ = 1.0f;
   SegmentMassTable massTable_;
   SensorBindingTable binding_;
   SensorScaleTable scaleTable_;

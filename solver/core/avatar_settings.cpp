@@ -14,6 +14,9 @@ constexpr std::size_t kStateQuaternionsOffset = 1112;
 constexpr std::size_t kStateAccelerationsOffset = 3784;
 constexpr std::size_t kStateAngularRatesOffset = 5788;
 
+// The palm length of the default body dimensions, the hand scale's unit.
+constexpr float kDefaultPalmLength = 0.19f;
+
 }  // namespace
 
 void Avatar::SetSensorCombinationMode(int mode) {
@@ -24,8 +27,9 @@ void Avatar::SetSensorCombinationMode(int mode) {
 
 void Avatar::SetBodyDimensions(const BodyDimensions& dims) {
   bodyDimensions_ = dims;
+  handScale_ = dims.palm / kDefaultPalmLength;
   solver_->SetBodyDimensions(dims);
-  // Hand scale, BVH converter, foot lock reset and the BVH format follow here once they exist.
+  // The BVH converter, the foot lock reset and the BVH format follow here once they exist.
 }
 
 void Avatar::GetBodyDimensions(BodyDimensions* out) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "CkLib.h"
+#include "api/library_frame.h"
+#include "core/avatar.h"
 #include "core/calibration_file.h"
 #include "solving/body_dimensions.h"
 #include "support/ck_fixture.h"
@@ -106,8 +108,10 @@ TEST_F(CalibrationApi, DimensionsRoundTripAndBoneLengthsFollowThem) {
   EXPECT_FLOAT_EQ(CkGetHeelHeight(1), 0.07f);
   EXPECT_FLOAT_EQ(CkGetHipWidth(1), 0.25f);
   EXPECT_NEAR(CkGetShoulderWidth(1), 0.4f, 1e-6);
+  EXPECT_NEAR(ck::g_manager->AvatarAt(1)->HandScale(), 0.2f / 0.19f, 1e-6);
   // The other avatar keeps its own body.
   EXPECT_NEAR(CkGetBoneLength(0, 8), 0.29f, 1e-6);
+  EXPECT_EQ(ck::g_manager->AvatarAt(0)->HandScale(), 1.0f);
 }
 
 TEST_F(CalibrationApi, BoneLengthErrors) {

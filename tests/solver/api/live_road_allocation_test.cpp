@@ -73,3 +73,32 @@ TEST_F(LiveRoadAllocation, PushingFramesAllocatesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+void countProgress(void* user, int, int, float) { ++*static_cast<int*>(user); }
+
+TEST_F(LiveRoadAllocation, CollectingCalibrationSamplesAllocatesNothing) {
+  ASSERT_EQ(CkCreateAvatar(), 0);
+  CkBindSensor(0, 8, 9);
+  CkBindSensor(0, 9, 10);
+  int reports = 0;
+  CkRegisterCalibrationProgressHandle(&reports, countProgress);
+  ASSERT_EQ(CkCalibrateAvatar(0, 0), 1);
+
+  // 40 device frames: 80 of the T pose's 100 samples, so the pose does not complete.
+  std::vector<testsupport::Bytes> stream;
+  for (int id = 0; id < 41; ++id) stream.push_back(testsupport::deviceFrame(id & 0xFF, {9, 10}));
+  CkPushData(stream[0].data(), static_cast<int>(stream[0].size()));
+
+  g_allocations = 0;
+  g_counting = true;
+  for (std::size_t i = 1; i < stream.size(); ++i) {
+    CkPushData(stream[i].data(), static_cast<int>(stream[i].size()));
+  }
+  g_counting = false;
+  EXPECT_EQ(reports, 2 * 40);
+  EXPECT_EQ(g_allocations.load(), 0);
+}
+
+}  // namespace
