@@ -114,7 +114,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // The solver and the BVH output take the body model's calibration.
   void ApplyCalibrationData();
   // The calibration reference of the bone transforms, from the two per-bone direction sets.
-  void SetCalibrationReference(const BoneVectors& first, const BoneVectors& second);
+  void SetCalibrationReference(const Vec3 first[], const Vec3 second[]);
   bool IsCalibrating() const { return calibrating_ != 0; }
   int CalibrationPose() const { return calibrationPose_; }
   std::uint32_t CalibratedSteps() const { return calibratedSteps_; }

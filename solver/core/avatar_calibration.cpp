@@ -28,7 +28,8 @@ void Avatar::OnCalibrationProgress(int pose, double fraction) {
     solver_->ApplyCalibration();
     // The BVH format is re-applied here once the BVH converter exists.
     const BodyCalibration calibration = bodyModel_->Calibration();
-    SetCalibrationReference(calibration.primaryDirections, calibration.secondaryDirections);
+    SetCalibrationReference(calibration.primaryDirections.data(),
+                            calibration.secondaryDirections.data());
     SaveCalibrationFile();
     calibrating_ = 0;
   }

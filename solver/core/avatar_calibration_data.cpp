@@ -26,7 +26,7 @@ void Avatar::ApplyCalibrationRecord(const CalibrationData& record) {
   bodyModel_->SetCalibration(bodyCalibrationOf(record));
   ApplyCalibrationData();
   const BodyCalibration applied = bodyModel_->Calibration();
-  SetCalibrationReference(applied.primaryDirections, applied.secondaryDirections);
+  SetCalibrationReference(applied.primaryDirections.data(), applied.secondaryDirections.data());
 }
 
 void Avatar::ApplyCalibrationData() {
@@ -34,7 +34,7 @@ void Avatar::ApplyCalibrationData() {
   // The BVH output is rebuilt for the new calibration here once the BVH converter exists.
 }
 
-void Avatar::SetCalibrationReference(const BoneVectors& first, const BoneVectors& second) {
+void Avatar::SetCalibrationReference(const Vec3 first[], const Vec3 second[]) {
   // The bone transforms build their reference from the two sets here once they exist.
   (void)first;
   (void)second;
