@@ -21,6 +21,7 @@ constexpr auto kParserShutdownWait = std::chrono::milliseconds(400);
 Avatar::Avatar(MultiAvatarManager& manager, int index) : manager_(manager), index_(index) {
   ResetLastGoodQuaternions(quaternionStates_);
   std::snprintf(name_, sizeof name_, "Avatar%02d", index);
+  bvhPacket_.SetName(name_);
   binding_.Clear();
   scaleTable_.SetAllAcceleratorTypes(0);
   stateTester_.SetFrequency(96);
@@ -46,10 +47,14 @@ Avatar::Avatar(MultiAvatarManager& manager, int index) : manager_(manager), inde
   parser_->SetBindingTable(&binding_);
   parser_->SetFeedingFlag(&manager_.Switches().feeding);
 
+  skeleton_ = BuildBvhSkeleton();
+  converter_.SetCombinationMode(combinationMode_);
+
   lastQuaternions_ = nullptr;
   lastAccelerations_ = nullptr;
   lastAngularRates_ = nullptr;
   lastFrame_ = nullptr;
+  SetBvhFormat(1, kDefaultRotationOrder);
 }
 
 Avatar::~Avatar() {

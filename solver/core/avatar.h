@@ -1,20 +1,29 @@
 // One solved body (actor): its sensor binding and the chain that turns its packets into outputs.
 //
 // The code is split by role: avatar.cpp life cycle, avatar_input.cpp packet and sample input,
-// avatar_frame.cpp the per-frame output sequence, avatar_calibration.cpp pose calibration,
-// avatar_settings.cpp settings and queries.
+// avatar_frame.cpp the per-frame output sequence, avatar_outputs.cpp the BVH format and the
+// outputs of a solved frame, avatar_calibration.cpp pose calibration, avatar_settings.cpp
+// settings and queries.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "CkLib/ck_library.h"
+#include "CkLib/ck_outputs.h"
 #include "CkLib/ck_solver.h"
+#include "core/bvh_packet.h"
+#include "core/output_texts.h"
 #include "core/gesture_recogniser.h"
 #include "core/sensor_binding_table.h"
 #include "core/state_tester.h"
+#include "output/bvh_data_convert.h"
+#include "output/bvh_joint_node.h"
+#include "output/calc_frame_builder.h"
 #include "output/raw_data_parse.h"
 #include "output/sensor_payload.h"
 #include "output/sensor_scale_table.h"
@@ -22,10 +31,12 @@
 #include "solving/calculated_frame.h"
 #include "solving/kalmansteps.h"
 #include "solving/segment_mass_table.h"
+#include "stagelet/stageplay_records.h"
 
 namespace ck {
 
 class MultiAvatarManager;
+class StageplayWrapper;
 
 // Sensor combination modes: which part of the body carries sensors.
 enum CombinationMode : int {
@@ -91,6 +102,31 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void UpdatePlayer(CalculatedFrame* frame);
   // Not null once a frame was solved; the frame stays valid until the next one.
   const CalculatedFrame* LastFrame() const { return lastFrame_; }
+  void SetLastFrame(const CalculatedFrame* frame) { lastFrame_ = frame; }
+
+  // --- BVH format and output (avatar_outputs.cpp) ---
+  // Position channels on every joint or the root only, and the rotation order.
+  void SetBvhFormat(int withDisplacement, int rotationOrder);
+  // Re-lays the BVH data frame for the node count and the library's reference switch.
+  void ConfigureBvhPacket(int withDisplacement);
+  // The current format re-applied and the hierarchy text sent to the player.
+  void RebuildBvhOutput();
+  void SendHierarchyTextToPlayer();
+  int BvhWithDisplacement() const { return withDisplacement_; }
+  int BvhRotationOrder() const { return rotationOrder_; }
+  int BvhNodeCount() const { return bvhNodeCount_; }
+  int ChannelCount() const { return channelCount_; }
+  const float* BvhValues() const { return bvhValues_.data(); }
+  // The hierarchy text of the current skeleton; rebuilt only when the skeleton changes.
+  const char* HierarchyText() const { return hierarchyText_.c_str(); }
+  BvhJointNode* Skeleton() { return skeleton_.get(); }
+  const Vec3* BoneOffsets() const { return boneOffsets_.data(); }
+  const Vec3* TPoseOffsets() const { return tposeOffsets_.data(); }
+  int TPoseOffsetCount() const { return tposeOffsetCount_; }
+  BVHDataConvert& Converter() { return converter_; }
+  const BvhPacket& Packet() const { return bvhPacket_; }
+  const CalcFrameBuilder& CalcFrame() const { return calcFrameBuilder_; }
+  void SetPlayerBridge(StageplayWrapper* bridge) { playerBridge_ = bridge; }
   // While set, stored frames are re-solved without output.
   void SetOutputsSuppressed(bool on) { outputsSuppressed_ = on ? 1 : 0; }
 
@@ -156,6 +192,12 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   float GetBoneLength(int bone);
 
  private:
+  // Bone lengths the skeleton offsets are computed from: the solver's part tables.
+  SegmentLengths BvhSegmentLengths() const;
+  // Bit k set while prop slot k has a sensor.
+  unsigned PropsWithSensor() const;
+  void FillFeetBlock(const CalculatedFrame& frame);
+
   // Steps of the output sequence whose work lives with other parts of the library.
   void CaptureIntegralState();
   void StoreFrame(CalculatedFrame* frame);
@@ -197,7 +239,28 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   CalculatedFrame sensorOnlyFrame_;
   const CalculatedFrame* lastFrame_ = nullptr;
   std::uint32_t calibratedSteps_ = 0;
-  int massShowing_ = 1;
+  std::atomic<int> massShowing_{1};
+
+  // BVH output and data frames.
+  std::unique_ptr<BvhJointNode> skeleton_;
+  std::array<Vec3, kBoneCount> boneOffsets_{};
+  std::array<Vec3, kBoneCount> tposeOffsets_{};
+  int tposeOffsetCount_ = 0;
+  std::string hierarchyText_;
+  int withDisplacement_ = 1;
+  int rotationOrder_ = kDefaultRotationOrder;
+  int bvhNodeCount_ = kBvhBodyJointCount;
+  int channelCount_ = kBvhBodyJointCount * 6;
+  std::array<float, kMaxBvhChannels + bvh_header::kReferenceFloats> bvhValues_{};
+  // Player outputs: one contact mark per BVH node, the node of each contact bone, the feet block.
+  std::vector<int> contactPerNode_;
+  std::array<int, 5> contactBoneNodes_{};
+  std::array<Commora::BVH_STICKCONTACT, 2 * kFootPointCount> feetBlock_{};
+  StageplayWrapper* playerBridge_ = nullptr;
+  BVHDataConvert converter_;
+  BvhPacket bvhPacket_;
+  CalcFrameBuilder calcFrameBuilder_;
+  char outputText_[kOutputTextCapacity] = {};
   // Packet and sample calls in flight, waited for before the parser goes away.
   std::atomic<int> inputCallsInFlight_{0};
 };

@@ -62,17 +62,6 @@ void Avatar::OnCalculatedFrame(CalculatedFrame* frame) {
   UpdatePlayer(frame);
 }
 
-void Avatar::PostProcessFrame(int frameIndex) {
-  // The skeleton writes the frame's BVH channel values here once the BVH skeleton exists.
-  const int ratio = manager_.Switches().outputFrequencyRatio.load();
-  if (ratio > 0 && frameIndex % ratio == 0) SendBvhData(frameIndex);
-  // An open BVH file export receives the channel values here.
-}
-
-void Avatar::SendBvhData(int) {
-  // Fills and sends the BVH data frame when the broadcast is on and a callback registered.
-}
-
 void Avatar::CaptureIntegralState() {
   // Keeps the solver's integral state of this frame for a silent replay.
 }
@@ -90,9 +79,9 @@ void Avatar::UpdateFootLock(CalculatedFrame*) {
 }
 
 void Avatar::ComputeCentreOfMass(CalculatedFrame* frame) {
-  // Mass-weighted segment positions; turned into output coordinates by the BVH converter once it
-  // exists.
-  if (frame->state != nullptr) frame->centreOfMass = massTable_.CentreOfMass(frame->state);
+  if (frame->state == nullptr) return;
+  frame->centreOfMass =
+      converter_.ToOutputPosition(massTable_.CentreOfMass(frame->state), solver_->hipHeight);
 }
 
 void Avatar::UpdateBoneTransforms(CalculatedFrame*) {
@@ -101,26 +90,6 @@ void Avatar::UpdateBoneTransforms(CalculatedFrame*) {
 
 void Avatar::StateFromJointPositions(CalculatedFrame*) {
   // Without a solve the state's segment positions come from the skeleton's joint positions.
-}
-
-void Avatar::EmitContactData(CalculatedFrame*) {
-  // Sends the frame's contact record to the contact-data callback.
-}
-
-void Avatar::EmitCentreOfMassText(const float centre[3]) {
-  const CallbackPair<BodyCenterMassCallback>& callback = manager_.Callbacks().centreOfMass;
-  if (manager_.Switches().centreOfMassBroadcast.load() == 0 || !callback ||
-      combinationMode_.load() != kFullBody) {
-    return;
-  }
-  char text[128];
-  std::snprintf(text, sizeof text, "AID%d-vect_Mass:%0.3f %0.3f %0.3f ||", index_, centre[0],
-                centre[1], centre[2]);
-  callback.function(callback.userData, index_, text);
-}
-
-void Avatar::EmitCalculationFrame(CalculatedFrame*) {
-  // Builds the calculation data frame for its callback and the calculation file export.
 }
 
 void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
@@ -165,10 +134,6 @@ void Avatar::UpdatePropTrackers(CalculatedFrame*) {
 
 void Avatar::EmitPropData(CalculatedFrame*) {
   // One prop record per prop with a bound sensor to the prop-data callback.
-}
-
-void Avatar::UpdatePlayer(CalculatedFrame*) {
-  // Hands the frame to the 3D player when rendering is on.
 }
 
 }  // namespace ck

@@ -22,14 +22,15 @@ constexpr float kDefaultPalmLength = 0.19f;
 void Avatar::SetSensorCombinationMode(int mode) {
   std::lock_guard<std::mutex> lock(frameMutex_);
   combinationMode_ = mode;
-  // The BVH converter is told the mode here once it exists.
+  converter_.SetCombinationMode(mode);
 }
 
 void Avatar::SetBodyDimensions(const BodyDimensions& dims) {
   bodyDimensions_ = dims;
   handScale_ = dims.palm / kDefaultPalmLength;
   solver_->SetBodyDimensions(dims);
-  // The BVH converter, the foot lock reset and the BVH format follow here once they exist.
+  // The BVH converter and the foot lock reset follow here once they exist.
+  SetBvhFormat(withDisplacement_, rotationOrder_);
 }
 
 void Avatar::GetBodyDimensions(BodyDimensions* out) {

@@ -20,9 +20,16 @@ MultiAvatarManager::MultiAvatarManager() {
 }
 
 MultiAvatarManager::~MultiAvatarManager() {
+  switches_.centreOfMassBroadcast = 0;
+  switches_.calculatedDataBroadcast = 0;
+  switches_.bvhDataBroadcast = 0;
+  switches_.actionRecognition = 0;
+  callbacks_.Clear();
   framer_.SetReceiver(nullptr);
   while (!avatars_.empty()) avatars_.pop_back();
   snapshot_.records.clear();
+  playerBridge_->Destroy();
+  playerBridge_.reset();
 }
 
 Avatar* MultiAvatarManager::AvatarAt(int index) {
@@ -40,7 +47,10 @@ Avatar* MultiAvatarManager::CreateAvatar() {
   avatars_.push_back(std::move(avatar));
   SetSensorSuitType(suitType_);
   Avatar* created = avatars_.back().get();
+  created->SetPlayerBridge(playerBridge_.get());
   created->GetBodyModel().SetProgressDelegate(created);
+  playerBridge_->SetRoleCount(static_cast<unsigned>(index + 1));
+  ApplyBvhFormat(*created);
   return created;
 }
 
@@ -52,6 +62,9 @@ int MultiAvatarManager::RemoveAvatar(int index) {
   avatars_.erase(avatars_.begin() + index);
   for (int j = 0; j < AvatarCount(); ++j) avatars_[static_cast<std::size_t>(j)]->SetIndex(j);
   UpdateSensorsPerAvatar();
+  playerBridge_->SetRoleCount(static_cast<unsigned>(AvatarCount()));
+  for (int j = index; j < AvatarCount(); ++j)
+    ApplyBvhFormat(*avatars_[static_cast<std::size_t>(j)]);
   return AvatarCount();
 }
 
@@ -135,6 +148,30 @@ int MultiAvatarManager::OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t*
 
 void MultiAvatarManager::ResetReceivingCounters() {
   for (auto& avatar : avatars_) avatar->ReceivingStatus().Reset();
+}
+
+void MultiAvatarManager::ApplyBvhFormat(Avatar& avatar) {
+  avatar.SetBvhFormat(bvhWithDisplacement_, bvhRotationOrder_);
+  avatar.SendHierarchyTextToPlayer();
+}
+
+void MultiAvatarManager::SetBvhFormat(int withDisplacement, int rotationOrder) {
+  bvhWithDisplacement_ = withDisplacement;
+  bvhRotationOrder_ = rotationOrder;
+  for (auto& avatar : avatars_) ApplyBvhFormat(*avatar);
+}
+
+void MultiAvatarManager::ConfigureBvhPackets() {
+  for (auto& avatar : avatars_) avatar->ConfigureBvhPacket(avatar->BvhWithDisplacement());
+}
+
+void MultiAvatarManager::ResetPlayerRoles() { playerBridge_->ResetRoles(); }
+
+void MultiAvatarManager::RebindPlayer() {
+  for (auto& avatar : avatars_) {
+    avatar->SetPlayerBridge(playerBridge_.get());
+    ApplyBvhFormat(*avatar);
+  }
 }
 
 }  // namespace ck

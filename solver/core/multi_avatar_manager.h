@@ -11,6 +11,7 @@
 #include "core/avatar_setup_record.h"
 #include "core/device_packet.h"
 #include "core/device_stream_framer.h"
+#include "core/stageplay_wrapper.h"
 
 namespace ck {
 
@@ -30,6 +31,15 @@ struct ManagerSwitches {
   std::atomic<int> actionRecognition{0};
   std::atomic<int> outputFrequencyRatio{1};  // every ratio-th frame goes to the BVH data callback
   std::atomic<std::uint8_t> reversePlay{0};
+  std::atomic<int> calculatedQuaternionType{0};    // 0..4
+  std::atomic<int> calculatedAccelerationType{1};  // 0 input, 1 processed
+  std::atomic<int> calculatedGyroType{1};          // 0 input, 1 processed
+  std::atomic<int> bvhWithReference{0};            // 6 zero floats before the BVH channel values
+  std::atomic<int> oldBvhHeaderLayout{0};          // the BVH data callback gets the older header
+  std::atomic<std::uint8_t> fingerAntiJoint{1};
+  std::atomic<int> fingerGameMode{0};
+  std::atomic<std::uint8_t> propData{1};            // nothing switches it off
+  std::atomic<std::uint8_t> bufferedSensorData{0};  // nothing switches it on
 };
 
 // A registered callback: the function and the user data it gets back as its first argument.
@@ -53,6 +63,14 @@ struct ManagerCallbacks {
   CallbackPair<BodyCenterMassCallback> centreOfMass;
   CallbackPair<BodySwingVectorCallback> bodySwing;
   CallbackPair<ActionRecognitionCallback> actionRecognition;
+  CallbackPair<BvhDataCallback> bvhData;
+  CallbackPair<CalculatedDataCallback> calculatedData;
+  CallbackPair<ContactDataCallback> contactData;
+  CallbackPair<PropDataCallback> propData;
+  CallbackPair<BufferedSensorDataCallback> bufferedSensorData;
+
+  // Every callback dropped (library release).
+  void Clear() { *this = ManagerCallbacks{}; }
 };
 
 class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
@@ -105,12 +123,33 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   // Resets every avatar's receiving-status counters.
   void ResetReceivingCounters();
 
+  // BVH format applied to every avatar's output.
+  int BvhWithDisplacement() const { return bvhWithDisplacement_; }
+  int BvhRotationOrder() const { return bvhRotationOrder_; }
+  // Stores the format; every avatar re-applies it and sends its hierarchy text to the player.
+  void SetBvhFormat(int withDisplacement, int rotationOrder);
+  // The manager's BVH format to the avatar, then its hierarchy text to the player as its role.
+  void ApplyBvhFormat(Avatar& avatar);
+  // Every avatar re-lays its BVH data frame (reference block, header layout).
+  void ConfigureBvhPackets();
+
+  // The 3D player bridge, shared by all avatars.
+  StageplayWrapper& PlayerBridge() { return *playerBridge_; }
+  // The player's roles to 0 and back to the stored count, for raw playback.
+  void ResetPlayerRoles();
+  // Every avatar in order gets the bridge, re-applies the BVH format and sends its hierarchy text.
+  void RebindPlayer();
+
  private:
   void UpdateSensorsPerAvatar();
 
   int suitType_ = 1;
   int sensorsPerAvatar_ = 255;
+  // Made before the avatars, which keep a pointer to it; destroyed after them.
+  std::unique_ptr<StageplayWrapper> playerBridge_ = std::make_unique<StageplayWrapper>();
   std::vector<std::unique_ptr<Avatar>> avatars_;
+  int bvhWithDisplacement_ = 1;
+  int bvhRotationOrder_ = 1;
   DeviceStreamFramer framer_;
   std::uint8_t routedRecord_[kRoutedRecordLength] = {};
   int runningMode_ = 0;

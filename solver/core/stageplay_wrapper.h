@@ -1,0 +1,69 @@
+// The library's single bridge to the 3D player behind the player shim: it keeps the player handle,
+// the role and camera counts the player was told, a rendering flag, and one mutex that serialises
+// the calls that come from solving threads.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+#include "stagelet/stageplay_records.h"
+
+namespace ck {
+
+class StageplayWrapper {
+ public:
+  // Colours given to a new player (0x00RRGGBB).
+  static constexpr unsigned kFloorColour1 = 0x332F2B;
+  static constexpr unsigned kFloorColour2 = 0x2E2724;
+  static constexpr unsigned kBackgroundColour = 0x191919;
+  static constexpr std::chrono::milliseconds kDefaultHeaderDelay{300};
+
+  StageplayWrapper() = default;
+  ~StageplayWrapper();
+  StageplayWrapper(const StageplayWrapper&) = delete;
+  StageplayWrapper& operator=(const StageplayWrapper&) = delete;
+
+  // Creates the player through the shim (or keeps the existing one) and switches rendering on;
+  // null when the factory refuses.
+  void* Create(void* factory, unsigned roles);
+  void Destroy();
+  bool HasPlayer() const;
+  // Frames stop reaching the player at once; the player itself stays.
+  void StopRendering() { rendering_ = 0; }
+  int Rendering() const { return rendering_; }
+
+  void SetRoleCount(unsigned n);
+  void ResetRoles();
+  // Gives the player time to take the previous change, then sends the text. The wait happens
+  // before the bridge's lock is taken, so frames of other avatars are not held up by it.
+  void SetHeaderText(const char* text, unsigned role);
+  // One solved frame: channel values, highlighted joints, contact points and centre of mass, in
+  // that order. Returns the frame record sent, or null when nothing was sent.
+  const Commora::BVH_FRAME* PushFrame(unsigned role, unsigned nodeCount, const float* channelValues,
+                                      int channelCount, const int* nodeFlags,
+                                      const Commora::BVH_STICKCONTACT* contacts,
+                                      unsigned contactCount, const float centreOfMass[3]);
+  // Error 20 for a camera outside the cameras the player was given.
+  void BindCamera(int camera, unsigned role, int on);
+  void SetCameraCount(unsigned n);
+  // Unlocked calls the client makes from its own thread.
+  void MarkRole(unsigned a, unsigned b);
+  void AutoResize();
+
+  int RoleCount() const { return roleCount_; }
+  int CameraCount() const { return cameraCount_; }
+  void SetHeaderDelay(std::chrono::milliseconds delay) { headerDelay_ = delay.count(); }
+
+ private:
+  mutable std::mutex mutex_;
+  void* handle_ = nullptr;
+  int cameraCount_ = 1;
+  int roleCount_ = 1;
+  Commora::BVH_FRAME frameRecord_;
+  Commora::BVH_POSITION centreOfMass_;
+  std::atomic<int> rendering_{0};
+  std::atomic<std::chrono::milliseconds::rep> headerDelay_{kDefaultHeaderDelay.count()};
+};
+
+}  // namespace ck

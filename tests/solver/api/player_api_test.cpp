@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "api/library_frame.h"
+#include "core/avatar.h"
+#include "support/ck_fixture.h"
+#include "support/fake_player.h"
+#include "support/synthetic_frame.h"
+
+namespace {
+
+using testsupport::FakePlayer;
+using testsupport::SyntheticFrame;
+
+class PlayerApiTest : public CkLibTest {
+ protected:
+  void SetUp() override {
+    CkLibTest::SetUp();
+    ck::g_manager->PlayerBridge().SetHeaderDelay(std::chrono::milliseconds(0));
+  }
+  ck::Avatar& avatar(int i) { return *ck::g_manager->AvatarAt(i); }
+  FakePlayer player;
+};
+
+TEST_F(PlayerApiTest, AFactoryThatRefusesLeavesNoPlayer) {
+  player.acceptCreate = false;
+  EXPECT_EQ(CkCreateStageplay(&player), 0u);
+  EXPECT_EQ(CkGetLastErrorCode(), 100);
+  EXPECT_STREQ(CkGetLastErrorMessage(), "CreateStageplay FAILED.");
+  CkCloseStageplay();
+  EXPECT_EQ(player.destroyCalls, 0);
+  ASSERT_EQ(CkCreateAvatar(), 0);
+  EXPECT_TRUE(player.headers.empty());
+  EXPECT_EQ(CkCreateStageplay(nullptr), 0u);
+  EXPECT_EQ(CkGetLastErrorCode(), 100);
+}
+
+TEST_F(PlayerApiTest, CreateHandsTheFactoryToTheShimWithNoRoles) {
+  ASSERT_EQ(CkCreateAvatar(), 0);
+  ASSERT_EQ(CkCreateAvatar(), 1);
+  const uint64_t handle = CkCreateStageplay(&player);
+  EXPECT_EQ(handle, reinterpret_cast<std::uintptr_t>(&player));
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+  ASSERT_EQ(player.createCalls.size(), 1u);
+  EXPECT_EQ(player.createCalls[0], std::make_pair(0u, 1u));
+  EXPECT_EQ(player.roleCounts, std::vector<unsigned>({0u}));
+  EXPECT_TRUE(player.headers.empty());
+
+  ASSERT_EQ(CkCreateAvatar(), 2);
+  EXPECT_EQ(player.roleCounts, std::vector<unsigned>({0u, 3u}));
+  ASSERT_EQ(player.headers.size(), 1u);
+  EXPECT_EQ(player.headers[0].role, 2u);
+  EXPECT_EQ(player.headers[0].text, CkGetBvhInheritanceTxt(2));
+}
+
+TEST_F(PlayerApiTest, ASecondCreateKeepsThePlayerAndResetsItsRoles) {
+  const uint64_t first = CkCreateStageplay(&player);
+  ASSERT_EQ(CkCreateAvatar(), 0);
+  EXPECT_EQ(player.roleCounts.back(), 1u);
+  EXPECT_EQ(CkCreateStageplay(&player), first);
+  EXPECT_EQ(player.createCalls.size(), 1u);
+  EXPECT_EQ(player.roleCounts.back(), 0u);
+  EXPECT_EQ(ck::g_manager->PlayerBridge().Rendering(), 1);
+}
+
+TEST_F(PlayerApiTest, RemovingAnAvatarResendsTheTextsOfTheLaterOnes) {
+  CkCreateStageplay(&player);
+  for (int i = 0; i < 3; ++i) CkCreateAvatar();
+  CkSetAvatarName(2, "Third");
+  player.headers.clear();
+  ASSERT_EQ(CkRemoveAvatar(0), 2);
+  EXPECT_EQ(player.roleCounts.back(), 2u);
+  ASSERT_EQ(player.headers.size(), 2u);
+  EXPECT_EQ(player.headers[0].role, 0u);
+  EXPECT_EQ(player.headers[1].role, 1u);
+}
+
+TEST_F(PlayerApiTest, CamerasAreCheckedAgainstTheCountGiven) {
+  CkCreateAvatar();
+  CkEnableStageplayCameraBind(1, 0, 1);
+  EXPECT_EQ(CkGetLastErrorCode(), 0);  // no player yet: nothing is checked
+  CkCreateStageplay(&player);
+  CkEnableStageplayCameraBind(1, 0, 1);
+  EXPECT_EQ(CkGetLastErrorCode(), 20);
+  CkEnableStageplayCameraBind(0, 0, 1);
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+  CkEnableStageplayCameraBind(0, 5, 1);
+  EXPECT_EQ(CkGetLastErrorCode(), 500);
+  CkSetStageplayCameras(4);
+  CkSetStageplayCameras(4);
+  EXPECT_EQ(ck::g_manager->PlayerBridge().CameraCount(), 4);
+  CkEnableStageplayCameraBind(3, 0, 0);
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+  CkStageplayMarkRole(0, 1);
+  CkStageplayResizeToParent();
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+}
+
+TEST_F(PlayerApiTest, EverySolvedFrameReachesThePlayerWithContactsAndCentreOfMass) {
+  CkCreateAvatar();
+  CkCreateAvatar();
+  CkCreateStageplay(&player);
+  SyntheticFrame f;
+  f.frame.contactFlags = (1u << 3) | (1u << 14);
+  f.frame.leftFootContactPoint = 2;
+  f.frame.rightFootContactPoint = 4;
+  f.leftFoot[2] = {0.1f, 0.2f, 0.3f};
+  f.frame.centreOfMass = {1, 2, 3};
+  avatar(1).PostProcessFrame(0);
+  avatar(1).UpdatePlayer(&f.frame);
+
+  ASSERT_EQ(player.frames.size(), 1u);
+  EXPECT_EQ(player.frames[0].role, 1u);
+  EXPECT_EQ(player.frames[0].values.size(), 354u);
+  EXPECT_EQ(player.lightenRole, 1u);
+  ASSERT_EQ(player.lightened.size(), 59u);
+  for (int node = 0; node < 59; ++node) {
+    EXPECT_EQ(player.lightened[static_cast<std::size_t>(node)], node == 3 || node == 39 ? 1 : 0)
+        << node;
+  }
+  ASSERT_EQ(player.sticks.size(), 20u);
+  // Foot points in output coordinates: (x, -z, y) for a hip height of 0.
+  EXPECT_FLOAT_EQ(player.sticks[2].x, 0.1f);
+  EXPECT_FLOAT_EQ(player.sticks[2].y, -0.3f);
+  EXPECT_FLOAT_EQ(player.sticks[2].z, 0.2f);
+  EXPECT_EQ(player.sticks[2].state, 0u);  // left foot not in contact
+  EXPECT_EQ(player.sticks[10 + 4].state, 1u);
+  EXPECT_EQ(player.sticks[10 + 3].state, 0u);
+  ASSERT_EQ(player.gravity.size(), 1u);
+  EXPECT_EQ(player.gravity[0].x, 1.0f);
+  EXPECT_EQ(player.gravity[0].z, 3.0f);
+  EXPECT_EQ(player.events,
+            std::vector<std::string>({"create", "frame", "lighten", "contacts", "gravity"}));
+}
+
+TEST_F(PlayerApiTest, NoCentreOfMassOrFootPointsOutsideFullBody) {
+  CkCreateAvatar();
+  CkCreateStageplay(&player);
+  SyntheticFrame f;
+  f.frame.centreOfMass = {1, 2, 3};
+  CkEnableMassShowing(0, 0);
+  avatar(0).UpdatePlayer(&f.frame);
+  ASSERT_EQ(player.gravity.size(), 1u);
+  EXPECT_EQ(player.gravity[0].y, 888888.0f);
+  CkEnableMassShowing(0, 1);
+  avatar(0).SetSensorCombinationMode(1);
+  avatar(0).UpdatePlayer(&f.frame);
+  EXPECT_EQ(player.gravity.back().x, 888888.0f);
+  EXPECT_EQ(player.sticks[0].x, 88888888.0f);
+  EXPECT_EQ(player.sticks[19].z, 88888888.0f);
+  EXPECT_EQ(player.sticks[19].state, 0u);
+}
+
+TEST_F(PlayerApiTest, RenderingOffStopsFramesButNotHeaderTexts) {
+  CkCreateAvatar();
+  CkCreateStageplay(&player);
+  SyntheticFrame f;
+  CkEnableRendering(0);
+  avatar(0).UpdatePlayer(&f.frame);
+  EXPECT_TRUE(player.frames.empty());
+  CkUpdateBvhHeader(0);
+  EXPECT_EQ(player.headers.size(), 1u);
+  CkEnableRendering(1);
+  avatar(0).UpdatePlayer(&f.frame);
+  EXPECT_EQ(player.frames.size(), 1u);
+}
+
+TEST_F(PlayerApiTest, ClosingThePlayerStopsEverything) {
+  CkCreateAvatar();
+  CkCreateStageplay(&player);
+  CkCloseStageplay();
+  EXPECT_EQ(player.destroyCalls, 1);
+  SyntheticFrame f;
+  avatar(0).UpdatePlayer(&f.frame);
+  CkUpdateBvhHeader(0);
+  EXPECT_TRUE(player.frames.empty());
+  EXPECT_TRUE(player.headers.empty());
+  CkCloseStageplay();
+  EXPECT_EQ(player.destroyCalls, 1);
+}
+
+TEST_F(PlayerApiTest, ReleasingTheLibraryDestroysThePlayer) {
+  CkCreateAvatar();
+  CkCreateStageplay(&player);
+  CkLibRelease();
+  EXPECT_EQ(player.destroyCalls, 1);
+  CkCloseStageplay();
+}
+
+// The wait before a header text must not hold up frames pushed meanwhile by solving threads.
+TEST_F(PlayerApiTest, FramesPassWhileAHeaderTextWaits) {
+  CkCreateAvatar();
+  CkCreateAvatar();
+  CkCreateStageplay(&player);
+  ck::g_manager->PlayerBridge().SetHeaderDelay(std::chrono::milliseconds(400));
+  std::thread header([] { CkUpdateBvhHeader(0); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  SyntheticFrame f;
+  avatar(1).UpdatePlayer(&f.frame);
+  header.join();
+  std::vector<std::string> order;
+  for (const std::string& e : player.events) {
+    if (e == "frame" || e == "header") order.push_back(e);
+  }
+  EXPECT_EQ(order, std::vector<std::string>({"frame", "header"}));
+}
+
+}  // namespace
