@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <cerrno>
+#include <cstdio>
 
 namespace platform {
 
@@ -87,6 +89,75 @@ std::string absolutePath(const std::string& path) {
   if (path.empty()) return result;
   if (result.back() != '/') result += '/';
   return result + path;
+bool nameTaken(const char* path) {
+  struct stat info;
+  return path != nullptr && ::lstat(path, &info) == 0;
+}
+
+std::FILE* createNewFile(const char* path, bool binary) {
+  if (path == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, binary ? "wb" : "w");
+  if (file == nullptr) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(path);
+    errno = saved;
+  }
+  return file;
+}
+
+std::FILE* openRegularFileForReading(const char* path) {
+  if (path == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Regular files ignore O_NONBLOCK; clearing it keeps later reads plain.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+std::int64_t fileSize(std::FILE* file) {
+  struct stat info;
+  if (file == nullptr || ::fstat(::fileno(file), &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+bool renameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  // A hard link fails atomically on an existing target; folders without links (some removable
+  // media) fall back to a checked rename.
+  if (::link(from, to) == 0) return ::unlink(from) == 0;
+  if (errno == EEXIST) return false;
+  if (nameTaken(to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from, to) == 0;
+}
+
+bool removeFile(const char* path) { return path != nullptr && ::unlink(path) == 0; }
+
+void currentFolder(char* buffer, int capacity) {
+  if (buffer == nullptr || capacity <= 0) return;
+  if (::getcwd(buffer, static_cast<std::size_t>(capacity)) == nullptr) buffer[0] = '\0';
 }
 
 }  // namespace platform

@@ -1,21 +1,86 @@
-// One avatar's set-up kept outside the avatar: the snapshot of the live avatars while a raw file
-// is processed, restored when real-time work returns.
+// One avatar's set-up kept outside the avatar: what a raw recording stores per avatar (name,
+// binding, accelerator types, body dimensions, solver parameters, calibration results and
+// samples, integral state, props), and the snapshot of the live avatars while a raw file is
+// processed, restored when real-time work returns.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "CkLib/ck_outputs.h"
+#include "CkLib/ck_solver.h"
+#include "core/vec3.h"
 #include "solving/standard_bone_table.h"
 
 namespace ck {
 
+class Avatar;
 class MultiAvatarManager;
 
+// One calibration quaternion sample {w, x, y, z}.
+using QuaternionSample = std::array<float, 4>;
+
+// A prop's measured installation: first, second and third point, then three spare floats.
+struct PropInstallation {
+  float values[12] = {};
+};
+static_assert(sizeof(PropInstallation) == 48, "installation record of 48 bytes");
+static_assert(sizeof(PropInfo) == 40, "PropInfo record of 40 bytes");
+
 struct AvatarSetupRecord {
+  static constexpr int kNameSize = 32;
+  static constexpr int kNoCombinationMode = 4;
+  static constexpr int kPoseCount = 4;
+
+  // Made cleared and initialised with the defaults.
+  AvatarSetupRecord();
+
+  // Empties every vector and zeroes forward direction, root position and pose mask.
+  void Clear();
+  // The defaults: empty name, combination mode 4, default body dimensions and solver
+  // parameters, zero arrays, 167 default direction entries per set, 167 empty sample lists per
+  // sample vector, no props. The bone count is left as it is.
+  void Init();
+  // Drops the direction sets, every sample list and the props.
+  void Release();
+
+  // Sample lists of a pose (0..3) by pose number; poses 2 and 3 have no vector samples (null).
+  std::vector<std::vector<QuaternionSample>>* QuaternionSamples(int pose);
+  std::vector<std::vector<Vec3>>* VectorSamples(int pose);
+  const std::vector<std::vector<QuaternionSample>>* QuaternionSamples(int pose) const;
+  const std::vector<std::vector<Vec3>>* VectorSamples(int pose) const;
+
+  char name[kNameSize] = {};
+  Vec3 bodyForward{};
+  int combinationMode = kNoCombinationMode;
+  Vec3 rootPosition{};
+  int poseMask = 0;   // bit k: calibration pose k complete
+  int boneCount = 0;  // entries of the direction sets stored in a raw file
+  std::array<float, kSegmentCount> segmentLengthsA{};  // from older raw files
+  std::array<float, kSegmentCount> segmentLengthsB{};
+  BodyDimensions bodyDimensions{};
   std::array<int, kBoneCount> sensorIds{};
   std::array<int, kBoneCount> acceleratorTypes{};
+  KalmanParams solverParams{};
+  std::vector<Vec3> directionsA;
+  std::vector<Vec3> directionsB;
+  std::vector<Vec3> directionsC;
+  // Calibration samples, one list per bone.
+  std::vector<std::vector<QuaternionSample>> pose1Quaternions;
+  std::vector<std::vector<Vec3>> pose1Vectors;
+  std::vector<std::vector<QuaternionSample>> pose0Quaternions;
+  std::vector<std::vector<Vec3>> pose0Vectors;
+  std::vector<std::vector<QuaternionSample>> pose2Quaternions;
+  std::vector<std::vector<QuaternionSample>> pose3Quaternions;
+  IntegralState integralState{};
+  std::vector<PropInfo> propInfos;
+  std::vector<PropInstallation> propInstallations;  // one per prop info, same order
 };
+
+// The set-up of a live avatar, as a raw recording stores it at the moment recording starts.
+void captureAvatarSetup(const Avatar& avatar, AvatarSetupRecord& record);
 
 struct AvatarSetupSnapshot {
   std::vector<std::unique_ptr<AvatarSetupRecord>> records;

@@ -8,12 +8,15 @@ namespace ck {
 // Error codes of the last-error table that the library's own code sets.
 enum ErrorCode : int {
   kErrNone = 0,
+  kErrRawAvatarCount = 2,
   kErrAllocation = 3,
   kErrThreadStart = 5,
   kErrCalibrationFileMissing = 6,
   kErrOpenFile = 7,
   kErrUnknownRotateOrder = 8,
   kErrFcdFormat = 9,
+  kErrRewindFile = 10,
+  kErrLoadNoMemory = 11,
   kErrNotCalibrationFile = 16,
   kErrOpenFcd = 19,
   kErrIndexOutOfRange = 20,

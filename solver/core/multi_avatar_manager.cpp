@@ -1,6 +1,7 @@
 #include "core/multi_avatar_manager.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/avatar.h"
 #include "core/last_error.h"
@@ -30,6 +31,7 @@ MultiAvatarManager::~MultiAvatarManager() {
   snapshot_.records.clear();
   playerBridge_->Destroy();
   playerBridge_.reset();
+  rawExporter_.Close();
 }
 
 Avatar* MultiAvatarManager::AvatarAt(int index) {
@@ -142,9 +144,31 @@ int MultiAvatarManager::OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t*
     if (avatar >= AvatarCount()) return setLastError(kErrNoAvatarForData);
   }
   routedRecord_[kSensorPacketLength] = static_cast<std::uint8_t>(avatar);
+  if (rawExporter_.IsRunning()) rawExporter_.PushRecord(routedRecord_);
   avatars_[static_cast<std::size_t>(avatar)]->OnDevicePacket(packet);
   return 0;
 }
+
+const char* MultiAvatarManager::StartRawExport() {
+  std::vector<std::unique_ptr<AvatarSetupRecord>> records;
+  std::vector<const AvatarSetupRecord*> setups;
+  try {
+    for (const auto& avatar : avatars_) {
+      records.push_back(std::make_unique<AvatarSetupRecord>());
+      captureAvatarSetup(*avatar, *records.back());
+      setups.push_back(records.back().get());
+    }
+  } catch (const std::bad_alloc&) {
+    setLastError(kErrAllocation);
+    return nullptr;
+  }
+  rawExporter_.SetRecordSize(kRoutedRecordLength);
+  rawExporter_.SetFolder(workingFolder_);
+  return rawExporter_.Open(AvatarCount() > 1 ? "RawData_Multi_Avatar" : "RawData", suitType_,
+                           setups);
+}
+
+void MultiAvatarManager::StopRawExport() { rawExporter_.Close(); }
 
 void MultiAvatarManager::ResetReceivingCounters() {
   for (auto& avatar : avatars_) avatar->ReceivingStatus().Reset();

@@ -12,6 +12,7 @@
 #include "core/device_packet.h"
 #include "core/device_stream_framer.h"
 #include "core/stageplay_wrapper.h"
+#include "output/data_export_raw_data.h"
 
 namespace ck {
 
@@ -139,10 +140,17 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   void ResetPlayerRoles();
   // Every avatar in order gets the bridge, re-applies the BVH format and sends its hierarchy text.
   void RebindPlayer();
+  // Starts recording every routed packet to "RawData" (one avatar) or "RawData_Multi_Avatar"
+  // in the working folder, the avatars' set-ups in front; the path, or null with the error set.
+  const char* StartRawExport();
+  void StopRawExport();
+  DataExportRawData& RawExporter() { return rawExporter_; }
 
  private:
   void UpdateSensorsPerAvatar();
 
+  // Declared first so that it is destroyed last, after the avatars.
+  DataExportRawData rawExporter_;
   int suitType_ = 1;
   int sensorsPerAvatar_ = 255;
   // Made before the avatars, which keep a pointer to it; destroyed after them.

@@ -3,7 +3,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -19,10 +21,19 @@ class TempFolder {
   const std::string& Path() const { return path_; }
   // Path of an entry inside the folder.
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string File(const std::string& name) const { return *this / name; }
+  // The folder with a trailing '/', as the library stores its folders.
+  std::string WithSlash() const { return path_ + "/"; }
+  // Names of the entries, sorted.
+  std::vector<std::string> Entries() const;
 
  private:
   std::string path_;
 };
+
+std::vector<std::uint8_t> readFileBytes(const std::string& path);
+std::string readFileText(const std::string& path);
+void writeFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // Copies a file byte for byte into a new file (replacing one already there) with the given mode.
 bool copyFile(const std::string& from, const std::string& to, mode_t mode = 0644);

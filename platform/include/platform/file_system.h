@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <cstdio>
 
 namespace platform {
 
@@ -50,5 +51,28 @@ const char* describeTrustCheck(TrustCheck check);
 // The absolute form of a path (relative paths are taken from the current folder); empty when the
 // current folder cannot be read.
 std::string absolutePath(const std::string& path);
+// True when anything holds the name, a dangling symbolic link included; new files never take
+// such a name.
+bool nameTaken(const char* path);
+
+// Creates a new file for writing, failing (errno EEXIST) when anything exists under the name;
+// a symbolic link in the last component is never followed. Null with errno set on failure.
+std::FILE* createNewFile(const char* path, bool binary);
+
+// Opens an existing regular file for binary reading; null with errno set for anything else
+// (a folder or a device would block or mislead a reader).
+std::FILE* openRegularFileForReading(const char* path);
+
+// Size in bytes of an open file, or -1.
+std::int64_t fileSize(std::FILE* file);
+
+// Moves a file to a new name that must not exist yet; false with errno EEXIST when it does.
+bool renameNoReplace(const char* from, const char* to);
+
+// Deletes a file; false with errno set on failure.
+bool removeFile(const char* path);
+
+// The process's current folder into buffer (empty string on failure).
+void currentFolder(char* buffer, int capacity);
 
 }  // namespace platform

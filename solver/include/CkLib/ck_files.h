@@ -2,6 +2,7 @@
 #ifndef CKLIB_CK_FILES_H
 #define CKLIB_CK_FILES_H
 
+#include "ck_solver.h"
 #include "ck_types.h"
 
 CKLIB_EXTERN_C_BEGIN
@@ -14,6 +15,50 @@ CKLIB_API void CkStageplayMarkRole(int a, int b);
 CKLIB_API void CkStageplayResizeToParent(void);
 CKLIB_API void CkEnableStageplayCameraBind(int camera, int role, int flag);
 CKLIB_API void CkSetStageplayCameras(int count);
+/* When a raw recording was started, by the local clock (8 bytes). */
+typedef struct RawRecordTime {
+  uint8_t millisecondsDiv4; /* milliseconds / 4, 0..249 */
+  uint8_t second;
+  uint8_t minute;
+  uint8_t hour;
+  uint8_t day;   /* 1..31 */
+  uint8_t month; /* 1..12 */
+  uint16_t year;
+} RawRecordTime;
+
+/* One avatar stored in a raw recording (1432 bytes). */
+typedef struct RawAvatarInfo {
+  char name[32];
+  int32_t combinationMode;
+  CkVec3 bodyDirection;
+  BodyDimensions bodyDimensions;
+  int32_t sensorIds[CK_BONE_COUNT];
+  int32_t acceleratorTypes[CK_BONE_COUNT];
+} RawAvatarInfo;
+
+#pragma pack(push, 1)
+/* Summary of a raw recording (44 bytes, packed). */
+typedef struct RawFileInfo {
+  RawRecordTime recordTime; /* zero for files that store none */
+  uint16_t versionMajor;    /* library version of the writer */
+  uint16_t versionMinor;
+  uint16_t versionBuild;
+  uint16_t versionRevision;
+  int32_t suitType;
+  int32_t frequency; /* Hz */
+  int32_t frameCount;
+  int32_t duration; /* whole seconds */
+  int32_t avatarCount;
+  const RawAvatarInfo* avatars; /* avatarCount entries */
+} RawFileInfo;
+#pragma pack(pop)
+
+/* File exports. Each returns the full path of the new file, or NULL. */
+CKLIB_API const char* CkExportRawData(void);
+CKLIB_API void CkStopExportRawData(void);
+
+/* Reads the header of a raw recording. The record stays valid until the next call. */
+CKLIB_API const RawFileInfo* CkGetRawFileInfo(const char* path);
 
 CKLIB_EXTERN_C_END
 

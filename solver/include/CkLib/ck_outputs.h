@@ -122,6 +122,12 @@ CKLIB_API void RegisterCalculatedNotifyCallback(void* userData, CalculatedNotify
 /* Finishes a frame announced by the calculated-notify callback: BVH channel values, BVH data
  * callback every ratio-th frame, BVH file export. 500 for an unknown avatar. */
 CKLIB_API int CkPostProcess(int avatar, int frameIndex);
+/* A prop slot's sensor, the bone it hangs from and its name (40 bytes). */
+typedef struct PropInfo {
+  int32_t sensorId;
+  int32_t parentBone;
+  char name[32];
+} PropInfo;
 
 /* Data frames and records; the library owns what they point to, valid during the call only. */
 typedef void (*BvhDataCallback)(void* userData, int avatar, const void* header, const float* data);
