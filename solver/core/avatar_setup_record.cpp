@@ -109,7 +109,7 @@ const std::vector<std::vector<Vec3>>* AvatarSetupRecord::VectorSamples(int pose)
 
 void captureAvatarSetup(const Avatar& avatar, AvatarSetupRecord& record) {
   std::memset(record.name, 0, sizeof record.name);
-  std::strncpy(record.name, avatar.Name(), sizeof record.name - 1);
+  std::memcpy(record.name, avatar.Name(), strnlen(avatar.Name(), sizeof record.name - 1));
   record.combinationMode = avatar.CombinationMode();
   for (int bone = 0; bone < kBoneCount; ++bone) {
     record.sensorIds[bone] = avatar.Binding().SensorOfBone(bone);

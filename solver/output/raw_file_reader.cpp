@@ -386,29 +386,29 @@ bool RawFileReader::ReadHeader(const char* path, bool keepFrameData) {
     return false;
   }
   const std::int64_t size = platform::fileSize(file);
-  std::vector<std::uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<std::size_t>(size > 0 ? size : 0));
-  } catch (const std::exception&) {
+  // One allocation and one read; the bytes are not cleared first, the read fills them.
+  const std::size_t capacity = static_cast<std::size_t>(size > 0 ? size : 0);
+  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[capacity + 1]);
+  if (!bytes) {
     std::fclose(file);
     setLastError(kErrAllocation);
     return false;
   }
   std::rewind(file);
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  // A file that shrank while being read ends where the read ended.
+  const std::size_t got = std::fread(bytes.get(), 1, capacity, file);
   std::fclose(file);
-  bytes.resize(got);  // a file that shrank while read ends where the read ended
-  return ReadFromBytes(bytes, keepFrameData);
+  return ReadFromBytes(bytes.get(), got, keepFrameData);
 }
 
-bool RawFileReader::ReadFromBytes(const std::vector<std::uint8_t>& file, bool keepFrameData) {
+bool RawFileReader::ReadFromBytes(const std::uint8_t* file, std::size_t size, bool keepFrameData) {
   NewInfo();
-  if (file.size() < sizeof kRawMagic ||
-      std::memcmp(file.data(), kRawMagic, sizeof kRawMagic) != 0) {
+  if (file == nullptr || size < sizeof kRawMagic ||
+      std::memcmp(file, kRawMagic, sizeof kRawMagic) != 0) {
     setLastError(kErrNotRawFile);
     return false;
   }
-  const int result = Parse(file);
+  const int result = Parse(file, size);
   if (result != kOk) {
     // Nothing from a file that fails is kept, so nothing of it can be applied.
     Release();
@@ -416,14 +416,14 @@ bool RawFileReader::ReadFromBytes(const std::vector<std::uint8_t>& file, bool ke
     return false;
   }
   if (keepFrameData) {
-    frameData_.assign(file.begin() + dataOffset_, file.end());
+    frameData_.assign(file + dataOffset_, file + size);
   }
   valid_ = true;
   return true;
 }
 
-int RawFileReader::Parse(const std::vector<std::uint8_t>& file) {
-  Cursor c(file.data(), file.size());
+int RawFileReader::Parse(const std::uint8_t* file, std::size_t size) {
+  Cursor c(file, size);
   c.Skip(sizeof kRawMagic);
   std::uint8_t versionBytes[8];
   if (!c.Bytes(versionBytes, sizeof versionBytes)) return kErrReadData;
@@ -521,7 +521,7 @@ int RawFileReader::Parse(const std::vector<std::uint8_t>& file) {
 
   info_.frequency = records_.empty() ? l.headerFrequency : records_.front()->solverParams.frequency;
   info_.frameCount =
-      countRawFrames(file.data() + dataOffset_, static_cast<std::int64_t>(c.Left()), layout_);
+      countRawFrames(file + dataOffset_, static_cast<std::int64_t>(c.Left()), layout_);
   info_.duration = info_.frequency > 0 ? info_.frameCount / info_.frequency : 0;
   return kOk;
 }

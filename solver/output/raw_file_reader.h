@@ -49,7 +49,10 @@ class RawFileReader {
   // bytes stay in the reader for playback.
   bool ReadHeader(const char* path, bool keepFrameData = false);
   // The same over the bytes of a whole file already in memory.
-  bool ReadFromBytes(const std::vector<std::uint8_t>& file, bool keepFrameData = false);
+  bool ReadFromBytes(const std::uint8_t* file, std::size_t size, bool keepFrameData = false);
+  bool ReadFromBytes(const std::vector<std::uint8_t>& file, bool keepFrameData = false) {
+    return ReadFromBytes(file.data(), file.size(), keepFrameData);
+  }
 
   // Valid after a successful read until the next read or Release.
   const RawFileInfo* Info() const { return valid_ ? &info_ : nullptr; }
@@ -60,7 +63,7 @@ class RawFileReader {
   const std::vector<std::uint8_t>& FrameData() const { return frameData_; }
 
  private:
-  int Parse(const std::vector<std::uint8_t>& file);
+  int Parse(const std::uint8_t* file, std::size_t size);
 
   RawFileInfo info_{};
   bool valid_ = false;

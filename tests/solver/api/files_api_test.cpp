@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "CkLib.h"
+#include "core/library_version.h"
+#include "support/ck_fixture.h"
+#include "support/raw_packets.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::readFileBytes;
+using testsupport::sensorPacket;
+
+class FilesApi : public CkLibTest {
+ protected:
+  void SetUp() override {
+    CkLibTest::SetUp();
+    ASSERT_EQ(CkSetDataFolders(folder.Path().c_str(), folder.Path().c_str()), 0);
+  }
+  void Push(const Bytes& bytes) { CkPushData(bytes.data(), static_cast<int>(bytes.size())); }
+  static std::int32_t I32(const Bytes& b, std::size_t at) {
+    std::int32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+  }
+  testsupport::TempFolder folder;
+};
+
+TEST_F(FilesApi, RawRecordingNamesFollowTheAvatarCount) {
+  CkCreateAvatar();
+  const char* single = CkExportRawData();
+  ASSERT_NE(single, nullptr);
+  EXPECT_TRUE(std::regex_match(
+      std::string(single), std::regex(folder.Path() + R"(RawData_\d{4}(-\d\d){5}(_\d+)?\.raw)")))
+      << single;
+  CkStopExportRawData();
+  CkCreateAvatar();
+  const char* multi = CkExportRawData();
+  ASSERT_NE(multi, nullptr);
+  EXPECT_EQ(std::string(multi).rfind(folder.Path() + "RawData_Multi_Avatar_", 0), 0u) << multi;
+  CkStopExportRawData();
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+}
+
+TEST_F(FilesApi, RawRecordingOfPushedPacketsReadsBack) {
+  CkCreateAvatar();
+  CkSetAvatarName(0, "Runner");
+  CkBindSensor(0, 0, 1);
+  CkBindSensor(0, 1, 2);
+  CkSetSensorAcceleratorType(0, 1, 2);
+  const char* opened = CkExportRawData();
+  ASSERT_NE(opened, nullptr);
+  const std::string path = opened;
+  const Bytes packets[] = {sensorPacket(1, 5), sensorPacket(2, 5), sensorPacket(1, 6),
+                           sensorPacket(2, 6), sensorPacket(1, 7)};
+  for (const Bytes& p : packets) Push(p);
+  Push(sensorPacket(3, 9));  // routed too, though no bone carries it
+  CkStopExportRawData();
+
+  const Bytes file = readFileBytes(path);
+  ASSERT_GT(file.size(), 31u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 3), "RAW");
+  const ck::LibraryVersion version = ck::LibraryVersion::FromBytes(file.data() + 3);
+  EXPECT_EQ(version.Packed(), CkGetLibVersion());
+  EXPECT_GE(file[11], 0);
+  EXPECT_LE(file[11], 249);
+  EXPECT_GE(file[16], 1);  // month
+  EXPECT_LE(file[16], 12);
+  EXPECT_GE(file[17] | (file[18] << 8), 2024);
+  EXPECT_EQ(I32(file, 19), 1);   // avatars
+  EXPECT_EQ(I32(file, 23), 38);  // record size
+  EXPECT_EQ(I32(file, 27), 1);   // suit type
+  EXPECT_EQ(I32(file, 31 + 12), 167);
+  EXPECT_STREQ(reinterpret_cast<const char*>(file.data() + 31 + 16), "Runner");
+
+  const std::size_t records = 6;
+  const std::size_t dataAt = file.size() - records * 38;
+  for (std::size_t i = 0; i < records; ++i) {
+    const Bytes expected = i < 5 ? packets[i] : sensorPacket(3, 9);
+    EXPECT_EQ(Bytes(file.begin() + static_cast<long>(dataAt + i * 38),
+                    file.begin() + static_cast<long>(dataAt + i * 38 + 37)),
+              expected);
+    EXPECT_EQ(file[dataAt + i * 38 + 37], 0) << "avatar index";
+  }
+
+  const RawFileInfo* info = CkGetRawFileInfo(path.c_str());
+  ASSERT_NE(info, nullptr) << CkGetLastErrorMessage();
+  EXPECT_EQ(info->frequency, 96);
+  EXPECT_EQ(info->frameCount, 6);
+  EXPECT_EQ(info->duration, 0);
+  EXPECT_EQ(info->suitType, 1);
+  ASSERT_EQ(info->avatarCount, 1);
+  EXPECT_STREQ(info->avatars[0].name, "Runner");
+  EXPECT_EQ(info->avatars[0].sensorIds[1], 2);
+  EXPECT_EQ(info->avatars[0].acceleratorTypes[1], 2);
+  EXPECT_EQ(info->avatars[0].combinationMode, CkGetSensorCombinationMode(0));
+  EXPECT_EQ(sizeof(RawFileInfo), 44u);
+  EXPECT_EQ(sizeof(RawAvatarInfo), 1432u);
+}
+
+TEST_F(FilesApi, PacketsOfSeveralAvatarsCarryTheirIndex) {
+  CkSetSensorSuitType(0);
+  CkCreateAvatar();
+  CkCreateAvatar();
+  const std::string path = CkExportRawData();
+  Push(sensorPacket(17, 1));
+  Push(sensorPacket(18, 1));
+  CkStopExportRawData();
+  const Bytes file = readFileBytes(path);
+  EXPECT_EQ(I32(file, 19), 2);
+  EXPECT_EQ(I32(file, 27), 0);
+  ASSERT_GT(file.size(), 2 * 38u);
+  EXPECT_EQ(file[file.size() - 38 - 1], 0);
+  EXPECT_EQ(file[file.size() - 1], 1);
+}
+
+TEST_F(FilesApi, RawFileInfoErrors) {
+  EXPECT_EQ(CkGetRawFileInfo(nullptr), nullptr);
+  EXPECT_EQ(CkGetLastErrorCode(), 32);
+  EXPECT_EQ(CkGetRawFileInfo(folder.File("missing.raw").c_str()), nullptr);
+  EXPECT_EQ(CkGetLastErrorCode(), 7);
+  EXPECT_EQ(CkGetRawFileInfo(folder.Path().c_str()), nullptr) << "a folder is no file";
+  EXPECT_EQ(CkGetLastErrorCode(), 7);
+  testsupport::writeFileBytes(folder.File("text.raw"), {'h', 'e', 'l', 'l', 'o'});
+  EXPECT_EQ(CkGetRawFileInfo(folder.File("text.raw").c_str()), nullptr);
+  EXPECT_EQ(CkGetLastErrorCode(), 102);
+}
+
+TEST_F(FilesApi, StoppingWithoutRecordingIsHarmless) {
+  CkStopExportRawData();
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+}
+
+// The client stops and restarts recording while another thread pushes the stream.
+TEST_F(FilesApi, StopAndRestartWhilePushing) {
+  CkCreateAvatar();
+  CkBindSensor(0, 0, 1);
+  ASSERT_NE(CkExportRawData(), nullptr);
+  std::atomic<bool> done{false};
+  std::thread pusher([&] {
+    std::uint8_t frame = 0;
+    while (!done) Push(sensorPacket(1, frame++));
+  });
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    CkStopExportRawData();
+    ASSERT_NE(CkExportRawData(), nullptr);
+  }
+  done = true;
+  pusher.join();
+  CkStopExportRawData();
+  for (const std::string& name : folder.Entries()) {
+    const Bytes file = readFileBytes(folder.File(name));
+    const RawFileInfo* info = CkGetRawFileInfo(folder.File(name).c_str());
+    if (info == nullptr) {
+      EXPECT_EQ(CkGetLastErrorCode(), 103) << name;  // stopped before any packet came
+      continue;
+    }
+    EXPECT_GE(info->frameCount, 0);
+  }
+}
+
+TEST_F(FilesApi, ReleasingTheLibraryFinishesARecording) {
+  CkCreateAvatar();
+  const std::string path = CkExportRawData();
+  Push(sensorPacket(1, 1));
+  CkLibRelease();
+  CkLibInit();
+  const RawFileInfo* info = CkGetRawFileInfo(path.c_str());
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->avatarCount, 1);
+}
+
+}  // namespace
