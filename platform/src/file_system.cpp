@@ -89,6 +89,8 @@ std::string absolutePath(const std::string& path) {
   if (path.empty()) return result;
   if (result.back() != '/') result += '/';
   return result + path;
+}
+
 bool nameTaken(const char* path) {
   struct stat info;
   return path != nullptr && ::lstat(path, &info) == 0;

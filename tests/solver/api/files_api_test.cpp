@@ -22,7 +22,7 @@ class FilesApi : public CkLibTest {
  protected:
   void SetUp() override {
     CkLibTest::SetUp();
-    ASSERT_EQ(CkSetDataFolders(folder.Path().c_str(), folder.Path().c_str()), 0);
+    ASSERT_EQ(CkSetDataFolders(folder.WithSlash().c_str(), folder.WithSlash().c_str()), 0);
   }
   void Push(const Bytes& bytes) { CkPushData(bytes.data(), static_cast<int>(bytes.size())); }
   static std::int32_t I32(const Bytes& b, std::size_t at) {
@@ -38,13 +38,13 @@ TEST_F(FilesApi, RawRecordingNamesFollowTheAvatarCount) {
   const char* single = CkExportRawData();
   ASSERT_NE(single, nullptr);
   EXPECT_TRUE(std::regex_match(
-      std::string(single), std::regex(folder.Path() + R"(RawData_\d{4}(-\d\d){5}(_\d+)?\.raw)")))
+      std::string(single), std::regex(folder.WithSlash() + R"(RawData_\d{4}(-\d\d){5}(_\d+)?\.raw)")))
       << single;
   CkStopExportRawData();
   CkCreateAvatar();
   const char* multi = CkExportRawData();
   ASSERT_NE(multi, nullptr);
-  EXPECT_EQ(std::string(multi).rfind(folder.Path() + "RawData_Multi_Avatar_", 0), 0u) << multi;
+  EXPECT_EQ(std::string(multi).rfind(folder.WithSlash() + "RawData_Multi_Avatar_", 0), 0u) << multi;
   CkStopExportRawData();
   EXPECT_EQ(CkGetLastErrorCode(), 0);
 }
@@ -126,7 +126,7 @@ TEST_F(FilesApi, RawFileInfoErrors) {
   EXPECT_EQ(CkGetLastErrorCode(), 32);
   EXPECT_EQ(CkGetRawFileInfo(folder.File("missing.raw").c_str()), nullptr);
   EXPECT_EQ(CkGetLastErrorCode(), 7);
-  EXPECT_EQ(CkGetRawFileInfo(folder.Path().c_str()), nullptr) << "a folder is no file";
+  EXPECT_EQ(CkGetRawFileInfo(folder.WithSlash().c_str()), nullptr) << "a folder is no file";
   EXPECT_EQ(CkGetLastErrorCode(), 7);
   testsupport::writeFileBytes(folder.File("text.raw"), {'h', 'e', 'l', 'l', 'o'});
   EXPECT_EQ(CkGetRawFileInfo(folder.File("text.raw").c_str()), nullptr);

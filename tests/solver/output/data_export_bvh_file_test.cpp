@@ -40,7 +40,7 @@ class BvhExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ck::clearLastError();
-    exporter.SetFolder(folder.Path().c_str());
+    exporter.SetFolder(folder.WithSlash().c_str());
     exporter.SetHierarchySource([] { return std::string(kHierarchy); });
   }
   std::vector<float> Frame(int channels, int frame) {

@@ -30,7 +30,7 @@ class CalculationExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ck::clearLastError();
-    exporter.SetFolder(folder.Path().c_str());
+    exporter.SetFolder(folder.WithSlash().c_str());
     exporter.SetForwardDirection(ck::Vec3{0.25f, 1.0f, -0.5f});
   }
   // The values of one frame for a count of output bones, contacts as given.

@@ -69,7 +69,7 @@ class DataExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ck::clearLastError();
-    exporter.SetFolder(folder.Path().c_str());
+    exporter.SetFolder(folder.WithSlash().c_str());
     exporter.SetRecordSize(38);
   }
   TempFolder folder;
@@ -86,7 +86,7 @@ TEST_F(DataExportTest, NamesTheFileAfterBaseNameAndLocalTime) {
     const char* extension = binary ? ".raw" : ".txt";
     bool matched = false;
     for (std::int64_t s = before; s <= before + 2 && !matched; ++s) {
-      const std::string expected = folder.Path() + nameAt("RawData", s, extension);
+      const std::string expected = folder.WithSlash() + nameAt("RawData", s, extension);
       matched =
           p == expected || std::regex_match(p, std::regex(expected.substr(0, expected.size() - 4) +
                                                           "_[0-9]+\\" + extension));
@@ -184,13 +184,13 @@ TEST_F(DataExportTest, ClosingWhatIsNotOpenDoesNothing) {
 }
 
 TEST_F(DataExportTest, FolderThatCannotHoldTheFileGivesError7) {
-  exporter.SetFolder((folder.Path() + "missing/").c_str());
+  exporter.SetFolder((folder.WithSlash() + "missing/").c_str());
   EXPECT_EQ(exporter.OpenBinary("Base"), nullptr);
   EXPECT_EQ(ck::lastErrorCode(), ck::kErrOpenFile);
   EXPECT_FALSE(exporter.IsRunning());
 
   ck::clearLastError();
-  exporter.SetFolder(folder.Path().c_str());
+  exporter.SetFolder(folder.WithSlash().c_str());
   const std::string longBase(300, 'x');
   EXPECT_EQ(exporter.OpenBinary(longBase.c_str()), nullptr);
   EXPECT_EQ(ck::lastErrorCode(), ck::kErrOpenFile);
