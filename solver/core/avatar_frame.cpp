@@ -6,6 +6,7 @@
 #include "core/action_text.h"
 #include "core/avatar.h"
 #include "core/multi_avatar_manager.h"
+#include "core/output_texts.h"
 
 namespace ck {
 namespace {
@@ -97,9 +98,9 @@ void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
   if (callbacks.bodySwing && manager_.NextBodySwingCount() % kBodySwingInterval == 0) {
     // The solver's vector of Spine2 goes here once the solver publishes its segment vectors.
     const Vec3 swing = normalized(Vec3());
-    char text[128];
-    std::snprintf(text, sizeof text, "AID%d-vect_Body%d:%0.3f %0.3f %0.3f ||", index_,
-                  kBodySwingBone, swing.x, swing.y, swing.z);
+    const float vector[3] = {swing.x, swing.y, swing.z};
+    char text[kOutputTextCapacity];
+    FormatBodySwingText(text, sizeof text, index_, kBodySwingBone, vector);
     callbacks.bodySwing.function(callbacks.bodySwing.userData, index_, text);
   }
 
