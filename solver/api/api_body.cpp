@@ -64,7 +64,7 @@ CKLIB_API int CkSetBoneDimensions(int avatar, const BodyDimensions* dims) {
   if (a == nullptr) return lastErrorCode();
   if (dims == nullptr) return setLastError(kErrInvalidPointer);
   a->SetBodyDimensions(*dims);
-  // The hierarchy text goes to the player here once the player bridge exists.
+  a->SendHierarchyTextToPlayer();
   return 0;
 }
 

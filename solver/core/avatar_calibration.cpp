@@ -26,7 +26,7 @@ void Avatar::OnCalibrationProgress(int pose, double fraction) {
     // The foot lock is reset here once it exists.
     bodyModel_->ComputeCalibration();
     solver_->ApplyCalibration();
-    // The BVH format is re-applied here once the BVH converter exists.
+    SetBvhFormat(withDisplacement_, rotationOrder_);
     const BodyCalibration calibration = bodyModel_->Calibration();
     SetCalibrationReference(calibration.primaryDirections.data(),
                             calibration.secondaryDirections.data());

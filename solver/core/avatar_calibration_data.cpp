@@ -7,6 +7,7 @@
 #include "core/last_error.h"
 #include "core/library_version.h"
 #include "core/multi_avatar_manager.h"
+#include "output/bvh_joint_node.h"
 
 namespace ck {
 
@@ -31,7 +32,7 @@ void Avatar::ApplyCalibrationRecord(const CalibrationData& record) {
 
 void Avatar::ApplyCalibrationData() {
   solver_->ApplyCalibration();
-  // The BVH output is rebuilt for the new calibration here once the BVH converter exists.
+  SetBvhFormat(withDisplacement_, rotationOrder_);
 }
 
 void Avatar::SetCalibrationReference(const Vec3 first[], const Vec3 second[]) {
@@ -70,11 +71,11 @@ float Avatar::GetBoneLength(int bone) {
     setLastError(kErrNoBoneLength);
     return 0.0f;
   }
-  // Body bones: the two parts of the solver's split. The skeleton's joint lengths of the other
-  // bones (fingers, props) are read here once the BVH skeleton exists.
   float length = 0.0f;
-  if (bone >= 0 && bone < kSegmentCount) {
-    length = solver_->firstPart[bone] + solver_->secondPart[bone];
+  {
+    // Prop joints come and go with the format under the frame mutex.
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    length = GetBvhJointLength(skeleton_.get(), bone);
   }
   if (bone == kRightFoot || bone == kLeftFoot) length /= 0.3f;
   return length;
