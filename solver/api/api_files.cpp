@@ -3,6 +3,7 @@
 
 #include "CkLib.h"
 #include "api/library_frame.h"
+#include "core/avatar.h"
 #include "output/raw_file_reader.h"
 
 using namespace ck;
@@ -20,6 +21,44 @@ std::mutex g_rawFileReaderMutex;
 }  // namespace
 
 extern "C" {
+
+CKLIB_API const char* CkExportBvhData(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  return a != nullptr ? a->ControlBvhExport(0) : nullptr;
+}
+
+CKLIB_API void CkStopExportBvhData(int avatar) {
+  clearLastError();
+  if (Avatar* a = requireAvatar(avatar)) a->ControlBvhExport(1);
+}
+
+CKLIB_API const char* CkExportCalculationData(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  return a != nullptr ? a->ControlCalculationExport(0) : nullptr;
+}
+
+CKLIB_API void CkStopExportCalculationData(int avatar) {
+  clearLastError();
+  if (Avatar* a = requireAvatar(avatar)) a->ControlCalculationExport(1);
+}
+
+CKLIB_API const char* CkExportRawDataTxt(int avatar, int sensorId) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return nullptr;
+  if (!g_manager->SensorIdInAvatarBlock(avatar, sensorId)) {
+    setLastError(kErrSensorIdRange);
+    return nullptr;
+  }
+  return a->ControlRawTextExport(0, sensorId);
+}
+
+CKLIB_API void CkStopExportRawDataTxt(int avatar) {
+  clearLastError();
+  if (Avatar* a = requireAvatar(avatar)) a->ControlRawTextExport(1, 0);
+}
 
 CKLIB_API const char* CkExportRawData(void) {
   clearLastError();

@@ -48,6 +48,9 @@ Avatar::Avatar(MultiAvatarManager& manager, int index) : manager_(manager), inde
   parser_->SetFeedingFlag(&manager_.Switches().feeding);
 
   skeleton_ = BuildBvhSkeleton();
+  bvhExporter_.SetHierarchySource([this] { return hierarchyText_; });
+  bvhExporter_.SetFrameTime(solver_->GetKalmanParams()->framePeriod);
+  rawTextExporter_.SetAvatarIndex(index_);
   converter_.SetCombinationMode(combinationMode_);
 
   lastQuaternions_ = nullptr;

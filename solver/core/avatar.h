@@ -17,13 +17,16 @@
 #include "CkLib/ck_outputs.h"
 #include "CkLib/ck_solver.h"
 #include "core/bvh_packet.h"
-#include "core/output_texts.h"
 #include "core/gesture_recogniser.h"
+#include "core/output_texts.h"
 #include "core/sensor_binding_table.h"
 #include "core/state_tester.h"
 #include "output/bvh_data_convert.h"
 #include "output/bvh_joint_node.h"
 #include "output/calc_frame_builder.h"
+#include "output/data_export_bvh_file.h"
+#include "output/data_export_calculated_data.h"
+#include "output/data_export_raw_text.h"
 #include "output/raw_data_parse.h"
 #include "output/sensor_payload.h"
 #include "output/sensor_scale_table.h"
@@ -59,7 +62,10 @@ class Avatar final : public IRawPackParsedHandleDelegate,
 
   // --- Identity (avatar.cpp) ---
   int Index() const { return index_; }
-  void SetIndex(int index) { index_ = index; }
+  void SetIndex(int index) {
+    index_ = index;
+    rawTextExporter_.SetAvatarIndex(index);
+  }
   const char* Name() const { return name_; }
   // Error 503 for a name of 32 characters or more; returns 0 when renamed.
   int SetName(const char* name);
@@ -129,6 +135,21 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void SetPlayerBridge(StageplayWrapper* bridge) { playerBridge_ = bridge; }
   // While set, stored frames are re-solved without output.
   void SetOutputsSuppressed(bool on) { outputsSuppressed_ = on ? 1 : 0; }
+
+  // --- File exports (avatar_exports.cpp) ---
+  // Start (stop 0): the new file's path, or null with the exporter's error. Stop: null.
+  // BVH motion: "BVHData_WithDisp_NN" or "BVHData_NN" (NN = index + 1).
+  const char* ControlBvhExport(int stop);
+  // Calculation data: "CalculationData_NN".
+  const char* ControlCalculationExport(int stop);
+  // One sensor's packets as text: "RawData_Txt_Avatar_of_II_SensorSSS" (II = index); error 303
+  // when no bone carries the sensor.
+  const char* ControlRawTextExport(int stop, int sensorId);
+  // Every packet routed to this avatar, bound sensor or not, while the raw text export runs.
+  void PushRawTextPacket(const std::uint8_t* packet);
+  DataExportBvhFile& BvhExporter() { return bvhExporter_; }
+  DataExportCalculatedData& CalculationExporter() { return calcExporter_; }
+  DataExportRawText& RawTextExporter() { return rawTextExporter_; }
 
   // --- Calibration (avatar_calibration.cpp) ---
   // The result of the pose check; when allowed, the avatar collects samples of the pose.
@@ -260,6 +281,11 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   BVHDataConvert converter_;
   BvhPacket bvhPacket_;
   CalcFrameBuilder calcFrameBuilder_;
+  // File exports; each keeps what it writes with (hierarchy, scale table) from its own start,
+  // so that closing one never reaches back into the avatar.
+  DataExportBvhFile bvhExporter_;
+  DataExportCalculatedData calcExporter_;
+  DataExportRawText rawTextExporter_;
   char outputText_[kOutputTextCapacity] = {};
   // Packet and sample calls in flight, waited for before the parser goes away.
   std::atomic<int> inputCallsInFlight_{0};

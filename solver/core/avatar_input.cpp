@@ -25,7 +25,7 @@ class InFlight {
 
 void Avatar::OnDevicePacket(const std::uint8_t* packet) {
   InFlight inFlight(inputCallsInFlight_);
-  // The raw text export receives the packet here once it exists, bound sensor or not.
+  PushRawTextPacket(packet);
   const int bone = binding_.BoneOfSensor(packet[kSensorIdOffset]);
   if (!isValidBone(bone)) return;
 

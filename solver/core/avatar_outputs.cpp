@@ -65,6 +65,8 @@ void Avatar::SetBvhFormat(int withDisplacement, int rotationOrder) {
       contactBoneNodes_[i] = FindBvhJointOrder(skeleton_.get(), kContactBones[i]);
     }
     hierarchyText_ = BuildBvhHierarchyText(*skeleton_);
+    // A running export keeps its own channels; the new count applies to the next one.
+    bvhExporter_.SetChannelCount(channelCount_);
   }
   ConfigureBvhPacket(withDisplacement);
 }
@@ -91,6 +93,7 @@ void Avatar::PostProcessFrame(int frameIndex) {
                    bvhValues_.data(), static_cast<int>(bvhValues_.size()));
   const int ratio = manager_.Switches().outputFrequencyRatio;
   if (ratio > 0 && frameIndex % ratio == 0) SendBvhData(frameIndex);
+  if (bvhExporter_.IsRunning()) bvhExporter_.PushValues(bvhValues_.data(), channelCount_);
 }
 
 void Avatar::SendBvhData(int frameIndex) {
@@ -147,6 +150,10 @@ void Avatar::EmitCalculationFrame(CalculatedFrame* framePointer) {
   const auto& callback = manager_.Callbacks().calculatedData;
   if (switches.calculatedDataBroadcast == 1 && callback) {
     callback.function(callback.userData, index_, header, calcFrameBuilder_.Values());
+  }
+  if (calcExporter_.IsRunning()) {
+    calcExporter_.PushFloats(calcFrameBuilder_.Values(),
+                             static_cast<int>(calcFrameBuilder_.DataCount()));
   }
 }
 

@@ -47,7 +47,8 @@ void Avatar::SetSolverParams(const KalmanParams& params) {
 void Avatar::SetFrequency(int hz) {
   if (hz > 0) stateTester_.SetFrequency(static_cast<unsigned>(hz));
   solver_->SetFrequency(hz);
-  // The BVH file exporter and the prop trackers take the frequency here once they exist.
+  if (hz > 0) bvhExporter_.SetFrameTime(1.0 / hz);
+  // The prop trackers take the frequency here once they exist.
 }
 
 int Avatar::SetMagneticImmuneLevel(int level) {

@@ -4,7 +4,9 @@
 
 #include "core/avatar.h"
 #include "core/multi_avatar_manager.h"
+#include "output/sensor_scale_table.h"
 #include "solving/body_dimensions.h"
+#include "solving/body_model.h"
 #include "solving/kalman_params.h"
 
 namespace ck {
@@ -107,21 +109,64 @@ const std::vector<std::vector<Vec3>>* AvatarSetupRecord::VectorSamples(int pose)
   return const_cast<AvatarSetupRecord*>(this)->VectorSamples(pose);
 }
 
-void captureAvatarSetup(const Avatar& avatar, AvatarSetupRecord& record) {
+void captureAvatarSetup(Avatar& avatar, AvatarSetupRecord& record) {
   std::memset(record.name, 0, sizeof record.name);
   std::memcpy(record.name, avatar.Name(), strnlen(avatar.Name(), sizeof record.name - 1));
   record.combinationMode = avatar.CombinationMode();
   for (int bone = 0; bone < kBoneCount; ++bone) {
     record.sensorIds[bone] = avatar.Binding().SensorOfBone(bone);
-    record.acceleratorTypes[bone] = avatar.ScaleTable().AcceleratorType(bone);
+    record.acceleratorTypes[bone] = GetSensorAcceleratorType(avatar.ScaleTable(), bone);
+  }
+  const BodyModel& model = avatar.GetBodyModel();
+  {
+    // A calibration finishing on the data thread writes these together.
+    auto lock = model.Lock();
+    record.bodyForward = model.Forward();
+    const BoneVectors& primary = model.PrimaryDirections();
+    const BoneVectors& secondary = model.SecondaryDirections();
+    const BoneVectors& tPose = model.TPoseAccelerations();
+    record.directionsA.assign(primary.begin(), primary.end());
+    record.directionsB.assign(secondary.begin(), secondary.end());
+    record.directionsC.assign(tPose.begin(), tPose.end());
+  }
+  record.poseMask = static_cast<int>(avatar.CalibratedSteps() & 0xF);
+  {
+    for (int pose = 0; pose < AvatarSetupRecord::kPoseCount; ++pose) {
+      if ((record.poseMask & (1 << pose)) == 0) continue;
+      auto& quaternions = *record.QuaternionSamples(pose);
+      auto* vectors = record.VectorSamples(pose);
+      for (int bone = 0; bone < kBoneCount; ++bone) {
+        auto& list = quaternions[static_cast<std::size_t>(bone)];
+        const int count = model.QuaternionSampleCount(pose, bone);
+        for (int k = 0; k < count; ++k) list.push_back(model.QuaternionSampleAt(pose, bone, k));
+        if (vectors == nullptr) continue;
+        auto& vectorList = (*vectors)[static_cast<std::size_t>(bone)];
+        const int vectorCount = model.AccelerationSampleCount(pose, bone);
+        for (int k = 0; k < vectorCount; ++k) {
+          vectorList.push_back(model.AccelerationSampleAt(pose, bone, k));
+        }
+      }
+    }
   }
   record.boneCount = static_cast<int>(record.directionsA.size());
-  // An uncalibrated body model faces (0, 1, 0); the body model's own direction, direction sets,
-  // calibration samples and pose mask replace these defaults once the avatar owns a body model.
-  record.bodyForward = Vec3{0, 1, 0};
-  // Root position, solver parameters and integral state come from the avatar's solver, body
-  // dimensions from the avatar and the props from its prop slots; until then the defaults of
-  // the record are written.
+  avatar.GetBodyDimensions(&record.bodyDimensions);
+  record.solverParams = *avatar.SolverParams();
+  const double* state = avatar.Solver().State();
+  record.rootPosition = Vec3{static_cast<float>(state[0]), static_cast<float>(state[1]),
+                             static_cast<float>(state[2])};
+  // The integral state is captured by the avatar's stored-frame support; until it captures one
+  // the record keeps its zeroed state.
+  // One entry per prop bone with a sensor; the parent, name and installation come from the
+  // avatar's prop slots once it has them (no parent, no name, no installation until then).
+  for (int slot = 0; slot < kPropSlotCount; ++slot) {
+    const int sensorId = record.sensorIds[static_cast<std::size_t>(kFirstPropBone + slot)];
+    if (sensorId == 0) continue;
+    PropInfo info{};
+    info.sensorId = sensorId;
+    info.parentBone = -1;
+    record.propInfos.push_back(info);
+    record.propInstallations.push_back(PropInstallation{});
+  }
 }
 
 void snapshotAvatarSetups(MultiAvatarManager& manager, AvatarSetupSnapshot& snapshot) {

@@ -80,7 +80,7 @@ struct AvatarSetupRecord {
 };
 
 // The set-up of a live avatar, as a raw recording stores it at the moment recording starts.
-void captureAvatarSetup(const Avatar& avatar, AvatarSetupRecord& record);
+void captureAvatarSetup(Avatar& avatar, AvatarSetupRecord& record);
 
 struct AvatarSetupSnapshot {
   std::vector<std::unique_ptr<AvatarSetupRecord>> records;

@@ -159,21 +159,28 @@ DataExport::CloseResult DataExport::CloseExport() {
   return ok ? CloseResult::kClosed : CloseResult::kFailed;
 }
 
-int DataExport::PushRecord(const void* record) { return PushBytes(record, recordSize_); }
+int DataExport::PushRecord(const void* record) { return Push(record, 0, true); }
 
 int DataExport::PushFloats(const float* values, int count) {
   if (values == nullptr || count < 0) return 0;
-  return PushBytes(values, count * static_cast<int>(sizeof(float)));
+  return Push(values, count * static_cast<int>(sizeof(float)), false);
 }
 
-int DataExport::PushBytes(const void* data, int length) {
+int DataExport::PushRecordBytes(const void* data, int length) {
+  if (data == nullptr || length < 0) return 0;
+  return Push(data, length, false);
+}
+
+int DataExport::Push(const void* data, int length, bool wholeRecord) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!IsRunning() || recordSize_ <= 0 || recordSize_ > bufferSize_) return 0;
+  if (wholeRecord) length = recordSize_;
   if (end_ - fill_ < recordSize_) SwitchBuffers();
   const int copied = length < recordSize_ ? length : recordSize_;
   std::memcpy(fill_, data, static_cast<std::size_t>(copied));
-  if (copied < recordSize_)
+  if (copied < recordSize_) {
     std::memset(fill_ + copied, 0, static_cast<std::size_t>(recordSize_ - copied));
+  }
   fill_ += recordSize_;
   return recordSize_;
 }

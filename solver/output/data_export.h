@@ -38,6 +38,9 @@ class DataExport {
   // Pushes count floats as one record. The record size chosen at open stays: a shorter array is
   // padded with zeros, a longer one cut, so that the file's lines never shift.
   int PushFloats(const float* values, int count);
+  // Pushes length bytes as one record: a shorter block is padded with zeros (a 37-byte packet
+  // into a 38-byte record is never read past its end), a longer one cut.
+  int PushRecordBytes(const void* data, int length);
 
   bool IsRunning() const { return running_.load(std::memory_order_acquire) != 0; }
   const char* Path() const { return path_; }
@@ -85,7 +88,7 @@ class DataExport {
   void JoinWriter();
   void WriterThreadMain(std::uint8_t* buffer, int length, int recordSize);
   void WriteBuffer(std::uint8_t* buffer, int length, int recordSize);
-  int PushBytes(const void* data, int length);
+  int Push(const void* data, int length, bool wholeRecord);
 
   std::FILE* file_ = nullptr;
   int currentIsA_ = 1;

@@ -53,9 +53,16 @@ typedef struct RawFileInfo {
 } RawFileInfo;
 #pragma pack(pop)
 
-/* File exports. Each returns the full path of the new file, or NULL. */
+/* File exports. Each returns the full path of the new file, or NULL. An existing file is never
+   replaced: a name already taken gets a numbered suffix. */
+CKLIB_API const char* CkExportBvhData(int avatar); /* the ".bvh" path it will have once stopped */
+CKLIB_API void CkStopExportBvhData(int avatar);
+CKLIB_API const char* CkExportCalculationData(int avatar);
+CKLIB_API void CkStopExportCalculationData(int avatar);
 CKLIB_API const char* CkExportRawData(void);
 CKLIB_API void CkStopExportRawData(void);
+CKLIB_API const char* CkExportRawDataTxt(int avatar, int sensorId);
+CKLIB_API void CkStopExportRawDataTxt(int avatar);
 
 /* Reads the header of a raw recording. The record stays valid until the next call. */
 CKLIB_API const RawFileInfo* CkGetRawFileInfo(const char* path);

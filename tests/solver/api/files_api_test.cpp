@@ -7,7 +7,10 @@
 #include <thread>
 
 #include "CkLib.h"
+#include "api/library_frame.h"
+#include "core/avatar.h"
 #include "core/library_version.h"
+#include "output/raw_file_reader.h"
 #include "support/ck_fixture.h"
 #include "support/raw_packets.h"
 #include "support/temp_folder.h"
@@ -37,8 +40,9 @@ TEST_F(FilesApi, RawRecordingNamesFollowTheAvatarCount) {
   CkCreateAvatar();
   const char* single = CkExportRawData();
   ASSERT_NE(single, nullptr);
-  EXPECT_TRUE(std::regex_match(
-      std::string(single), std::regex(folder.WithSlash() + R"(RawData_\d{4}(-\d\d){5}(_\d+)?\.raw)")))
+  EXPECT_TRUE(
+      std::regex_match(std::string(single),
+                       std::regex(folder.WithSlash() + R"(RawData_\d{4}(-\d\d){5}(_\d+)?\.raw)")))
       << single;
   CkStopExportRawData();
   CkCreateAvatar();
@@ -103,6 +107,33 @@ TEST_F(FilesApi, RawRecordingOfPushedPacketsReadsBack) {
   EXPECT_EQ(info->avatars[0].combinationMode, CkGetSensorCombinationMode(0));
   EXPECT_EQ(sizeof(RawFileInfo), 44u);
   EXPECT_EQ(sizeof(RawAvatarInfo), 1432u);
+}
+
+TEST_F(FilesApi, RecordingHeaderCarriesTheAvatarsSetUp) {
+  CkCreateAvatar();
+  ck::Avatar& avatar = *ck::g_manager->AvatarAt(0);
+  avatar.SetFrequency(120);
+  BodyDimensions dims;
+  avatar.GetBodyDimensions(&dims);
+  dims.upperLeg += 0.05f;
+  avatar.SetBodyDimensions(dims);
+  CkBindSensor(0, 161, 44);  // a prop slot with a sensor
+  const std::string path = CkExportRawData();
+  Push(sensorPacket(44, 1));
+  CkStopExportRawData();
+
+  ck::RawFileReader reader;
+  ASSERT_TRUE(reader.ReadHeader(path.c_str())) << CkGetLastErrorMessage();
+  EXPECT_EQ(reader.Info()->frequency, 120);
+  const ck::AvatarSetupRecord& r = *reader.Avatars()[0];
+  EXPECT_NEAR(r.bodyDimensions.upperLeg, dims.upperLeg, 1e-4);
+  EXPECT_FLOAT_EQ(r.solverParams.framePeriod, avatar.SolverParams()->framePeriod);
+  const ck::BodyCalibration model = avatar.GetBodyModel().Calibration();
+  EXPECT_FLOAT_EQ(r.directionsA[5].x, model.primaryDirections[5].x);
+  EXPECT_FLOAT_EQ(r.directionsB[5].y, model.secondaryDirections[5].y);
+  EXPECT_FLOAT_EQ(r.bodyForward.y, model.forward.y);
+  ASSERT_EQ(r.propInfos.size(), 1u);
+  EXPECT_EQ(r.propInfos[0].sensorId, 44);
 }
 
 TEST_F(FilesApi, PacketsOfSeveralAvatarsCarryTheirIndex) {
