@@ -3,6 +3,8 @@
 // angular rate, orientation), in physical units.
 #pragma once
 
+#include <atomic>
+
 #include "output/data_export.h"
 #include "output/sensor_payload.h"
 #include "output/sensor_scale_table.h"
@@ -36,7 +38,7 @@ class DataExportRawText : public DataExport {
   using DataExport::Open;
   bool WriteHeader();
 
-  int avatarIndex_ = -1;
+  std::atomic<int> avatarIndex_{-1};
   // Each sensor's previous orientation for the payload decoder; only the writer uses it.
   LastGoodQuaternions quaternionStates_;
   double frameTime_ = 1.0 / 96.0;
