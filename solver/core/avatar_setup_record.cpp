@@ -165,7 +165,7 @@ void captureAvatarSetup(Avatar& avatar, AvatarSetupRecord& record) {
     info.sensorId = sensorId;
     info.parentBone = -1;
     record.propInfos.push_back(info);
-    record.propInstallations.push_back(PropInstallation{});
+    record.propInstallations.push_back(PropPosition{});
   }
 }
 

@@ -22,11 +22,7 @@ class MultiAvatarManager;
 // One calibration quaternion sample {w, x, y, z}.
 using QuaternionSample = std::array<float, 4>;
 
-// A prop's measured installation: first, second and third point, then three spare floats.
-struct PropInstallation {
-  float values[12] = {};
-};
-static_assert(sizeof(PropInstallation) == 48, "installation record of 48 bytes");
+static_assert(sizeof(PropPosition) == 48, "installation record of 48 bytes");
 static_assert(sizeof(PropInfo) == 40, "PropInfo record of 40 bytes");
 
 struct AvatarSetupRecord {
@@ -76,7 +72,7 @@ struct AvatarSetupRecord {
   std::vector<std::vector<QuaternionSample>> pose3Quaternions;
   IntegralState integralState{};
   std::vector<PropInfo> propInfos;
-  std::vector<PropInstallation> propInstallations;  // one per prop info, same order
+  std::vector<PropPosition> propInstallations;  // one per prop info, same order
 };
 
 // The set-up of a live avatar, as a raw recording stores it at the moment recording starts.

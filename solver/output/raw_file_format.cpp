@@ -91,7 +91,7 @@ void appendRawAvatarBlock(ByteWriter& out, const AvatarSetupRecord& r) {
   out.I32(static_cast<std::int32_t>(props));
   for (std::size_t k = 0; k < props; ++k) {
     out.Bytes(&r.propInfos[k], sizeof(PropInfo));
-    out.Bytes(&r.propInstallations[k], sizeof(PropInstallation));
+    out.Bytes(&r.propInstallations[k], sizeof(PropPosition));
   }
 }
 

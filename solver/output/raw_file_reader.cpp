@@ -245,12 +245,12 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
     std::int32_t props = 0;
     if (!c.I32(props)) return kErrReadData;
     if (props < 0 || props > kRawMaxProps) return kErrNotRawFile;
-    if (!c.Has(static_cast<std::size_t>(props) * (sizeof(PropInfo) + sizeof(PropInstallation)))) {
+    if (!c.Has(static_cast<std::size_t>(props) * (sizeof(PropInfo) + sizeof(PropPosition)))) {
       return kErrReadData;
     }
     for (int k = 0; k < props; ++k) {
       PropInfo info{};
-      PropInstallation installation{};
+      PropPosition installation{};
       c.Bytes(&info, sizeof info);
       c.Bytes(&installation, sizeof installation);
       if (info.sensorId < 0 || info.sensorId > kSensorIdLimit || info.parentBone < -1 ||

@@ -57,7 +57,7 @@ ck::AvatarSetupRecord boundRecord(int props) {
     info.sensorId = 30 + k;
     info.parentBone = 10;
     r.propInfos.push_back(info);
-    r.propInstallations.push_back(ck::PropInstallation{});
+    r.propInstallations.push_back(PropPosition{});
   }
   return r;
 }

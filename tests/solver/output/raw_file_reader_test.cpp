@@ -67,8 +67,8 @@ ck::AvatarSetupRecord richRecord() {
   prop.parentBone = 10;
   std::strcpy(prop.name, "Sword");
   r.propInfos.push_back(prop);
-  ck::PropInstallation installation;
-  installation.values[11] = 4.5f;
+  PropPosition installation{};
+  installation.c.z = 4.5f;
   r.propInstallations.push_back(installation);
   return r;
 }
@@ -138,7 +138,7 @@ TEST_F(RawReaderTest, CurrentLayoutReadsBackWhatWasWritten) {
   EXPECT_EQ(std::memcmp(&r.integralState, &written.integralState, sizeof r.integralState), 0);
   ASSERT_EQ(r.propInfos.size(), 1u);
   EXPECT_STREQ(r.propInfos[0].name, "Sword");
-  EXPECT_FLOAT_EQ(r.propInstallations[0].values[11], 4.5f);
+  EXPECT_FLOAT_EQ(r.propInstallations[0].c.z, 4.5f);
 }
 
 TEST_F(RawReaderTest, EndingRightAfterTheBlocksIsError103) {
