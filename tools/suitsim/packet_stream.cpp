@@ -1,18 +1,18 @@
 // The recording as the byte stream of a suit: one packet per sensor and device frame.
+#include "output/sensor_scale_table.h"
 #include "packet_encoder/packet_encoder.h"
 #include "suitsim/suitsim.h"
 
 namespace suitsim {
 namespace {
 
-constexpr double kDegreesPerRadian = 180.0 / M_PI;
-
 tk::SensorSample toEncoderSample(const SensorSample& s) {
   tk::SensorSample out;
   for (int i = 0; i < 4; ++i) out.quaternion[i] = s.orientation[static_cast<size_t>(i)];
   for (int i = 0; i < 3; ++i) {
-    out.angularRate[i] =
-        static_cast<float>(s.angularRate[static_cast<size_t>(i)] * kDegreesPerRadian);
+    // The library turns degrees into radians with its own factor: use its inverse, so that what
+    // it decodes is the rate we meant.
+    out.angularRate[i] = s.angularRate[static_cast<size_t>(i)] / ck::kGyroScale;
     out.acceleration[i] = s.acceleration[static_cast<size_t>(i)];
   }
   return out;

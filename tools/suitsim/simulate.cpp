@@ -199,6 +199,7 @@ Recording simulate(const Clip& source, const JointMap& map, const Options& optio
     throw Error("cannot scale the clip: its T pose has no hip height");
   scene.scale = rec.hipHeight / timeline.tPoseHipHeight();
   scene.hipHeight = rec.hipHeight;
+  rec.metresPerClipUnit = scene.scale;
   scene.heading = Quaterniond(Eigen::AngleAxisd(options.headingDeg * kDegree, Vector3d::UnitZ()));
   for (const Quaterniond& q : timeline.tPoseRotations()) scene.tPoseInverse.push_back(q.conjugate());
 

@@ -121,6 +121,7 @@ struct Recording {
   int firstFrameId = 0;
   int acceleratorType = 0;
   float hipHeight = 0;  // the avatar's, metres: the ground lies this deep in the solver frame
+  double metresPerClipUnit = 0;  // the scale that fits the clip to the avatar
   std::vector<SensorBinding> sensors;
   std::vector<Segment> segments;
   std::vector<SampleTruth> truth;       // one per sample
