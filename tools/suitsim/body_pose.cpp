@@ -13,23 +13,40 @@ constexpr double kSamePoint = 1e-6;  // clip units; joints closer than this coin
 // that the clip places (at a distinct point) begins.
 std::vector<int> chainBelow(int bone) {
   switch (bone) {
-    case kHips: return {kSpine, kSpine1, kSpine2};
-    case kSpine: return {kSpine1, kSpine2, kSpine3, kNeck, kHead};
-    case kSpine1: return {kSpine2, kSpine3, kNeck, kHead};
-    case kSpine2: return {kSpine3, kNeck, kHead};
-    case kSpine3: return {kNeck, kHead};
-    case kNeck: return {kHead};
-    case kRightUpLeg: return {kRightLeg, kRightFoot};
-    case kRightLeg: return {kRightFoot};
-    case kLeftUpLeg: return {kLeftLeg, kLeftFoot};
-    case kLeftLeg: return {kLeftFoot};
-    case kRightShoulder: return {kRightArm, kRightForeArm, kRightHand};
-    case kRightArm: return {kRightForeArm, kRightHand};
-    case kRightForeArm: return {kRightHand};
-    case kLeftShoulder: return {kLeftArm, kLeftForeArm, kLeftHand};
-    case kLeftArm: return {kLeftForeArm, kLeftHand};
-    case kLeftForeArm: return {kLeftHand};
-    default: return {};
+    case kHips:
+      return {kSpine, kSpine1, kSpine2};
+    case kSpine:
+      return {kSpine1, kSpine2, kSpine3, kNeck, kHead};
+    case kSpine1:
+      return {kSpine2, kSpine3, kNeck, kHead};
+    case kSpine2:
+      return {kSpine3, kNeck, kHead};
+    case kSpine3:
+      return {kNeck, kHead};
+    case kNeck:
+      return {kHead};
+    case kRightUpLeg:
+      return {kRightLeg, kRightFoot};
+    case kRightLeg:
+      return {kRightFoot};
+    case kLeftUpLeg:
+      return {kLeftLeg, kLeftFoot};
+    case kLeftLeg:
+      return {kLeftFoot};
+    case kRightShoulder:
+      return {kRightArm, kRightForeArm, kRightHand};
+    case kRightArm:
+      return {kRightForeArm, kRightHand};
+    case kRightForeArm:
+      return {kRightHand};
+    case kLeftShoulder:
+      return {kLeftArm, kLeftForeArm, kLeftHand};
+    case kLeftArm:
+      return {kLeftForeArm, kLeftHand};
+    case kLeftForeArm:
+      return {kLeftHand};
+    default:
+      return {};
   }
 }
 
@@ -57,8 +74,8 @@ Pose restPose(const Clip& clip) {
   pose.rotations.assign(clip.joints.size(), Eigen::Quaterniond::Identity());
   pose.translations.resize(clip.joints.size());
   for (size_t j = 0; j < clip.joints.size(); ++j)
-    pose.translations[j] = clip.joints[j].parent < 0 ? Eigen::Vector3d::Zero().eval()
-                                                     : clip.joints[j].offset;
+    pose.translations[j] =
+        clip.joints[j].parent < 0 ? Eigen::Vector3d::Zero().eval() : clip.joints[j].offset;
   return pose;
 }
 

@@ -1,8 +1,8 @@
 #include "suitsim/clip.h"
 
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,8 @@ Eigen::Vector3d toEigen(const aiVector3D& v) { return Eigen::Vector3d(v.x, v.y, 
 // The key of a channel at a frame; a channel with a single key holds that value throughout.
 template <typename Key>
 const Key& keyAt(const Key* keys, unsigned count, int frame) {
-  const unsigned i = static_cast<unsigned>(frame) < count ? static_cast<unsigned>(frame) : count - 1;
+  const unsigned i =
+      static_cast<unsigned>(frame) < count ? static_cast<unsigned>(frame) : count - 1;
   return keys[i];
 }
 

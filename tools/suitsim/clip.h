@@ -10,9 +10,9 @@ namespace suitsim {
 
 struct ClipJoint {
   std::string name;
-  int parent = -1;             // index of the parent joint, -1 for the root
-  Eigen::Vector3d offset;      // rest translation from the parent, clip units
-  bool endSite = false;        // a BVH end site: a point without channels
+  int parent = -1;         // index of the parent joint, -1 for the root
+  Eigen::Vector3d offset;  // rest translation from the parent, clip units
+  bool endSite = false;    // a BVH end site: a point without channels
 };
 
 struct Clip {

@@ -29,16 +29,15 @@ int bodyBoneByName(const std::string& token) {
 const std::vector<int>& sensorBones(Mode mode) {
   static const std::vector<int> armOnly = {kRightShoulder, kRightArm, kRightForeArm, kRightHand,
                                            kLeftShoulder,  kLeftArm,  kLeftForeArm,  kLeftHand};
-  static const std::vector<int> upperBody = {kHips,         kSpine2,      kHead,
-                                             kRightShoulder, kRightArm,   kRightForeArm,
-                                             kRightHand,    kLeftShoulder, kLeftArm,
-                                             kLeftForeArm,  kLeftHand};
+  static const std::vector<int> upperBody = {kHips,     kSpine2,       kHead,      kRightShoulder,
+                                             kRightArm, kRightForeArm, kRightHand, kLeftShoulder,
+                                             kLeftArm,  kLeftForeArm,  kLeftHand};
   static const std::vector<int> fullBody = {
-      kHips,          kRightUpLeg, kRightLeg,     kRightFoot,    kLeftUpLeg, kLeftLeg,
-      kLeftFoot,      kSpine2,     kHead,         kRightShoulder, kRightArm, kRightForeArm,
-      kRightHand,     kLeftShoulder, kLeftArm,    kLeftForeArm,  kLeftHand};
-  static const std::vector<int> lowerBody = {kHips,     kRightUpLeg, kRightLeg, kRightFoot,
-                                             kLeftUpLeg, kLeftLeg,   kLeftFoot};
+      kHips,      kRightUpLeg,   kRightLeg, kRightFoot,     kLeftUpLeg, kLeftLeg,
+      kLeftFoot,  kSpine2,       kHead,     kRightShoulder, kRightArm,  kRightForeArm,
+      kRightHand, kLeftShoulder, kLeftArm,  kLeftForeArm,   kLeftHand};
+  static const std::vector<int> lowerBody = {kHips,      kRightUpLeg, kRightLeg, kRightFoot,
+                                             kLeftUpLeg, kLeftLeg,    kLeftFoot};
   switch (mode) {
     case Mode::ArmOnly:
       return armOnly;
@@ -97,7 +96,8 @@ JointMap parseJointMap(const std::string& text, const std::string& origin) {
     if (words >> extra) throw Error(where + "expected \"bone joint\", found more words");
     const int index = bodyBoneByName(bone);
     if (index < 0)
-      throw Error(where + "\"" + bone + "\" is not a body bone (standard names Hips..Spine, 0..20)");
+      throw Error(where + "\"" + bone +
+                  "\" is not a body bone (standard names Hips..Spine, 0..20)");
     if (!map.joints[static_cast<size_t>(index)].empty())
       throw Error(where + "bone \"" + bone + "\" is mapped twice");
     map.joints[static_cast<size_t>(index)] = joint;

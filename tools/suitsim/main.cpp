@@ -55,7 +55,8 @@ Imperfections (all off by default; the same seed gives the same stream):
 double number(const std::string& option, const std::string& text) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0') throw suitsim::Error(option + " needs a number, not \"" + text + "\"");
+  if (text.empty() || *end != '\0')
+    throw suitsim::Error(option + " needs a number, not \"" + text + "\"");
   return v;
 }
 
@@ -124,29 +125,52 @@ int run(int argc, char** argv) {
     if (i + 1 >= argc) throw suitsim::Error(arg + " needs a value (see --help)");
     const std::string v = argv[++i];
     suitsim::Imperfections& imp = options.imperfections;
-    if (arg == "-o" || arg == "--packets") packets = v;
-    else if (arg == "-t" || arg == "--truth") truth = v;
-    else if (arg == "--rate") options.rate = integer(arg, v);
-    else if (arg == "--mode") options.mode = modeByName(v);
-    else if (arg == "--first-sensor-id") options.firstSensorId = integer(arg, v);
-    else if (arg == "--first-frame-id") options.firstFrameId = integer(arg, v);
-    else if (arg == "--accelerator-type") options.acceleratorType = integer(arg, v);
-    else if (arg == "--map") mapFile = v;
-    else if (arg == "--postures") options.postures = postureList(v);
-    else if (arg == "--hold-margin") options.holdMarginSamples = integer(arg, v);
-    else if (arg == "--transition") options.transitionSeconds = number(arg, v);
-    else if (arg == "--clip-start") options.clipStart = number(arg, v);
-    else if (arg == "--clip-length") options.clipLength = number(arg, v);
-    else if (arg == "--heading") options.headingDeg = number(arg, v);
-    else if (arg == "--height") options.body = suitsim::bodyOfHipHeight(number(arg, v));
-    else if (arg == "--seed") imp.seed = static_cast<std::uint64_t>(integer(arg, v));
-    else if (arg == "--orientation-noise") imp.orientationNoiseDeg = number(arg, v);
-    else if (arg == "--acceleration-noise") imp.accelerationNoise = number(arg, v);
-    else if (arg == "--rate-noise") imp.angularRateNoise = number(arg, v);
-    else if (arg == "--gyro-bias") imp.gyroBias = number(arg, v);
-    else if (arg == "--heading-offset") imp.headingOffsetDeg = number(arg, v);
-    else if (arg == "--drop-rate") imp.dropRate = number(arg, v);
-    else throw suitsim::Error("unknown option " + arg + " (see --help)");
+    if (arg == "-o" || arg == "--packets")
+      packets = v;
+    else if (arg == "-t" || arg == "--truth")
+      truth = v;
+    else if (arg == "--rate")
+      options.rate = integer(arg, v);
+    else if (arg == "--mode")
+      options.mode = modeByName(v);
+    else if (arg == "--first-sensor-id")
+      options.firstSensorId = integer(arg, v);
+    else if (arg == "--first-frame-id")
+      options.firstFrameId = integer(arg, v);
+    else if (arg == "--accelerator-type")
+      options.acceleratorType = integer(arg, v);
+    else if (arg == "--map")
+      mapFile = v;
+    else if (arg == "--postures")
+      options.postures = postureList(v);
+    else if (arg == "--hold-margin")
+      options.holdMarginSamples = integer(arg, v);
+    else if (arg == "--transition")
+      options.transitionSeconds = number(arg, v);
+    else if (arg == "--clip-start")
+      options.clipStart = number(arg, v);
+    else if (arg == "--clip-length")
+      options.clipLength = number(arg, v);
+    else if (arg == "--heading")
+      options.headingDeg = number(arg, v);
+    else if (arg == "--height")
+      options.body = suitsim::bodyOfHipHeight(number(arg, v));
+    else if (arg == "--seed")
+      imp.seed = static_cast<std::uint64_t>(integer(arg, v));
+    else if (arg == "--orientation-noise")
+      imp.orientationNoiseDeg = number(arg, v);
+    else if (arg == "--acceleration-noise")
+      imp.accelerationNoise = number(arg, v);
+    else if (arg == "--rate-noise")
+      imp.angularRateNoise = number(arg, v);
+    else if (arg == "--gyro-bias")
+      imp.gyroBias = number(arg, v);
+    else if (arg == "--heading-offset")
+      imp.headingOffsetDeg = number(arg, v);
+    else if (arg == "--drop-rate")
+      imp.dropRate = number(arg, v);
+    else
+      throw suitsim::Error("unknown option " + arg + " (see --help)");
   }
   if (clip.empty()) throw suitsim::Error("no clip given (see --help)");
   if (packets.empty()) packets = withoutExtension(clip) + ".suit";

@@ -9,9 +9,12 @@ namespace {
 
 const char* kindName(Segment::Kind kind) {
   switch (kind) {
-    case Segment::kHold: return "hold";
-    case Segment::kTransition: return "transition";
-    case Segment::kClip: return "clip";
+    case Segment::kHold:
+      return "hold";
+    case Segment::kTransition:
+      return "transition";
+    case Segment::kClip:
+      return "clip";
   }
   return "?";
 }
@@ -32,7 +35,8 @@ void writeValues(std::ostream& out, const std::array<float, N>& values) {
 void writePacketFile(const Recording& rec, const std::string& path) {
   std::ofstream out = openForWriting(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes = rec.packetStream();
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw Error("cannot write \"" + path + "\"");
 }
 

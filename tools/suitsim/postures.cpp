@@ -28,7 +28,8 @@ class PostureBuilder {
     const int end = rig_.end[static_cast<size_t>(bone)];
     if (j < 0 || end < 0) return;
     const GlobalPose pose = globalPose();
-    const Vector3d dir = pose.positions[static_cast<size_t>(end)] - pose.positions[static_cast<size_t>(j)];
+    const Vector3d dir =
+        pose.positions[static_cast<size_t>(end)] - pose.positions[static_cast<size_t>(j)];
     turn(bone, Quaterniond::FromTwoVectors(dir, target));
   }
   GlobalPose globalPose() const {
@@ -64,7 +65,8 @@ class PostureBuilder {
     Pose pose = restPose(clip_);
     for (size_t j = 0; j < clip_.joints.size(); ++j) {
       const int p = clip_.joints[j].parent;
-      pose.rotations[j] = p < 0 ? global_[j] : global_[static_cast<size_t>(p)].conjugate() * global_[j];
+      pose.rotations[j] =
+          p < 0 ? global_[j] : global_[static_cast<size_t>(p)].conjugate() * global_[j];
     }
     return pose;
   }
@@ -130,10 +132,14 @@ int postureSampleLimit(Posture posture) {
 
 const char* postureName(Posture posture) {
   switch (posture) {
-    case Posture::TPose: return "T pose";
-    case Posture::APose: return "A pose";
-    case Posture::SPose: return "S pose";
-    case Posture::HeadBend: return "head bend";
+    case Posture::TPose:
+      return "T pose";
+    case Posture::APose:
+      return "A pose";
+    case Posture::SPose:
+      return "S pose";
+    case Posture::HeadBend:
+      return "head bend";
   }
   return "posture";
 }
@@ -143,7 +149,8 @@ double lowestFootPoint(const Clip& clip, const Rig& rig, const GlobalPose& pose)
   for (const auto& points : rig.footPoints)
     for (int j : points) lowest = std::min(lowest, pose.positions[static_cast<size_t>(j)].y());
   if (std::isinf(lowest))
-    for (size_t j = 0; j < clip.joints.size(); ++j) lowest = std::min(lowest, pose.positions[j].y());
+    for (size_t j = 0; j < clip.joints.size(); ++j)
+      lowest = std::min(lowest, pose.positions[j].y());
   return lowest;
 }
 

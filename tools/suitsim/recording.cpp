@@ -33,7 +33,9 @@ BodyDimensions bodyOfHipHeight(double metres) {
 
 Options::Options() : body(ck::defaultBodyDimensions()) {}
 
-std::string clipPath(const std::string& name) { return std::string(TK_SUITSIM_CLIP_DIR) + "/" + name; }
+std::string clipPath(const std::string& name) {
+  return std::string(TK_SUITSIM_CLIP_DIR) + "/" + name;
+}
 
 const Segment* Recording::hold(Posture posture) const {
   for (const Segment& s : segments)

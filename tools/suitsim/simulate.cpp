@@ -22,8 +22,14 @@ constexpr double kGravity = 9.79;
 // Half the step of the central differences that give rates and speeds, seconds.
 constexpr double kRateStep = 1.0 / 960.0;
 
-enum Purpose : std::uint64_t { kOrientationNoise = 1, kAccelerationNoise, kRateNoise, kBias,
-                               kHeading, kDrop };
+enum Purpose : std::uint64_t {
+  kOrientationNoise = 1,
+  kAccelerationNoise,
+  kRateNoise,
+  kBias,
+  kHeading,
+  kDrop
+};
 
 QuaternionF toArray(Quaterniond q) {
   if (q.w() < 0) q.coeffs() = -q.coeffs();  // one sign for one rotation
@@ -49,9 +55,9 @@ Quaterniond fromRotationVector(const Vector3d& v) {
 
 // Everything that turns the timeline's clip-unit, BVH-axis poses into solver-frame quantities.
 struct Scene {
-  double scale;              // metres per clip unit
-  double hipHeight;          // metres: depth of the ground in the solver frame
-  Quaterniond heading;       // the scene's turn about the solver's vertical
+  double scale;                           // metres per clip unit
+  double hipHeight;                       // metres: depth of the ground in the solver frame
+  Quaterniond heading;                    // the scene's turn about the solver's vertical
   std::vector<Quaterniond> tPoseInverse;  // per clip joint
 
   // The bone's rotation away from the T pose, in solver axes.
@@ -99,8 +105,8 @@ class AccelerationSource {
         std::min(gridCount_ - 1, static_cast<int>(std::floor((t + reach_ - start_) / step_)));
     if (sigma_ <= 0 || last - first < 2) {
       // Plain second difference around the nearest grid point.
-      const int i = std::clamp(static_cast<int>(std::lround((t - start_) / step_)), 1,
-                               gridCount_ - 2);
+      const int i =
+          std::clamp(static_cast<int>(std::lround((t - start_) / step_)), 1, gridCount_ - 2);
       for (size_t b = 0; b < bones_.size(); ++b)
         out[b] = (site(i + 1, b) - 2 * site(i, b) + site(i - 1, b)) / (step_ * step_);
       return;
@@ -121,7 +127,8 @@ class AccelerationSource {
       weights_.push_back(2.0 / (sigma_ * sigma_) * w * inverse.row(2).dot(Vector3d(1, u, u * u)));
     }
     for (size_t b = 0; b < bones_.size(); ++b)
-      for (int i = first; i <= last; ++i) out[b] += weights_[static_cast<size_t>(i - first)] * site(i, b);
+      for (int i = first; i <= last; ++i)
+        out[b] += weights_[static_cast<size_t>(i - first)] * site(i, b);
   }
 
  private:
@@ -145,7 +152,8 @@ void checkOptions(const Options& o) {
   if (o.firstSensorId < 1 || o.firstSensorId + sensors - 1 > 255)
     throw Error("sensor ids must lie in 1..255");
   if (o.firstFrameId < 0 || o.firstFrameId > 255) throw Error("first frame id must lie in 0..255");
-  if (o.acceleratorType < 0 || o.acceleratorType > 2) throw Error("accelerator type must be 0, 1 or 2");
+  if (o.acceleratorType < 0 || o.acceleratorType > 2)
+    throw Error("accelerator type must be 0, 1 or 2");
   if (o.holdMarginSamples < 0 || o.transitionSeconds <= 0)
     throw Error("hold margin must not be negative and transitions must take time");
   const Imperfections& m = o.imperfections;
@@ -166,8 +174,8 @@ void checkOptions(const Options& o) {
 
 Recording simulate(const Clip& source, const JointMap& map, const Options& options) {
   checkOptions(options);
-  const Clip clip = smoothClip(options.skipFirstFrame ? dropFirstFrame(source) : source,
-                               options.motionSmoothing);
+  const Clip clip =
+      smoothClip(options.skipFirstFrame ? dropFirstFrame(source) : source, options.motionSmoothing);
   const Rig rig = makeRig(clip, resolveJointMap(map, clip, options.mode));
   const std::vector<int>& bones = sensorBones(options.mode);
   const size_t sensorCount = bones.size();
@@ -201,7 +209,8 @@ Recording simulate(const Clip& source, const JointMap& map, const Options& optio
   scene.hipHeight = rec.hipHeight;
   rec.metresPerClipUnit = scene.scale;
   scene.heading = Quaterniond(Eigen::AngleAxisd(options.headingDeg * kDegree, Vector3d::UnitZ()));
-  for (const Quaterniond& q : timeline.tPoseRotations()) scene.tPoseInverse.push_back(q.conjugate());
+  for (const Quaterniond& q : timeline.tPoseRotations())
+    scene.tPoseInverse.push_back(q.conjugate());
 
   // Whole device frames only: an odd last sample would have no frame to travel in.
   int count = static_cast<int>(std::floor(timeline.duration() * options.rate + 1e-9)) + 1;

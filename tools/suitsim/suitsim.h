@@ -52,10 +52,10 @@ BodyDimensions bodyOfHipHeight(double metres);
 struct Options {
   int rate = 96;  // samples per second (half-frames); device frames come at half this rate
   Mode mode = Mode::FullBody;
-  BodyDimensions body;  // the avatar's; the clip is scaled to its hip height
-  int firstSensorId = 1;   // sensor ids run from here in the order of sensorBones(mode)
-  int firstFrameId = 0;    // device frame id of the first frame (ids wrap at 256)
-  int acceleratorType = 0; // 0, 1, 2: 256, 128, 1365 counts per g (CkSetSensorAcceleratorType)
+  BodyDimensions body;      // the avatar's; the clip is scaled to its hip height
+  int firstSensorId = 1;    // sensor ids run from here in the order of sensorBones(mode)
+  int firstFrameId = 0;     // device frame id of the first frame (ids wrap at 256)
+  int acceleratorType = 0;  // 0, 1, 2: 256, 128, 1365 counts per g (CkSetSensorAcceleratorType)
   // Calibration postures struck before the clip, in this order; each is held for its sample
   // limit plus holdMarginSamples before and after.
   std::vector<Posture> postures = {Posture::TPose, Posture::APose, Posture::SPose,
@@ -64,9 +64,9 @@ struct Options {
   double transitionSeconds = 1.0;  // between postures and into the clip
   PostureShape shape;
   bool skipFirstFrame = true;  // the clips keep a reference pose, not motion, in frame 0
-  double clipStart = 0;    // seconds into the clip (after the skipped frame)
-  double clipLength = -1;  // seconds of the clip; negative plays it to its end
-  double headingDeg = 0;   // the whole scene turned about the vertical (solver z) by this much
+  double clipStart = 0;        // seconds into the clip (after the skipped frame)
+  double clipLength = -1;      // seconds of the clip; negative plays it to its end
+  double headingDeg = 0;       // the whole scene turned about the vertical (solver z) by this much
   std::array<QuaternionF, ck::kSegmentCount> mountings = defaultMountings();
   double contactHeight = 0.05;  // a foot touches when its lowest point is this close (m) ...
   double contactSpeed = 0.4;    // ... to the ground and moves slower than this (m/s)
@@ -86,7 +86,7 @@ struct SensorBinding {
 
 // What one sensor reports for one sample.
 struct SensorSample {
-  QuaternionF orientation;  // sensor axes -> solver frame
+  QuaternionF orientation;            // sensor axes -> solver frame
   std::array<float, 3> acceleration;  // g, sensor axes
   std::array<float, 3> angularRate;   // rad/s, sensor axes
 };
@@ -94,9 +94,9 @@ struct SensorSample {
 struct BoneTruth {
   bool placed = false;  // false for body bones the clip has no joint for
   // The bone's rotation away from the T pose facing forward: identity in the T pose.
-  QuaternionF orientation;     // solver frame
-  std::array<float, 3> position;  // the bone's joint, solver frame, metres
-  QuaternionF bvhOrientation;  // the same rotation in BVH axes
+  QuaternionF orientation;           // solver frame
+  std::array<float, 3> position;     // the bone's joint, solver frame, metres
+  QuaternionF bvhOrientation;        // the same rotation in BVH axes
   std::array<float, 3> bvhPosition;  // centimetres, ground at y = 0
 };
 
@@ -124,9 +124,9 @@ struct Recording {
   double metresPerClipUnit = 0;  // the scale that fits the clip to the avatar
   std::vector<SensorBinding> sensors;
   std::vector<Segment> segments;
-  std::vector<SampleTruth> truth;       // one per sample
-  std::vector<SensorSample> samples;    // [sample * sensors.size() + sensor]
-  std::vector<std::uint8_t> dropped;    // [deviceFrame * sensors.size() + sensor], 1 = lost
+  std::vector<SampleTruth> truth;     // one per sample
+  std::vector<SensorSample> samples;  // [sample * sensors.size() + sensor]
+  std::vector<std::uint8_t> dropped;  // [deviceFrame * sensors.size() + sensor], 1 = lost
 
   int sampleCount() const { return static_cast<int>(truth.size()); }
   // Device frames that carry samples; the stream adds one more to flush the last.

@@ -36,8 +36,8 @@ Timeline::Timeline(const Clip& clip, const Rig& rig, const TimelineSpec& spec) :
 
   // The ground: the lowest any foot point comes during the excerpt.
   const int first = static_cast<int>(std::floor(clipStart_ * clip.frameRate));
-  const int last = std::min(clip.frameCount - 1,
-                            static_cast<int>(std::ceil((clipStart_ + clipLength) * clip.frameRate)));
+  const int last = std::min(
+      clip.frameCount - 1, static_cast<int>(std::ceil((clipStart_ + clipLength) * clip.frameRate)));
   Pose pose = restPose(clip);
   GlobalPose g;
   double ground = std::numeric_limits<double>::infinity();
@@ -62,14 +62,16 @@ Timeline::Timeline(const Clip& clip, const Rig& rig, const TimelineSpec& spec) :
   double t = 0;
   for (size_t i = 0; i < spec.postures.size(); ++i) {
     if (i > 0) {
-      parts_.push_back({TimelinePart::kTransition, spec.postures[i], t, t + spec.transitionSeconds});
+      parts_.push_back(
+          {TimelinePart::kTransition, spec.postures[i], t, t + spec.transitionSeconds});
       t += spec.transitionSeconds;
     }
     parts_.push_back({TimelinePart::kHold, spec.postures[i], t, t + spec.holdSeconds[i]});
     t += spec.holdSeconds[i];
   }
   if (!spec.postures.empty()) {
-    parts_.push_back({TimelinePart::kTransition, spec.postures.back(), t, t + spec.transitionSeconds});
+    parts_.push_back(
+        {TimelinePart::kTransition, spec.postures.back(), t, t + spec.transitionSeconds});
     t += spec.transitionSeconds;
   }
   parts_.push_back({TimelinePart::kClip, Posture::TPose, t, t + clipLength});
@@ -85,8 +87,7 @@ void Timeline::clipPoseAt(double clipTime, Pose& out) const {
   for (size_t j = 0; j < n; ++j) {
     const int jj = static_cast<int>(j);
     out.rotations[j] = clip_.rotation(f0, jj).slerp(w, clip_.rotation(f0 + 1, jj));
-    out.translations[j] =
-        (1 - w) * clip_.translation(f0, jj) + w * clip_.translation(f0 + 1, jj);
+    out.translations[j] = (1 - w) * clip_.translation(f0, jj) + w * clip_.translation(f0 + 1, jj);
   }
   out.rotations[0] = align_ * out.rotations[0];
   out.translations[0] = align_ * out.translations[0] + shift_;

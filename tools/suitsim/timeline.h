@@ -17,12 +17,12 @@ struct TimelinePart {
 };
 
 struct TimelineSpec {
-  std::vector<Posture> postures;       // held in this order
-  std::vector<double> holdSeconds;     // one per posture
+  std::vector<Posture> postures;    // held in this order
+  std::vector<double> holdSeconds;  // one per posture
   double transitionSeconds = 1.0;
-  double clipStart = 0.0;              // seconds into the clip
-  double heelRatio = 0.0755;           // the body's heel height over its hip height
-  double clipLength = -1.0;            // seconds; negative plays to the clip's end
+  double clipStart = 0.0;     // seconds into the clip
+  double heelRatio = 0.0755;  // the body's heel height over its hip height
+  double clipLength = -1.0;   // seconds; negative plays to the clip's end
   PostureShape shape;
 };
 

@@ -7,8 +7,8 @@
 
 #include "CkLib.h"
 #include "core/crc8.h"
-#include "support/ck_fixture.h"
 #include "suitsim_fixture.h"
+#include "support/ck_fixture.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ TEST_F(SuitSimPackets, LibraryDecodesWhatWasSimulated) {
     const std::vector<Decoded>& got = bySensor[rec.sensors[i].sensorId];
     size_t next = 0;
     for (int n = 0; n <= rec.deviceFrameCount(); ++n) {
-      if (n < rec.deviceFrameCount() && rec.dropped[static_cast<size_t>(n) * rec.sensors.size() + i]) {
+      if (n < rec.deviceFrameCount() &&
+          rec.dropped[static_cast<size_t>(n) * rec.sensors.size() + i]) {
         ++lost;
         continue;
       }

@@ -48,10 +48,11 @@ TEST(SuitSimSignals, TPoseOrientationIsTheMountingAndTruthIsIdentity) {
     const Quaterniond mounting = quat(defaults.mountings[static_cast<size_t>(bone)]);
     EXPECT_GT(angleBetween(mounting, Quaterniond::Identity()), 0.3) << "bone " << bone;
     EXPECT_LT(angleBetween(quat(rec.sample(k, static_cast<int>(i)).orientation), mounting), 1e-5);
-    EXPECT_LT(angleBetween(quat(rec.truth[static_cast<size_t>(k)].bones[static_cast<size_t>(bone)]
-                                     .orientation),
-                           Quaterniond::Identity()),
-              1e-6);
+    EXPECT_LT(
+        angleBetween(
+            quat(rec.truth[static_cast<size_t>(k)].bones[static_cast<size_t>(bone)].orientation),
+            Quaterniond::Identity()),
+        1e-6);
   }
 }
 
@@ -115,8 +116,8 @@ suitsim::Options clipOnly(double seconds) {
 // metres per second squared per g) and lighter on the way down.
 TEST(SuitSimSignals, AccelerationIsGravityLessTheMotionInG) {
   const double amplitude = 2.0, hz = 1.0;  // clip units
-  const suitsim::Recording rec = suitsim::simulate(bobbingAndSpinning(jumpsClip(), amplitude, hz, 0),
-                                                   suitsim::builtinJointMap(), clipOnly(2.0));
+  const suitsim::Recording rec = suitsim::simulate(
+      bobbingAndSpinning(jumpsClip(), amplitude, hz, 0), suitsim::builtinJointMap(), clipOnly(2.0));
   const double w = 2 * M_PI * hz;
   double peak = 0;
   for (int k = 24; k < rec.sampleCount() - 24; k += 5) {
@@ -173,9 +174,13 @@ TEST(SuitSimSignals, AnotherRateKeepsTheDurationAndThePoses) {
     for (int bone = 0; bone < ck::kSegmentCount; ++bone) {
       if (!a.bones[static_cast<size_t>(bone)].placed) continue;
       EXPECT_LT((vec(a.bones[static_cast<size_t>(bone)].position) -
-                 vec(c.bones[static_cast<size_t>(bone)].position)).norm(), 1e-5);
+                 vec(c.bones[static_cast<size_t>(bone)].position))
+                    .norm(),
+                1e-5);
       EXPECT_LT((vec(b.bones[static_cast<size_t>(bone)].position) -
-                 vec(c.bones[static_cast<size_t>(bone)].position)).norm(), 1e-5);
+                 vec(c.bones[static_cast<size_t>(bone)].position))
+                    .norm(),
+                1e-5);
     }
     EXPECT_NEAR(quat(recs[0].sample(std::lround(t * 60), 3).orientation)
                     .angularDistance(quat(recs[2].sample(std::lround(t * 120), 3).orientation)),
