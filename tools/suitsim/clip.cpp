@@ -100,13 +100,20 @@ Clip loadClip(const std::string& path) {
   return clip;
 }
 
-Clip dropFirstFrame(const Clip& clip) {
-  if (clip.frameCount < 3) throw Error("motion clip \"" + clip.source + "\" is too short");
-  Clip out = clip;
-  const auto skip = static_cast<std::ptrdiff_t>(clip.joints.size());
-  out.rotations.erase(out.rotations.begin(), out.rotations.begin() + skip);
-  out.translations.erase(out.translations.begin(), out.translations.begin() + skip);
-  --out.frameCount;
+Clip cutClip(const Clip& clip, int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, clip.frameCount - 1);
+  if (last - first < 1)
+    throw Error("motion clip \"" + clip.source + "\" has no two frames to play there");
+  Clip out;
+  out.source = clip.source;
+  out.joints = clip.joints;
+  out.frameRate = clip.frameRate;
+  out.frameCount = last - first + 1;
+  const auto n = static_cast<std::ptrdiff_t>(clip.joints.size());
+  out.rotations.assign(clip.rotations.begin() + first * n, clip.rotations.begin() + (last + 1) * n);
+  out.translations.assign(clip.translations.begin() + first * n,
+                          clip.translations.begin() + (last + 1) * n);
   return out;
 }
 

@@ -42,8 +42,8 @@ struct Clip {
 // animation.
 Clip loadClip(const std::string& path);
 
-// The clip without its first frame (exports often keep a reference pose there, not motion).
-Clip dropFirstFrame(const Clip& clip);
+// Frames first..last (inclusive, clamped to the clip) as a clip of their own.
+Clip cutClip(const Clip& clip, int first, int last);
 
 // The clip with every joint's rotation and translation smoothed over time by a Gaussian of the
 // given width (seconds): motion capture jitters a little from frame to frame, which angular rates

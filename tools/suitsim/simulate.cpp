@@ -174,8 +174,18 @@ void checkOptions(const Options& o) {
 
 Recording simulate(const Clip& source, const JointMap& map, const Options& options) {
   checkOptions(options);
-  const Clip clip =
-      smoothClip(options.skipFirstFrame ? dropFirstFrame(source) : source, options.motionSmoothing);
+  // Only the frames the excerpt needs, and the smoothing's reach on either side, are prepared.
+  const int skipped = options.skipFirstFrame ? 1 : 0;
+  const double fps = source.frameRate;
+  if (!(options.clipStart >= 0) || !(options.clipStart < source.duration() - skipped / fps))
+    throw Error("the clip starts past its end: \"" + source.source + "\" lasts " +
+                std::to_string(source.duration()) + " s");
+  const int pad = static_cast<int>(std::ceil(3 * options.motionSmoothing * fps)) + 2;
+  const double length = options.clipLength < 0 ? source.duration() : options.clipLength;
+  const int first =
+      std::max(skipped, skipped + static_cast<int>(std::floor(options.clipStart * fps)) - pad);
+  const int last = skipped + static_cast<int>(std::ceil((options.clipStart + length) * fps)) + pad;
+  const Clip clip = smoothClip(cutClip(source, first, last), options.motionSmoothing);
   const Rig rig = makeRig(clip, resolveJointMap(map, clip, options.mode));
   const std::vector<int>& bones = sensorBones(options.mode);
   const size_t sensorCount = bones.size();
@@ -186,7 +196,7 @@ Recording simulate(const Clip& source, const JointMap& map, const Options& optio
     spec.holdSeconds.push_back((postureSampleLimit(p) + 2.0 * options.holdMarginSamples) /
                                options.rate);
   spec.transitionSeconds = options.transitionSeconds;
-  spec.clipStart = options.clipStart;
+  spec.clipStart = options.clipStart - (first - skipped) / fps;
   spec.clipLength = options.clipLength;
   spec.shape = options.shape;
   Recording rec;

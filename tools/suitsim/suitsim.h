@@ -15,6 +15,9 @@
 //
 // Samples run at the suit rate (96 Hz unless told otherwise); device frame n carries samples 2n
 // and 2n + 1, one packet per sensor. Every function throws suitsim::Error on bad input.
+//
+// A test program links it with tk_use_suitsim(target) in CMake, which also optimises the program
+// (see tools/suitsim/CMakeLists.txt for why).
 #pragma once
 
 #include <array>

@@ -64,6 +64,7 @@ struct ImperfectionCase {
   std::function<void(suitsim::Imperfections&)> set;
   std::function<void(const Differences&)> check;
 };
+void PrintTo(const ImperfectionCase& c, std::ostream* os) { *os << c.name; }
 
 class SuitSimImperfection : public ::testing::TestWithParam<ImperfectionCase> {};
 

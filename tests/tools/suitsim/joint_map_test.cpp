@@ -56,6 +56,28 @@ TEST(SuitSimJointMap, MappingFileDrivesASkeletonWithOtherNames) {
   EXPECT_THROW(suitsim::simulate(other, suitsim::builtinJointMap(), options), suitsim::Error);
 }
 
+// A clip from another skeleton entirely (its upper arm is "LeftShoulder", its forearm "LeftElbow",
+// its chest "Chest", 100 frames per second) strikes the postures and drives the suit through the
+// mapping file kept beside the simulator.
+TEST(SuitSimJointMap, AnotherSkeletonDrivesTheSuitThroughItsMappingFile) {
+  const suitsim::Clip boxing = suitsim::loadClip(suitsim::clipPath("Boxing_Toes.bvh"));
+  const suitsim::JointMap map =
+      suitsim::readJointMapFile(std::string(TK_SUITSIM_MAP_DIR) + "/boxing_toes.map");
+  EXPECT_EQ(map.joints[ck::kLeftArm], "LeftShoulder");
+  EXPECT_EQ(map.joints[ck::kLeftForeArm], "LeftElbow");
+  suitsim::Options options = shortRun(1.0);
+  options.postures = {suitsim::Posture::TPose};
+  const suitsim::Recording rec = suitsim::simulate(boxing, map, options);
+  const suitsim::SampleTruth& t = rec.truth[50];
+  const auto at = [&](int bone) { return vec(t.bones[static_cast<size_t>(bone)].position); };
+  EXPECT_GT(at(ck::kLeftHand).x() - at(ck::kLeftArm).x(), 0.4);  // arms out to the sides
+  EXPECT_LT(at(ck::kRightHand).x() - at(ck::kRightArm).x(), -0.4);
+  EXPECT_NEAR(at(ck::kHips).z(), 0, 1e-5);  // standing at hip height
+  EXPECT_GT(at(ck::kHead).z(), -0.9);
+  EXPECT_LT(at(ck::kHead).z(), -0.5);
+  EXPECT_NEAR(rec.segments.back().sampleCount / 96.0, 1.0, 2.0 / 96);
+}
+
 // A joint the clip does not have is named in the error, with the bone that asked for it.
 TEST(SuitSimJointMap, UnknownJointIsAClearError) {
   const std::string path = ::testing::TempDir() + "suitsim_unknown_joint.map";
@@ -76,6 +98,7 @@ struct BadMap {
   std::string text;
   const char* expected;  // a piece of the message
 };
+void PrintTo(const BadMap& c, std::ostream* os) { *os << c.name; }
 
 class SuitSimBadJointMap : public ::testing::TestWithParam<BadMap> {};
 

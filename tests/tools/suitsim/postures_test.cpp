@@ -62,6 +62,7 @@ struct EstimateCase {
   const char* name;
   std::vector<suitsim::Posture> postures;
 };
+void PrintTo(const EstimateCase& c, std::ostream* os) { *os << c.name; }
 
 class SuitSimPostureEstimate : public ::testing::TestWithParam<EstimateCase> {};
 
