@@ -46,4 +46,51 @@ void Quaternion::Identity(float q[4]) {
   q[1] = q[2] = q[3] = 0.0f;
 }
 
+void Quaternion::FromMatrix(float out[4], const double m[3][3]) {
+  const double trace = m[0][0] + m[1][1] + m[2][2];
+  double w, x, y, z;
+  // A matrix far from a rotation can leave no positive root; it maps to the identity rather than
+  // to NaN.
+  auto root = [](double v) { return v > 0 ? 2.0 * std::sqrt(v) : 0.0; };
+  if (trace > 0) {
+    const double s = root(trace + 1.0);
+    w = s / 4;
+    x = (m[1][2] - m[2][1]) / s;
+    y = (m[2][0] - m[0][2]) / s;
+    z = (m[0][1] - m[1][0]) / s;
+  } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+    const double s = root(1.0 + m[0][0] - m[1][1] - m[2][2]);
+    if (s == 0) return Identity(out);
+    w = (m[1][2] - m[2][1]) / s;
+    x = s / 4;
+    y = (m[0][1] + m[1][0]) / s;
+    z = (m[0][2] + m[2][0]) / s;
+  } else if (m[1][1] > m[2][2]) {
+    const double s = root(1.0 + m[1][1] - m[0][0] - m[2][2]);
+    if (s == 0) return Identity(out);
+    w = (m[2][0] - m[0][2]) / s;
+    x = (m[0][1] + m[1][0]) / s;
+    y = s / 4;
+    z = (m[1][2] + m[2][1]) / s;
+  } else {
+    const double s = root(1.0 + m[2][2] - m[0][0] - m[1][1]);
+    if (s == 0) return Identity(out);
+    w = (m[0][1] - m[1][0]) / s;
+    x = (m[0][2] + m[2][0]) / s;
+    y = (m[1][2] + m[2][1]) / s;
+    z = s / 4;
+  }
+  out[0] = static_cast<float>(w);
+  out[1] = static_cast<float>(x);
+  out[2] = static_cast<float>(y);
+  out[3] = static_cast<float>(z);
+  Normalize(out);
+}
+
+void Quaternion::ConjugateProduct(float out[4], const float p[4], const float q[4]) {
+  float conj[4];
+  Conjugate(q, conj);
+  Multiply(conj, p, out);
+}
+
 }  // namespace ck

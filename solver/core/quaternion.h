@@ -15,6 +15,10 @@ struct Quaternion {
   // Unit quaternion; a quaternion of norm zero becomes the identity.
   static void Normalize(float q[4]);
   static void Identity(float q[4]);
+  // The unit quaternion of the rotation whose columns are the rows of m (computed in double).
+  static void FromMatrix(float out[4], const double m[3][3]);
+  // out = conj(q) * p: the rotation p expressed relative to q; out may alias p or q.
+  static void ConjugateProduct(float out[4], const float p[4], const float q[4]);
 };
 
 }  // namespace ck

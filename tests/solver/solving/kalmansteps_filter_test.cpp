@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "core/quaternion.h"
+#include "solving/kalman_params.h"
+#include "support/solver_rig.h"
+
+namespace ck {
+namespace {
+
+using testsupport::axisAngle;
+using testsupport::InputFrame;
+using testsupport::SolverRig;
+
+TEST(Kalmansteps, ConstructionDefaults) {
+  Kalmansteps k;
+  EXPECT_NEAR(k.hipHeight, 0.225f + 0.06f + 0.225f + 0.225f + 0.225f, 1e-6);
+  EXPECT_FLOAT_EQ(k.heelHeight, 0.06f);
+  EXPECT_FLOAT_EQ(k.hipWidth, 0.2f);
+  EXPECT_FLOAT_EQ(k.firstPart[3], 0.04f);
+  EXPECT_FLOAT_EQ(k.secondPart[3], 0.14f);
+  EXPECT_DOUBLE_EQ(k.PDamping(), 0.99);
+  EXPECT_DOUBLE_EQ(k.SpineFactorA(), 0.6666);
+  EXPECT_EQ(k.IntegralStateVersion(), 1);
+  for (int i = 0; i < kContactCount; ++i) {
+    EXPECT_EQ(k.Contacts()[i].bone, kContactBones[i]);
+    EXPECT_EQ(k.Contacts()[i].contact, 0);
+  }
+}
+
+TEST(Kalmansteps, MatricesFollowTheFramePeriodAndJointTable) {
+  SolverRig rig;
+  const auto& F = rig.solver().Transition();
+  const double dt = 1.0f / 96.0f;
+  EXPECT_DOUBLE_EQ(F.coeff(6 * 4 + 1, 6 * 4 + 1), 1.0);
+  EXPECT_DOUBLE_EQ(F.coeff(6 * 4 + 1, 6 * 4 + 4), dt);
+  EXPECT_DOUBLE_EQ(F.coeff(6 * 4 + 4, 6 * 4 + 4), 1.0);
+  EXPECT_EQ(F.nonZeros(), 21 * 9);
+  const auto& C = rig.solver().Joints();
+  // Joint 6: the right shoulder (7) hangs on the left shoulder (11); joint 19: hips on Spine.
+  EXPECT_EQ(C.coeff(6 * 6 + 2, 6 * 7 + 2), 1);
+  EXPECT_EQ(C.coeff(6 * 6 + 2, 6 * 11 + 2), -1);
+  EXPECT_EQ(C.coeff(6 * 19 + 4, 6 * 0 + 4), 1);
+  EXPECT_EQ(C.coeff(6 * 19 + 4, 6 * 20 + 4), -1);
+  EXPECT_EQ(C.nonZeros(), 20 * 12);
+  const auto& P = rig.solver().CovarianceMatrix();
+  EXPECT_DOUBLE_EQ(P(2 * 5, 2 * 5 + 1), 0.001f);
+  EXPECT_DOUBLE_EQ(P(2 * 5 + 1, 2 * 5), 0.001f);
+  EXPECT_DOUBLE_EQ(P(2 * 5, 2 * 6), 0.0);
+}
+
+TEST(Kalmansteps, ReapplyingTheSameRecordChangesNothingAndDoesNotWait) {
+  SolverRig rig;
+  InputFrame still;
+  for (int i = 0; i < 5; ++i) rig.Solve(still);
+  const Eigen::MatrixXd before = rig.solver().CovarianceMatrix();
+  const KalmanParams params = *rig.solver().GetKalmanParams();
+  rig.solver().SetFrequencyChangePause(std::chrono::milliseconds(2000));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(rig.solver().SetKalmanParams(params));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_EQ(rig.solver().CovarianceMatrix(), before);
+  EXPECT_EQ(std::memcmp(rig.solver().GetKalmanParams(), &params, sizeof params), 0);
+}
+
+TEST(Kalmansteps, NewFrequencyRebuildsWithThePreviousDamping) {
+  SolverRig rig;
+  KalmanParams p = *rig.solver().GetKalmanParams();
+  p.frequency = 120;
+  p.framePeriod = 1.0f / 120;
+  p.damp = 0.5f;
+  p.damp1 = 0.5f;
+  ASSERT_TRUE(rig.solver().SetKalmanParams(p));
+  const auto& F = rig.solver().Transition();
+  EXPECT_DOUBLE_EQ(F.coeff(1, 4), 1.0f / 120);  // new period, old damp1 of 1
+  EXPECT_DOUBLE_EQ(F.coeff(4, 4), 1.0);         // old damp
+  EXPECT_FLOAT_EQ(rig.solver().GetKalmanParams()->damp, 0.5f);
+  // The next rebuild picks the new damping up.
+  ASSERT_TRUE(rig.solver().SetFrequency(100));
+  EXPECT_DOUBLE_EQ(rig.solver().Transition().coeff(4, 4), 0.5);
+  EXPECT_DOUBLE_EQ(rig.solver().Transition().coeff(1, 4), 0.5 * (1.0f / 100));
+}
+
+TEST(Kalmansteps, NewCovarianceStartResetsTheCovariance) {
+  SolverRig rig;
+  InputFrame still;
+  for (int i = 0; i < 5; ++i) rig.Solve(still);
+  KalmanParams p = *rig.solver().GetKalmanParams();
+  p.covarianceStart = 0.25f;
+  rig.solver().SetKalmanParams(p);
+  const auto& P = rig.solver().CovarianceMatrix();
+  EXPECT_DOUBLE_EQ(P(4, 5), 0.25);
+  EXPECT_DOUBLE_EQ(P(5, 5), 0.25);
+  EXPECT_DOUBLE_EQ(P(4, 6), 0.0);
+}
+
+TEST(Kalmansteps, FrequencyOfZeroOrBelowIsRefused) {
+  SolverRig rig;
+  for (int hz : {0, -1, -96}) {
+    EXPECT_FALSE(rig.solver().SetFrequency(hz));
+    KalmanParams p = *rig.solver().GetKalmanParams();
+    p.frequency = hz;
+    p.aERR = 5;
+    EXPECT_FALSE(rig.solver().SetKalmanParams(p));
+    EXPECT_EQ(rig.solver().GetKalmanParams()->frequency, 96);
+    EXPECT_FLOAT_EQ(rig.solver().GetKalmanParams()->aERR, 196.03f);
+    EXPECT_TRUE(std::isfinite(rig.solver().Transition().coeff(1, 4)));
+  }
+}
+
+TEST(Kalmansteps, AccelerationJumpsAndSaturationMarkTheBoneBad) {
+  SolverRig rig;
+  Kalmansteps& k = rig.solver();
+  const float rest[3] = {0, 0, 1};
+  EXPECT_EQ(k.CheckAcceleration(8, rest), 0);
+  const float jump[3] = {0, 0, 11.5f};  // 10.5 g away from the last accepted value
+  EXPECT_EQ(k.CheckAcceleration(8, jump), 1);
+  // The old reference stays, so the same reading jumps again.
+  EXPECT_EQ(k.CheckAcceleration(8, jump), 1);
+  const float high[3] = {0, 8.5f, 5};  // within the jump limit, above the 7.9 g range
+  EXPECT_EQ(k.CheckAcceleration(8, high), 1);
+  // It became the reference: 11.5 g is now less than 10 g away.
+  EXPECT_EQ(k.CheckAcceleration(8, jump), 1);  // still saturated
+  rig.scale().SetAcceleratorType(8, 1);        // 15.9 g range
+  rig.binding().Bind(8, 9);
+  EXPECT_EQ(k.CheckAcceleration(8, jump), 0);
+}
+
+TEST(Kalmansteps, RangeComesFromTheBoneThatCarriesTheSensor) {
+  SolverRig rig;
+  Kalmansteps& k = rig.solver();
+  rig.scale().SetAcceleratorType(0, 1);   // hips 15.9
+  rig.scale().SetAcceleratorType(18, 2);  // Spine2 23.9
+  rig.scale().SetAcceleratorType(15, 0);  // Head 7.9
+  rig.scale().SetAcceleratorType(2, 2);
+  rig.binding().Bind(2, 5);
+  struct Case {
+    int bone;
+    float range;
+  };
+  // Without a Spine2 sensor the trunk bones fall back to the hips.
+  for (Case c : {Case{1, 15.9f}, Case{3, 23.9f}, Case{2, 23.9f}, Case{16, 15.9f}, Case{17, 15.9f},
+                 Case{20, 15.9f}, Case{13, 15.9f}, Case{90, 7.9f}}) {
+    EXPECT_FLOAT_EQ(k.AccelerationRangeOf(c.bone), c.range) << c.bone;
+  }
+  rig.binding().Bind(18, 6);
+  rig.binding().Bind(15, 7);
+  for (Case c : {Case{16, 7.9f}, Case{17, 23.9f}, Case{19, 23.9f}, Case{7, 23.9f}, Case{20, 23.9f},
+                 Case{12, 23.9f}}) {
+    EXPECT_FLOAT_EQ(k.AccelerationRangeOf(c.bone), c.range) << c.bone;
+  }
+  rig.binding().Bind(0, 8);  // with a hips sensor Spine takes the hips' range
+  EXPECT_FLOAT_EQ(k.AccelerationRangeOf(20), 15.9f);
+}
+
+// Neck direction for a head bent by theta degrees against Spine2 (both in the x-depth plane).
+Vec3 neckDirection(float thetaDegrees) {
+  SolverRig rig;
+  InputFrame f;
+  const auto q = axisAngle({0, 1, 0}, thetaDegrees * 3.14159265f / 180);
+  f.SetBone(kHead, q.data());
+  rig.solver().SetSensorFrame(f.quats, f.acc, f.rates);
+  rig.solver().ComputeSegmentArms(rig.solver().Quaternions());
+  return normalized(rig.solver().DistalArm(kNeck));
+}
+
+TEST(Kalmansteps, NeckBlendsHeadAndUpperBackByTheirBend) {
+  struct Case {
+    float theta, k;  // weight of Spine2; the head has 1 - k
+  };
+  for (Case c : {Case{20, 0.9f}, Case{40, 0.9f}, Case{55, 0.65f}, Case{70, 0.4f}, Case{85, 0.4f}}) {
+    const float t = c.theta * 3.14159265f / 180;
+    const Vec3 h{std::sin(t), 0, std::cos(t)};  // the head's down direction turned about y
+    const Vec3 expected = normalized(Vec3{0, 0, 1} * c.k + h * (1 - c.k));
+    const Vec3 d = neckDirection(c.theta);
+    EXPECT_NEAR(d.x, expected.x, 2e-4) << c.theta;
+    EXPECT_NEAR(d.z, expected.z, 2e-4) << c.theta;
+  }
+}
+
+TEST(Kalmansteps, InputsOfABodyAtRestInItsCalibrationPose) {
+  SolverRig rig;
+  Kalmansteps& k = rig.solver();
+  InputFrame still;
+  still.rates[kLeftArm][0] = 2;  // a spinning arm raises the noise of its joints only
+  k.SetSensorFrame(still.quats, still.acc, still.rates);
+  k.ComputeSegmentArms(k.Quaternions());
+  k.BuildControlInput();
+  k.BuildProcessNoise();
+  k.BuildJointNoise();
+  EXPECT_EQ(k.ControlInput().norm(), 0.0);
+  const double dt = 1.0f / 96;
+  const double sigma = 196.03f;
+  EXPECT_NEAR(k.ProcessNoise().coeff(8, 8), dt * dt * dt * dt * 0.25 * sigma, 1e-12);
+  EXPECT_NEAR(k.ProcessNoise().coeff(9, 8), dt * dt * dt * 0.5 * sigma, 1e-10);
+  EXPECT_NEAR(k.ProcessNoise().coeff(9, 9), dt * dt * sigma, 1e-8);
+  // Joint 1 (right knee): levers firstPart[1], secondPart[2].
+  const double lever = k.firstPart[1] * k.firstPart[1] + k.secondPart[2] * k.secondPart[2];
+  EXPECT_NEAR(k.JointNoise().coeff(2, 2), lever * 0.0076f, 1e-9);
+  EXPECT_NEAR(k.JointNoise().coeff(3, 3), lever * 0.3f, 1e-8);
+  // Joint 11 joins 11 and 12: the spinning upper arm (12) adds to its velocity noise.
+  const double armLever = k.firstPart[11] * k.firstPart[11] + k.secondPart[12] * k.secondPart[12];
+  EXPECT_NEAR(k.JointNoise().coeff(23, 23), armLever * (4 * 0.0076f + 0.3f), 1e-8);
+}
+
+TEST(Kalmansteps, FreeFallDrivesTheControlInputDownAndBadReadingsRaiseTheNoise) {
+  SolverRig rig;
+  Kalmansteps& k = rig.solver();
+  InputFrame falling;
+  falling.AccelerateAll({0, 0, -1});  // weightless: the sensors read nothing
+  falling.acc[5][2] = 30;             // a saturated shin sensor
+  k.SetSensorFrame(falling.quats, falling.acc, falling.rates);
+  k.BuildControlInput();
+  k.BuildProcessNoise();
+  EXPECT_NEAR(k.ControlInput()[3 * 4 + 2], 9.79, 1e-6);  // g downwards, in m/s^2
+  EXPECT_EQ(k.BadAcceleration(5), 1);
+  const double dt = 1.0f / 96;
+  const double e = 29.0f * 29.0f;
+  EXPECT_NEAR(k.ProcessNoise().coeff(11, 11) / (dt * dt), (e * 95.8441 * 0.0076f + 196.03f) * 1e7,
+              1e3);
+}
+
+TEST(Kalmansteps, JointTargetsOfTheCalibrationPose) {
+  SolverRig rig;
+  Kalmansteps& k = rig.solver();
+  InputFrame still;
+  rig.Solve(still);  // fills the arms and the hip vector
+  k.BuildJointTargets();
+  const auto& d = k.JointTargets();
+  // Knee (joint 1): thigh's distal arm plus shin's proximal arm, straight down.
+  EXPECT_NEAR(d[6 + 2], k.firstPart[1] + k.secondPart[2], 1e-6);
+  EXPECT_NEAR(d[6 + 0], 0, 1e-7);
+  // Right hip (joint 0) lies half the hip width to the right (-x), the left hip (joint 3) to +x.
+  EXPECT_NEAR(d[0], -k.hipWidth / 2, 1e-6);
+  EXPECT_NEAR(d[18], k.hipWidth / 2, 1e-6);
+  EXPECT_NEAR(d[2], k.firstPart[0] + k.secondPart[1], 1e-6);
+  // Joint 6: the two shoulders' inner ends meet.
+  EXPECT_NEAR(d[36], -(k.secondPart[7] + k.secondPart[11]), 1e-6);
+}
+
+}  // namespace
+}  // namespace ck
+
+namespace ck {
+namespace {
+
+struct CountingDelegate : ICalculatedFrameHandleDelegate {
+  int calls = 0;
+  CalculatedFrame* last = nullptr;
+  void OnCalculatedFrame(CalculatedFrame* frame) override {
+    ++calls;
+    last = frame;
+  }
+};
+
+TEST(Kalmansteps, SolveAndNotifyHandsTheFrameToTheDelegateIfAny) {
+  testsupport::SolverRig rig;
+  testsupport::InputFrame f;
+  f.quats[100][0] = 0.5f;  // an input value the frame must carry through its own copy
+  rig.solver().SolveAndNotify(41, f.quats, f.acc, f.rates);  // nobody to tell: no crash
+  CountingDelegate delegate;
+  rig.solver().SetDelegate(&delegate);
+  rig.solver().SolveAndNotify(42, f.quats, f.acc, f.rates);
+  ASSERT_EQ(delegate.calls, 1);
+  const CalculatedFrame& frame = *delegate.last;
+  EXPECT_EQ(frame.frameIndex, 42);
+  EXPECT_EQ(frame.quaternions[100][0], 0.5f);
+  EXPECT_NE(&frame.quaternions[0][0], &f.quats[0][0]);
+  EXPECT_EQ(frame.state, rig.solver().WorkState());
+  EXPECT_EQ(frame.covariance, rig.solver().Covariance());
+  EXPECT_EQ(frame.leftFootContactPoint, rig.solver().LeftFoot().ContactPoint());
+  EXPECT_EQ(frame.computedContactFlags, 0u);
+  EXPECT_EQ(frame.centreOfMass.x, 0.0f);
+}
+
+}  // namespace
+}  // namespace ck

@@ -1,0 +1,60 @@
+// A solver wired as an avatar wires it, over a body whose sensors sit aligned with their bones,
+// and input frames for simple motions of that body.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "core/sensor_binding_table.h"
+#include "output/sensor_scale_table.h"
+#include "solving/body_model.h"
+#include "solving/kalmansteps.h"
+#include "solving/segment_mass_table.h"
+
+namespace testsupport {
+
+// The directions of a body standing in the T pose whose every sensor frame is the world frame:
+// the trunk and legs point down (depth), the arms sideways, the feet forward (y); left is +x.
+ck::BodyCalibration alignedTPoseCalibration();
+
+// 167 bone samples of one frame, in the sensor frames.
+struct InputFrame {
+  float quats[ck::kBoneCount][4];
+  float acc[ck::kBoneCount][3];
+  float rates[ck::kBoneCount][3];
+
+  // Every bone at rest in its calibration orientation.
+  InputFrame();
+  // Bone turned by q (world frame) and accelerated by a (g, world frame, gravity excluded).
+  void SetBone(int bone, const float q[4], const ck::Vec3& acceleration = {},
+               const ck::Vec3& angularRate = {});
+  // All bones accelerated by the same extra acceleration (world frame, g).
+  void AccelerateAll(const ck::Vec3& acceleration);
+};
+
+// Rotation by angle (radians) about a unit axis.
+std::array<float, 4> axisAngle(const ck::Vec3& axis, float angle);
+
+class SolverRig {
+ public:
+  SolverRig();
+  ck::Kalmansteps& solver() { return *solver_; }
+  ck::BodyModel& body() { return body_; }
+  ck::SensorBindingTable& binding() { return binding_; }
+  ck::SensorScaleTable& scale() { return scale_; }
+  // Solves one frame with the next frame index.
+  void Solve(const InputFrame& frame);
+  int frameIndex() const { return frameIndex_; }
+  ck::Vec3 Position(int segment) const;
+
+ private:
+  ck::BodyModel body_;
+  ck::SensorBindingTable binding_;
+  ck::SensorScaleTable scale_;
+  ck::SegmentMassTable masses_;
+  std::unique_ptr<ck::Kalmansteps> solver_;
+  int frameIndex_ = 0;
+};
+
+}  // namespace testsupport
