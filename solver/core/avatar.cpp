@@ -40,6 +40,8 @@ Avatar::Avatar(MultiAvatarManager& manager, int index) : manager_(manager), inde
   solver_->SetSegmentMassTable(&massTable_);
   setDefaultBodyDimensions(bodyDimensions_);
   solver_->SetBodyDimensions(bodyDimensions_);
+  solver_->SetContactReplayQuery(&Avatar::ContactsFromStoredFrames, this);
+  footLock_ = std::make_unique<FootLock>(solver_.get());
 
   parser_ = std::make_unique<RawDataParse>();
   parser_->SetDelegate(this);

@@ -16,7 +16,9 @@
 #include "CkLib/ck_library.h"
 #include "CkLib/ck_outputs.h"
 #include "CkLib/ck_solver.h"
+#include "core/bone_transform_set.h"
 #include "core/bvh_packet.h"
+#include "core/foot_lock.h"
 #include "core/gesture_recogniser.h"
 #include "core/output_texts.h"
 #include "core/sensor_binding_table.h"
@@ -81,6 +83,8 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   BodyModel& GetBodyModel() { return *bodyModel_; }
   RawDataParse& Parser() { return *parser_; }
   const SegmentMassTable& MassTable() const { return massTable_; }
+  BoneTransformSet& BoneTransforms() { return boneTransforms_; }
+  FootLock& GetFootLock() { return *footLock_; }
 
   // --- Input (avatar_input.cpp) ---
   // One CRC-checked 37-byte sensor packet routed to this avatar.
@@ -212,6 +216,27 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // Length of a bone of the skeleton; error 404 and 0 for a prop slot without a sensor.
   float GetBoneLength(int bone);
 
+  // --- Solver operations (avatar_solver.cpp) ---
+  void ResetFootLock() { footLock_->Reset(); }
+  // The last input frame and the solver's state into record / back out of it.
+  void CaptureIntegralState(IntegralState* record);
+  void RestoreIntegralState(const IntegralState* record);
+  int IntegralStateVersion() const { return solver_->IntegralStateVersion(); }
+  void SetIntegralStateVersion(int version) { solver_->SetIntegralStateVersion(version); }
+  // Contact bones 0, 3, 6, 10 and 14; any other bone: error 21 (and result 0 for the getter).
+  int GetPrevFrameContactState(int bone);
+  int SetNextFrameContactState(int bone, int state);
+  void GetContactData(ContactData* out) const;
+  void ZeroOutSolverPosition(const Vec3& offset);
+  void SetSolverStateVector(const double values[]);
+  Vec3 GetDisplacementError(int segment) const { return solver_->DisplacementCorrection(segment); }
+  void EnableSmoothing(int on);
+  int IsSmoothingEnabled() { return solver_->GetSmoothingFilter()->Enabled(); }
+  void SetSmoothWindows(const SmoothingFilter::Windows& windows);
+  SmoothingFilter::Windows GetSmoothWindows() {
+    return solver_->GetSmoothingFilter()->GetWindows();
+  }
+
  private:
   // Bone lengths the skeleton offsets are computed from: the solver's part tables.
   SegmentLengths BvhSegmentLengths() const;
@@ -220,7 +245,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void FillFeetBlock(const CalculatedFrame& frame);
 
   // Steps of the output sequence whose work lives with other parts of the library.
-  void CaptureIntegralState();
+  void CaptureIntegralState() { CaptureIntegralState(&integralState_); }
   void StoreFrame(CalculatedFrame* frame);
   void UpdateStoredFrame(CalculatedFrame* frame);
   void UpdateFootLock(CalculatedFrame* frame);
@@ -228,6 +253,8 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void UpdateBoneTransforms(CalculatedFrame* frame);
   void StateFromJointPositions(CalculatedFrame* frame);
   void ConvertBvhFrame(CalculatedFrame* frame);
+  // Whether the contacts of a replayed recording's stored frames replace detection.
+  static bool ContactsFromStoredFrames(const void* avatar);
   // Builds the record of a frame that is not solved (arm-only and upper-body modes).
   CalculatedFrame* SensorOnlyFrame(int halfFrameId, const float (*quaternions)[4],
                                    const float (*accelerations)[3], const float (*gyros)[3]);
@@ -254,6 +281,10 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   std::unique_ptr<Kalmansteps> solver_;
   std::unique_ptr<RawDataParse> parser_;
   GestureRecogniser gestures_;
+  std::unique_ptr<FootLock> footLock_;
+  BoneTransformSet boneTransforms_;
+  // The solver state saved with a raw recording and restored before its first frame.
+  IntegralState integralState_{};
   int outputsSuppressed_ = 0;
   // The record behind frames that are not solved; owned here so that the last frame outlives
   // the call that made it.

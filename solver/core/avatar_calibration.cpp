@@ -23,7 +23,7 @@ int Avatar::StartPoseCalibration(int pose) {
 void Avatar::OnCalibrationProgress(int pose, double fraction) {
   if (fraction >= 1.0 && calibrating_.load() != 0) {
     calibratedSteps_ |= 1u << calibrationPose_.load();
-    // The foot lock is reset here once it exists.
+    footLock_->Reset();
     bodyModel_->ComputeCalibration();
     solver_->ApplyCalibration();
     SetBvhFormat(withDisplacement_, rotationOrder_);

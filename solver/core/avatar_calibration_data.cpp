@@ -36,9 +36,7 @@ void Avatar::ApplyCalibrationData() {
 }
 
 void Avatar::SetCalibrationReference(const Vec3 first[], const Vec3 second[]) {
-  // The bone transforms build their reference from the two sets here once they exist.
-  (void)first;
-  (void)second;
+  boneTransforms_.BuildCalibrationReference(first, second);
 }
 
 int Avatar::SaveCalibrationFile() {

@@ -63,10 +63,6 @@ void Avatar::OnCalculatedFrame(CalculatedFrame* frame) {
   UpdatePlayer(frame);
 }
 
-void Avatar::CaptureIntegralState() {
-  // Keeps the solver's integral state of this frame for a silent replay.
-}
-
 void Avatar::StoreFrame(CalculatedFrame*) {
   // Appends a copy of the frame to the stored frames of a pre-calculated recording.
 }
@@ -75,8 +71,10 @@ void Avatar::UpdateStoredFrame(CalculatedFrame*) {
   // Gives the stored frame at the frame's index the re-solved results.
 }
 
-void Avatar::UpdateFootLock(CalculatedFrame*) {
-  // Locks the feet during contact unless the solver's smoothing filter is on.
+void Avatar::UpdateFootLock(CalculatedFrame* frame) {
+  // A smoothed frame lags the solver, so its feet cannot be put back onto the held points.
+  if (solver_->GetSmoothingFilter()->Enabled() != 0) return;
+  footLock_->Update(*frame);
 }
 
 void Avatar::ComputeCentreOfMass(CalculatedFrame* frame) {
@@ -85,8 +83,10 @@ void Avatar::ComputeCentreOfMass(CalculatedFrame* frame) {
       converter_.ToOutputPosition(massTable_.CentreOfMass(frame->state), solver_->hipHeight);
 }
 
-void Avatar::UpdateBoneTransforms(CalculatedFrame*) {
-  // Applies the calibration reference to the global rotations and derives the local ones.
+void Avatar::UpdateBoneTransforms(CalculatedFrame* frame) {
+  if (frame->globalQuaternions == nullptr) return;
+  boneTransforms_.ApplyCalibrationReference(frame->globalQuaternions);
+  boneTransforms_.ComputeLocal();
 }
 
 void Avatar::StateFromJointPositions(CalculatedFrame*) {

@@ -29,7 +29,8 @@ void Avatar::SetBodyDimensions(const BodyDimensions& dims) {
   bodyDimensions_ = dims;
   handScale_ = dims.palm / kDefaultPalmLength;
   solver_->SetBodyDimensions(dims);
-  // The BVH converter and the foot lock reset follow here once they exist.
+  footLock_->Reset();
+  // The BVH converter follows here once it exists.
   SetBvhFormat(withDisplacement_, rotationOrder_);
 }
 
@@ -45,7 +46,9 @@ void Avatar::SetSolverParams(const KalmanParams& params) {
 }
 
 void Avatar::SetFrequency(int hz) {
-  if (hz > 0) stateTester_.SetFrequency(static_cast<unsigned>(hz));
+  // A rate of 0 or below has no frame period; the callers report it, nothing changes here.
+  if (hz <= 0) return;
+  stateTester_.SetFrequency(static_cast<unsigned>(hz));
   solver_->SetFrequency(hz);
   if (hz > 0) bvhExporter_.SetFrameTime(1.0 / hz);
   // The prop trackers take the frequency here once they exist.

@@ -198,4 +198,14 @@ void MultiAvatarManager::RebindPlayer() {
   }
 }
 
+int MultiAvatarManager::ZeroOutPosition(int avatar) {
+  Avatar* a = AvatarAt(avatar);
+  if (a == nullptr) return -1;
+  a->Solver().ResetClimbContact();
+  a->ZeroOutSolverPosition(Vec3{0, 0, 0});
+  a->Converter().ZeroOrigin();
+  a->ResetFootLock();
+  return 0;
+}
+
 }  // namespace ck

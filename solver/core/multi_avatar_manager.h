@@ -146,6 +146,10 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   void StopRawExport();
   DataExportRawData& RawExporter() { return rawExporter_; }
 
+  // Puts an avatar's hips back at the origin and frees its feet; error 500 and -1 for an index
+  // outside the list, else 0.
+  int ZeroOutPosition(int avatar);
+
  private:
   void UpdateSensorsPerAvatar();
 

@@ -139,7 +139,8 @@ void Kalmansteps::BalanceFootContacts() {
 }
 
 void Kalmansteps::ApplyContactOverrides(ContactOverrides& overrides) {
-  if (contactReplay_ && resolving_ == 0) {
+  const bool replay = replayQuery_ != nullptr && replayQuery_(replayContext_);
+  if (replay && resolving_ == 0) {
     for (int i = 0; i < kContactCount; ++i) {
       const int slot = contactSlotOf(overrides.entries[i].bone);
       if (slot >= 0) contacts_[slot].contact = overrides.entries[i].state != 0 ? 1 : 0;

@@ -169,7 +169,8 @@ bool Kalmansteps::SetKalmanParams(const KalmanParams& p) {
 
 bool Kalmansteps::SetFrequency(int hz) {
   if (hz <= 0) return false;
-  std::this_thread::sleep_for(frequencyPause_);
+  // Frames in flight at another rate drain first; at the same rate there is nothing to wait for.
+  if (hz != params_.frequency) std::this_thread::sleep_for(frequencyPause_);
   ApplyFrequency(hz);
   return true;
 }

@@ -121,9 +121,15 @@ class Kalmansteps {
   const ContactRecord* Contacts() const { return contacts_; }
   ContactOverrides& Overrides() { return overrides_; }
   void ApplyContactEdits(const CalculatedFrame* frame);
-  // Stored frames of a recording dictate the contacts (raw-file processing outside the
-  // pre-calculation, priming and range re-solves); the owner keeps this in step with the library.
-  void SetContactReplay(bool on) { contactReplay_ = on; }
+  // Asked every frame whether stored frames of a recording dictate the contacts (raw-file
+  // processing outside pre-calculation and priming); range re-solves are excluded separately.
+  using ContactReplayQuery = bool (*)(const void* context);
+  void SetContactReplayQuery(ContactReplayQuery query, const void* context) {
+    replayQuery_ = query;
+    replayContext_ = context;
+  }
+  // A fixed answer, for owners that know the mode up front.
+  void SetContactReplay(bool on) { SetContactReplayQuery(on ? &always : nullptr, nullptr); }
   void SetResolving(bool on) { resolving_ = on ? 1 : 0; }
   bool Resolving() const { return resolving_ != 0; }
   // Moves foot 3 or 6 so that its sole point `point` lies on target (foot lock).
@@ -288,7 +294,9 @@ class Kalmansteps {
   int integralStateVersion_ = 1;
   int segmentCount_ = kSegmentCount;
   std::uint8_t resolving_ = 0;
-  bool contactReplay_ = false;
+  static bool always(const void*) { return true; }
+  ContactReplayQuery replayQuery_ = nullptr;
+  const void* replayContext_ = nullptr;
   float input_[kBoneCount][4] = {};
   float inputAccelerations_[kBoneCount][3] = {};
   float inputAngularRates_[kBoneCount][3] = {};

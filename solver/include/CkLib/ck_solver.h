@@ -146,6 +146,57 @@ CKLIB_API int CkGetExcessFrameData(int avatar, const IntegralState* state, void*
 CKLIB_API int CkGetFeetPoints(int avatar, FeetPoints* out);
 CKLIB_API CkVec3 CkGetBoneMass(int avatar);
 
+/* Window lengths of the smoothing filter, in frames (at most 50 each; values below 1 count as 1). */
+typedef struct SmoothFactors {
+  int32_t otherPosition;
+  int32_t otherRotation;
+  int32_t rootPosition;
+  int32_t feetPosition;
+  int32_t rootRotation;
+  int32_t feetRotation;
+} SmoothFactors;
+
+/* Frequency and the solver's parameter record. A frequency of 0 or below is refused with error 27
+ * and changes nothing. */
+CKLIB_API void CkSetDataAcquisitionFrequency(int avatar, int hz);
+CKLIB_API int CkGetDataAcquisitionFrequency(int avatar);
+CKLIB_API int CkSetKalmanParams(int avatar, const KalmanParams* params);
+CKLIB_API const KalmanParams* CkGetKalmanParams(int avatar);
+CKLIB_API int CkResetKalmanParams(int avatar);
+/* Levels 0..1, else error 29 and -1. */
+CKLIB_API int CkSetJointStiffness(int avatar, float stiffness);
+CKLIB_API int CkSetStepStiffness(int avatar, float stiffness);
+CKLIB_API int CkSetStepConstraint(int avatar, float level);
+CKLIB_API int CkGetStiffnessPercent(int avatar, float* joint, float* step, float* constraint);
+CKLIB_API void CkSetPDamping(int avatar, float value);
+CKLIB_API float CkGetPDamping(int avatar);
+CKLIB_API void CkSetSpineSmoothFactors(int avatar, float a, float b);
+CKLIB_API void CkSetGroundHeight(int avatar, float height);
+CKLIB_API float CkGetGroundHeight(int avatar);
+CKLIB_API void CkEnableClimbContact(int avatar, int flag);
+CKLIB_API void CkResetClimbContact(int avatar);
+
+/* Smoothing filter; the switch is refused (error 30) while raw files are processed. */
+CKLIB_API int CkSetSmoothFactor(int avatar, const SmoothFactors* factors);
+CKLIB_API int CkGetSmoothFactor(int avatar, SmoothFactors* out);
+CKLIB_API int CkEnableSmoothFilter(int avatar, int flag);
+CKLIB_API int CkIsSmoothFilterEnabled(int avatar);
+
+/* The solver's accumulated state. */
+CKLIB_API int CkClearIntegralState(int avatar);
+CKLIB_API int CkSetNextFrameIntegralState(int avatar, const IntegralState* state);
+CKLIB_API int CkGetPrevFrameIntegralState(int avatar);
+CKLIB_API int CkSetCurIntegralStateVersion(int avatar, int version);
+CKLIB_API int CkGetCurIntegralStateVersion(int avatar);
+/* 126 values: per segment 0..20 position x y depth, velocity x y depth. */
+CKLIB_API void CkUpdateXt(int avatar, const float xt[126]);
+/* The position correction the contacts applied to segment 0..20 in the last frame. */
+CKLIB_API int CkGetBoneDisplacementError(int avatar, unsigned segment, float out[3]);
+/* Moves the hips back to the origin. */
+CKLIB_API int CkZeroOutPosition(int avatar);
+CKLIB_API void CkZeroOutAllAvatar(void);
+CKLIB_API void CkPosTrackCalibrate(void);
+
 CKLIB_EXTERN_C_END
 
 #endif

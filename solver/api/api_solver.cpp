@@ -1,0 +1,345 @@
+// Exports of the solver: frequency and parameter record, stiffness levels, smoothing, the
+// accumulated state, position reset and the live contact states.
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "CkLib.h"
+#include "api/library_frame.h"
+#include "core/avatar.h"
+#include "solving/kalman_params.h"
+
+using namespace ck;
+
+static_assert(sizeof(SmoothFactors) == 24, "SmoothFactors is six int32");
+static_assert(sizeof(ContactData) == 64, "ContactData is 16 int32");
+
+namespace {
+
+constexpr int kRawFileMode = 1;
+constexpr auto kPositionTrackSettle = std::chrono::milliseconds(100);
+
+// A level of the stiffness and constraint setters; NaN is outside too.
+bool isLevel(float value) { return value >= 0.0f && value <= 1.0f; }
+
+// Runs the check on a valid avatar; error 29 when the level is outside 0..1.
+Avatar* avatarWithLevel(int avatar, float level) {
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return nullptr;
+  if (!isLevel(level)) {
+    setLastError(kErrOutOfRange);
+    return nullptr;
+  }
+  return a;
+}
+
+// The record's frequency first (it reaches every frequency-dependent part of the avatar), then
+// the whole record. A frequency of 0 or below has no frame period and is refused.
+int applyParams(Avatar* a, const KalmanParams& params) {
+  if (params.frequency <= 0) return setLastError(kErrNotPositive);
+  a->SetSolverParams(params);
+  return 0;
+}
+
+bool rawFileMode() {
+  MultiAvatarManager* manager = requireManager();
+  if (manager != nullptr && manager->RunningMode() == kRawFileMode) {
+    setLastError(kErrRunningMode);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Frequency and parameter record
+
+CKLIB_API void CkSetDataAcquisitionFrequency(int avatar, int hz) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return;
+  if (hz <= 0) {
+    setLastError(kErrNotPositive);
+    return;
+  }
+  // Raw playback takes the frequency first here once it exists.
+  a->SetFrequency(hz);
+}
+
+CKLIB_API int CkGetDataAcquisitionFrequency(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  return a == nullptr ? 0 : a->DataAcquisitionFrequency();
+}
+
+CKLIB_API int CkSetKalmanParams(int avatar, const KalmanParams* params) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (params == nullptr) return setLastError(kErrInvalidPointer);
+  // A copy first: the caller may hand the solver's own record back.
+  const KalmanParams copy = *params;
+  return applyParams(a, copy);
+}
+
+CKLIB_API const KalmanParams* CkGetKalmanParams(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  return a == nullptr ? nullptr : a->SolverParams();
+}
+
+CKLIB_API int CkResetKalmanParams(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  return applyParams(a, defaultKalmanParams());
+}
+
+CKLIB_API int CkSetJointStiffness(int avatar, float stiffness) {
+  clearLastError();
+  Avatar* a = avatarWithLevel(avatar, stiffness);
+  if (a == nullptr) return -1;
+  KalmanParams* p = a->Solver().GetKalmanParams();
+  p->aERR = static_cast<float>(stiffness * 299.9 + 0.1);
+  p->c = static_cast<float>(stiffness * 0.5 + 1);
+  return 0;
+}
+
+CKLIB_API int CkSetStepStiffness(int avatar, float stiffness) {
+  clearLastError();
+  Avatar* a = avatarWithLevel(avatar, stiffness);
+  if (a == nullptr) return -1;
+  KalmanParams* p = a->Solver().GetKalmanParams();
+  p->KBodyX = stiffness;
+  p->kBodyV = static_cast<float>(0.2 * stiffness);
+  p->kFeetZ = stiffness;
+  p->kFeetX = p->kFeetV = static_cast<float>(0.3 * stiffness + 0.7);
+  return 0;
+}
+
+CKLIB_API int CkSetStepConstraint(int avatar, float level) {
+  clearLastError();
+  Avatar* a = avatarWithLevel(avatar, level);
+  if (a == nullptr) return -1;
+  a->Solver().SetStepConstraint(level);
+  return 0;
+}
+
+CKLIB_API int CkGetStiffnessPercent(int avatar, float* joint, float* step, float* constraint) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return -1;
+  const KalmanParams* p = a->SolverParams();
+  if (joint != nullptr) *joint = (p->c - 1.0f) * 2.0f;
+  if (step != nullptr) *step = p->KBodyX;
+  if (constraint != nullptr) {
+    *constraint = static_cast<float>((p->tol1 + 0.02) / -(0.06 - 0.02));
+  }
+  return 0;
+}
+
+CKLIB_API void CkSetPDamping(int avatar, float value) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a != nullptr) a->Solver().SetPDamping(value);
+}
+
+CKLIB_API float CkGetPDamping(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  return a == nullptr ? 0.0f : static_cast<float>(a->Solver().PDamping());
+}
+
+CKLIB_API void CkSetSpineSmoothFactors(int avatar, float factorA, float factorB) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return;
+  if (!isLevel(factorA) || !isLevel(factorB)) {
+    setLastError(kErrOutOfRange);
+    return;
+  }
+  a->Solver().SetSpineFactors(factorA, factorB);
+}
+
+CKLIB_API void CkSetGroundHeight(int avatar, float height) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a != nullptr) a->SetGroundHeight(height);
+}
+
+CKLIB_API float CkGetGroundHeight(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  return a == nullptr ? 0.0f : a->GroundHeight();
+}
+
+CKLIB_API void CkEnableClimbContact(int avatar, int flag) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a != nullptr) a->Solver().EnableClimbContact(flag);
+}
+
+CKLIB_API void CkResetClimbContact(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a != nullptr) a->Solver().ResetClimbContact();
+}
+
+// Smoothing filter
+
+CKLIB_API int CkSetSmoothFactor(int avatar, const SmoothFactors* factors) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (factors == nullptr) return setLastError(kErrInvalidPointer);
+  SmoothingFilter::Windows w;
+  w.rootPosition = factors->rootPosition;
+  w.feetPosition = factors->feetPosition;
+  w.otherPosition = factors->otherPosition;
+  w.rootRotation = factors->rootRotation;
+  w.feetRotation = factors->feetRotation;
+  w.otherRotation = factors->otherRotation;
+  a->SetSmoothWindows(w);
+  return 0;
+}
+
+CKLIB_API int CkGetSmoothFactor(int avatar, SmoothFactors* out) {
+  clearLastError();
+  if (out == nullptr) return setLastError(kErrNullParameter);
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  const SmoothingFilter::Windows w = a->GetSmoothWindows();
+  out->otherPosition = w.otherPosition;
+  out->otherRotation = w.otherRotation;
+  out->rootPosition = w.rootPosition;
+  out->feetPosition = w.feetPosition;
+  out->rootRotation = w.rootRotation;
+  out->feetRotation = w.feetRotation;
+  return 0;
+}
+
+CKLIB_API int CkEnableSmoothFilter(int avatar, int flag) {
+  clearLastError();
+  if (rawFileMode()) return kErrRunningMode;
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  a->EnableSmoothing(flag);
+  return 0;
+}
+
+CKLIB_API int CkIsSmoothFilterEnabled(int avatar) {
+  clearLastError();
+  if (rawFileMode()) return 0;
+  Avatar* a = requireAvatar(avatar);
+  return a == nullptr ? 0 : (a->IsSmoothingEnabled() != 0 ? 1 : 0);
+}
+
+// Accumulated state
+
+CKLIB_API int CkClearIntegralState(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  a->Solver().ClearIntegralState();
+  return 0;
+}
+
+CKLIB_API int CkSetNextFrameIntegralState(int avatar, const IntegralState* state) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (state == nullptr) return setLastError(kErrInvalidPointer);
+  a->RestoreIntegralState(state);
+  return 0;
+}
+
+CKLIB_API int CkGetPrevFrameIntegralState(int avatar) {
+  clearLastError();
+  return requireAvatar(avatar) == nullptr ? lastErrorCode() : 0;
+}
+
+CKLIB_API int CkSetCurIntegralStateVersion(int avatar, int version) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  a->SetIntegralStateVersion(version);
+  return 0;
+}
+
+CKLIB_API int CkGetCurIntegralStateVersion(int avatar) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  return a == nullptr ? 0 : a->IntegralStateVersion();
+}
+
+CKLIB_API void CkUpdateXt(int avatar, const float xt[126]) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return;
+  if (xt == nullptr) {
+    setLastError(kErrInvalidPointer);
+    return;
+  }
+  double values[kStateSize];
+  for (int i = 0; i < kStateSize; ++i) values[i] = xt[i];
+  a->SetSolverStateVector(values);
+}
+
+CKLIB_API int CkGetBoneDisplacementError(int avatar, unsigned segment, float out[3]) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (segment >= static_cast<unsigned>(kSegmentCount)) return setLastError(kErrBoneIndex);
+  if (out == nullptr) return setLastError(kErrInvalidPointer);
+  const Vec3 error = a->GetDisplacementError(static_cast<int>(segment));
+  out[0] = error.x;
+  out[1] = error.y;
+  out[2] = error.z;
+  return 0;
+}
+
+CKLIB_API int CkZeroOutPosition(int avatar) {
+  clearLastError();
+  MultiAvatarManager* manager = requireManager();
+  if (manager == nullptr) return lastErrorCode();
+  return manager->ZeroOutPosition(avatar) == 0 ? 0 : lastErrorCode();
+}
+
+CKLIB_API void CkZeroOutAllAvatar(void) {
+  clearLastError();
+  MultiAvatarManager* manager = requireManager();
+  if (manager == nullptr) return;
+  for (int i = 0; i < manager->AvatarCount(); ++i) manager->ZeroOutPosition(i);
+}
+
+CKLIB_API void CkPosTrackCalibrate(void) {
+  CkZeroOutAllAvatar();
+  std::this_thread::sleep_for(kPositionTrackSettle);
+}
+
+// Live contact states
+
+CKLIB_API int CkGetContactData(int avatar, ContactData* out) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (out == nullptr) return setLastError(kErrInvalidPointer);
+  a->GetContactData(out);
+  return 0;
+}
+
+CKLIB_API void CkSetNextFrameContactState(int avatar, int contactBone, int state) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a != nullptr) a->SetNextFrameContactState(contactBone, state);
+}
+
+CKLIB_API int CkGetPrevFrameContactState(int avatar, int contactBone) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  return a == nullptr ? 0 : a->GetPrevFrameContactState(contactBone);
+}
+
+}  // extern "C"
