@@ -101,4 +101,30 @@ TEST_F(LiveRoadAllocation, CollectingCalibrationSamplesAllocatesNothing) {
   EXPECT_EQ(g_allocations.load(), 0);
 }
 
+TEST_F(LiveRoadAllocation, SolvingFullBodyFramesAllocatesNothing) {
+  ASSERT_EQ(CkCreateAvatar(), 0);
+  std::vector<std::uint8_t> ids;
+  for (int bone = 0; bone < 21; ++bone) {
+    CkBindSensor(0, bone, bone + 1);
+    ids.push_back(static_cast<std::uint8_t>(bone + 1));
+  }
+  ASSERT_EQ(CkGetSensorCombinationMode(0), 2);
+  int frames = 0;
+  RegisterCalculatedNotifyCallback(&frames, countFrames);
+  std::vector<testsupport::Bytes> stream;
+  for (int id = 0; id < 30; ++id) stream.push_back(testsupport::deviceFrame(id & 0xFF, ids));
+  for (int i = 0; i < 5; ++i) CkPushData(stream[i].data(), static_cast<int>(stream[i].size()));
+
+  g_allocations = 0;
+  for (std::size_t i = 5; i < stream.size(); ++i) {
+    // The second half with the smoothing filter (which switches the foot lock off).
+    if (i == 18) CkEnableSmoothFilter(0, 1);
+    g_counting = true;
+    CkPushData(stream[i].data(), static_cast<int>(stream[i].size()));
+    g_counting = false;
+  }
+  EXPECT_EQ(frames, 2 * 29);
+  EXPECT_EQ(g_allocations.load(), 0);
+}
+
 }  // namespace
