@@ -12,7 +12,6 @@
 using namespace ck;
 
 static_assert(sizeof(SmoothFactors) == 24, "SmoothFactors is six int32");
-static_assert(sizeof(ContactData) == 64, "ContactData is 16 int32");
 
 namespace {
 
@@ -320,15 +319,6 @@ CKLIB_API void CkPosTrackCalibrate(void) {
 }
 
 // Live contact states
-
-CKLIB_API int CkGetContactData(int avatar, ContactData* out) {
-  clearLastError();
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  if (out == nullptr) return setLastError(kErrInvalidPointer);
-  a->GetContactData(out);
-  return 0;
-}
 
 CKLIB_API void CkSetNextFrameContactState(int avatar, int contactBone, int state) {
   clearLastError();

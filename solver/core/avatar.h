@@ -226,7 +226,6 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // Contact bones 0, 3, 6, 10 and 14; any other bone: error 21 (and result 0 for the getter).
   int GetPrevFrameContactState(int bone);
   int SetNextFrameContactState(int bone, int state);
-  void GetContactData(ContactData* out) const;
   void ZeroOutSolverPosition(const Vec3& offset);
   void SetSolverStateVector(const double values[]);
   Vec3 GetDisplacementError(int segment) const { return solver_->DisplacementCorrection(segment); }

@@ -68,19 +68,6 @@ int Avatar::SetNextFrameContactState(int bone, int state) {
   return 0;
 }
 
-void Avatar::GetContactData(ContactData* out) const {
-  std::memset(out, 0, sizeof *out);
-  const CalculatedFrame* frame = lastFrame_;
-  if (frame != nullptr) out->frameIndex = frame->frameIndex;
-  for (int i = 0; i < kContactCount; ++i) {
-    const int bone = kContactBones[i];
-    out->bones[i].bone = bone;
-    if (frame == nullptr) continue;
-    out->bones[i].edited = static_cast<std::int32_t>((frame->editedContacts >> bone) & 1u);
-    out->bones[i].contact = static_cast<std::int32_t>((frame->contactFlags >> bone) & 1u);
-  }
-}
-
 void Avatar::ZeroOutSolverPosition(const Vec3& offset) { solver_->ZeroOutPosition(offset); }
 
 void Avatar::SetSolverStateVector(const double values[]) {

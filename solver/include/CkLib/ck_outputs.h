@@ -119,19 +119,7 @@ CKLIB_API void CkRegisterCalibrationProgressHandle(void* userData,
                                                    CalibrationProgressCallback callback);
 CKLIB_API void RegisterCalculatedNotifyCallback(void* userData, CalculatedNotifyCallback callback);
 
-/* Contact state of a solved frame (64 bytes): for bones 0, 3, 6, 10 and 14 in this order, the
- * bone, whether its state was set from outside (edited) and whether it touches. */
-typedef struct ContactData {
-  int32_t frameIndex;
-  struct {
-    int32_t bone;
-    int32_t edited;
-    int32_t contact;
-  } bones[5];
-} ContactData;
-
 /* Contacts of the live solver: bones 0, 3, 6, 10 and 14, any other bone: error 21. */
-CKLIB_API int CkGetContactData(int avatar, ContactData* out);
 CKLIB_API void CkSetNextFrameContactState(int avatar, int contactBone, int state);
 CKLIB_API int CkGetPrevFrameContactState(int avatar, int contactBone);
 

@@ -117,9 +117,9 @@ TEST_F(SolverMotion, StillActorKeepsItsHipsAndBothFeetOnTheGround) {
   EXPECT_LT(ck::length(Segment(0) - settled), 0.002f);
   ContactData contacts;
   ASSERT_EQ(CkGetContactData(0, &contacts), 0);
-  EXPECT_EQ(contacts.bones[1].contact, 1);
-  EXPECT_EQ(contacts.bones[2].contact, 1);
-  EXPECT_EQ(contacts.bones[0].contact, 0);
+  EXPECT_EQ(contacts.contacts[1].contact, 1);
+  EXPECT_EQ(contacts.contacts[2].contact, 1);
+  EXPECT_EQ(contacts.contacts[0].contact, 0);
 }
 
 TEST_F(SolverMotion, SteppingInPlaceAlternatesTheFeet) {
@@ -169,7 +169,7 @@ TEST_F(SolverMotion, FreeFallForcesNoContact) {
     Push(falling);
     ContactData contacts;
     CkGetContactData(0, &contacts);
-    for (const auto& bone : contacts.bones) EXPECT_EQ(bone.contact, 0) << "frame " << i;
+    for (const auto& bone : contacts.contacts) EXPECT_EQ(bone.contact, 0) << "frame " << i;
   }
   // Ten device frames fall g t^2 / 2 = 0.1 m (depth grows).
   EXPECT_NEAR(Segment(0).z, xt[2] + 0.5 * 9.79 * (20.0 / 96) * (20.0 / 96), 0.03);
@@ -212,8 +212,8 @@ TEST_F(SolverMotion, ForcedContactStateReachesTheNextFrameOnly) {
   Push(still);  // two half-frames: the first takes the override
   ContactData contacts;
   CkGetContactData(0, &contacts);
-  EXPECT_EQ(contacts.bones[4].contact, 0);  // the second half-frame detects again
-  EXPECT_EQ(contacts.bones[4].edited, 0);
+  EXPECT_EQ(contacts.contacts[4].contact, 0);  // the second half-frame detects again
+  EXPECT_EQ(contacts.contacts[4].edited, 0);
   EXPECT_EQ(CkGetPrevFrameContactState(0, 3), 1);
 }
 

@@ -193,9 +193,9 @@ TEST_F(SolverParams, ContactBonesAndSegmentsAreChecked) {
   EXPECT_EQ(CkZeroOutPosition(1), 500);
   ContactData data;
   ASSERT_EQ(CkGetContactData(0, &data), 0);
-  EXPECT_EQ(data.bones[2].bone, 6);
-  EXPECT_EQ(data.bones[4].bone, 14);
-  EXPECT_EQ(data.bones[4].contact, 0);
+  EXPECT_EQ(data.contacts[2].bone, 6);
+  EXPECT_EQ(data.contacts[4].bone, 14);
+  EXPECT_EQ(data.contacts[4].contact, 0);
 }
 
 }  // namespace
