@@ -154,6 +154,9 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   DataExportBvhFile& BvhExporter() { return bvhExporter_; }
   DataExportCalculatedData& CalculationExporter() { return calcExporter_; }
   DataExportRawText& RawTextExporter() { return rawTextExporter_; }
+  // The solver's root position and integral state (into a zeroed record), read under the frame
+  // mutex so that a recording started from the client's thread never sees half a frame.
+  void CaptureSolverSnapshot(Vec3* rootPosition, IntegralState* state);
 
   // --- Calibration (avatar_calibration.cpp) ---
   // The result of the pose check; when allowed, the avatar collects samples of the pose.

@@ -54,6 +54,14 @@ const char* Avatar::ControlRawTextExport(int stop, int sensorId) {
   return rawTextExporter_.Open(baseName);
 }
 
+void Avatar::CaptureSolverSnapshot(Vec3* rootPosition, IntegralState* state) {
+  std::lock_guard<std::mutex> lock(frameMutex_);
+  const double* root = solver_->State();
+  *rootPosition = Vec3{static_cast<float>(root[0]), static_cast<float>(root[1]),
+                       static_cast<float>(root[2])};
+  CaptureIntegralState(state);
+}
+
 void Avatar::PushRawTextPacket(const std::uint8_t* packet) {
   if (rawTextExporter_.IsRunning()) rawTextExporter_.PushRecordBytes(packet, kSensorPacketLength);
 }

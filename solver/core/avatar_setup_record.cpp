@@ -151,11 +151,8 @@ void captureAvatarSetup(Avatar& avatar, AvatarSetupRecord& record) {
   record.boneCount = static_cast<int>(record.directionsA.size());
   avatar.GetBodyDimensions(&record.bodyDimensions);
   record.solverParams = *avatar.SolverParams();
-  const double* state = avatar.Solver().State();
-  record.rootPosition = Vec3{static_cast<float>(state[0]), static_cast<float>(state[1]),
-                             static_cast<float>(state[2])};
-  // The integral state is captured by the avatar's stored-frame support; until it captures one
-  // the record keeps its zeroed state.
+  std::memset(&record.integralState, 0, sizeof record.integralState);
+  avatar.CaptureSolverSnapshot(&record.rootPosition, &record.integralState);
   // One entry per prop bone with a sensor; the parent, name and installation come from the
   // avatar's prop slots once it has them (no parent, no name, no installation until then).
   for (int slot = 0; slot < kPropSlotCount; ++slot) {

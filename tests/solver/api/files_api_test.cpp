@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "output/raw_file_reader.h"
 #include "support/ck_fixture.h"
 #include "support/raw_packets.h"
+#include "support/sensor_samples.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -134,6 +136,32 @@ TEST_F(FilesApi, RecordingHeaderCarriesTheAvatarsSetUp) {
   EXPECT_FLOAT_EQ(r.bodyForward.y, model.forward.y);
   ASSERT_EQ(r.propInfos.size(), 1u);
   EXPECT_EQ(r.propInfos[0].sensorId, 44);
+}
+
+// The solver's integral state and root position at the start of the recording go into the header.
+TEST_F(FilesApi, RecordingHeaderCarriesTheSolverState) {
+  CkCreateAvatar();
+  CkBindSensor(0, 0, 1);
+  CkBindSensor(0, 18, 19);
+  for (int id = 1; id <= 5; ++id)
+    Push(testsupport::deviceFrame(static_cast<std::uint8_t>(id), {1, 19}));
+  const std::string path = CkExportRawData();
+  Push(sensorPacket(55, 9));  // recorded, but bound nowhere: the solver state stays
+  CkStopExportRawData();
+
+  ck::Avatar& avatar = *ck::g_manager->AvatarAt(0);
+  auto expected = std::make_unique<IntegralState>();
+  std::memset(expected.get(), 0, sizeof *expected);
+  ck::Vec3 root;
+  avatar.CaptureSolverSnapshot(&root, expected.get());
+  ck::RawFileReader reader;
+  ASSERT_TRUE(reader.ReadHeader(path.c_str())) << CkGetLastErrorMessage();
+  const ck::AvatarSetupRecord& r = *reader.Avatars()[0];
+  EXPECT_EQ(std::memcmp(&r.integralState, expected.get(), sizeof *expected), 0);
+  const IntegralState zero{};
+  EXPECT_NE(std::memcmp(&r.integralState, &zero, sizeof zero), 0);
+  EXPECT_FLOAT_EQ(r.rootPosition.x, root.x);
+  EXPECT_FLOAT_EQ(r.rootPosition.z, root.z);
 }
 
 TEST_F(FilesApi, PacketsOfSeveralAvatarsCarryTheirIndex) {
