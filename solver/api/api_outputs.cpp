@@ -243,3 +243,75 @@ CKLIB_API int CkIsEnableGameModeForFingers(void) {
 }
 
 }  // extern "C"
+
+// BVH converter settings
+extern "C" {
+
+CKLIB_API int CkConvertCalc2Bvh(int avatar, const void* record) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (record == nullptr) return setLastError(kErrInvalidPointer);
+  // 167 segment records of six doubles, then 167 quaternions; the first 21 segments are used.
+  const auto* segments = static_cast<const double(*)[6]>(record);
+  const auto* quaternions = reinterpret_cast<const float(*)[4]>(
+      static_cast<const std::uint8_t*>(record) + kBoneCount * 6 * sizeof(double));
+  a->Converter().ConvertFrame(segments, quaternions);
+  return 0;
+}
+
+CKLIB_API int CkEnableBvhMoving(int avatar, int flag) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  a->Converter().EnableMoving(flag);
+  return 0;
+}
+
+CKLIB_API void CkSetBvhMovingV(int avatar, float speed) {
+  clearLastError();
+  if (Avatar* a = requireAvatar(avatar)) a->Converter().SetMovingSpeed(speed);
+}
+
+CKLIB_API void CkEnableSpinWithOrigin(int avatar, int flag) {
+  clearLastError();
+  if (Avatar* a = requireAvatar(avatar)) a->Converter().EnableSpinWithOrigin(flag);
+}
+
+CKLIB_API int CkAdjustPosition(int avatar, float x, float y, float z) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  a->Converter().SetAdjustPosition(x, y, z);
+  return 0;
+}
+
+CKLIB_API int CkGetAdjusetPositon(int avatar, float* x, float* y, float* z) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (x == nullptr || y == nullptr || z == nullptr) return setLastError(kErrInvalidPointer);
+  const Vec3 adjust = a->Converter().GetAdjustPosition();
+  *x = adjust.x * 100.0f;
+  *y = adjust.y * 100.0f;
+  *z = adjust.z * 100.0f;
+  return 0;
+}
+
+CKLIB_API void CkRotateFaceDirection(int avatar, float degrees) {
+  clearLastError();
+  if (Avatar* a = requireAvatar(avatar)) {
+    a->Converter().SetFaceRotation(static_cast<double>(degrees) * 3.14159265358979323846 / 180.0);
+  }
+}
+
+CKLIB_API int CkGetRotateFaceDirection(int avatar, float* degrees) {
+  clearLastError();
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return lastErrorCode();
+  if (degrees == nullptr) return setLastError(kErrInvalidPointer);
+  *degrees = static_cast<float>(a->Converter().GetFaceRotation() * 180.0 / 3.14159265358979323846);
+  return 0;
+}
+
+}  // extern "C"

@@ -53,7 +53,16 @@ Avatar::Avatar(MultiAvatarManager& manager, int index) : manager_(manager), inde
   bvhExporter_.SetHierarchySource([this] { return hierarchyText_; });
   bvhExporter_.SetFrameTime(solver_->GetKalmanParams()->framePeriod);
   rawTextExporter_.SetAvatarIndex(index_);
+  ConverterLinks links;
+  links.solver = solver_.get();
+  links.bodyModel = bodyModel_.get();
+  links.binding = &binding_;
+  links.switches = &manager_.Switches();
+  links.boneOffsets = boneOffsets_.data();
+  converter_.Link(links);
   converter_.SetCombinationMode(combinationMode_);
+  // The converter's bone lengths start as the avatar's, not as zeros.
+  converter_.SetBodyDimensions(bodyDimensions_);
 
   lastQuaternions_ = nullptr;
   lastAccelerations_ = nullptr;

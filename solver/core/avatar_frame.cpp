@@ -125,8 +125,9 @@ void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
                                        gestures_.TextBuffer());
 }
 
-void Avatar::ConvertBvhFrame(CalculatedFrame*) {
-  // The BVH converter turns the state and global rotations into channel values.
+void Avatar::ConvertBvhFrame(CalculatedFrame* frame) {
+  converter_.ConvertFrame(reinterpret_cast<const double(*)[6]>(frame->state),
+                          frame->globalQuaternions);
 }
 
 void Avatar::UpdatePropTrackers(CalculatedFrame*) {

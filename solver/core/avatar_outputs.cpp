@@ -128,6 +128,12 @@ void Avatar::EmitCalculationFrame(CalculatedFrame* framePointer) {
   const ManagerSwitches& switches = manager_.Switches();
   const float(*quats)[4] = frame.globalQuaternions;
   switch (switches.calculatedQuaternionType) {
+    case 1:
+      quats = boneTransforms_.Global();
+      break;
+    case 2:
+      quats = boneTransforms_.Local();
+      break;
     case 3:
       quats = converter_.GlobalRotations();
       break;
@@ -160,6 +166,7 @@ void Avatar::EmitCalculationFrame(CalculatedFrame* framePointer) {
 void Avatar::FillFeetBlock(const CalculatedFrame& frame) {
   const int mode = CombinationMode();
   const bool noData = (mode != 2 && mode != 3) || manager_.Switches().reversePlay != 0 ||
+                      solver_->GetSmoothingFilter()->Enabled() != 0 ||
                       frame.leftFootPoints == nullptr || frame.rightFootPoints == nullptr;
   if (noData) {
     for (auto& point : feetBlock_) point = {kNoFootPoint, kNoFootPoint, kNoFootPoint, 0};

@@ -29,8 +29,8 @@ void Avatar::SetBodyDimensions(const BodyDimensions& dims) {
   bodyDimensions_ = dims;
   handScale_ = dims.palm / kDefaultPalmLength;
   solver_->SetBodyDimensions(dims);
+  converter_.SetBodyDimensions(dims);
   footLock_->Reset();
-  // The BVH converter follows here once it exists.
   SetBvhFormat(withDisplacement_, rotationOrder_);
 }
 

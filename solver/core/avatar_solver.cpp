@@ -76,7 +76,7 @@ void Avatar::SetSolverStateVector(const double values[]) {
 
 void Avatar::EnableSmoothing(int on) {
   solver_->GetSmoothingFilter()->SetEnabled(on);
-  // The BVH converter's position averager follows here once it exists.
+  converter_.EnableSmoothing(on != 0);
 }
 
 void Avatar::SetSmoothWindows(const SmoothingFilter::Windows& windows) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/quaternion.h"
+#include "core/sensor_binding_table.h"
 #include "solving/body_model.h"
 #include "solving/kalmansteps.h"
 #include "solving/prop_tracker.h"
@@ -67,9 +68,17 @@ int localParent(int bone) {
     case kRightShoulder:
     case kLeftShoulder:
       return kSpine3;
-    case 25: case 29: case 34: case 39: case 44:
+    case 25:
+    case 29:
+    case 34:
+    case 39:
+    case 44:
       return kRightHand;
-    case 56: case 60: case 65: case 70: case 75:
+    case 56:
+    case 60:
+    case 65:
+    case 70:
+    case 75:
       return kLeftHand;
     default:
       break;
@@ -91,12 +100,42 @@ void QuatToEulerDegrees(const float q[4], int order, float out[3]) {
   const double w = q[0], x = q[1], y = q[2], z = q[3];
   double a, b, c, s;
   switch (order) {
-    case 0: a = y; b = x; c = z; s = 1; break;
-    case 1: a = z; b = y; c = x; s = 1; break;
-    case 2: a = -z; b = x; c = y; s = -1; break;
-    case 3: a = -x; b = y; c = z; s = -1; break;
-    case 4: a = -y; b = z; c = x; s = -1; break;
-    case 5: a = x; b = z; c = y; s = 1; break;
+    case 0:
+      a = y;
+      b = x;
+      c = z;
+      s = 1;
+      break;
+    case 1:
+      a = z;
+      b = y;
+      c = x;
+      s = 1;
+      break;
+    case 2:
+      a = -z;
+      b = x;
+      c = y;
+      s = -1;
+      break;
+    case 3:
+      a = -x;
+      b = y;
+      c = z;
+      s = -1;
+      break;
+    case 4:
+      a = -y;
+      b = z;
+      c = x;
+      s = -1;
+      break;
+    case 5:
+      a = x;
+      b = z;
+      c = y;
+      s = 1;
+      break;
     default:
       out[0] = out[1] = out[2] = 0;
       return;

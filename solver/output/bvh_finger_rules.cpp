@@ -19,24 +19,31 @@ bool isFinger(int bone) { return (bone >= 29 && bone <= 48) || (bone >= 60 && bo
 
 // A relaxed right hand in rotation order 1 (degrees) for bones 25..48.
 constexpr std::array<std::array<float, 3>, 24> kDefaultFingerPose = {{
-    {21.86f, 0, 30}, {-10, 0, 0}, {-10, 0, 0}, {0, 0, 0},       // 25-28 thumb
-    {0, 0, 0},       {2.55f, 0, 20}, {0, 0, 24}, {0, 0, 20},    // 29-32 index
-    {0, 0, 0},       {0, 0, 0},   {0, 0, 20},  {0, 0, 24},      // 33-36
-    {0, 0, 20},      {0, 0, 0},   {0, 0, 0},   {-3, 0, 20},     // 37-40
-    {0, 0, 24},      {0, 0, 20},  {0, 0, 0},   {0, 0, 0},       // 41-44
-    {-8.83f, 0, 20}, {0, 0, 24},  {0, 0, 20},  {0, 0, 0},       // 45-48
+    {21.86f, 0, 30}, {-10, 0, 0},    {-10, 0, 0}, {0, 0, 0},    // 25-28 thumb
+    {0, 0, 0},       {2.55f, 0, 20}, {0, 0, 24},  {0, 0, 20},   // 29-32 index
+    {0, 0, 0},       {0, 0, 0},      {0, 0, 20},  {0, 0, 24},   // 33-36
+    {0, 0, 20},      {0, 0, 0},      {0, 0, 0},   {-3, 0, 20},  // 37-40
+    {0, 0, 24},      {0, 0, 20},     {0, 0, 0},   {0, 0, 0},    // 41-44
+    {-8.83f, 0, 20}, {0, 0, 24},     {0, 0, 20},  {0, 0, 0},    // 45-48
 }};
 
 // Spread (slot 0) of the game-mode hand; everything else is zero.
 float gameModeSpread(int bone) {
   switch (bone) {
-    case 30: return 15;
-    case 40: return -15;
-    case 45: return -25;
-    case 61: return -15;
-    case 71: return 15;
-    case 76: return 25;
-    default: return 0;
+    case 30:
+      return 15;
+    case 40:
+      return -15;
+    case 45:
+      return -25;
+    case 61:
+      return -15;
+    case 71:
+      return 15;
+    case 76:
+      return 25;
+    default:
+      return 0;
   }
 }
 
@@ -55,10 +62,12 @@ void copyAngles(float to[3], const float from[3]) {
 void BVHDataConvert::ApplyFingerRules() {
   EulerConverter euler;
   for (int bone = 25; bone <= 79; ++bone) {
-    if (isThumb(bone)) euler.ConvertEulerOrder(rotations_[static_cast<std::size_t>(bone)],
-                                               rotationOrder_, kThumbOrder);
-    if (isFinger(bone)) euler.ConvertEulerOrder(rotations_[static_cast<std::size_t>(bone)],
-                                                rotationOrder_, kFingerOrder);
+    if (isThumb(bone))
+      euler.ConvertEulerOrder(rotations_[static_cast<std::size_t>(bone)], rotationOrder_,
+                              kThumbOrder);
+    if (isFinger(bone))
+      euler.ConvertEulerOrder(rotations_[static_cast<std::size_t>(bone)], rotationOrder_,
+                              kFingerOrder);
   }
   auto r = [&](int bone) -> float* { return rotations_[static_cast<std::size_t>(bone)]; };
 
@@ -107,7 +116,8 @@ void BVHDataConvert::DistributeFingerCurl(int second, bool rightHand) {
     setAngles(n, 0, 0, curl);
   } else if (sBound) {
     float z = p[2];
-    const bool antiJoint = links_.switches == nullptr || links_.switches->fingerAntiJoint.load() != 0;
+    const bool antiJoint =
+        links_.switches == nullptr || links_.switches->fingerAntiJoint.load() != 0;
     // A finger bent backwards past 90 degrees is read as bent forwards the long way round.
     if (antiJoint && rightHand && z < -90) z += 360;
     if (antiJoint && !rightHand && z > 90) z -= 360;
@@ -147,7 +157,8 @@ void BVHDataConvert::ApplyDefaultFingerPose() {
   EulerConverter euler;
   auto pose = [&](int bone) {
     const bool left = bone >= 56;
-    const auto& entry = kDefaultFingerPose[static_cast<std::size_t>((left ? bone - kLeftShift : bone) - 25)];
+    const auto& entry =
+        kDefaultFingerPose[static_cast<std::size_t>((left ? bone - kLeftShift : bone) - 25)];
     float angles[3] = {left ? -entry[0] : entry[0], entry[1], left ? -entry[2] : entry[2]};
     euler.ConvertEulerOrder(angles, kFingerOrder, rotationOrder_);
     copyAngles(rotations_[static_cast<std::size_t>(bone)], angles);

@@ -95,9 +95,10 @@ void BVHDataConvert::ComputePositions(const double (*segments)[6], const float (
   const Vec3 root = ApplyMoving(segmentPosition(segments, kHips));
   const Vec3 rotated = ApplyFace(root);
   TakeOriginIfReset(rotated, root);
-  setRow(positions_[kHips], Vec3{rotated.x - origin_.x + adjust_.x, hipHeight - rotated.z + adjust_.y,
-                                 rotated.y - origin_.y + adjust_.z} *
-                                100.0f);
+  setRow(positions_[kHips],
+         Vec3{rotated.x - origin_.x + adjust_.x, hipHeight - rotated.z + adjust_.y,
+              rotated.y - origin_.y + adjust_.z} *
+             100.0f);
 
   for (int i = 0; i < kSegmentCount; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
@@ -121,7 +122,8 @@ void BVHDataConvert::ComputePositions(const double (*segments)[6], const float (
 void BVHDataConvert::JointDisplacements(const float (*q)[4]) {
   const BodyModel& model = *links_.bodyModel;
   for (int bone = kSegmentCount; bone < kBoneCount; ++bone) {
-    if (links_.boneOffsets != nullptr) setRow(positions_[static_cast<std::size_t>(bone)], links_.boneOffsets[bone]);
+    if (links_.boneOffsets != nullptr)
+      setRow(positions_[static_cast<std::size_t>(bone)], links_.boneOffsets[bone]);
   }
   auto s = [&](int i) { return starts_[static_cast<std::size_t>(i)]; };
   auto e = [&](int i) { return ends_[static_cast<std::size_t>(i)]; };
@@ -147,8 +149,10 @@ void BVHDataConvert::JointDisplacements(const float (*q)[4]) {
       gap = s(joint) - e(joint - 1);
       parent = joint - 1;
     }
-    const Vec3 a = Quaternion::Rotate(q[parent], model.PrimaryDirections()[static_cast<std::size_t>(parent)]);
-    const Vec3 b = Quaternion::Rotate(q[parent], model.SecondaryDirections()[static_cast<std::size_t>(parent)]);
+    const Vec3 a =
+        Quaternion::Rotate(q[parent], model.PrimaryDirections()[static_cast<std::size_t>(parent)]);
+    const Vec3 b = Quaternion::Rotate(
+        q[parent], model.SecondaryDirections()[static_cast<std::size_t>(parent)]);
     Vec3 r0, r1, r2;
     if (joint >= kRightArm && joint <= kRightHand) {
       r0 = -a;
@@ -189,7 +193,7 @@ void BVHDataConvert::SolveLegs(const double (*segments)[6], const float (*q)[4])
     Vec3 a, b;
     frame(i, a, b);
     const float m = (i == kRightFoot || i == kLeftFoot) ? 0.0f - part(solver.secondPart, i)
-                                                         : part(solver.firstPart, i);
+                                                        : part(solver.firstPart, i);
     return toBvh(a) * (-100.0f * m);
   };
   auto side = [&](int i) {

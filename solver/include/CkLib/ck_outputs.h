@@ -182,6 +182,16 @@ CKLIB_API void CkUpdateBvhHeader(int avatar);
 CKLIB_API const char* CkGetBvhInheritanceTxt(int avatar);
 CKLIB_API int CkGetBVHBoneInfo(int avatar, unsigned order, BvhBoneInfo* out);
 CKLIB_API const float* CkGetTPosBoneOffset(int avatar, int* count);
+/* The BVH converter: a caller's calculated frame (167 segment records of six doubles, then 167
+   quaternions w x y z), moving mode, spin with origin, position offset (cm), face rotation. */
+CKLIB_API int CkConvertCalc2Bvh(int avatar, const void* record);
+CKLIB_API int CkEnableBvhMoving(int avatar, int flag);
+CKLIB_API void CkSetBvhMovingV(int avatar, float speed);
+CKLIB_API void CkEnableSpinWithOrigin(int avatar, int flag);
+CKLIB_API int CkAdjustPosition(int avatar, float x, float y, float z);
+CKLIB_API int CkGetAdjusetPositon(int avatar, float* x, float* y, float* z);
+CKLIB_API void CkRotateFaceDirection(int avatar, float degrees);
+CKLIB_API int CkGetRotateFaceDirection(int avatar, float* degrees);
 CKLIB_API void CkEnableFootLock(int flag);
 CKLIB_API int CkIsEnabledFootLock(void);
 CKLIB_API void CkEnableFingerAntiJoint(int flag);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -343,6 +345,84 @@ TEST_F(OutputsApiTest, HeaderAndDeliveredFramesLoadInAnOutsideBvhReader) {
   EXPECT_NEAR(hand.x, x, 1e-3);
   EXPECT_NEAR(hand.y, y, 1e-3);
   EXPECT_NEAR(hand.z, 0.0, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+class ConverterApiTest : public CkLibTest {
+ protected:
+  void SetUp() override {
+    CkLibTest::SetUp();
+    ASSERT_EQ(CkCreateAvatar(), 0);
+  }
+};
+
+TEST_F(ConverterApiTest, SettingsRoundTripInTheirUnits) {
+  EXPECT_EQ(CkAdjustPosition(0, 10.0f, -20.0f, 5.5f), 0);
+  float x = 0, y = 0, z = 0;
+  EXPECT_EQ(CkGetAdjusetPositon(0, &x, &y, &z), 0);
+  EXPECT_NEAR(x, 10.0f, 1e-4);
+  EXPECT_NEAR(y, -20.0f, 1e-4);
+  EXPECT_NEAR(z, 5.5f, 1e-4);
+  CkRotateFaceDirection(0, 45.0f);
+  float degrees = 0;
+  EXPECT_EQ(CkGetRotateFaceDirection(0, &degrees), 0);
+  EXPECT_NEAR(degrees, 45.0f, 1e-4);
+  EXPECT_EQ(CkEnableBvhMoving(0, 1), 0);
+  EXPECT_EQ(ck::g_manager->AvatarAt(0)->Converter().Moving(), 1);
+  CkSetBvhMovingV(0, 3.0f);
+  CkEnableSpinWithOrigin(0, 1);
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+
+  EXPECT_EQ(CkAdjustPosition(1, 0, 0, 0), 500);
+  EXPECT_EQ(CkGetAdjusetPositon(1, &x, &y, &z), 500);
+  EXPECT_EQ(CkGetRotateFaceDirection(1, &degrees), 500);
+  EXPECT_EQ(CkEnableBvhMoving(1, 1), 500);
+  CkRotateFaceDirection(1, 1.0f);
+  EXPECT_EQ(CkGetLastErrorCode(), 500);
+}
+
+TEST_F(ConverterApiTest, ConvertsACallersCalculatedFrame) {
+  struct Record {
+    double segments[167][6];
+    float quaternions[167][4];
+  };
+  static_assert(sizeof(Record) == 167 * 48 + 167 * 16, "two packed arrays");
+  auto record = std::make_unique<Record>();
+  std::memset(record.get(), 0, sizeof(Record));
+  for (auto& q : record->quaternions) q[0] = 1;
+  const ck::BVHDataConvert& converter = ck::g_manager->AvatarAt(0)->Converter();
+  EXPECT_EQ(CkConvertCalc2Bvh(0, record.get()), 0);
+  float before[4];
+  std::memcpy(before, converter.GlobalRotations()[0], sizeof before);
+  // The whole body turned a quarter about the vertical: the hips turn by 90 degrees.
+  for (auto& q : record->quaternions) {
+    q[0] = std::cos(0.785398f);
+    q[3] = std::sin(0.785398f);
+  }
+  EXPECT_EQ(CkConvertCalc2Bvh(0, record.get()), 0);
+  const float* after = converter.GlobalRotations()[0];
+  const float cosHalf = std::fabs(before[0] * after[0] + before[1] * after[1] +
+                                  before[2] * after[2] + before[3] * after[3]);
+  EXPECT_NEAR(cosHalf, std::cos(0.785398f), 1e-3);
+  EXPECT_EQ(CkConvertCalc2Bvh(0, nullptr), 26);
+  EXPECT_EQ(CkConvertCalc2Bvh(3, record.get()), 500);
+}
+
+TEST_F(ConverterApiTest, CalculationFramesCanCarryTheConvertersRotations) {
+  FrameLog log;
+  CkRegisterCalculatedDataBoardcastHandle(&log, &FrameLog::OnCalc);
+  CkEnableCalculationDataBoardcast(1);
+  SyntheticFrame f;
+  CkSetCalculatedQuaternionDataType(4);
+  ck::Avatar& a = *ck::g_manager->AvatarAt(0);
+  a.EmitCalculationFrame(&f.frame);
+  ASSERT_EQ(log.entries.size(), 1u);
+  // Bone 30 (RightHandIndex1) is the 27th output bone, after the two contact floats.
+  const std::size_t at = 2 + 26 * 16 + 6;
+  EXPECT_EQ(log.entries[0].data[at], a.Converter().LocalRotations()[30][0]);
 }
 
 }  // namespace

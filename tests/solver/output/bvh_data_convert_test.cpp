@@ -1,0 +1,392 @@
+#include "output/bvh_data_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+
+#include "core/multi_avatar_manager.h"
+#include "core/quaternion.h"
+#include "core/sensor_binding_table.h"
+#include "output/bvh_joint_node.h"
+#include "output/position_averager.h"
+#include "solving/body_model.h"
+#include "solving/euler_converter.h"
+#include "solving/kalman_params.h"
+#include "solving/kalmansteps.h"
+#include "solving/segment_mass_table.h"
+
+namespace ck {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// BVH coordinates (x left, y up, z forward) to the solver's (x left, y forward, z down).
+Vec3 toSolver(const Vec3& v) { return {v.x, v.z, -v.y}; }
+
+using Quat = std::array<float, 4>;
+
+Quat axisAngle(const Vec3& axis, float degrees) {
+  const float h = degrees * kPi / 360.0f;
+  return {std::cos(h), axis.x * std::sin(h), axis.y * std::sin(h), axis.z * std::sin(h)};
+}
+
+Quat mul(const Quat& a, const Quat& b) {
+  Quat out;
+  Quaternion::Multiply(a.data(), b.data(), out.data());
+  return out;
+}
+
+const Vec3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+// The axis of each channel of a rotation order: 0 X Z Y, 1 Y X Z, 2 X Y Z, 3 Y Z X, 4 Z X Y, 5 Z Y
+// X.
+const int kOrderAxes[6][3] = {{0, 2, 1}, {1, 0, 2}, {0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+
+// R1 R2 R3 as a quaternion, about the axes of the order, in BVH coordinates.
+Quat fromEuler(const float angles[3], int order) {
+  Quat q = {1, 0, 0, 0};
+  for (int k = 0; k < 3; ++k) q = mul(q, axisAngle(kAxes[kOrderAxes[order][k]], angles[k]));
+  return q;
+}
+
+// The same rotation written in the solver frame.
+Quat toSolverQuat(const Quat& bvh) {
+  const Vec3 v = toSolver({bvh[1], bvh[2], bvh[3]});
+  return {bvh[0], v.x, v.y, v.z};
+}
+
+// A converter over a body model whose sensor directions are the bones' own BVH directions, so
+// that identity orientations stand in the T pose.
+class ConverterRig {
+ public:
+  ConverterRig() {
+    model_.Initialize();
+    for (int bone = 0; bone < kBoneCount; ++bone) {
+      Vec3 along{0, -1, 0}, side{1, 0, 0};
+      if (bone == kRightFoot || bone == kLeftFoot) along = normalized(Vec3{0, -1, 10});
+      if (bone >= 7 && bone <= 10) along = {-1, 0, 0}, side = {0, 0, -1};
+      if (bone >= 11 && bone <= 14) along = {1, 0, 0}, side = {0, 0, -1};
+      if (bone >= 25 && bone <= 48) along = {-1, 0, 0}, side = {0, 0, 1};
+      if (bone >= 56 && bone <= 79) along = {1, 0, 0}, side = {0, 0, 1};
+      model_.SetBoneDirections(bone, toSolver(along), toSolver(side));
+    }
+    solver_.SetFrequencyChangePause(std::chrono::milliseconds(0));
+    solver_.SetBodyModel(&model_);
+    solver_.SetBindingTable(&binding_);
+    solver_.Initialize();
+    solver_.SetKalmanParams(defaultKalmanParams());
+    solver_.SetSegmentMassTable(&masses_);
+    solver_.SetBodyDimensions(defaultBodyDimensions());
+
+    const SegmentLengths lengths = toSegmentLengths(defaultBodyDimensions());
+    skeleton_ = BuildBvhSkeleton();
+    BvhOffsetInputs inputs;
+    inputs.lengths = &lengths;
+    UpdateBvhJointOffsets(inputs, skeleton_.get(), offsets_.data());
+
+    ConverterLinks links;
+    links.solver = &solver_;
+    links.bodyModel = &model_;
+    links.binding = &binding_;
+    links.switches = &switches_;
+    links.boneOffsets = offsets_.data();
+    converter.Link(links);
+    converter.SetBodyDimensions(defaultBodyDimensions());
+    converter.SetWithDisplacement(1);
+    for (auto& q : quats) q = {1, 0, 0, 0};
+    for (auto& s : segments) s.fill(0);
+  }
+
+  void Convert() {
+    solver_.ComputeSegmentArms(reinterpret_cast<const float(*)[4]>(quats.data()));
+    converter.ConvertFrame(reinterpret_cast<const double(*)[6]>(segments.data()),
+                           reinterpret_cast<const float(*)[4]>(quats.data()));
+  }
+  Vec3 Rotation(int bone) const {
+    const float* r = converter.RotationTable()[bone];
+    return {r[0], r[1], r[2]};
+  }
+  Vec3 Position(int bone) const {
+    const float* p = converter.PositionTable()[bone];
+    return {p[0], p[1], p[2]};
+  }
+  // Gives a bone the local rotation (BVH frame, order 1 angles) relative to its parent's global.
+  void SetLocal(int bone, int parent, const Vec3& angles) {
+    const float a[3] = {angles.x, angles.y, angles.z};
+    quats[static_cast<std::size_t>(bone)] =
+        mul(quats[static_cast<std::size_t>(parent)], toSolverQuat(fromEuler(a, 1)));
+  }
+
+  BodyModel model_;
+  SensorBindingTable binding_;
+  SegmentMassTable masses_;
+  Kalmansteps solver_;
+  ManagerSwitches switches_;
+  std::unique_ptr<BvhJointNode> skeleton_;
+  std::array<Vec3, kBoneCount> offsets_{};
+  BVHDataConvert converter;
+  std::array<Quat, kBoneCount> quats{};
+  std::array<std::array<double, 6>, kBoneCount> segments{};
+};
+
+void expectAngles(const Vec3& actual, float a, float b, float c, float tolerance = 1e-3f) {
+  EXPECT_NEAR(actual.x, a, tolerance);
+  EXPECT_NEAR(actual.y, b, tolerance);
+  EXPECT_NEAR(actual.z, c, tolerance);
+}
+
+TEST(QuatToEulerDegrees, RecoversTheChannelAnglesOfEveryOrder) {
+  const float cases[][3] = {{30, 0, 0},    {0, 30, 0},      {0, 0, 30},
+                            {10, -20, 30}, {-120, 45, 170}, {75, -80, -15}};
+  for (int order = 0; order < 6; ++order) {
+    for (const auto& angles : cases) {
+      const Quat q = fromEuler(angles, order);
+      float out[3];
+      QuatToEulerDegrees(q.data(), order, out);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], angles[k], 1e-3) << "order " << order;
+      // The converter of Euler orders agrees on the matrix of these angles.
+      double m[3];
+      EulerConverter euler;
+      EulerConverter::Matrix matrix;
+      euler.EulerToMatrix(matrix, angles[0] * kPi / 180, angles[1] * kPi / 180,
+                          angles[2] * kPi / 180, order);
+      euler.MatrixToEuler(m, matrix, order);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k] * 180 / kPi, angles[k], 1e-3);
+    }
+  }
+  float out[3] = {1, 1, 1};
+  const Quat q = axisAngle({0, 1, 0}, 30);
+  QuatToEulerDegrees(q.data(), 1, out);
+  EXPECT_NEAR(out[0], 30, 1e-4);
+  QuatToEulerDegrees(q.data(), 0, out);
+  EXPECT_NEAR(out[2], 30, 1e-4);
+  QuatToEulerDegrees(q.data(), 6, out);
+  EXPECT_EQ(out[0], 0.0f);
+}
+
+TEST(QuatToEulerDegrees, AMiddleAngleBeyondNinetyComesBackInRange) {
+  const float angles[3] = {10, 120, 20};
+  const Quat q = fromEuler(angles, 1);
+  float out[3];
+  QuatToEulerDegrees(q.data(), 1, out);
+  EXPECT_LE(std::fabs(out[1]), 90.0f);
+  const Quat back = fromEuler(out, 1);
+  const float d = std::fabs(back[0] * q[0] + back[1] * q[1] + back[2] * q[2] + back[3] * q[3]);
+  EXPECT_NEAR(d, 1.0f, 1e-4);
+}
+
+TEST(BlendByBendAngle, WeightsFollowTheAngleBetween) {
+  const Vec3 p{0, 0, 1};
+  auto blend = [&](float degrees) {
+    const float r = degrees * kPi / 180;
+    return BlendByBendAngle(p, {std::sin(r), 0, std::cos(r)});
+  };
+  EXPECT_NEAR(blend(20).z, 0.9f + 0.1f * std::cos(20 * kPi / 180), 1e-5);
+  EXPECT_NEAR(blend(80).x, 0.6f * std::sin(80 * kPi / 180), 1e-5);
+  // Half-way: (15 x 0.4 + 15 x 0.9) / 30 and (15 x 0.6 + 15 x 0.1) / 30.
+  EXPECT_NEAR(blend(55).x, 0.35f * std::sin(55 * kPi / 180), 1e-4);
+  EXPECT_NEAR(blend(55).z, 0.65f + 0.35f * std::cos(55 * kPi / 180), 1e-4);
+}
+
+TEST(BVHDataConvert, TheStandingBodyHasNoRotationsButRelaxedFingers) {
+  ConverterRig rig;
+  rig.Convert();
+  for (int bone = 0; bone <= 20; ++bone) expectAngles(rig.Rotation(bone), 0, 0, 0);
+  for (int bone : {29, 34, 39, 44, 60, 75}) expectAngles(rig.Rotation(bone), 0, 0, 0);
+  expectAngles(rig.Rotation(25), 21.86f, 0, 30);
+  expectAngles(rig.Rotation(31), 0, 0, 24);
+  expectAngles(rig.Rotation(45), -8.83f, 0, 20);
+  expectAngles(rig.Rotation(56), -21.86f, 0, -30);
+  expectAngles(rig.Rotation(71), 3, 0, -20);
+  // In order 0 the defaults are re-expressed: a pure z curl moves to the second channel.
+  rig.converter.SetRotationOrder(0);
+  rig.Convert();
+  expectAngles(rig.Rotation(31), 0, 24, 0);
+}
+
+TEST(BVHDataConvert, LocalRotationsAreRelativeToTheParentBone) {
+  ConverterRig rig;
+  rig.SetLocal(kRightArm, kRightShoulder, {0, 0, 90});
+  rig.SetLocal(kRightForeArm, kRightArm, {40, 0, 0});
+  rig.SetLocal(kRightHand, kRightForeArm, {0, 0, 0});
+  rig.SetLocal(kSpine2, kHips, {0, 20, 0});
+  rig.Convert();
+  expectAngles(rig.Rotation(kRightArm), 0, 0, 90, 1e-2f);
+  expectAngles(rig.Rotation(kRightForeArm), 40, 0, 0, 1e-2f);
+  expectAngles(rig.Rotation(kRightHand), 0, 0, 0, 1e-2f);
+  // Spine3 follows Spine2 at 95 percent, so Spine2's own channel is what is left over.
+  EXPECT_GT(rig.Rotation(kSpine1).y, 0.0f);
+  EXPECT_NEAR(rig.Rotation(kHips).y, 0.0f, 1e-3);
+}
+
+TEST(BVHDataConvert, CombinationModesClearTheUnsensedLimbs) {
+  ConverterRig rig;
+  rig.SetLocal(kRightUpLeg, kHips, {0, 30, 0});
+  rig.SetLocal(kRightArm, kRightShoulder, {0, 0, 45});
+  rig.converter.SetCombinationMode(3);
+  rig.Convert();
+  expectAngles(rig.Rotation(kRightUpLeg), 0, 30, 0, 1e-2f);
+  expectAngles(rig.Rotation(kRightArm), 0, 0, 0);
+  expectAngles(rig.Rotation(31), 0, 0, 24);  // unbound fingers still relax
+  rig.converter.SetCombinationMode(1);
+  rig.Convert();
+  expectAngles(rig.Rotation(kRightUpLeg), 0, 0, 0);
+  expectAngles(rig.Rotation(kRightArm), 0, 0, 45, 1e-2f);
+  // Without a solve the positions are the T-pose offsets.
+  EXPECT_EQ(rig.Position(kHips).y, rig.offsets_[kHips].y);
+  EXPECT_EQ(rig.Position(kLeftForeArm).x, rig.offsets_[kLeftForeArm].x);
+}
+
+TEST(BVHDataConvert, FingerCurlIsSpreadOverTheSegments) {
+  ConverterRig rig;
+  // Index: both first segments bound; its second segment's spread goes, half the curl moves on.
+  rig.binding_.Bind(30, 1);
+  rig.binding_.Bind(31, 2);
+  rig.SetLocal(29, kRightHand, {0, 0, 0});
+  rig.SetLocal(30, 29, {5, 0, 30});
+  rig.SetLocal(31, 30, {0, 10, 40});
+  rig.SetLocal(32, 31, {0, 0, 0});
+  // Ring: first segment bound only; its curl doubles into the second and carries to the third.
+  rig.binding_.Bind(40, 3);
+  rig.SetLocal(39, kRightHand, {0, 0, 0});
+  rig.SetLocal(40, 39, {0, 0, 10});
+  // Left index: second segment bound only; the first's curl is spread, read the long way round.
+  rig.binding_.Bind(62, 4);
+  rig.SetLocal(60, kLeftHand, {0, 0, 0});
+  rig.SetLocal(61, 60, {0, 0, 100});
+  rig.Convert();
+  expectAngles(rig.Rotation(31), 0, 0, 40, 1e-2f);
+  expectAngles(rig.Rotation(32), 0, 0, 20, 1e-2f);
+  expectAngles(rig.Rotation(30), 5, 0, 30, 1e-2f);
+  // The middle finger has no sensor on its first two segments: it copies the index.
+  expectAngles(rig.Rotation(36), 0, 0, 40, 1e-2f);
+  expectAngles(rig.Rotation(41), 0, 0, 20, 1e-2f);
+  expectAngles(rig.Rotation(42), 0, 0, 10, 1e-2f);
+  expectAngles(rig.Rotation(61), 0, 0, -130, 1e-2f);
+  expectAngles(rig.Rotation(62), 0, 0, -130, 1e-2f);
+
+  rig.switches_.fingerAntiJoint = 0;
+  rig.Convert();
+  expectAngles(rig.Rotation(62), 0, 0, 50, 1e-2f);
+}
+
+TEST(BVHDataConvert, GameModeKeepsTheCurlAndSetsTheSpread) {
+  ConverterRig rig;
+  for (int bone : {30, 31, 32}) rig.binding_.Bind(bone, bone);
+  rig.SetLocal(29, kRightHand, {0, 0, 0});
+  rig.SetLocal(30, 29, {7, 0, 35});
+  rig.switches_.fingerGameMode = 1;
+  rig.Convert();
+  expectAngles(rig.Rotation(30), 15, 0, 35, 1e-2f);
+}
+
+TEST(BVHDataConvert, TheThumbSharesItsBendBetweenSegments) {
+  ConverterRig rig;
+  rig.binding_.Bind(26, 1);
+  rig.SetLocal(25, kRightHand, {0, 0, 0});
+  rig.SetLocal(26, 25, {30, 0, 0});  // order 1 Y = order 3 Y for a pure turn about y
+  rig.SetLocal(27, 26, {0, 0, 0});
+  rig.Convert();
+  expectAngles(rig.Rotation(25), 10, 0, 0, 1e-2f);
+  expectAngles(rig.Rotation(26), 20, 0, 0, 1e-2f);
+  expectAngles(rig.Rotation(27), 15, 0, 0, 1e-2f);  // unbound: three quarters of the second
+}
+
+TEST(BVHDataConvert, RootFollowsTheHipsWithFaceRotationAndOrigin) {
+  ConverterRig rig;
+  const float hip = rig.solver_.hipHeight;
+  rig.segments[0] = {0.5, 1.0, 0.1, 0, 0, 0};
+  rig.Convert();
+  EXPECT_NEAR(rig.Position(kHips).x, 50.0f, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).y, (hip - 0.1f) * 100, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).z, 100.0f, 1e-3);
+  EXPECT_NEAR(rig.converter.GetBonePosition(kHips).z, 100.0f, 1e-3);
+
+  // A quarter turn: the first frame keeps the unrotated position, later motion turns with it.
+  rig.converter.SetFaceRotation(kPi / 2);
+  rig.Convert();
+  EXPECT_NEAR(rig.Position(kHips).x, 50.0f, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).z, 100.0f, 1e-3);
+  rig.segments[0][1] = 2.0;  // one metre forward
+  rig.Convert();
+  const Vec3 moved = rig.Position(kHips) - Vec3{50, 0, 100};
+  EXPECT_NEAR(std::fabs(moved.x) + std::fabs(moved.z), 100.0f, 1e-2);
+  EXPECT_NEAR(std::fabs(moved.x), 100.0f, 1e-2);
+
+  rig.converter.EnableSpinWithOrigin(1);
+  rig.converter.SetFaceRotation(0);
+  rig.converter.SetAdjustPosition(10, 20, 30);
+  rig.Convert();
+  EXPECT_NEAR(rig.Position(kHips).x, 60.0f, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).z, 230.0f, 1e-3);
+  EXPECT_NEAR(rig.converter.GetAdjustPosition().y, 0.2f, 1e-6);
+}
+
+TEST(BVHDataConvert, WithoutDisplacementTheRootSitsTwoCentimetresLower) {
+  ConverterRig rig;
+  rig.Convert();
+  const float with = rig.Position(kHips).y;
+  rig.converter.SetWithDisplacement(0);
+  rig.Convert();
+  EXPECT_NEAR(rig.Position(kHips).y, with - 2.0f, 1e-3);
+}
+
+TEST(BVHDataConvert, MovingModeAdvancesAgainstTheLean) {
+  ConverterRig rig;
+  rig.converter.EnableMoving(1);
+  rig.Convert();
+  const Vec3 upright = rig.Position(kHips);
+  // Spine2 leaning forward by 30 degrees: its horizontal part 0.5 passes the 0.25 threshold.
+  rig.quats[kSpine2] = toSolverQuat(axisAngle({1, 0, 0}, 30));
+  rig.Convert();
+  rig.Convert();
+  const float step = 2.0f * rig.solver_.GetKalmanParams()->framePeriod * 100.0f;
+  const Vec3 leaning = rig.Position(kHips);
+  EXPECT_NEAR(upright.x, leaning.x, 1e-3);
+  EXPECT_NEAR(std::fabs(leaning.z - upright.z), 2 * step * 0.5f, 1e-2);
+  // Switching the mode again clears the distance moved.
+  rig.converter.EnableMoving(1);
+  rig.quats[kSpine2] = {1, 0, 0, 0};
+  rig.Convert();
+  EXPECT_NEAR(rig.Position(kHips).z, upright.z, 1e-3);
+}
+
+TEST(BVHDataConvert, ToOutputPositionMapsSolverPoints) {
+  ConverterRig rig;
+  const Vec3 p = rig.converter.ToOutputPosition({0.1f, 0.2f, 0.3f}, 1.0f);
+  EXPECT_NEAR(p.x, 0.1f, 1e-6);
+  EXPECT_NEAR(p.y, 0.7f, 1e-6);
+  EXPECT_NEAR(p.z, 0.2f, 1e-6);
+}
+
+TEST(BVHDataConvert, AnUnreachableAnkleGivesTheLegsBackToTheirSensors) {
+  ConverterRig rig;
+  rig.converter.SetWithDisplacement(0);
+  rig.segments[kRightFoot] = {0, 0, 5.0, 0, 0, 0};  // five metres below the hips
+  rig.Convert();
+  EXPECT_FALSE(rig.converter.LegSolutionValid(true));
+  rig.converter.SetWithDisplacement(1);
+  EXPECT_FALSE(rig.converter.LegSolutionValid(false));
+}
+
+TEST(PositionAverager, AveragesTheUpperBodyOverThreeFrames) {
+  PositionAverager averager;
+  float rows[PositionAverager::kRows][3] = {};
+  auto frame = [&](float v) {
+    for (auto& row : rows) row[0] = row[1] = row[2] = v;
+    averager.Push(rows);
+    averager.Average(rows);
+  };
+  frame(3);
+  EXPECT_EQ(rows[7][0], 3.0f);  // the first push fills the history
+  frame(6);
+  EXPECT_EQ(rows[7][0], 4.0f);
+  frame(9);
+  EXPECT_EQ(rows[20][2], 6.0f);
+  EXPECT_EQ(rows[6][0], 9.0f);  // legs are not averaged
+  EXPECT_EQ(rows[0][0], 9.0f);
+}
+
+}  // namespace
+}  // namespace ck
