@@ -1,0 +1,56 @@
+// Cost of the BVH side of one solved frame: the converter turning the frame into channel values
+// and the avatar laying them out as a BVH data frame for its callback.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "CkLib.h"
+#include "api/library_frame.h"
+#include "core/avatar.h"
+
+namespace {
+
+void onBvh(void* user, int, const void*, const float* data) {
+  *static_cast<float*>(user) += data[0];
+}
+
+// A body slowly turning every bone, so that every rotation channel changes.
+struct MovingFrame {
+  explicit MovingFrame(int step) {
+    const float t = static_cast<float>(step) * 0.01f;
+    for (int b = 0; b < ck::kBoneCount; ++b) {
+      const float a = 0.3f * std::sin(t + static_cast<float>(b));
+      quats[b][0] = std::cos(a);
+      quats[b][1] = std::sin(a) * 0.6f;
+      quats[b][2] = std::sin(a) * 0.8f;
+      quats[b][3] = 0;
+    }
+    for (int s = 0; s < ck::kSegmentCount; ++s) segments[s][2] = 0.01 * std::sin(t + s);
+  }
+  float quats[ck::kBoneCount][4];
+  double segments[ck::kSegmentCount][6] = {};
+};
+
+void BM_ConvertAndSendBvhFrame(benchmark::State& state) {
+  CkLibInit();
+  CkCreateAvatar();
+  CkSetBvhDataFormat(static_cast<int>(state.range(0)), 1);
+  float sink = 0;
+  CkRegisterBvhDataBoardcastHandle(&sink, onBvh);
+  CkEnableBvhDataBoardcast(1);
+  ck::Avatar& avatar = *ck::g_manager->AvatarAt(0);
+  const MovingFrame frames[2] = {MovingFrame(0), MovingFrame(1)};
+  int i = 0;
+  for (auto _ : state) {
+    const MovingFrame& f = frames[i & 1];
+    avatar.Converter().ConvertFrame(f.segments, f.quats);
+    avatar.PostProcessFrame(i++);
+  }
+  benchmark::DoNotOptimize(sink);
+  CkLibRelease();
+}
+BENCHMARK(BM_ConvertAndSendBvhFrame)->Arg(1)->Arg(0)->ArgName("withDisplacement");
+
+}  // namespace
+
+BENCHMARK_MAIN();
