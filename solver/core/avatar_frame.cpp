@@ -1,12 +1,14 @@
 // The output sequence of one solved frame, in its fixed order. Steps whose work belongs to other
 // parts of the library (stored frames, foot lock, bone transforms, BVH, props, player) are
 // separate methods so that each fills in its own place.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/action_text.h"
 #include "core/avatar.h"
 #include "core/multi_avatar_manager.h"
 #include "core/output_texts.h"
+#include "core/quaternion.h"
 
 namespace ck {
 namespace {
@@ -89,15 +91,37 @@ void Avatar::UpdateBoneTransforms(CalculatedFrame* frame) {
   boneTransforms_.ComputeLocal();
 }
 
-void Avatar::StateFromJointPositions(CalculatedFrame*) {
-  // Without a solve the state's segment positions come from the skeleton's joint positions.
+void Avatar::StateFromJointPositions(CalculatedFrame* frame) {
+  // Without a solve the body is laid out from its bone rotations and lengths alone.
+  const float(*local)[4] = boneTransforms_.Local();
+  const float(*global)[4] = boneTransforms_.Global();
+  auto place = [&](auto&& self, BvhJointNode& node) -> void {
+    const bool downward = node.bone == kHips || (node.bone >= kHead && node.bone <= kSpine);
+    Vec3 v =
+        Quaternion::Rotate(local[node.bone], Vec3{downward ? -1.0f : 1.0f, 0, 0}) * node.length;
+    if (const BvhJointNode* parent = node.Parent()) {
+      v = Quaternion::Rotate(global[parent->bone], v);
+      if (node.bone != kRightUpLeg && node.bone != kLeftUpLeg) v += parent->worldPosition;
+    }
+    node.worldPosition = v;
+    for (int i = 0; i < node.ChildCount(); ++i) self(self, *node.Child(i));
+  };
+  place(place, *skeleton_);
+  if (frame->state == nullptr) return;
+  std::fill(frame->state, frame->state + kStateSize, 0.0);
+  for (int segment = 0; segment < kSegmentCount; ++segment) {
+    const BvhJointNode* joint = FindBvhJoint(skeleton_.get(), segment);
+    if (joint == nullptr) continue;
+    frame->state[6 * segment] = joint->worldPosition.x;
+    frame->state[6 * segment + 1] = joint->worldPosition.y;
+    frame->state[6 * segment + 2] = joint->worldPosition.z;
+  }
 }
 
 void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
   const ManagerCallbacks& callbacks = manager_.Callbacks();
   if (callbacks.bodySwing && manager_.NextBodySwingCount() % kBodySwingInterval == 0) {
-    // The solver's vector of Spine2 goes here once the solver publishes its segment vectors.
-    const Vec3 swing = normalized(Vec3());
+    const Vec3 swing = normalized(solver_->DistalArm(kBodySwingBone));
     const float vector[3] = {swing.x, swing.y, swing.z};
     char text[kOutputTextCapacity];
     FormatBodySwingText(text, sizeof text, index_, kBodySwingBone, vector);
@@ -118,8 +142,14 @@ void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
   GestureResult result;
   gestures_.Recognize(result, index_, rates, accelerations);
   if (result.gesture == 0) return;
-  // The hand's position and the second vector of the bone before it (GetBonePosition,
-  // GetSecondBoneVector of bone - 1) go into the result once the BVH converter exists.
+  const Vec3 position = converter_.GetBonePosition(result.segment);
+  const Vec3 side = converter_.GetSecondBoneVector(std::max(result.segment - 1, 0));
+  result.position[0] = position.x;
+  result.position[1] = position.y;
+  result.position[2] = position.z;
+  result.boneVector[0] = side.x;
+  result.boneVector[1] = side.y;
+  result.boneVector[2] = side.z;
   FormatActionText(result, gestures_.TextBuffer(), GestureRecogniser::kTextCapacity);
   callbacks.actionRecognition.function(callbacks.actionRecognition.userData, index_,
                                        gestures_.TextBuffer());
