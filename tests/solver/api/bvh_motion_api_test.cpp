@@ -2,6 +2,7 @@
 // read back by an outside BVH reader.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "solver/api/bvh_reader.h"
 #include "support/calibration_postures.h"
 #include "support/ck_fixture.h"
+#include "support/fake_player.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -191,6 +193,45 @@ TEST_F(BvhMotion, UnboundFingersCarryTheirDefaultPose) {
   const std::vector<float> zyx = Rotation(22);
   EXPECT_NEAR(zyx[0], 24.0f, 1e-3);  // Z first in order 5
   EXPECT_NEAR(zyx[1], 0.0f, 1e-3);
+}
+
+TEST_F(BvhMotion, SolvedFramesReachThePlayerUntilRenderingStops) {
+  testsupport::FakePlayer player;
+  ck::g_manager->PlayerBridge().SetHeaderDelay(std::chrono::milliseconds(0));
+  ASSERT_NE(CkCreateStageplay(&player), 0u);
+  CkUpdateBvhHeader(0);
+  Push(testsupport::posture(0, 0), 4);
+  ASSERT_EQ(player.headers.size(), 1u);
+  EXPECT_EQ(player.headers[0].text, CkGetBvhInheritanceTxt(0));
+  ASSERT_FALSE(player.frames.empty());
+  EXPECT_EQ(player.frames.back().values.size(), 354u);
+  EXPECT_EQ(player.frames.back().values, log_.frames.back());
+  EXPECT_EQ(player.lightened.size(), 59u);
+  EXPECT_EQ(player.sticks.size(), 20u);
+  EXPECT_FALSE(player.gravity.empty());
+  const std::size_t seen = player.frames.size();
+  CkEnableRendering(0);
+  Push(testsupport::posture(0, 0), 4);
+  EXPECT_EQ(player.frames.size(), seen);
+  CkCloseStageplay();
+}
+
+struct Announced {
+  std::vector<int> frames;
+  static void On(void* user, int, int frameIndex) {
+    static_cast<Announced*>(user)->frames.push_back(frameIndex);
+  }
+};
+
+TEST_F(BvhMotion, AnnouncedFramesAreFinishedByTheClient) {
+  Announced announced;
+  RegisterCalculatedNotifyCallback(&announced, &Announced::On);
+  Push(testsupport::posture(0, 0), 4);
+  ASSERT_FALSE(announced.frames.empty());
+  EXPECT_TRUE(log_.frames.empty());
+  EXPECT_EQ(CkPostProcess(0, announced.frames.back()), 0);
+  ASSERT_EQ(log_.frames.size(), 1u);
+  RegisterCalculatedNotifyCallback(nullptr, nullptr);
 }
 
 }  // namespace
