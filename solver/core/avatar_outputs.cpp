@@ -64,7 +64,9 @@ void Avatar::SetBvhFormat(int withDisplacement, int rotationOrder) {
     for (std::size_t i = 0; i < kContactBones.size(); ++i) {
       contactBoneNodes_[i] = FindBvhJointOrder(skeleton_.get(), kContactBones[i]);
     }
-    hierarchyText_ = BuildBvhHierarchyText(*skeleton_);
+    // A text handed out earlier stays untouched while the skeleton it describes is unchanged.
+    std::string text = BuildBvhHierarchyText(*skeleton_);
+    if (text != hierarchyText_) hierarchyText_ = std::move(text);
     // A running export keeps its own channels; the new count applies to the next one.
     bvhExporter_.SetChannelCount(channelCount_);
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/library_frame.h"
@@ -211,9 +212,29 @@ TEST_F(OutputsApiTest, EachAvatarKeepsItsOwnHierarchyText) {
   const char* second = CkGetBvhInheritanceTxt(1);
   EXPECT_NE(first, second);
   EXPECT_EQ(copy, CkGetBvhInheritanceTxt(0));
-  // Reading a text does not rebuild it: the pointer stays the same until the skeleton changes.
+  // Neither reading a text nor re-applying the same format touches it.
   EXPECT_EQ(CkGetBvhInheritanceTxt(1), second);
-  EXPECT_EQ(CkGetBvhInheritanceTxt(1), CkGetBvhInheritanceTxt(1));
+  CkSetBvhDataFormat(1, 1);
+  CkUpdateBvhHeader(1);
+  EXPECT_EQ(CkGetBvhInheritanceTxt(1), second);
+  EXPECT_EQ(CkGetBvhInheritanceTxt(0), first);
+}
+
+TEST_F(OutputsApiTest, TwoAvatarsBuildTheirTextsAtTheSameTime) {
+  ASSERT_EQ(CkCreateAvatar(), 1);
+  auto build = [&](int index, int order) {
+    for (int i = 1; i <= 20; ++i) avatar(index).SetBvhFormat(i % 2, order);  // ends without
+  };
+  std::thread first(build, 0, 5);
+  std::thread second(build, 1, 0);
+  first.join();
+  second.join();
+  const std::string a = CkGetBvhInheritanceTxt(0);
+  const std::string b = CkGetBvhInheritanceTxt(1);
+  EXPECT_NE(a.find("CHANNELS 3 Zrotation Yrotation Xrotation\n"), std::string::npos);
+  EXPECT_EQ(a.find("Xrotation Zrotation Yrotation"), std::string::npos);
+  EXPECT_NE(b.find("CHANNELS 3 Xrotation Zrotation Yrotation\n"), std::string::npos);
+  EXPECT_EQ(b.find("Zrotation Yrotation Xrotation"), std::string::npos);
 }
 
 TEST_F(OutputsApiTest, BoneInfoAndTPoseOffsets) {
