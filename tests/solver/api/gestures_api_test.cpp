@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "CkLib.h"
+#include "api/library_frame.h"
+#include "core/avatar.h"
 #include "support/ck_fixture.h"
 
 namespace {
@@ -11,8 +15,22 @@ namespace {
 constexpr int kRightHand = 10;
 constexpr int kSensor = 11;
 
-void keepText(void* userData, int, const char* text) {
-  static_cast<std::vector<std::string>*>(userData)->push_back(text);
+// The text, and what it should say given the converter's state at the moment it is reported.
+struct Reports {
+  std::vector<std::string> texts;
+  std::vector<std::string> expected;
+};
+
+void keepText(void* userData, int avatar, const char* text) {
+  Reports& reports = *static_cast<Reports*>(userData);
+  reports.texts.push_back(text);
+  ck::BVHDataConvert& converter = ck::g_manager->AvatarAt(avatar)->Converter();
+  const ck::Vec3 p = converter.GetBonePosition(kRightHand);
+  const ck::Vec3 s = converter.GetSecondBoneVector(kRightHand - 1);
+  char expected[200];
+  std::snprintf(expected, sizeof expected, "R P2 20 %0.3f %0.3f %0.3f %0.3f %0.3f %0.3f||", p.x,
+                p.y, p.z, s.x, s.y, s.z);
+  reports.expected.push_back(expected);
 }
 
 class GesturesApi : public CkLibTest {
@@ -23,7 +41,7 @@ class GesturesApi : public CkLibTest {
     CkSetSensorSuitType(0);
     ASSERT_EQ(CkGetSensorSuitType(), 0);
     ASSERT_EQ(CkBindSensor(0, kRightHand, kSensor), 1);
-    CkRegisterActionRecognitionStringDataBoardcastHandle(&texts_, keepText);
+    CkRegisterActionRecognitionStringDataBoardcastHandle(&reports_, keepText);
   }
 
   // One frame of the right-hand sensor at rest (1 g) turning about its x axis; raw degrees per
@@ -40,7 +58,9 @@ class GesturesApi : public CkLibTest {
     for (int i = 0; i < 20; ++i) Frame(0);
   }
 
-  std::vector<std::string> texts_;
+  Reports reports_;
+  std::vector<std::string>& texts_ = reports_.texts;
+  std::vector<std::string>& expected_ = reports_.expected;
   int frameId_ = 0;
 };
 
@@ -50,6 +70,12 @@ TEST_F(GesturesApi, AFlickOfThePushedRightHandIsReportedAsFire) {
   Fire();
   ASSERT_EQ(texts_.size(), 1u);
   EXPECT_EQ(texts_[0].rfind("R P2 20 ", 0), 0u) << texts_[0];
+  // Where the hand is and the side direction of the forearm, as the BVH converter has them
+  // while the gesture is reported.
+  EXPECT_EQ(texts_[0], expected_[0]);
+  float x = 0, y = 0, z = 0;
+  ASSERT_EQ(std::sscanf(texts_[0].c_str(), "R P2 20 %f %f %f", &x, &y, &z), 3);
+  EXPECT_GT(std::fabs(x) + std::fabs(y) + std::fabs(z), 1.0f) << "a real position, in cm";
 }
 
 TEST_F(GesturesApi, NothingIsReportedWithRecognitionOffOrTheCallbackDropped) {
@@ -57,7 +83,7 @@ TEST_F(GesturesApi, NothingIsReportedWithRecognitionOffOrTheCallbackDropped) {
   Fire();
   EXPECT_TRUE(texts_.empty());
   CkEnableActionRecognition(1);
-  CkRegisterActionRecognitionStringDataBoardcastHandle(&texts_, nullptr);
+  CkRegisterActionRecognitionStringDataBoardcastHandle(&reports_, nullptr);
   Fire();
   EXPECT_TRUE(texts_.empty());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -143,7 +145,13 @@ TEST_F(AvatarGestures, TheBodySwingTextGoesOutEveryTwentiethFrameOfAllAvatars) {
   EXPECT_EQ(swings[1].avatar, 1);
   EXPECT_TRUE(startsWith(swings[1].text, "AID1-vect_Body18:")) << swings[1].text;
   EXPECT_EQ(swings[2].avatar, 1);
-  for (const Text& t : swings) EXPECT_EQ(t.text.substr(t.text.size() - 3), " ||");
+  for (const Text& t : swings) {
+    EXPECT_EQ(t.text.substr(t.text.size() - 3), " ||");
+    // The solver's Spine2 vector, normalised.
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(t.text.c_str(), "AID%*d-vect_Body18:%f %f %f", &x, &y, &z), 3) << t.text;
+    EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 1.0f, 0.003f) << t.text;
+  }
 }
 
 }  // namespace
