@@ -1,0 +1,261 @@
+// Cost of one solved frame of one avatar against the real-time budget of a frame at 96 Hz: the
+// solver alone, with smoothing, and the whole live road through the C interface with the outputs
+// off and on. "us/frame" is the time per solved frame, "budget%" its share of the 1/96 s frame
+// period, "allocs/frame" the heap allocations per frame, which must stay at zero.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "CkLib.h"
+#include "core/quaternion.h"
+#include "core/sensor_binding_table.h"
+#include "output/sensor_scale_table.h"
+#include "packet_encoder/packet_encoder.h"
+#include "solving/body_dimensions.h"
+#include "solving/body_model.h"
+#include "solving/kalman_params.h"
+#include "solving/kalmansteps.h"
+#include "solving/segment_mass_table.h"
+
+// Every heap allocation of the process goes through these while the benchmarks run; only those
+// made inside a measured loop are counted.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void __libc_free(void* p);
+}
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+void count() {
+  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
+}
+}  // namespace
+
+extern "C" {
+void* malloc(std::size_t size) {
+  count();
+  return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) {
+  count();
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t size) {
+  count();
+  return __libc_realloc(p, size);
+}
+void free(void* p) { __libc_free(p); }
+}
+
+namespace {
+
+using namespace ck;
+
+constexpr double kFramePeriod = 1.0 / 96;
+constexpr int kSegments = 21;
+constexpr int kCycle = 192;  // two seconds of half-frames, replayed
+
+// Per solved frame: microseconds, the share of the 96 Hz frame period and heap allocations.
+void report(benchmark::State& state, std::int64_t frames, std::chrono::steady_clock::duration spent,
+            long allocations) {
+  const double n = static_cast<double>(std::max<std::int64_t>(frames, 1));
+  const double seconds = std::chrono::duration<double>(spent).count() / n;
+  state.counters["us/frame"] = seconds * 1e6;
+  state.counters["budget%"] = 100.0 * seconds / kFramePeriod;
+  state.counters["allocs/frame"] = static_cast<double>(allocations) / n;
+}
+
+// Times the measured loop and counts its allocations.
+class Meter {
+ public:
+  Meter() {
+    g_allocations = 0;
+    g_counting = true;
+    start_ = std::chrono::steady_clock::now();
+  }
+  void Report(benchmark::State& state, std::int64_t frames) {
+    const auto spent = std::chrono::steady_clock::now() - start_;
+    g_counting = false;
+    report(state, frames, spent, g_allocations.load());
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+// A body swaying and waving its arms, in half-frames of sensor samples (the sensor frames are
+// the world frame in the T pose).
+struct Motion {
+  struct Frame {
+    float q[kBoneCount][4];
+    float acc[kBoneCount][3];
+    float rates[kBoneCount][3];
+  };
+  std::vector<Frame> frames;
+
+  Motion() : frames(kCycle) {
+    for (int i = 0; i < kCycle; ++i) {
+      Frame& f = frames[static_cast<std::size_t>(i)];
+      const double t = i / 96.0;
+      for (int b = 0; b < kBoneCount; ++b) {
+        const double a = b < kSegments ? 0.2 * std::sin(2 * M_PI * t + 0.3 * b) : 0.0;
+        const double w = b < kSegments ? 0.4 * M_PI * std::cos(2 * M_PI * t + 0.3 * b) : 0.0;
+        const float q[4] = {static_cast<float>(std::cos(a / 2)), 0,
+                            static_cast<float>(std::sin(a / 2)), 0};
+        float inverse[4];
+        Quaternion::Conjugate(q, inverse);
+        const Vec3 g = Quaternion::Rotate(inverse, {0, 0, 1});
+        const Vec3 r = Quaternion::Rotate(inverse, {0, static_cast<float>(w), 0});
+        for (int k = 0; k < 4; ++k) f.q[b][k] = q[k];
+        f.acc[b][0] = g.x, f.acc[b][1] = g.y, f.acc[b][2] = g.z;
+        f.rates[b][0] = r.x, f.rates[b][1] = r.y, f.rates[b][2] = r.z;
+      }
+    }
+  }
+};
+
+// The solver wired as an avatar wires it, over a calibrated body.
+struct SolverRig {
+  BodyModel body;
+  SensorBindingTable binding;
+  SensorScaleTable scale;
+  SegmentMassTable masses;
+  Kalmansteps solver;
+
+  SolverRig() {
+    body.Initialize();
+    BodyCalibration c;
+    c.forward = {0, 1, 0};
+    c.left = {1, 0, 0};
+    for (int b = 0; b < kBoneCount; ++b) {
+      c.primaryDirections[b] = {0, 0, 1};
+      c.secondaryDirections[b] = {1, 0, 0};
+      c.tPoseAccelerations[b] = {0, 0, 1};
+    }
+    for (int b : {7, 8, 9, 10})
+      c.primaryDirections[b] = {-1, 0, 0}, c.secondaryDirections[b] = {0, 1, 0};
+    for (int b : {11, 12, 13, 14})
+      c.primaryDirections[b] = {1, 0, 0}, c.secondaryDirections[b] = {0, 1, 0};
+    for (int b : {3, 6}) c.primaryDirections[b] = {0, 1, 0};
+    body.SetCalibration(c);
+    solver.SetFrequencyChangePause(std::chrono::milliseconds(0));
+    solver.SetBodyModel(&body);
+    solver.SetScaleTable(&scale);
+    solver.SetBindingTable(&binding);
+    solver.Initialize();
+    solver.SetKalmanParams(defaultKalmanParams());
+    solver.SetSegmentMassTable(&masses);
+    solver.SetBodyDimensions(defaultBodyDimensions());
+    solver.ApplyCalibration();
+    solver.ClearIntegralState();
+  }
+};
+
+void runSolver(benchmark::State& state, bool smoothing) {
+  static const Motion motion;
+  auto rig = std::make_unique<SolverRig>();
+  rig->solver.GetSmoothingFilter()->SetEnabled(smoothing ? 1 : 0);
+  int i = 0;
+  for (int warm = 0; warm < kCycle; ++warm, ++i) {
+    const Motion::Frame& f = motion.frames[static_cast<std::size_t>(i % kCycle)];
+    rig->solver.SolveFrame(i, f.q, f.acc, f.rates);
+  }
+  Meter meter;
+  for (auto _ : state) {
+    const Motion::Frame& f = motion.frames[static_cast<std::size_t>(i % kCycle)];
+    rig->solver.SolveFrame(i++, f.q, f.acc, f.rates);
+    benchmark::DoNotOptimize(rig->solver.Frame().state);
+  }
+  meter.Report(state, state.iterations());
+}
+
+void BM_SolverFrame(benchmark::State& state) { runSolver(state, false); }
+void BM_SolverFrameSmoothed(benchmark::State& state) { runSolver(state, true); }
+
+// One device frame per iteration (two solved half-frames) through CkPushData: framing, packet
+// parsing, solving and every output the avatar makes.
+std::vector<std::vector<std::uint8_t>> deviceFrames() {
+  static const Motion motion;
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (int n = 0; n < kCycle / 2; ++n) {
+    std::vector<tk::SensorFrameSamples> sensors(kSegments);
+    for (int b = 0; b < kSegments; ++b) {
+      tk::SensorFrameSamples& s = sensors[static_cast<std::size_t>(b)];
+      s.sensorId = static_cast<std::uint8_t>(b + 1);
+      for (int half = 0; half < 2; ++half) {
+        const Motion::Frame& f = motion.frames[static_cast<std::size_t>(2 * n + half)];
+        tk::SensorSample& out = half == 0 ? s.first : s.second;
+        for (int k = 0; k < 4; ++k) out.quaternion[k] = f.q[b][k];
+        for (int k = 0; k < 3; ++k) {
+          out.acceleration[k] = f.acc[b][k];
+          out.angularRate[k] = static_cast<float>(f.rates[b][k] * 180 / M_PI);
+        }
+      }
+    }
+    frames.push_back(tk::encodeDeviceFrame(static_cast<std::uint8_t>(n), sensors));
+  }
+  return frames;
+}
+
+// The outputs only count what they receive.
+std::int64_t g_outputs = 0;
+void countFrame(void*, int, const void*, const float*) { ++g_outputs; }
+void countContacts(void*, int, const ContactData*) { ++g_outputs; }
+void countText(void*, int, const char*) { ++g_outputs; }
+
+void runLiveRoad(benchmark::State& state, bool outputs) {
+  CkLibInit();
+  CkCreateAvatar();
+  for (int b = 0; b < kSegments; ++b) CkBindSensor(0, static_cast<unsigned>(b), b + 1);
+  CkEnableRendering(outputs ? 1 : 0);
+  if (outputs) {
+    CkEnableBvhDataBoardcast(1);
+    CkEnableCalculationDataBoardcast(1);
+    CkEnableBodyCenterMassDataBoardcast(1);
+    CkEnableActionRecognition(1);
+    CkRegisterBvhDataBoardcastHandle(nullptr, countFrame);
+    CkRegisterCalculatedDataBoardcastHandle(nullptr, countFrame);
+    CkRegisterContactDataCallback(nullptr, countContacts);
+    CkRegisterBodyCenterMassCallback(nullptr, countText);
+    CkRegisterBodySwingVectorCallback(nullptr, countText);
+  } else {
+    CkEnableBvhDataBoardcast(0);
+    CkEnableCalculationDataBoardcast(0);
+  }
+  static const std::vector<std::vector<std::uint8_t>> frames = deviceFrames();
+  std::size_t n = 0;
+  for (; n < frames.size(); ++n) {
+    CkPushData(frames[n].data(), static_cast<int>(frames[n].size()));
+  }
+  g_outputs = 0;
+  Meter meter;
+  for (auto _ : state) {
+    const std::vector<std::uint8_t>& f = frames[n++ % frames.size()];
+    CkPushData(f.data(), static_cast<int>(f.size()));
+  }
+  meter.Report(state, 2 * state.iterations());
+  state.counters["outputs/frame"] =
+      static_cast<double>(g_outputs) / static_cast<double>(2 * state.iterations());
+  CkLibRelease();
+}
+
+void BM_LiveRoadOutputsOff(benchmark::State& state) { runLiveRoad(state, false); }
+void BM_LiveRoadOutputsOn(benchmark::State& state) { runLiveRoad(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_SolverFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SolverFrameSmoothed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveRoadOutputsOff)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveRoadOutputsOn)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
