@@ -11,6 +11,7 @@
 #include "solving/body_dimensions.h"
 #include "solving/body_model.h"
 #include "solving/kalman_params.h"
+#include "solving/stored_frame.h"
 
 namespace ck {
 namespace {
@@ -202,6 +203,16 @@ int Kalmansteps::SolveFrame(int frameIndex, const float (*quats)[4], const float
   std::memcpy(inputAngularRates_, rates, sizeof inputAngularRates_);
   RunPipeline(frameIndex);
   return 0;
+}
+
+void Kalmansteps::SolveStoredFrame(StoredFrame* stored) {
+  if (stored->quaternions == nullptr || stored->accelerations == nullptr ||
+      stored->angularRates == nullptr) {
+    return;  // nothing was recorded to solve from
+  }
+  SolveFrame(stored->frameIndex, stored->quaternions, stored->accelerations, stored->angularRates);
+  CalculatedFrame::CopyFrom(stored, &frame_, true);
+  if (delegate_ != nullptr) delegate_->OnCalculatedFrame(&frame_);
 }
 
 void Kalmansteps::RunPipeline(int frameIndex) {

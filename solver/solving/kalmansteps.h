@@ -21,6 +21,7 @@ namespace ck {
 
 class BodyModel;
 class SensorBindingTable;
+class StoredFrame;
 class SegmentMassTable;
 struct SensorScaleTable;
 
@@ -101,6 +102,9 @@ class Kalmansteps {
                       const float (*rates)[3]);
   int SolveFrame(int frameIndex, const float (*quats)[4], const float (*acc)[3],
                  const float (*rates)[3]);
+  // Re-solves a stored frame of a recording from its own input, writes the results back into it
+  // and notifies the delegate with the solver's frame.
+  void SolveStoredFrame(StoredFrame* stored);
   // Takes one frame's orientations and turns its vectors into the solver frame, without a solve.
   void SetSensorFrame(const float (*quats)[4], const float (*acc)[3], const float (*rates)[3]);
   void ReloadFrameInput(const double* state, const float (*quats)[4], const float (*acc)[3],

@@ -251,4 +251,37 @@ TEST_F(SolverMotion, SavedStateReplaysTheSameFrames) {
   }
 }
 
+// Arm-only mode solves nothing: the state's segment positions are the skeleton's joints placed by
+// the bone rotations, with no velocities.
+TEST_F(SolverMotion, ArmOnlyModePlacesTheSegmentsOnTheSkeleton) {
+  ASSERT_EQ(CkSetSensorCombinationMode(0, 0), 1);
+  Pose pose;
+  const float a = kPi / 2;
+  pose.q[9] = {std::cos(a / 2), 0, 0, std::sin(a / 2)};  // forearm turned forward about z
+  pose.q[8] = {std::cos(0.3f), std::sin(0.3f), 0, 0};
+  Push(pose);
+  Push(pose);  // solves the first
+  CalculatedData data;
+  ASSERT_EQ(CkGetCalculatedData(0, &data), 0);
+  auto position = [&](int s) {
+    return ck::Vec3(static_cast<float>(data.state[6 * s]),
+                    static_cast<float>(data.state[6 * s + 1]),
+                    static_cast<float>(data.state[6 * s + 2]));
+  };
+  // Each arm joint lies its bone's length along the bone's rotated axis from its parent.
+  for (int bone : {9, 10}) {
+    const ck::Vec3 step = ck::Quaternion::Rotate(data.globalQuaternions[bone], ck::Vec3{1, 0, 0}) *
+                          CkGetBoneLength(0, static_cast<unsigned>(bone));
+    const ck::Vec3 expected = position(bone - 1) + step;
+    // (The decoded quaternions are a little longer than unit length.)
+    EXPECT_NEAR(position(bone).x, expected.x, 1e-4) << bone;
+    EXPECT_NEAR(position(bone).y, expected.y, 1e-4) << bone;
+    EXPECT_NEAR(position(bone).z, expected.z, 1e-4) << bone;
+  }
+  EXPECT_GT(ck::length(position(10) - position(9)), 0.05f);
+  for (int s = 0; s < kBodySegments; ++s) {
+    for (int k = 3; k < 6; ++k) EXPECT_EQ(data.state[6 * s + k], 0.0) << s;
+  }
+}
+
 }  // namespace

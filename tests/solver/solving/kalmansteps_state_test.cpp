@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "solving/stored_frame.h"
 #include "support/solver_rig.h"
 
 namespace ck {
@@ -167,6 +168,42 @@ TEST(KalmanstepsState, UpdateXtMovesTheBodyAtOnce) {
   // A vector of the wrong size is ignored.
   k.UpdateXt(Eigen::VectorXd::Zero(10));
   EXPECT_NEAR(rig.Position(kHips).x, s[0], 0.01);
+}
+
+}  // namespace
+}  // namespace ck
+
+namespace ck {
+namespace {
+
+struct Recorder : ICalculatedFrameHandleDelegate {
+  std::vector<int> frames;
+  void OnCalculatedFrame(CalculatedFrame* frame) override { frames.push_back(frame->frameIndex); }
+};
+
+TEST(KalmanstepsState, SolvingAStoredFrameWritesTheResultsBack) {
+  testsupport::SolverRig rig;
+  Kalmansteps& k = rig.solver();
+  for (int i = 0; i < 30; ++i) rig.Solve(swayFrame(i));
+  // A frame as pre-calculation stores it: its input and an old solve.
+  StoredFrame stored;
+  const InputFrame input = swayFrame(30);
+  rig.Solve(input);
+  CalculatedFrame::CopyFrom(&stored, &k.Frame(), true);
+  stored.frameIndex = 7;
+  stored.contactFlags = 0;  // as if the old solve had seen no contact
+  for (int i = 31; i < 40; ++i) rig.Solve(swayFrame(i));
+
+  Recorder recorder;
+  k.SetDelegate(&recorder);
+  k.SolveStoredFrame(&stored);
+  EXPECT_EQ(recorder.frames, std::vector<int>{7});
+  EXPECT_EQ(stored.frameIndex, 7);
+  EXPECT_NE(stored.state, k.Frame().state);  // the stored frame keeps its own copy
+  for (int i = 0; i < kStateSize; ++i) ASSERT_EQ(stored.state[i], k.Frame().state[i]);
+  EXPECT_EQ(stored.contactFlags, k.Frame().contactFlags);
+  EXPECT_NE(stored.contactFlags, 0u);
+  EXPECT_EQ(stored.quaternions[kHips][2], input.quats[kHips][2]);
 }
 
 }  // namespace
