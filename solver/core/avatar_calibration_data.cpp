@@ -1,5 +1,6 @@
 // The calibration record of an avatar: filled from and applied to the body model, the solver and
 // the skeleton, and kept in the calibration file of the avatar's index.
+#include <cstdio>
 #include <cstring>
 
 #include "core/avatar.h"
@@ -16,7 +17,7 @@ void Avatar::FillCalibrationRecord(CalibrationData* out) {
   storeBodyCalibration(bodyModel_->Calibration(), out);
   out->avatarIndex = index_;
   // Names are shorter than 32 characters; the field keeps at most 63 and a zero.
-  std::strncpy(out->avatarName, name_, sizeof out->avatarName - 1);
+  std::snprintf(out->avatarName, sizeof out->avatarName, "%.63s", name_);
   GetBodyDimensions(&out->bodyDimensions);
 }
 
