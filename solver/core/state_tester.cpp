@@ -4,9 +4,9 @@
 
 namespace ck {
 
-StateTester::StateTester() {
+StateTester::StateTester(Sampling sampling) {
   for (auto& c : counters_) c.store(0, std::memory_order_relaxed);
-  thread_ = std::thread(&StateTester::Run, this);
+  if (sampling == Sampling::kOwnThread) thread_ = std::thread(&StateTester::Run, this);
 }
 
 StateTester::~StateTester() {
@@ -54,6 +54,11 @@ void StateTester::ReadRates(float rates[kBoneCount]) const {
 int StateTester::ExpectedPacketsPerSecond() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return expectedPerSecond_;
+}
+
+void StateTester::SampleNow() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Sample();
 }
 
 void StateTester::Run() {

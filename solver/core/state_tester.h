@@ -18,7 +18,10 @@ class StateTester {
   static constexpr int kWindow = 10;  // samples summed per rate
   static constexpr std::chrono::milliseconds kDefaultPeriod{300};
 
-  StateTester();
+  // kManual starts no thread: the owner (a test) takes each sample with SampleNow.
+  enum class Sampling { kOwnThread, kManual };
+
+  explicit StateTester(Sampling sampling = Sampling::kOwnThread);
   ~StateTester();
   StateTester(const StateTester&) = delete;
   StateTester& operator=(const StateTester&) = delete;
@@ -36,6 +39,9 @@ class StateTester {
   // 1.0 when every expected packet arrived over the window, 0 until the first window is full.
   void ReadRates(float rates[kBoneCount]) const;
   int ExpectedPacketsPerSecond() const;
+
+  // Ends one sampling period now: what the thread does every period.
+  void SampleNow();
 
  private:
   void Run();

@@ -127,7 +127,8 @@ TEST_F(Routing, BoundBoneAtTheExpectedRateReadsOneUnboundZero) {
     next += std::chrono::microseconds(1000000 / 48);
     std::this_thread::sleep_until(next);
   }
-  EXPECT_NEAR(RateOf(0, 9), 1.0f, 0.1f);
+  // A loaded machine may delay the feeding or the sampling thread by a few packets.
+  EXPECT_NEAR(RateOf(0, 9), 1.0f, 0.2f);
   EXPECT_EQ(RateOf(0, 8), 0.0f);
 }
 

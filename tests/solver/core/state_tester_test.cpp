@@ -9,20 +9,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Feeds `bone` at `perSecond` packets a second for `duration`, on the calling thread.
-void feed(StateTester& tester, int bone, int perSecond, std::chrono::milliseconds duration) {
-  const auto start = std::chrono::steady_clock::now();
-  const auto step = std::chrono::microseconds(1000000 / perSecond);
-  auto next = start;
-  while (std::chrono::steady_clock::now() - start < duration) {
-    tester.Count(bone);
-    next += step;
-    std::this_thread::sleep_until(next);
-  }
-}
+// A tester whose periods the test ends itself, so that rates do not depend on the machine's load.
+class ManualTester : public ::testing::Test {
+ protected:
+  ManualTester() : tester(StateTester::Sampling::kManual) {}
 
-TEST(StateTester, ExpectedRateIsHalfTheFrameFrequency) {
+  // One sampling period (300 ms by default) in which `bone` delivered `packets`.
+  void Period(int bone, int packets) {
+    for (int i = 0; i < packets; ++i) tester.Count(bone);
+    tester.SampleNow();
+  }
+  float Rate(int bone) {
+    float rates[kBoneCount];
+    tester.ReadRates(rates);
+    return rates[bone];
+  }
+
   StateTester tester;
+};
+
+TEST_F(ManualTester, ExpectedRateIsHalfTheFrameFrequency) {
   EXPECT_EQ(tester.ExpectedPacketsPerSecond(), 48);
   tester.SetFrequency(120);
   EXPECT_EQ(tester.ExpectedPacketsPerSecond(), 60);
@@ -32,50 +38,59 @@ TEST(StateTester, ExpectedRateIsHalfTheFrameFrequency) {
   EXPECT_EQ(tester.ExpectedPacketsPerSecond(), 0);
 }
 
-TEST(StateTester, FullRateReadsOneAndUnboundBonesZero) {
-  StateTester tester;
-  tester.SetFrequency(200);  // 100 packets a second
-  tester.SetPeriod(20ms);    // a 200 ms window
-  feed(tester, 3, 100, 600ms);
-  float rates[kBoneCount];
-  tester.ReadRates(rates);
-  EXPECT_NEAR(rates[3], 1.0f, 0.2f);
-  EXPECT_EQ(rates[4], 0.0f);
+TEST_F(ManualTester, RatesAppearFromTheEleventhPeriodOn) {
+  // 96 Hz: 48 packets a second, 14.4 per 300 ms period; alternate 14 and 15 to come close.
+  for (int p = 0; p < 10; ++p) {
+    Period(3, p % 2 == 0 ? 14 : 15);
+    EXPECT_EQ(Rate(3), 0.0f) << "period " << p;
+  }
+  Period(3, 14);
+  EXPECT_NEAR(Rate(3), 1.0f, 0.01f);
+  EXPECT_EQ(Rate(4), 0.0f) << "an unbound bone reads 0";
 }
 
-TEST(StateTester, HalfTheRateReadsAboutOneHalf) {
-  StateTester tester;
-  tester.SetFrequency(200);
-  tester.SetPeriod(20ms);
-  feed(tester, 10, 50, 600ms);
-  float rates[kBoneCount];
-  tester.ReadRates(rates);
-  EXPECT_NEAR(rates[10], 0.5f, 0.15f);
+TEST_F(ManualTester, HalfThePacketsReadOneHalf) {
+  tester.SetFrequency(120);  // 60 a second, 18 per period
+  for (int p = 0; p < 11; ++p) Period(10, 9);
+  EXPECT_NEAR(Rate(10), 0.5f, 1e-6f);
 }
 
-TEST(StateTester, ResetClearsRatesAndHistory) {
-  StateTester tester;
-  tester.SetFrequency(200);
-  tester.SetPeriod(20ms);
-  feed(tester, 3, 100, 400ms);
+TEST_F(ManualTester, OnlyTheLastTenPeriodsCount) {
+  for (int p = 0; p < 11; ++p) Period(0, 144);  // ten times the expected count
+  EXPECT_NEAR(Rate(0), 10.0f, 1e-5f);
+  for (int p = 0; p < 10; ++p) Period(0, 0);
+  EXPECT_EQ(Rate(0), 0.0f);
+}
+
+TEST_F(ManualTester, ResetClearsRatesAndHistory) {
+  for (int p = 0; p < 11; ++p) Period(3, 14);
+  ASSERT_GT(Rate(3), 0.0f);
   tester.Reset();
-  float rates[kBoneCount];
-  tester.ReadRates(rates);
-  EXPECT_EQ(rates[3], 0.0f);
+  EXPECT_EQ(Rate(3), 0.0f);
+  Period(3, 14);
+  EXPECT_NEAR(Rate(3), 14 / 3.0f / 48, 1e-6f) << "the history kept its length, holding zeros";
 }
 
-TEST(StateTester, OneHertzNeverDividesByZero) {
-  StateTester tester;
+TEST_F(ManualTester, OneHertzNeverDividesByZero) {
   tester.SetFrequency(1);
-  tester.SetPeriod(5ms);
-  for (int i = 0; i < 20; ++i) tester.Count(0);
-  std::this_thread::sleep_for(100ms);
-  float rates[kBoneCount];
-  tester.ReadRates(rates);
-  EXPECT_EQ(rates[0], 0.0f);
+  for (int p = 0; p < 11; ++p) Period(0, 20);
+  EXPECT_EQ(Rate(0), 0.0f);
 }
 
-TEST(StateTester, DestructionEndsTheThreadPromptly) {
+TEST(StateTesterThread, SamplesOnItsOwnThread) {
+  StateTester tester;
+  tester.SetPeriod(2ms);
+  const auto start = std::chrono::steady_clock::now();
+  float rates[kBoneCount] = {};
+  while (rates[7] == 0.0f && std::chrono::steady_clock::now() - start < 10s) {
+    tester.Count(7);
+    std::this_thread::sleep_for(1ms);
+    tester.ReadRates(rates);
+  }
+  EXPECT_GT(rates[7], 0.0f);
+}
+
+TEST(StateTesterThread, DestructionEndsTheThreadPromptly) {
   const auto start = std::chrono::steady_clock::now();
   { StateTester tester; }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
