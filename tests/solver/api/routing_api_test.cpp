@@ -118,17 +118,17 @@ TEST_F(Routing, ReceivingStatusOfAMissingAvatar) {
 TEST_F(Routing, BoundBoneAtTheExpectedRateReadsOneUnboundZero) {
   CkCreateAvatar();
   CkBindSensor(0, 9, 33);
-  // Real time, default settings: 96 Hz means 48 packets a second; rates appear after 3.3 s.
-  const auto start = std::chrono::steady_clock::now();
-  auto next = start;
+  // The test ends each 300 ms period itself (the tester's thread is parked), so that the rate
+  // does not depend on how loaded the machine is. 96 Hz means 14.4 packets per period.
+  ck::StateTester& tester = ck::g_manager->AvatarAt(0)->ReceivingStatus();
+  tester.SetPeriod(std::chrono::hours(24));
   int frame = 0;
-  while (std::chrono::steady_clock::now() - start < 3700ms) {
-    Push(sensorPacket(33, static_cast<std::uint8_t>(frame++)));
-    next += std::chrono::microseconds(1000000 / 48);
-    std::this_thread::sleep_until(next);
+  for (int period = 0; period < 11; ++period) {
+    const int packets = period % 2 == 0 ? 14 : 15;
+    for (int i = 0; i < packets; ++i) Push(sensorPacket(33, static_cast<std::uint8_t>(frame++)));
+    tester.SampleNow();
   }
-  // A loaded machine may delay the feeding or the sampling thread by a few packets.
-  EXPECT_NEAR(RateOf(0, 9), 1.0f, 0.2f);
+  EXPECT_NEAR(RateOf(0, 9), 1.0f, 0.01f);
   EXPECT_EQ(RateOf(0, 8), 0.0f);
 }
 
