@@ -9,7 +9,9 @@ StateTester::StateTester(Sampling sampling) {
   if (sampling == Sampling::kOwnThread) thread_ = std::thread(&StateTester::Run, this);
 }
 
-StateTester::~StateTester() {
+StateTester::~StateTester() { SampleByHand(); }
+
+void StateTester::SampleByHand() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     running_ = false;

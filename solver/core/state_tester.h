@@ -42,6 +42,8 @@ class StateTester {
 
   // Ends one sampling period now: what the thread does every period.
   void SampleNow();
+  // Stops the sampling thread; from then on only SampleNow ends a period (for tests).
+  void SampleByHand();
 
  private:
   void Run();

@@ -118,10 +118,10 @@ TEST_F(Routing, ReceivingStatusOfAMissingAvatar) {
 TEST_F(Routing, BoundBoneAtTheExpectedRateReadsOneUnboundZero) {
   CkCreateAvatar();
   CkBindSensor(0, 9, 33);
-  // The test ends each 300 ms period itself (the tester's thread is parked), so that the rate
+  // The test ends each 300 ms period itself (the tester's thread is stopped), so that the rate
   // does not depend on how loaded the machine is. 96 Hz means 14.4 packets per period.
   ck::StateTester& tester = ck::g_manager->AvatarAt(0)->ReceivingStatus();
-  tester.SetPeriod(std::chrono::hours(24));
+  tester.SampleByHand();
   int frame = 0;
   for (int period = 0; period < 11; ++period) {
     const int packets = period % 2 == 0 ? 14 : 15;
