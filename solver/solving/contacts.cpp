@@ -140,10 +140,11 @@ void Kalmansteps::BalanceFootContacts() {
 
 void Kalmansteps::ApplyContactOverrides(ContactOverrides& overrides) {
   const bool replay = replayQuery_ != nullptr && replayQuery_(replayContext_);
+  // The entries stand in the order of the contact bones, whatever their bone field holds (a
+  // cleared table holds zeros there).
   if (replay && resolving_ == 0) {
     for (int i = 0; i < kContactCount; ++i) {
-      const int slot = contactSlotOf(overrides.entries[i].bone);
-      if (slot >= 0) contacts_[slot].contact = overrides.entries[i].state != 0 ? 1 : 0;
+      contacts_[i].contact = overrides.entries[i].state != 0 ? 1 : 0;
     }
     return;
   }
@@ -181,10 +182,19 @@ void Kalmansteps::ShiftBody(const double delta[3], const double velocity[3], int
   }
 }
 
-void Kalmansteps::CorrectFoot(int bone, const FootModel& foot) {
+void Kalmansteps::FootError(const FootModel& foot, double delta[3]) const {
+  // How far the contact point slid since the last frame; its depth is measured against the
+  // ground itself unless the feet climb.
   const Vec3 drift = foot.ContactPointDrift();
-  double delta[3] = {drift.x, drift.y, drift.z};
-  if (climbContact_ == 0) delta[2] = params_.tcrrr + static_cast<double>(foot.ContactPointNow().z);
+  delta[0] = drift.x;
+  delta[1] = drift.y;
+  delta[2] = climbContact_ == 0 ? params_.tcrrr + static_cast<double>(foot.ContactPointNow().z)
+                                : static_cast<double>(drift.z);
+}
+
+void Kalmansteps::CorrectFoot(int bone, const FootModel& foot) {
+  double delta[3];
+  FootError(foot, delta);
   const double kx = params_.kFeetX;
   double* correction = displacementCorrection_[bone];
   correction[0] = kx * delta[0];
@@ -208,11 +218,8 @@ void Kalmansteps::CorrectByFootContacts() {
   if (right != left) {
     const int bone = right ? kRightFoot : kLeftFoot;
     const FootModel& foot = right ? rightFoot_ : leftFoot_;
-    const Vec3 drift = foot.ContactPointDrift();
-    double delta[3] = {drift.x, drift.y, drift.z};
-    if (climbContact_ == 0) {
-      delta[2] = params_.tcrrr + static_cast<double>(foot.ContactPointNow().z);
-    }
+    double delta[3];
+    FootError(foot, delta);
     const Vec3 cv = foot.ContactPointVelocity();
     const double velocity[3] = {cv.x, cv.y, 0};
     ShiftBody(delta, velocity, bone, bone);
@@ -234,12 +241,23 @@ void Kalmansteps::CorrectByFootContacts() {
   slowDown(kLeftFoot, leftFoot_);
 }
 
-void Kalmansteps::CorrectHand(int bone) {
+double Kalmansteps::HandSupportDepth() const {
+  // A hand on the ground lies as deep as the ankles of the standing body.
   const double legDepth = static_cast<double>(secondPart[kRightUpLeg]) + firstPart[kHips] +
                           firstPart[kRightUpLeg] + secondPart[kRightLeg] + firstPart[kRightLeg];
-  const double delta[3] = {workState_[6 * bone] - state_[6 * bone],
-                           workState_[6 * bone + 1] - state_[6 * bone + 1],
-                           workState_[6 * bone + 2] - (legDepth + params_.tcrrr)};
+  return legDepth + params_.tcrrr;
+}
+
+void Kalmansteps::HandError(int bone, double delta[3]) const {
+  // The hand's slide since the last frame and its depth against the support.
+  delta[0] = workState_[6 * bone] - state_[6 * bone];
+  delta[1] = workState_[6 * bone + 1] - state_[6 * bone + 1];
+  delta[2] = workState_[6 * bone + 2] - HandSupportDepth();
+}
+
+void Kalmansteps::CorrectHand(int bone) {
+  double delta[3];
+  HandError(bone, delta);
   const double kx = params_.kFeetX;
   const double kv = params_.kFeetV;
   for (int k = 0; k < 3; ++k) {
@@ -257,14 +275,11 @@ void Kalmansteps::CorrectByHandContacts() {
   // Hands carry the body only while nothing else touches.
   const bool bodyFree =
       ContactOf(kHips) == 0 && ContactOf(kRightFoot) == 0 && ContactOf(kLeftFoot) == 0;
-  const double legDepth = static_cast<double>(secondPart[kRightUpLeg]) + firstPart[kHips] +
-                          firstPart[kRightUpLeg] + secondPart[kRightLeg] + firstPart[kRightLeg];
   if (right != left) {
     const int bone = right ? kRightHand : kLeftHand;
     if (bodyFree) {
-      const double delta[3] = {workState_[6 * bone] - state_[6 * bone],
-                               workState_[6 * bone + 1] - state_[6 * bone + 1],
-                               workState_[6 * bone + 2] - (legDepth + params_.tcrrr)};
+      double delta[3];
+      HandError(bone, delta);
       const double velocity[3] = {state_[6 * bone + 3], state_[6 * bone + 4], 0};
       ShiftBody(delta, velocity, bone, bone);
     }
@@ -273,7 +288,7 @@ void Kalmansteps::CorrectByHandContacts() {
   }
   if (bodyFree) {
     const double meanDepth = (workState_[6 * kRightHand + 2] + workState_[6 * kLeftHand + 2]) / 2;
-    const double delta[3] = {0, 0, meanDepth - (legDepth + params_.tcrrr)};
+    const double delta[3] = {0, 0, meanDepth - HandSupportDepth()};
     const double velocity[3] = {
         (workState_[6 * kRightHand + 3] + workState_[6 * kLeftHand + 3]) / 2,
         (workState_[6 * kRightHand + 4] + workState_[6 * kLeftHand + 4]) / 2, 0};

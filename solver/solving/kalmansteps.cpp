@@ -298,10 +298,11 @@ void Kalmansteps::FillFrame(int frameIndex, const double* published,
   frame_.rightFootPoints = rightFoot_.PointsNow().data();
   frame_.leftFootContactPoint = leftFoot_.ContactPoint();
   frame_.rightFootContactPoint = rightFoot_.ContactPoint();
-  for (const ContactOverride& e : overrides_.entries) {
-    if (e.bone < 0 || e.bone >= 32) continue;
-    if (e.state != 0) frame_.contactFlags |= 1u << e.bone;
-    if (e.set != 0) frame_.editedContacts |= 1u << e.bone;
+  for (int i = 0; i < kContactCount; ++i) {
+    const ContactOverride& e = overrides_.entries[i];
+    const std::uint32_t bit = 1u << kContactBones[i];
+    if (e.state != 0) frame_.contactFlags |= bit;
+    if (e.set != 0) frame_.editedContacts |= bit;
   }
 }
 

@@ -209,6 +209,8 @@ class Kalmansteps {
   void CorrectByFootContacts();
   void CorrectByHandContacts();
   void CorrectByHipContact();
+  // Depth of a hand that rests on the ground: the standing body's ankles, plus the ground height.
+  double HandSupportDepth() const;
   const Eigen::VectorXd& ControlInput() const { return u_; }
   const Eigen::VectorXd& JointTargets() const { return d_; }
   const Eigen::SparseMatrix<double>& ProcessNoise() const { return Q_; }
@@ -230,7 +232,9 @@ class Kalmansteps {
   Vec3 VelocityOf(const Eigen::VectorXd& s, int segment) const;
   // Pulls every segment but the excluded ones back by the contact error.
   void ShiftBody(const double delta[3], const double velocity[3], int exclude1, int exclude2);
+  void FootError(const FootModel& foot, double delta[3]) const;
   void CorrectFoot(int bone, const FootModel& foot);
+  void HandError(int bone, double delta[3]) const;
   void CorrectHand(int bone);
   void FillFrame(int frameIndex, const double* published, const float (*publishedQuats)[4]);
   void ApplyFrequency(int hz);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "solving/kalman_params.h"
 #include "support/solver_rig.h"
@@ -255,6 +257,84 @@ TEST(KalmanstepsContacts, FootContactPointQuery) {
   rig.solver().GetFootContactPoint(kRightFoot, &index, &point);
   EXPECT_EQ(index, rig.solver().RightFoot().ContactPoint());
   EXPECT_EQ(point.z, rig.solver().RightFoot().ContactPointNow().z);
+}
+
+}  // namespace
+}  // namespace ck
+
+namespace ck {
+namespace {
+
+TEST(KalmanstepsContacts, ReplayAfterAClearKeepsEveryBoneInItsPlace) {
+  testsupport::SolverRig rig;
+  Kalmansteps& k = rig.solver();
+  testsupport::InputFrame still;
+  for (int i = 0; i < 10; ++i) rig.Solve(still);
+  k.ClearIntegralState();  // the override table is all zeros, bone fields included
+  k.SetContactReplay(true);
+  k.Overrides().entries[2].state = 1;  // the left foot's entry
+  rig.Solve(still);
+  EXPECT_EQ(k.Frame().contactFlags, 1u << kLeftFoot);
+  EXPECT_EQ(k.PrevFrameContactState(kLeftFoot), 1);
+  EXPECT_EQ(k.PrevFrameContactState(kHips), 0);
+}
+
+}  // namespace
+}  // namespace ck
+
+namespace ck {
+namespace {
+
+// Contacts forced through the override table, as contact editing does.
+void forceContacts(Kalmansteps& k, std::initializer_list<std::pair<int, int>> states) {
+  for (auto [bone, state] : states) k.SetNextFrameContactState(bone, state);
+  k.ApplyContactOverrides(k.Overrides());
+}
+
+TEST(KalmanstepsContacts, AHandAloneCarriesTheBody) {
+  testsupport::SolverRig rig;
+  Kalmansteps& k = rig.solver();
+  testsupport::InputFrame still;
+  for (int i = 0; i < 20; ++i) rig.Solve(still);
+  KalmanParams p = *k.GetKalmanParams();
+  p.handContacts = 1;
+  k.SetKalmanParams(p);
+  forceContacts(k, {{kRightHand, 1}, {kRightFoot, 0}, {kLeftFoot, 0}, {kHips, 0}, {kLeftHand, 0}});
+  k.MutableWorkState()[6 * kRightHand] += 0.02;  // the hand slid 2 cm since the last frame
+  const Eigen::VectorXd before = k.MutableWorkState();
+  const double depthError = before[6 * kRightHand + 2] - k.HandSupportDepth();
+  k.CorrectByHandContacts();
+  const Eigen::VectorXd& after = k.MutableWorkState();
+  const double kx = p.KBodyX, kf = p.kFeetX;
+  for (int s : {0, 3, 14}) {
+    EXPECT_NEAR(before[6 * s] - after[6 * s], kx * 0.02, 1e-9) << s;
+    EXPECT_NEAR(before[6 * s + 2] - after[6 * s + 2], kx * depthError, 1e-9) << s;
+  }
+  EXPECT_NEAR(before[6 * kRightHand] - after[6 * kRightHand], kf * 0.02, 1e-9);
+  EXPECT_NEAR(k.DisplacementCorrection(kRightHand).z, kf * depthError, 1e-6);
+}
+
+TEST(KalmanstepsContacts, HipsOnTheGroundCarryTheBodyOnlyWithoutFeet) {
+  testsupport::SolverRig rig;
+  Kalmansteps& k = rig.solver();
+  testsupport::InputFrame still;
+  for (int i = 0; i < 20; ++i) rig.Solve(still);
+  KalmanParams p = *k.GetKalmanParams();
+  p.hipContact = 1;
+  k.SetKalmanParams(p);
+  // Sitting: the hips lie hipContactHeight above the ground.
+  forceContacts(k, {{kHips, 1}, {kRightFoot, 1}});
+  const Eigen::VectorXd before = k.MutableWorkState();
+  k.CorrectByHipContact();
+  EXPECT_EQ(k.MutableWorkState().segment<6>(6 * kSpine), before.segment<6>(6 * kSpine));
+  EXPECT_NE(k.MutableWorkState()[2], before[2]);
+  forceContacts(k, {{kHips, 1}, {kRightFoot, 0}, {kLeftFoot, 0}});
+  const Eigen::VectorXd again = k.MutableWorkState();
+  const double depthError =
+      again[2] - (static_cast<double>(k.hipHeight) + p.tcrrr - p.hipContactHeight);
+  k.CorrectByHipContact();
+  EXPECT_NEAR(again[6 * kSpine + 2] - k.MutableWorkState()[6 * kSpine + 2], p.KBodyX * depthError,
+              1e-9);
 }
 
 }  // namespace

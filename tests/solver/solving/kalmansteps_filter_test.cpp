@@ -278,3 +278,26 @@ TEST(Kalmansteps, SolveAndNotifyHandsTheFrameToTheDelegateIfAny) {
 
 }  // namespace
 }  // namespace ck
+
+namespace ck {
+namespace {
+
+TEST(Kalmansteps, MagneticImmunityTurnsTheFeetOntoTheShinsBeforeTheSolve) {
+  testsupport::SolverRig rig;
+  testsupport::InputFrame f;
+  const auto twisted = testsupport::axisAngle({0, 0, 1}, 0.5f);
+  f.SetBone(kRightFoot, twisted.data());
+  rig.Solve(f);
+  EXPECT_FLOAT_EQ(rig.solver().Frame().quaternions[kRightFoot][3], twisted[3]);
+  rig.solver().EnableMagneticImmune(1);
+  rig.solver().SetMagneticImmuneMode(0);
+  rig.Solve(f);
+  // The foot's heading now follows its (untwisted) shin; the frame carries the corrected input.
+  const float* q = rig.solver().Frame().quaternions[kRightFoot];
+  EXPECT_NEAR(q[0], 1.0f, 1e-6);
+  EXPECT_NEAR(q[3], 0.0f, 1e-6);
+  EXPECT_NEAR(rig.solver().Frame().globalQuaternions[kRightFoot][3], 0.0f, 1e-6);
+}
+
+}  // namespace
+}  // namespace ck
