@@ -55,38 +55,12 @@ void frameRotation(int bone, const Vec3& a, const Vec3& b, float out[4]) {
   Quaternion::FromMatrix(out, transposed);
 }
 
-// The parent of a bone for the local rotations, -1 for the hips, -2 for bones the converter
-// leaves alone.
+// The parent of a bone for the local rotations: the skeleton's parent, -1 for the hips, -2 for
+// bones the converter leaves alone.
 int localParent(int bone) {
-  switch (bone) {
-    case kHips:
-      return -1;
-    case kRightUpLeg:
-    case kLeftUpLeg:
-    case kSpine:
-      return kHips;
-    case kRightShoulder:
-    case kLeftShoulder:
-      return kSpine3;
-    case 25:
-    case 29:
-    case 34:
-    case 39:
-    case 44:
-      return kRightHand;
-    case 56:
-    case 60:
-    case 65:
-    case 70:
-    case 75:
-      return kLeftHand;
-    default:
-      break;
-  }
-  if (bone >= kHead && bone <= kSpine1) return bone + 1;
-  if (bone >= 1 && bone <= 14) return bone - 1;
-  if ((bone >= 26 && bone <= 48) || (bone >= 57 && bone <= 79)) return bone - 1;
-  return -2;
+  if (bone == kHips) return -1;
+  const int parent = standardBoneParent(bone);
+  return parent >= 0 ? parent : -2;
 }
 
 bool hasGlobalRotation(int bone) {
