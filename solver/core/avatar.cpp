@@ -59,6 +59,8 @@ Avatar::Avatar(MultiAvatarManager& manager, int index) : manager_(manager), inde
   links.binding = &binding_;
   links.switches = &manager_.Switches();
   links.boneOffsets = boneOffsets_.data();
+  links.props = props_.data();
+  boneTransforms_.SetProps(this);
   converter_.Link(links);
   converter_.SetCombinationMode(combinationMode_);
   // The converter's bone lengths start as the avatar's, not as zeros.

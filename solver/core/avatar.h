@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,7 +36,9 @@
 #include "solving/body_model.h"
 #include "solving/calculated_frame.h"
 #include "solving/kalmansteps.h"
+#include "solving/prop_tracker.h"
 #include "solving/segment_mass_table.h"
+#include "solving/stored_frame.h"
 #include "stagelet/stageplay_records.h"
 
 namespace ck {
@@ -53,7 +56,8 @@ enum CombinationMode : int {
 
 class Avatar final : public IRawPackParsedHandleDelegate,
                      public ICalculatedFrameHandleDelegate,
-                     public ICalibrationProgressDelegate {
+                     public ICalibrationProgressDelegate,
+                     public IPropParents {
  public:
   static constexpr int kMaxNameLength = 31;
 
@@ -158,6 +162,62 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // mutex so that a recording started from the client's thread never sees half a frame.
   void CaptureSolverSnapshot(Vec3* rootPosition, IntegralState* state);
 
+  // --- Stored frames and contact editing (avatar_stored_frames.cpp) ---
+  int StoredFrameCount() const { return storedCount_.load(); }
+  // Null outside 0..count-1.
+  StoredFrame* StoredFrameAt(int index);
+  // Only the frames go (before a recording is pre-calculated again).
+  void DropStoredFrames();
+  // The frames and every per-frame state of a processed recording go.
+  void ClearStoredFrames();
+  // The solver (and before frame 0 the parser) as they stood before stored frame index + 1;
+  // -1 restores the recorded integral state.
+  int RestoreStateBeforeFrame(int index);
+  // Contact edits of stored frames, each re-solved from the frame before; 0, or 701 for a frame
+  // outside the stored frames (both ends of a range are checked before anything changes).
+  int EditContact(int frame, int bone, int state);
+  int BatchEditContact(int start, int end, int bone, int state);
+  int ResetContactEdit(int frame, int bone);
+  int BatchResetContactEdit(int start, int end, int bone);
+  int GetContactStatus(int frame, int bone, int* out);
+  // Drops the edits of start..end and re-solves them without output; the end is limited to the
+  // stored frames, a start outside them gives 701.
+  int ResolveFrameRange(int start, int end);
+  // Unedited bones remember their contact as the computed one.
+  void CommitContactFlags(int start, int end);
+  void DebounceContacts(int start, int end, int level);
+  // Playback: shows a stored frame (re-solved in the solved modes) with every output.
+  void ResolveStoredFrame(int index);
+  // Reverse playback: the stored result to the player only, no solve and no callback.
+  void ReplayStoredFrame(int index);
+  // Error 20 outside the stored frames; the solver's own state is not changed.
+  int PlaceFeetFromStoredFrame(int index);
+  // This avatar's block of the ".fcd" frame-state file.
+  bool WriteFrameState(std::FILE* file);
+  bool ReadFrameState(std::FILE* file, std::uint64_t version);
+  // The solver state recorded with a raw file, restored before its first frame.
+  IntegralState& SavedIntegralState() { return integralState_; }
+  Vec3 RecordingRootPosition() const { return recordingRootPosition_; }
+  void SetRecordingRootPosition(const Vec3& root) { recordingRootPosition_ = root; }
+
+  // --- Props (avatar_props.cpp); slots 0..6 are bones 160..166, others are ignored ---
+  // Sensor 0 unbinds the slot's bone.
+  void SetPropSensor(int slot, int sensorId);
+  void GetPropInfo(int slot, PropInfo* out) const;
+  // Parent first (when it changes), then sensor and name.
+  void SetPropInfo(int slot, const PropInfo& info);
+  // Moves the prop's joint in the skeleton while the slot is part of the BVH.
+  void SetPropParent(int slot, int parent);
+  // Adds or removes the prop's joint under its parent's; false with error 403 when the parent
+  // has no joint (the wish is kept and honoured by a later parent).
+  bool SetPropAsBvhPart(int slot, int inBvh);
+  void SetPropInstallationPosition(int slot, const PropPosition& pos);
+  void GetPropInstallationPosition(int slot, PropPosition* out) const;
+  int PropParentBone(int slot) const override;
+  int PropSensorId(int slot) const override;
+  const PropTracker& Prop(int slot) const { return props_[static_cast<std::size_t>(slot)]; }
+  const PropTracker* PropTrackers() const { return props_.data(); }
+
   // --- Calibration (avatar_calibration.cpp) ---
   // The result of the pose check; when allowed, the avatar collects samples of the pose.
   int StartPoseCalibration(int pose);
@@ -257,11 +317,23 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void ConvertBvhFrame(CalculatedFrame* frame);
   // Whether the contacts of a replayed recording's stored frames replace detection.
   static bool ContactsFromStoredFrames(const void* avatar);
+  void DropStoredFramesLocked();
+  void SolveStoredFrame(StoredFrame& stored);
+  void EditStoredContact(StoredFrame& stored, int bone, int state);
+  void ResetStoredContact(StoredFrame& stored, int bone);
   // Builds the record of a frame that is not solved (arm-only and upper-body modes).
   CalculatedFrame* SensorOnlyFrame(int halfFrameId, const float (*quaternions)[4],
                                    const float (*accelerations)[3], const float (*gyros)[3]);
 
+  static std::array<PropTracker, kPropSlotCount> MakePropTrackers();
+
   MultiAvatarManager& manager_;
+  std::array<PropTracker, kPropSlotCount> props_ = MakePropTrackers();
+  StoredFrameList storedFrames_;
+  std::atomic<int> storedCount_{0};
+  // The stored frame being re-solved, whose results go back into it; -1 outside a re-solve.
+  int resolvingStoredFrame_ = -1;
+  Vec3 recordingRootPosition_{};
   const float (*lastQuaternions_)[4] = nullptr;
   const float (*lastAccelerations_)[3] = nullptr;
   const float (*lastAngularRates_)[3] = nullptr;

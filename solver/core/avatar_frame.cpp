@@ -65,14 +65,6 @@ void Avatar::OnCalculatedFrame(CalculatedFrame* frame) {
   UpdatePlayer(frame);
 }
 
-void Avatar::StoreFrame(CalculatedFrame*) {
-  // Appends a copy of the frame to the stored frames of a pre-calculated recording.
-}
-
-void Avatar::UpdateStoredFrame(CalculatedFrame*) {
-  // Gives the stored frame at the frame's index the re-solved results.
-}
-
 void Avatar::UpdateFootLock(CalculatedFrame* frame) {
   // A smoothed frame lags the solver, so its feet cannot be put back onto the held points.
   if (solver_->GetSmoothingFilter()->Enabled() != 0) return;
@@ -158,14 +150,6 @@ void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
 void Avatar::ConvertBvhFrame(CalculatedFrame* frame) {
   converter_.ConvertFrame(reinterpret_cast<const double(*)[6]>(frame->state),
                           frame->globalQuaternions);
-}
-
-void Avatar::UpdatePropTrackers(CalculatedFrame*) {
-  // Each prop slot with a sensor follows its bone.
-}
-
-void Avatar::EmitPropData(CalculatedFrame*) {
-  // One prop record per prop with a bound sensor to the prop-data callback.
 }
 
 }  // namespace ck

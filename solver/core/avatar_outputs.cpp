@@ -56,6 +56,7 @@ void Avatar::SetBvhFormat(int withDisplacement, int rotationOrder) {
     CollectBvhJointOffsets(skeleton_.get(), boneOffsets_.data(), tposeOffsets_.data(),
                            tposeOffsetCount_);
     converter_.SetRotationOrder(rotationOrder);
+    for (PropTracker& prop : props_) prop.SetRotationOrder(rotationOrder);
     converter_.SetWithDisplacement(withDisplacement);
     // Counted from the tree itself so that the frame layout always matches what it writes.
     bvhNodeCount_ = std::min(CountBvhJoints(skeleton_.get()), kMaxBvhNodes);

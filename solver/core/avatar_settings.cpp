@@ -51,7 +51,7 @@ void Avatar::SetFrequency(int hz) {
   stateTester_.SetFrequency(static_cast<unsigned>(hz));
   solver_->SetFrequency(hz);
   if (hz > 0) bvhExporter_.SetFrameTime(1.0 / hz);
-  // The prop trackers take the frequency here once they exist.
+  for (PropTracker& prop : props_) prop.SetFrequency(hz);
 }
 
 int Avatar::SetMagneticImmuneLevel(int level) {

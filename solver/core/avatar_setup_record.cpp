@@ -153,16 +153,17 @@ void captureAvatarSetup(Avatar& avatar, AvatarSetupRecord& record) {
   record.solverParams = *avatar.SolverParams();
   std::memset(&record.integralState, 0, sizeof record.integralState);
   avatar.CaptureSolverSnapshot(&record.rootPosition, &record.integralState);
-  // One entry per prop bone with a sensor; the parent, name and installation come from the
-  // avatar's prop slots once it has them (no parent, no name, no installation until then).
+  // One entry per prop bone with a sensor, as the avatar's prop slot describes it.
   for (int slot = 0; slot < kPropSlotCount; ++slot) {
     const int sensorId = record.sensorIds[static_cast<std::size_t>(kFirstPropBone + slot)];
     if (sensorId == 0) continue;
     PropInfo info{};
+    avatar.GetPropInfo(slot, &info);
     info.sensorId = sensorId;
-    info.parentBone = -1;
+    PropPosition installation{};
+    avatar.GetPropInstallationPosition(slot, &installation);
     record.propInfos.push_back(info);
-    record.propInstallations.push_back(PropPosition{});
+    record.propInstallations.push_back(installation);
   }
 }
 

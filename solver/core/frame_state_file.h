@@ -12,8 +12,6 @@
 
 namespace ck {
 
-using StoredFrameList = std::vector<std::unique_ptr<StoredFrame>>;
-
 constexpr char kFrameStateMagic[3] = {'F', 'E', 'C'};
 constexpr long kFrameStateHeaderSize = 11;  // magic and the writer's version
 constexpr int kLegacyFrameStateNodeCount = 21;

@@ -5,6 +5,7 @@
 
 #include "core/avatar.h"
 #include "core/last_error.h"
+#include "output/data_play_raw.h"
 #include "platform/file_system.h"
 
 namespace ck {
@@ -15,12 +16,16 @@ constexpr int kSensorsPerActor = 17;
 
 }  // namespace
 
-MultiAvatarManager::MultiAvatarManager() {
+MultiAvatarManager::MultiAvatarManager() : playback_(std::make_unique<DataPlayRaw>(*this)) {
   framer_.SetReceiver(this);
   SetSensorSuitType(1);
 }
 
 MultiAvatarManager::~MultiAvatarManager() {
+  // The playback thread reads the switches, callbacks and avatars: it is stopped and joined
+  // before any of them changes.
+  playback_->Release();
+  playback_.reset();
   switches_.centreOfMassBroadcast = 0;
   switches_.calculatedDataBroadcast = 0;
   switches_.bvhDataBroadcast = 0;
@@ -101,6 +106,8 @@ void MultiAvatarManager::SetRunningMode(int mode) {
   if (mode == 1) {
     snapshotAvatarSetups(*this, snapshot_);
   } else if (mode == 0) {
+    // The live avatars come back in place of a recording's: its playback ends first.
+    playback_->Close();
     restoreAvatarSetups(*this, snapshot_);
     clearLastError();
   }

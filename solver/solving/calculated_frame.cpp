@@ -27,6 +27,20 @@ double* StoredFrame::OwnState() {
   return state;
 }
 
+void StoredFrame::TakeResolvedResults(const CalculatedFrame& solved) {
+  Arrays& own = *arrays_;
+  copyArray(leftFootPoints, own.leftFootPoints, solved.leftFootPoints);
+  copyArray(rightFootPoints, own.rightFootPoints, solved.rightFootPoints);
+  copyArray(jointStarts, own.jointStarts, solved.jointStarts);
+  copyArray(jointEnds, own.jointEnds, solved.jointEnds);
+  contactFlags = solved.contactFlags;
+  if (solved.globalQuaternions != nullptr) {
+    globalQuaternions = own.globalQuaternions;
+    std::memcpy(own.globalQuaternions, solved.globalQuaternions, sizeof(float[4]) * kSegmentCount);
+  }
+  copyArray(state, own.state, solved.state);
+}
+
 void CalculatedFrame::CopyFrom(StoredFrame* dst, const CalculatedFrame* src, bool full) {
   StoredFrame::Arrays& own = *dst->arrays_;
   copyArray(dst->quaternions, own.quaternions, src->quaternions);

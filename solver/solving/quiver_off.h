@@ -12,7 +12,7 @@ namespace ck {
 
 class QuiverOff {
  public:
-  using FrameList = std::vector<std::unique_ptr<StoredFrame>>;
+  using FrameList = StoredFrameList;
 
   QuiverOff() = default;
   virtual ~QuiverOff() = default;

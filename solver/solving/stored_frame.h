@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "solving/calculated_frame.h"
 #include "solving/standard_bone_table.h"
@@ -19,6 +20,9 @@ class StoredFrame : public CalculatedFrame {
 
   // The frame's own state array, pointed at first when the frame had none.
   double* OwnState();
+  // What a re-solve of this frame changes: both feet's sole points, the joints, the contact
+  // flags, the global rotations of the 21 body segments and the whole state.
+  void TakeResolvedResults(const CalculatedFrame& solved);
 
  private:
   friend struct CalculatedFrame;
@@ -41,5 +45,8 @@ class StoredFrame : public CalculatedFrame {
 
   std::unique_ptr<Arrays> arrays_;
 };
+
+// The stored frames of one avatar, in frame order.
+using StoredFrameList = std::vector<std::unique_ptr<StoredFrame>>;
 
 }  // namespace ck

@@ -67,6 +67,29 @@ CKLIB_API void CkStopExportRawDataTxt(int avatar);
 /* Reads the header of a raw recording. The record stays valid until the next call. */
 CKLIB_API const RawFileInfo* CkGetRawFileInfo(const char* path);
 
+/* Progress of raw playback: frames done (or the frame played) of the total. */
+typedef void (*ProgressCallback)(void* userData, int done, int total);
+
+/* Raw recordings and their playback (running mode 1). Opening replaces the avatars by those of
+ * the file; pre-calculation solves every frame once and starts the paused playback thread. */
+CKLIB_API int CkOpenRawDataFile(const char* path);
+CKLIB_API void CkCloseRawDataFile(void);
+CKLIB_API int CkPreCalculateRawFile(int useFcdFile);
+CKLIB_API int CkRawDataPlayStart(void);
+CKLIB_API int CkRawDataPlayPause(void);
+CKLIB_API int CkRawDataPlayStop(void);
+CKLIB_API int CkRawDataPlaySetSpeed(float speed);
+CKLIB_API int CkRawDataPlaySetPlayingPosition(int frame);
+CKLIB_API int CkRawDataPlayGetPlayingPosition(void);
+CKLIB_API int CkRawDataPlayGetTotalFrames(void);
+CKLIB_API int CkRawDataPlaySetToNext(void);
+CKLIB_API int CkRawDataPlaySetToPrev(void);
+CKLIB_API int CkRawDataEnableReversePlay(int flag);
+/* Called on the playback thread once per played frame with (frame, total frames). */
+CKLIB_API void CkRegisterRawDataPlayingProgressHandle(void* userData, ProgressCallback callback);
+/* Called while a raw file is pre-calculated with (frames done, total frames). */
+CKLIB_API void CkRegisterRawFileLoadingProgressHandle(void* userData, ProgressCallback callback);
+
 CKLIB_EXTERN_C_END
 
 #endif

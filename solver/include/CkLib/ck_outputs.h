@@ -144,6 +144,36 @@ typedef void (*BufferedSensorDataCallback)(void* userData, int avatar, const voi
 /* Contact state of the live solver */
 CKLIB_API int CkGetContactData(int avatar, ContactData* out);
 
+/* Contact editing of a pre-calculated raw recording's stored frames (running mode 1, avatars in
+ * the full-body or lower-body mode). The edit exports return the last error code after the call
+ * (0 = done) and rewrite the recording's ".fcd" file after a successful edit. Contact bones are
+ * 0 (Hips), 3, 6 (feet), 10, 14 (hands). */
+CKLIB_API int CkEditContact(int avatar, int frame, int contactBone, int state);
+CKLIB_API int CkBatchEditContact(int avatar, int startFrame, int endFrame, int contactBone,
+                                 int state);
+CKLIB_API int CkResetContactEditStatus(int avatar, int frame, int contactBone);
+CKLIB_API int CkBatchResetContactEditStatus(int avatar, int startFrame, int endFrame,
+                                            int contactBone);
+/* Drops every edit of every avatar, re-solves all stored frames and deletes the ".fcd" file. */
+CKLIB_API int CkResetContactEidt(void);
+/* Re-solves frames start..end of an avatar without their edits, with contact debouncing. */
+CKLIB_API int CkCalculateFrames(int avatar, int startFrame, int endFrame);
+CKLIB_API int CkGetContactStatus(int avatar, int frame, int contactBone, int* state);
+/* Frames (0..10, default 2) by which a foot contact ending inside a re-solved range is cut. */
+CKLIB_API void CkSetFeetContactOptimizationLevel(unsigned level);
+CKLIB_API int CkGetFeetContactOptimizationLevel(void);
+CKLIB_API int Ck_TEST_FeetConstraintOptimization(int avatar, int level);
+
+/* Props: slots 0..6 are bones 160..166. */
+CKLIB_API int CkPropBindSensor(int avatar, int prop, int sensorId);
+CKLIB_API int CkPropRemoveSensor(int avatar, int prop);
+CKLIB_API int CkPropGetInfo(int avatar, int prop, PropInfo* out);
+CKLIB_API int CkPropSetInfo(int avatar, int prop, const PropInfo* info);
+CKLIB_API int CkPropSetParent(int avatar, int prop, int parentBone);
+CKLIB_API int CkPropGetInstallationPosition(int avatar, int prop, PropPosition* out);
+CKLIB_API int CkPropSetInstallationPosition(int avatar, int prop, const PropPosition* position);
+CKLIB_API int CkPropHandleNodeAsBVHPart(int avatar, int prop, int flag);
+
 /* Output switches */
 CKLIB_API void CkEnableBvhDataBoardcast(int flag);
 CKLIB_API void CkEnableCalculationDataBoardcast(int flag);

@@ -1,0 +1,111 @@
+// Exports of the props: seven slots per avatar, bones 160..166.
+#include "CkLib.h"
+#include "api/library_frame.h"
+#include "core/avatar.h"
+
+using namespace ck;
+
+namespace {
+
+// The avatar of a valid prop slot; a slot outside 0..6 is refused with error 20 rather than
+// used to index the avatar's slots.
+Avatar* propAvatar(int avatar, int prop) {
+  Avatar* a = requireAvatar(avatar);
+  if (a == nullptr) return nullptr;
+  if (prop < 0 || prop >= kPropSlotCount) {
+    setLastError(kErrIndexOutOfRange);
+    return nullptr;
+  }
+  return a;
+}
+
+}  // namespace
+
+extern "C" {
+
+CKLIB_API int CkPropBindSensor(int avatar, int prop, int sensorId) {
+  clearLastError();
+  if (sensorId <= 0) {
+    setLastError(kErrSensorIdRange);
+    return 0;
+  }
+  Avatar* a = propAvatar(avatar, prop);
+  if (a == nullptr) return 0;
+  a->SetPropSensor(prop, sensorId);
+  return 1;
+}
+
+CKLIB_API int CkPropRemoveSensor(int avatar, int prop) {
+  clearLastError();
+  Avatar* a = propAvatar(avatar, prop);
+  if (a == nullptr) return 0;
+  a->SetPropSensor(prop, 0);
+  return 1;
+}
+
+CKLIB_API int CkPropGetInfo(int avatar, int prop, PropInfo* out) {
+  clearLastError();
+  Avatar* a = propAvatar(avatar, prop);
+  if (a == nullptr) return 0;
+  if (out == nullptr) {
+    setLastError(kErrInvalidPointer);
+    return 0;
+  }
+  a->GetPropInfo(prop, out);
+  return 1;
+}
+
+CKLIB_API int CkPropSetInfo(int avatar, int prop, const PropInfo* info) {
+  clearLastError();
+  Avatar* a = propAvatar(avatar, prop);
+  if (a == nullptr) return 0;
+  if (info == nullptr) {
+    setLastError(kErrInvalidPointer);
+    return 0;
+  }
+  a->SetPropInfo(prop, *info);
+  return 1;
+}
+
+CKLIB_API int CkPropSetParent(int avatar, int prop, int parentBone) {
+  clearLastError();
+  Avatar* a = propAvatar(avatar, prop);
+  if (a == nullptr) return 0;
+  if (parentBone < -1 || parentBone >= kBoneCount) {
+    setLastError(kErrBoneRange);
+    return 0;
+  }
+  a->SetPropParent(prop, parentBone);
+  return 1;
+}
+
+CKLIB_API int CkPropGetInstallationPosition(int avatar, int prop, PropPosition* out) {
+  clearLastError();
+  Avatar* a = propAvatar(avatar, prop);
+  if (a == nullptr) return lastErrorCode();
+  if (out == nullptr) return setLastError(kErrInvalidPointer);
+  a->GetPropInstallationPosition(prop, out);
+  return 0;
+}
+
+CKLIB_API int CkPropSetInstallationPosition(int avatar, int prop, const PropPosition* position) {
+  clearLastError();
+  Avatar* a = propAvatar(avatar, prop);
+  if (a == nullptr) return 0;
+  if (position == nullptr) {
+    setLastError(kErrInvalidPointer);
+    return 0;
+  }
+  a->SetPropInstallationPosition(prop, *position);
+  return 1;
+}
+
+CKLIB_API int CkPropHandleNodeAsBVHPart(int avatar, int prop, int flag) {
+  clearLastError();
+  Avatar* a = propAvatar(avatar, prop);
+  if (a == nullptr) return 0;
+  a->SetPropAsBvhPart(prop, flag);  // a missing parent joint sets 403; the result stays 1
+  return 1;
+}
+
+}  // extern "C"
