@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "suitsim/error.h"
 
@@ -19,6 +18,9 @@ double smootherStep(double x) {
   return x * x * x * (x * (x * 6.0 - 15.0) + 10.0);
 }
 
+// The share of the excerpt's frames in which a foot may reach below the ground.
+constexpr double kGroundPercentile = 0.05;
+
 }  // namespace
 
 Timeline::Timeline(const Clip& clip, const Rig& rig, const TimelineSpec& spec) : clip_(clip) {
@@ -34,21 +36,27 @@ Timeline::Timeline(const Clip& clip, const Rig& rig, const TimelineSpec& spec) :
     throw Error("the clip excerpt is empty: \"" + clip.source + "\" lasts " +
                 std::to_string(clip.duration()) + " s");
 
-  // The ground: the lowest any foot point comes during the excerpt.
+  // The ground: the level the feet stand on, a low percentile of the lowest foot point over the
+  // excerpt's frames. Not the very lowest: a capture glitch of a few frames can dip a toe several
+  // centimetres below the floor, and would leave the actor standing that high above the ground
+  // (and never touching it) for the rest of the clip.
   const int first = static_cast<int>(std::floor(clipStart_ * clip.frameRate));
   const int last = std::min(
       clip.frameCount - 1, static_cast<int>(std::ceil((clipStart_ + clipLength) * clip.frameRate)));
   Pose pose = restPose(clip);
   GlobalPose g;
-  double ground = std::numeric_limits<double>::infinity();
+  std::vector<double> lowest;
   for (int f = first; f <= last; ++f) {
     for (size_t j = 0; j < clip.joints.size(); ++j) {
       pose.rotations[j] = clip.rotation(f, static_cast<int>(j));
       pose.translations[j] = clip.translation(f, static_cast<int>(j));
     }
     forwardKinematics(clip, pose, g);
-    ground = std::min(ground, lowestFootPoint(clip, rig, g));
+    lowest.push_back(lowestFootPoint(clip, rig, g));
   }
+  const auto rank = lowest.begin() + static_cast<long>(kGroundPercentile * (lowest.size() - 1));
+  std::nth_element(lowest.begin(), rank, lowest.end());
+  const double ground = *rank;
   // Heading at the start: where the hips' forward axis points, seen from above.
   align_ = Quaterniond::Identity();
   shift_ = Vector3d::Zero();

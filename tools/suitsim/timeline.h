@@ -52,7 +52,7 @@ class Timeline {
   double tPoseHipHeight_ = 0;
   double clipStart_ = 0;
   // The clip is turned about the vertical and moved so that it starts facing +z with its root
-  // above the origin and the lowest point its feet ever reach at y = 0.
+  // above the origin and the level its feet stand on at y = 0.
   Eigen::Quaterniond align_;
   Eigen::Vector3d shift_;
 };

@@ -47,6 +47,28 @@ TEST(SuitSimTruth, FeetTouchBetweenJumpsAndNeverInFlight) {
   EXPECT_GT(bothDown, rec.sampleCount() / 4);
 }
 
+// The ground is the floor the feet stand on through the whole clip: a capture glitch that dips a
+// toe below the floor for a few frames near the end of 01_01 must not lower it for every frame.
+TEST(SuitSimTruth, FeetTouchTheFloorThroughoutTheWholeClip) {
+  suitsim::Options options;
+  options.postures = {suitsim::Posture::TPose};
+  const suitsim::Recording rec =
+      suitsim::simulate(jumpsClip(), suitsim::builtinJointMap(), options);
+  const suitsim::Segment& clip = rec.segments.back();
+  ASSERT_EQ(clip.kind, suitsim::Segment::kClip);
+  // Every 4 s stretch holds a landing and a stand between jumps.
+  const int stretch = 4 * rec.rate;
+  for (int first = clip.firstSample; first + stretch <= clip.firstSample + clip.sampleCount;
+       first += stretch) {
+    int bothDown = 0;
+    for (int k = first; k < first + stretch; ++k)
+      bothDown += rec.truth[static_cast<size_t>(k)].rightFootContact &&
+                  rec.truth[static_cast<size_t>(k)].leftFootContact;
+    EXPECT_GT(bothDown, stretch / 5)
+        << "from " << rec.truth[static_cast<size_t>(first)].time << " s";
+  }
+}
+
 // The BVH frame is the solver frame with y up, in centimetres, the ground at y = 0 (the library
 // writes a solver point (x, y, z) as (x, hipHeight - z, y)); the orientations are the same turn
 // in the other axes.
