@@ -69,7 +69,9 @@ void DataExportBvhFile::Close() {
 bool DataExportBvhFile::WriteMotionHeader(std::FILE* file) const {
   std::fputs(hierarchyText_.c_str(), file);
   std::fprintf(file, "Frames: %ld\n", static_cast<long>(frameCount_));
-  std::fprintf(file, "Frame Time: %0.3f\n", frameTime_);
+  // Seven decimals: with three, 96 Hz would be written 0.010 and every reader would play the file
+  // at 100 Hz, 4 % fast.
+  std::fprintf(file, "Frame Time: %0.7f\n", frameTime_);
   return std::ferror(file) == 0;
 }
 

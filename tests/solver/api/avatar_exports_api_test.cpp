@@ -68,7 +68,7 @@ TEST_F(AvatarExports, BvhFileOfSolvedFramesReadsBackInAssimp) {
   const auto frames = std::find(all.begin(), all.end(), "Frames: 10");
   ASSERT_NE(frames, all.end());
   ASSERT_GE(all.end() - frames, 2);
-  EXPECT_EQ(*(frames + 1), "Frame Time: 0.010");
+  EXPECT_EQ(*(frames + 1), "Frame Time: 0.0104167");
   EXPECT_EQ(all.end() - frames - 2, 10);
   std::istringstream firstLine(*(frames + 2));
   int values = 0;

@@ -74,7 +74,7 @@ TEST_F(BvhExportTest, ThreeFramesOfSixChannelsAt96Hz) {
   exporter.Close();
 
   EXPECT_EQ(readFileText(bvhPath),
-            "HIERARCHY\nMOTION\nFrames: 3\nFrame Time: 0.010\n"
+            "HIERARCHY\nMOTION\nFrames: 3\nFrame Time: 0.0104167\n"
             "0.000000 0.500000 1.000000 1.500000 2.000000 2.500000 \n"
             "10.000000 10.500000 11.000000 11.500000 12.000000 12.500000 \n"
             "20.000000 20.500000 21.000000 21.500000 22.000000 22.500000 \n");
@@ -87,12 +87,12 @@ TEST_F(BvhExportTest, NoFrameGivesFramesZero) {
   exporter.SetChannelCount(9);
   const std::string path = exporter.OpenBvh("BVHData");
   exporter.Close();
-  EXPECT_EQ(readFileText(path), std::string(kHierarchy) + "Frames: 0\nFrame Time: 0.010\n");
+  EXPECT_EQ(readFileText(path), std::string(kHierarchy) + "Frames: 0\nFrame Time: 0.0104167\n");
 }
 
 TEST_F(BvhExportTest, AssimpReadsTheFileWithItsFrameCount) {
   exporter.SetChannelCount(9);
-  exporter.SetFrameTime(1.0 / 50);  // "%0.3f" keeps 0.020 exact
+  exporter.SetFrameTime(1.0 / 96);
   exporter.SetBufferSize(9 * 4 * 5);  // several writer threads for 23 frames
   const std::string path = exporter.OpenBvh("BVHData_WithDisp_01");
   for (int f = 0; f < 23; ++f) exporter.PushValues(Frame(9, f).data(), 9);
@@ -103,7 +103,7 @@ TEST_F(BvhExportTest, AssimpReadsTheFileWithItsFrameCount) {
   ASSERT_NE(scene, nullptr) << importer.GetErrorString();
   ASSERT_EQ(scene->mNumAnimations, 1u);
   const aiAnimation* animation = scene->mAnimations[0];
-  EXPECT_NEAR(animation->mTicksPerSecond, 50.0, 0.01);
+  EXPECT_NEAR(animation->mTicksPerSecond, 96.0, 0.01);  // not 100 Hz from a rounded frame time
   ASSERT_GE(animation->mNumChannels, 2u);
   for (unsigned c = 0; c < animation->mNumChannels; ++c) {
     EXPECT_EQ(animation->mChannels[c]->mNumRotationKeys, 23u);
