@@ -90,6 +90,11 @@ void BM_FramerAndParser(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
   state.counters["half_frames/s"] =
       benchmark::Counter(static_cast<double>(feed.halfFrames), benchmark::Counter::kIsRate);
+  // How many suits' live streams (17 packets of 37 bytes, 48 device frames a second) this keeps
+  // up with.
+  const double suitSeconds = static_cast<double>(stream.size()) / (kSensors * 37.0 * 48.0);
+  state.counters["realtime_x"] =
+      benchmark::Counter(suitSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 // Chunk sizes: one packet at a time, a serial-port read, a large socket read.
 BENCHMARK(BM_FramerAndParser)->Arg(37)->Arg(512)->Arg(8192);

@@ -127,7 +127,6 @@ SessionResult runSession(const suitsim::Recording& rec, const SessionOptions& op
   const int exportFrame = clip.firstSample / 2 + 1;
   bool calibrating = false;
   using Clock = std::chrono::steady_clock;
-  Clock::time_point clipStart{};
   for (int n = 0; n <= rec.deviceFrameCount(); ++n) {
     if (options.calibrate && starts[static_cast<size_t>(n)] >= 0) {
       collector.progress = 0;
@@ -142,17 +141,18 @@ SessionResult runSession(const suitsim::Recording& rec, const SessionOptions& op
       if (options.climbContact) CkEnableClimbContact(kAvatar, 1);
       result.clipFirstFrame = static_cast<int>(result.frames.size());
       result.hierarchy = copyPath(CkGetBvhInheritanceTxt(kAvatar));
-      clipStart = Clock::now();
     }
     collector.pushing = n;
     const std::vector<std::uint8_t> bytes = rec.deviceFrame(n);
+    const Clock::time_point pushed = Clock::now();
     CkPushData(bytes.data(), static_cast<int>(bytes.size()));
+    if (n >= exportFrame)
+      result.clipPushSeconds += std::chrono::duration<double>(Clock::now() - pushed).count();
     if (calibrating && collector.progress >= 1.0f) {
       ++result.posturesCalibrated;
       calibrating = false;
     }
   }
-  result.clipPushSeconds = std::chrono::duration<double>(Clock::now() - clipStart).count();
   result.clipSolvedFrames = static_cast<int>(result.frames.size()) - result.clipFirstFrame;
   if (options.exportBvh) CkStopExportBvhData(kAvatar);
   if (options.exportCalculation) CkStopExportCalculationData(kAvatar);

@@ -42,9 +42,11 @@ struct SessionResult {
   // The calibrated sensor-frame directions of bones 0..20.
   std::array<Vec, ck::kSegmentCount> primary{}, secondary{};
   std::string bvhPath, calculationPath, rawPath;  // files written, empty when not asked for
-  int clipFirstFrame = 0;      // index into frames of the first frame of the clip segment
-  double clipPushSeconds = 0;  // wall time spent pushing the clip's device frames
+  int clipFirstFrame = 0;  // index into frames of the first frame of the clip segment
   int clipSolvedFrames = 0;
+  // Time spent in CkPushData over the clip's device frames: solving and every output, the
+  // collection of this session's callback included.
+  double clipPushSeconds = 0;
   std::string error;  // what went wrong, empty when all went well
 };
 
