@@ -60,8 +60,19 @@ TEST_P(Scorecard, SolvedMotionFollowsTheClip) {
   const e2e::SessionResult session = e2e::runSession(rec);
   ASSERT_EQ(session.error, "");
   ASSERT_EQ(session.posturesCalibrated, 4);
-  const e2e::Scores s = e2e::score(rec, session);
+  // Orientations as a player sees them: the BVH data frames' channels through the hierarchy.
+  const e2e::Scores s = e2e::score(rec, session, e2e::RotationSource::kBvh);
   std::cout << c << "\n" << e2e::formatScores(s);
+  // The same from the solver's quaternions and the calibration, turned as the converter is
+  // specified to: the BVH output loses nothing on its way.
+  const e2e::Scores solver = e2e::score(rec, session, e2e::RotationSource::kSolver);
+  ASSERT_EQ(solver.segments.size(), s.segments.size());
+  for (size_t i = 0; i < s.segments.size(); ++i) {
+    EXPECT_NEAR(s.segments[i].medianDeg, solver.segments[i].medianDeg, 0.2)
+        << ck::standardBoneName(s.segments[i].bone);
+    EXPECT_NEAR(s.segments[i].p95Deg, solver.segments[i].p95Deg, 0.2)
+        << ck::standardBoneName(s.segments[i].bone);
+  }
   // Every sample of the clip is solved once.
   EXPECT_EQ(s.frames, e2e::clipSegment(rec).sampleCount);
 
@@ -76,6 +87,10 @@ TEST_P(Scorecard, SolvedMotionFollowsTheClip) {
   EXPECT_GT(s.contactRecall, l.contactRecall);
 }
 
+// The Neck, Spine1 and Spine have no sensor: the library blends them from the hips, the upper back
+// and the head with fixed weights, which a real spine does not follow (the same blend of the true
+// hips, upper back and head gives the same errors). The Neck's frame is built from two blends that
+// are not orthogonal, which adds up to 10 degrees when the head bends far (01_03, climbing).
 // 01_01: forward jumps, a turn, jumps back. 01_03: walks and climbs onto playground equipment
 // (up to 0.9 m above the floor), where the solver, which assumes one flat floor, keeps the feet
 // in contact and the hips at standing height: its contacts there are not ground contacts.
@@ -83,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
     Clips, Scorecard,
     ::testing::Values(
         Case{"01_01.bvh", false, {0.3, 0.5, 2.8, 3.0, 13, 22, 80, 120, 4.0, 0.90, 0.89}},
-        Case{"01_03.bvh", false, {0.3, 0.5, 2.8, 3.0, 14, 28, 65, 120, 4.0, 0.38, 0.88}},
+        Case{"01_03.bvh", false, {0.3, 0.5, 2.8, 3.0, 14, 40, 65, 120, 4.0, 0.38, 0.88}},
         Case{"01_01.bvh", true, {1.2, 2.0, 3.0, 4.0, 13, 22, 80, 120, 4.0, 0.90, 0.89}},
-        Case{"01_03.bvh", true, {1.2, 2.0, 3.0, 4.0, 14, 28, 65, 120, 4.0, 0.38, 0.88}}),
+        Case{"01_03.bvh", true, {1.2, 2.0, 3.0, 4.0, 14, 40, 65, 120, 4.0, 0.38, 0.88}}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name =
           std::string(info.param.clip).substr(0, 5) + (info.param.noisy ? "_noisy" : "_clean");

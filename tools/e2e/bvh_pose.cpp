@@ -37,10 +37,12 @@ Matrix3d canonicalFrame(int bone) {
   return m;
 }
 
-// The rotation that takes the bone's canonical frame onto the directions a and b.
+// The rotation that takes the bone's canonical frame onto the directions a and b. Like the
+// converter, it does not make b orthogonal to a: the blended frames of the bones without a sensor
+// come out as the library outputs them.
 Quaterniond frameRotation(int bone, Vector3d a, Vector3d b) {
   a.normalize();
-  b = (b - b.dot(a) * a).normalized();
+  b.normalize();
   Matrix3d f;
   f.col(0) = a;
   f.col(1) = b;
