@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -34,7 +35,9 @@ void BM_BvhFileExport(benchmark::State& state) {
   exporter.SetChannelCount(kChannels);
   exporter.SetFrameTime(1.0 / kFrameRate);
   std::int64_t bytes = 0;
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     const char* path = exporter.OpenBvh("BVHData_WithDisp_01");
     if (path == nullptr) {
       state.SkipWithError("the export did not open");
@@ -43,17 +46,17 @@ void BM_BvhFileExport(benchmark::State& state) {
     const std::string finished = path;
     for (const std::vector<float>& frame : frames) exporter.PushValues(frame.data(), kChannels);
     exporter.Close();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     bytes += static_cast<std::int64_t>(std::filesystem::file_size(finished));
     std::filesystem::remove(finished);
     state.ResumeTiming();
   }
   std::filesystem::remove_all(folder);
-  state.SetBytesProcessed(bytes);
-  state.counters["frames/s"] =
-      benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["realtime_x"] =
-      benchmark::Counter(kFrames / kFrameRate, benchmark::Counter::kIsIterationInvariantRate);
+  const double written = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
+  state.counters["MB/s"] = static_cast<double>(bytes) / seconds / 1e6;
+  state.counters["frames/s"] = written / seconds;
+  state.counters["realtime_x"] = written / kFrameRate / seconds;
 }
 BENCHMARK(BM_BvhFileExport)->UseRealTime()->Unit(benchmark::kMillisecond);
 

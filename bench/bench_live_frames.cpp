@@ -2,9 +2,10 @@
 // suit, pushed device frame by device frame for 1 and 4 calibrated avatars with the BVH data,
 // calculation data and contact outputs on. Prints the microseconds per solved frame and the share
 // of the real-time budget used: every avatar's two half-frames of one device frame within 1/48 s
-// (budget_used 1.0 is exactly real time).
+// (budget_pct 100 is exactly real time).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -81,19 +82,18 @@ void BM_LiveFrames(benchmark::State& state) {
   CkRegisterContactDataCallback(nullptr, onContacts);
 
   int n = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const std::vector<std::uint8_t>& bytes = frames[static_cast<size_t>(clipFrame + n)];
     CkPushData(bytes.data(), static_cast<int>(bytes.size()));
     n = (n + 1) % kLoopFrames;
   }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+      static_cast<double>(state.iterations());
   CkLibRelease();
-  const double solvedPerIteration = 2.0 * avatars;
-  state.counters["us_per_frame"] =
-      benchmark::Counter(solvedPerIteration * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
-  state.counters["budget_used"] =
-      benchmark::Counter(1.0 / kDeviceFrameRate, benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["us_per_frame"] = seconds * 1e6 / (2.0 * avatars);
+  state.counters["budget_pct"] = 100 * seconds * kDeviceFrameRate;
   if (bvhFrames < static_cast<long>(state.iterations()))
     state.SkipWithError("frames went unsolved");
 }

@@ -2,6 +2,7 @@
 // stream into packets and the packet parser decoding them into half-frames.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -80,12 +81,15 @@ void BM_FramerAndParser(benchmark::State& state) {
   ParserFeed feed;
   ck::DeviceStreamFramer framer;
   framer.SetReceiver(&feed);
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (std::size_t at = 0; at < stream.size(); at += static_cast<std::size_t>(chunk)) {
       const int n = static_cast<int>(std::min<std::size_t>(chunk, stream.size() - at));
       framer.Push(-1, stream.data() + at, n);
     }
   }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   framer.SetReceiver(nullptr);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
   state.counters["half_frames/s"] =
@@ -93,8 +97,7 @@ void BM_FramerAndParser(benchmark::State& state) {
   // How many suits' live streams (17 packets of 37 bytes, 48 device frames a second) this keeps
   // up with.
   const double suitSeconds = static_cast<double>(stream.size()) / (kSensors * 37.0 * 48.0);
-  state.counters["realtime_x"] =
-      benchmark::Counter(suitSeconds, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["realtime_x"] = suitSeconds * static_cast<double>(state.iterations()) / seconds;
 }
 // Chunk sizes: one packet at a time, a serial-port read, a large socket read.
 BENCHMARK(BM_FramerAndParser)->Arg(37)->Arg(512)->Arg(8192);

@@ -50,7 +50,7 @@ void printVersion() {
 
 int run(const Arguments& args) {
   std::filesystem::create_directories(args.output);
-  const std::string folder = std::filesystem::absolute(args.output).string();
+  const std::string folder = std::filesystem::weakly_canonical(args.output).string();
 
   const suitsim::Recording rec =
       suitsim::simulate(suitsim::clipPath(args.clip), e2e::scenarioOptions(args.noisy));
@@ -72,8 +72,9 @@ int run(const Arguments& args) {
   std::printf("Calibrated %d postures; solved %d frames of the clip.\n", session.posturesCalibrated,
               session.clipSolvedFrames);
 
-  const e2e::Scores scores = e2e::score(rec, session);
-  std::printf("\nAccuracy against the clip:\n%s", e2e::formatScores(scores).c_str());
+  const e2e::Scores scores = e2e::score(rec, session, e2e::RotationSource::kBvh);
+  std::printf("\nAccuracy of the BVH output and the solver against the clip:\n%s",
+              e2e::formatScores(scores).c_str());
 
   const double perFrame = session.clipPushSeconds / session.clipSolvedFrames;
   std::printf(

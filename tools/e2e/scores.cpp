@@ -49,7 +49,8 @@ Scores score(const suitsim::Recording& rec, const SessionResult& session, Rotati
   std::vector<std::vector<double>> angles(ck::kSegmentCount);
   std::vector<double> all, root, height;
   bool started = false;
-  Vector2d solvedStart, trueStart, lastTrue;
+  Vector2d solvedStart = Vector2d::Zero(), trueStart = Vector2d::Zero(),
+           lastTrue = Vector2d::Zero();
   int truePositive = 0, falsePositive = 0, falseNegative = 0;
   for (size_t f = 0; f < session.frames.size(); ++f) {
     const SolvedFrame& frame = session.frames[f];
