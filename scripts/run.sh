@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Starts what `make run` shows: the demonstration of the solver library on a recorded motion clip,
-# writing its files under the build folder.
+# Starts what `make run` shows: the demonstration of the solver library on a recorded motion clip.
+# Its files go to build/demo-output/, emptied first so that it holds this run's files only.
 set -euo pipefail
 build_dir=${1:-build/release}
-exec "$build_dir/solver/demo/ckdemo" --output "$build_dir/../demo-output" "${@:2}"
+output="$build_dir/../demo-output"
+rm -rf "$output"
+exec "$build_dir/solver/demo/ckdemo" --output "$output" "${@:2}"

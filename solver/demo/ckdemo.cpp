@@ -17,6 +17,8 @@ namespace {
 
 const char* kUsage =
     "usage: ckdemo [--clip NAME] [--noisy] [--output FOLDER]\n"
+    "Plays a motion clip through a simulated suit into CkLib, writes the BVH, calculation data\n"
+    "and raw recording files, and scores the solved motion against the clip.\n"
     "  --clip NAME      a clip of /usr/share/assimp/models/BVH (default 01_01.bvh)\n"
     "  --noisy          sensor noise and gyro bias on\n"
     "  --output FOLDER  where the files go (default demo-output)\n";
@@ -103,6 +105,11 @@ int run(const Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
   Arguments args;
   if (!parse(argc, argv, args)) {
     std::fputs(kUsage, stderr);
