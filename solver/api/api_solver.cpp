@@ -6,6 +6,7 @@
 
 #include "CkLib.h"
 #include "api/library_frame.h"
+#include "output/data_play_raw.h"
 #include "core/avatar.h"
 #include "solving/kalman_params.h"
 
@@ -63,7 +64,8 @@ CKLIB_API void CkSetDataAcquisitionFrequency(int avatar, int hz) {
     setLastError(kErrNotPositive);
     return;
   }
-  // Raw playback takes the frequency first here once it exists.
+  // A recording being processed plays at the frequency too.
+  if (g_manager->RunningMode() == 1) g_manager->Playback().SetFrequency(hz);
   a->SetFrequency(hz);
 }
 

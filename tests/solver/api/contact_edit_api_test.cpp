@@ -185,6 +185,16 @@ TEST_F(ContactEditApi, FeetContactLevelIsCheckedAndKept) {
   EXPECT_EQ(CkGetFeetContactOptimizationLevel(), 0);
 }
 
+TEST_F(ContactEditApi, TestLevelIsStoredUncheckedAndReSolvesEverything) {
+  EXPECT_EQ(Ck_TEST_FeetConstraintOptimization(0, 3), 30);
+  ASSERT_EQ(RecordAndPreCalculate({1, 6}), 12);
+  EXPECT_EQ(CkEditContact(0, 4, kRightFoot, 0), 0);
+  EXPECT_EQ(Ck_TEST_FeetConstraintOptimization(0, 20), 0);
+  EXPECT_EQ(CkGetFeetContactOptimizationLevel(), 20);
+  for (int f = 0; f < 12; ++f) EXPECT_EQ(Avatar0().StoredFrameAt(f)->editedContacts, 0u) << f;
+  EXPECT_EQ(Ck_TEST_FeetConstraintOptimization(4, 2), 500);
+}
+
 TEST_F(ContactEditApi, LiveFramesNeverWriteIntoTheStoredFrames) {
   ASSERT_EQ(RecordAndPreCalculate({1, 6}), 12);
   const std::vector<double> before(Avatar0().StoredFrameAt(3)->state,

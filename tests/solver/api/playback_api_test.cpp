@@ -117,6 +117,10 @@ TEST_F(PlaybackApi, FramePeriodFollowsFrequencyAndSpeed) {
   EXPECT_NEAR(playback.FramePeriod(), 20.833, 1e-3);
   CkRawDataPlaySetSpeed(-1.0f);
   EXPECT_LT(playback.FramePeriod(), 0);
+  // The data frequency of raw-file mode is the recording's pace too.
+  CkRawDataPlaySetSpeed(2.0f);
+  CkSetDataAcquisitionFrequency(0, 120);
+  EXPECT_NEAR(playback.FramePeriod(), 1000.0 / 120 / 2, 1e-3);
 }
 
 TEST_F(PlaybackApi, FramesArePacedByTheirPeriod) {
