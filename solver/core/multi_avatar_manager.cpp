@@ -51,7 +51,11 @@ Avatar* MultiAvatarManager::CreateAvatar() {
   const int index = AvatarCount();
   auto avatar = std::make_unique<Avatar>(*this, index);
   avatar->SetHalfFrequencyMode(switches_.halfFrequencyMode.load() != 0);
-  avatars_.push_back(std::move(avatar));
+  {
+    // Raw playback walks the list while it shows a frame.
+    std::unique_lock<std::mutex> frames = playback_->LockFrames();
+    avatars_.push_back(std::move(avatar));
+  }
   SetSensorSuitType(suitType_);
   Avatar* created = avatars_.back().get();
   created->SetPlayerBridge(playerBridge_.get());
@@ -66,8 +70,12 @@ int MultiAvatarManager::RemoveAvatar(int index) {
     setLastError(kErrAvatarIndex);
     return -1;
   }
-  avatars_.erase(avatars_.begin() + index);
-  for (int j = 0; j < AvatarCount(); ++j) avatars_[static_cast<std::size_t>(j)]->SetIndex(j);
+  {
+    // Raw playback walks the list while it shows a frame.
+    std::unique_lock<std::mutex> frames = playback_->LockFrames();
+    avatars_.erase(avatars_.begin() + index);
+    for (int j = 0; j < AvatarCount(); ++j) avatars_[static_cast<std::size_t>(j)]->SetIndex(j);
+  }
   UpdateSensorsPerAvatar();
   playerBridge_->SetRoleCount(static_cast<unsigned>(AvatarCount()));
   for (int j = index; j < AvatarCount(); ++j)

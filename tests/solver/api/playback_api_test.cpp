@@ -234,6 +234,17 @@ TEST_F(PlaybackApi, ClosingOrReleasingWhilePlayingEndsThePlayback) {
   EXPECT_EQ(CkGetAvatarCount(), 0);
 }
 
+TEST_F(PlaybackApi, AvatarsMayGoWhilePlaying) {
+  RecordAndPreCalculate({2, 20});
+  CkRawDataPlaySetSpeed(50.0f);
+  CkRawDataPlayStart();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(CkRemoveAvatar(0), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(CkRemoveAvatar(0), 0);
+  ASSERT_TRUE(WaitUntilPaused());
+}
+
 TEST_F(PlaybackApi, ReturningToRealTimeRestoresTheLiveAvatars) {
   const std::string path = testsupport::recordSwayingActors({1, 6});
   CkCreateAvatar();
