@@ -41,7 +41,7 @@ void MultiAvatarManager::FeedRawPackets(const std::uint8_t* block, int length, i
     routed[kSensorPacketLength] = static_cast<std::uint8_t>(avatar);
     if (rawExporter_.IsRunning()) rawExporter_.PushRecord(routed);
     Avatar& target = *avatars_[static_cast<std::size_t>(avatar)];
-    // The avatar's raw text export takes the packet here once it exists.
+    target.PushRawTextPacket(record);
     const int bone = target.Binding().BoneOfSensor(record[kSensorIdOffset]);
     if (isValidBone(bone)) target.ReceivingStatus().Count(bone);
   }

@@ -335,3 +335,25 @@ TEST_F(PlaybackApi, OpeningAFileThatIsNoRecordingFails) {
 }
 
 }  // namespace
+
+namespace {
+
+int lineCount(const std::string& path) {
+  std::ifstream in(path);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+TEST_F(PlaybackApi, PlayedPacketsReachARunningRawTextExport) {
+  ASSERT_EQ(RecordAndPreCalculate({1, 10}), 20);
+  const char* exported = CkExportRawDataTxt(0, 1);  // sensor 1 sits on the hips
+  ASSERT_NE(exported, nullptr) << CkGetLastErrorMessage();
+  const std::string path = exported;
+  PlayToThePause();
+  CkStopExportRawDataTxt(0);
+  // Two lines per packet: the frames shown re-feed the packets of their device frames.
+  EXPECT_GE(lineCount(path), 2 * 9);
+}
+
+}  // namespace
