@@ -1,7 +1,11 @@
 // The demonstration of CkLib: a recorded human motion clip goes through a simulated suit into the
 // library, which calibrates the actor in its four postures, solves the clip and writes the BVH
 // file, the calculation data file and the raw recording. The solved motion is then scored against
-// the motion it came from, and the BVH file is read back with Assimp.
+// the motion it came from, the BVH file is read back with Assimp and the raw recording is played
+// back through the library.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +13,8 @@
 
 #include "CkLib.h"
 #include "e2e/bvh_file.h"
+#include "e2e/bvh_pose.h"
+#include "e2e/playback.h"
 #include "e2e/scenario.h"
 #include "e2e/scores.h"
 #include "e2e/session.h"
@@ -48,6 +54,41 @@ void printVersion() {
   std::printf("CkLib %u.%u.%u.%u\n", static_cast<unsigned>(v & 0xFFFF),
               static_cast<unsigned>((v >> 16) & 0xFFFF), static_cast<unsigned>((v >> 32) & 0xFFFF),
               static_cast<unsigned>((v >> 48) & 0xFFFF));
+}
+
+// The raw recording opened, pre-calculated and played back through the library, against the live
+// frames of the same samples.
+bool playBack(const suitsim::Recording& rec, const e2e::SessionResult& live) {
+  const int firstSample = 2 * (e2e::clipSegment(rec).firstSample / 2 + 1);
+  const auto start = std::chrono::steady_clock::now();
+  const e2e::SessionResult played = e2e::playRawRecording(live.rawPath, firstSample);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!played.error.empty()) {
+    std::printf("\nPlayback failed: %s\n", played.error.c_str());
+    return false;
+  }
+  std::vector<const e2e::SolvedFrame*> liveFrame(static_cast<size_t>(rec.sampleCount()), nullptr);
+  for (const e2e::SolvedFrame& f : live.frames) liveFrame[static_cast<size_t>(f.sample)] = &f;
+  double worstDeg = 0;
+  for (const e2e::SolvedFrame& p : played.frames) {
+    if (p.sample >= rec.sampleCount() || liveFrame[static_cast<size_t>(p.sample)] == nullptr)
+      continue;
+    const e2e::Rotations a = e2e::rotationsFromSolver(p, played.primary, played.secondary);
+    const e2e::Rotations b = e2e::rotationsFromSolver(*liveFrame[static_cast<size_t>(p.sample)],
+                                                      live.primary, live.secondary);
+    for (size_t bone = 0; bone < a.size(); ++bone)
+      worstDeg = std::max(worstDeg, a[bone].angularDistance(b[bone]) * 180 / M_PI);
+  }
+  const e2e::Scores scores = e2e::score(rec, played, e2e::RotationSource::kBvh);
+  std::printf(
+      "\nThe raw recording opened, pre-calculated and played back at 100 times its pace: %zu "
+      "frames in %.1f s.\n  Orientations as live (largest difference %.3f deg); with the foot "
+      "contacts cleaned by pre-calculation\n  the hips' horizontal error is %.1f cm median, "
+      "%.1f cm p95; contacts precision %.3f, recall %.3f.\n",
+      played.frames.size(), seconds, worstDeg, scores.rootMedianCm, scores.rootP95Cm,
+      scores.contactPrecision, scores.contactRecall);
+  return true;
 }
 
 int run(const Arguments& args) {
@@ -99,7 +140,8 @@ int run(const Arguments& args) {
   if (info != nullptr)
     std::printf("                    %d frames at %d Hz of %d avatar\n", info->frameCount,
                 info->frequency, info->avatarCount);
-  return bvh.error.empty() && info != nullptr ? 0 : 1;
+  const bool played = playBack(rec, session);
+  return bvh.error.empty() && info != nullptr && played ? 0 : 1;
 }
 
 }  // namespace
