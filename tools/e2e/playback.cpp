@@ -26,18 +26,7 @@ struct Player {
     if (index < 0 || index >= total) return;
     SolvedFrame& frame = result->frames[static_cast<size_t>(index)];
     frame.sample = firstSample + index;
-    CalculatedData solved;
-    if (CkGetCalculatedData(kAvatar, &solved) != 0) return;
-    for (int i = 0; i < 3; ++i)
-      frame.hips[static_cast<size_t>(i)] = static_cast<float>(solved.state[i]);
-    for (int b = 0; b < ck::kSegmentCount; ++b)
-      std::memcpy(frame.quaternions[static_cast<size_t>(b)].data(), solved.globalQuaternions[b],
-                  sizeof(Quat));
-    frame.contacts = 0;
-    ContactData contacts;
-    if (CkGetContactData(kAvatar, &contacts) == 0)
-      for (const auto& c : contacts.contacts)
-        if (c.contact != 0) frame.contacts |= 1u << c.bone;
+    if (!readLastFrame(kAvatar, frame)) return;
     const int skip = header.withReference != 0 ? 6 : 0;
     const int count = header.dataCount - skip;
     if (count != result->channelCount) return;
@@ -92,15 +81,7 @@ SessionResult playRawRecording(const std::string& path, int firstSample,
   player.seen.assign(static_cast<size_t>(total), 0);
   result.frames.resize(static_cast<size_t>(total));
   result.bvhChannels.resize(static_cast<size_t>(total) * static_cast<size_t>(result.channelCount));
-  CalibrationData calibration;
-  if (CkGetCalibrationData(kAvatar, &calibration) == 0)
-    for (int b = 0; b < ck::kSegmentCount; ++b) {
-      const CkVec3& p = calibration.primaryDirections[b];
-      const CkVec3& s = calibration.secondaryDirections[b];
-      result.primary[static_cast<size_t>(b)] = {p.x, p.y, p.z};
-      result.secondary[static_cast<size_t>(b)] = {s.x, s.y, s.z};
-    }
-
+  readCalibration(kAvatar, result);
   CkRegisterBvhDataBoardcastHandle(&player, onBvhData);
   CkRegisterRawDataPlayingProgressHandle(&player, onPlayed);
   CkRawDataPlaySetSpeed(options.speed);

@@ -36,17 +36,7 @@ struct Collector {
   void onBvhFrame(const BvhDataFrameHeader& header, const float* data) {
     SolvedFrame frame;
     frame.sample = sampleOf(header.frameIndex);
-    CalculatedData solved;
-    if (CkGetCalculatedData(kAvatar, &solved) != 0) return;
-    for (int i = 0; i < 3; ++i)
-      frame.hips[static_cast<size_t>(i)] = static_cast<float>(solved.state[i]);
-    for (int b = 0; b < ck::kSegmentCount; ++b)
-      std::memcpy(frame.quaternions[static_cast<size_t>(b)].data(), solved.globalQuaternions[b],
-                  sizeof(Quat));
-    ContactData contacts;
-    if (CkGetContactData(kAvatar, &contacts) == 0)
-      for (const auto& c : contacts.contacts)
-        if (c.contact != 0) frame.contacts |= 1u << c.bone;
+    if (!readLastFrame(kAvatar, frame)) return;
     result->frames.push_back(frame);
     if (!keepChannels) return;
     const int skip = header.withReference != 0 ? 6 : 0;
@@ -73,6 +63,33 @@ std::string copyPath(const char* path) {
 }
 
 }  // namespace
+
+bool readLastFrame(int avatar, SolvedFrame& frame) {
+  CalculatedData solved;
+  if (CkGetCalculatedData(avatar, &solved) != 0) return false;
+  for (int i = 0; i < 3; ++i)
+    frame.hips[static_cast<size_t>(i)] = static_cast<float>(solved.state[i]);
+  for (int b = 0; b < ck::kSegmentCount; ++b)
+    std::memcpy(frame.quaternions[static_cast<size_t>(b)].data(), solved.globalQuaternions[b],
+                sizeof(Quat));
+  frame.contacts = 0;
+  ContactData contacts;
+  if (CkGetContactData(avatar, &contacts) == 0)
+    for (const auto& c : contacts.contacts)
+      if (c.contact != 0) frame.contacts |= 1u << c.bone;
+  return true;
+}
+
+void readCalibration(int avatar, SessionResult& result) {
+  CalibrationData calibration;
+  if (CkGetCalibrationData(avatar, &calibration) != 0) return;
+  for (int b = 0; b < ck::kSegmentCount; ++b) {
+    const CkVec3& p = calibration.primaryDirections[b];
+    const CkVec3& s = calibration.secondaryDirections[b];
+    result.primary[static_cast<size_t>(b)] = {p.x, p.y, p.z};
+    result.secondary[static_cast<size_t>(b)] = {s.x, s.y, s.z};
+  }
+}
 
 const suitsim::Segment& clipSegment(const suitsim::Recording& rec) {
   for (const suitsim::Segment& s : rec.segments)
@@ -123,12 +140,14 @@ SessionResult runSession(const suitsim::Recording& rec, const SessionOptions& op
 
   const std::vector<int> starts = calibrationStarts(rec);
   const suitsim::Segment& clip = clipSegment(rec);
-  // Opening the exports just before this frame makes the clip's first device frame their first.
+  // Exports opened just before this frame is pushed: the BVH and calculation files start with
+  // the frames of the device frame before it, the one that holds the clip's first sample (a device
+  // frame is solved when the next one arrives); the raw recording with this frame's packets.
   const int exportFrame = clip.firstSample / 2 + 1;
   bool calibrating = false;
   using Clock = std::chrono::steady_clock;
   for (int n = 0; n <= rec.deviceFrameCount(); ++n) {
-    if (options.calibrate && starts[static_cast<size_t>(n)] >= 0) {
+    if (starts[static_cast<size_t>(n)] >= 0) {
       collector.progress = 0;
       calibrating = CkCalibrateAvatar(kAvatar, starts[static_cast<size_t>(n)]) == 1;
       if (!calibrating) result.error = "a calibration did not start";
@@ -138,7 +157,6 @@ SessionResult runSession(const suitsim::Recording& rec, const SessionOptions& op
       if (options.exportCalculation)
         result.calculationPath = copyPath(CkExportCalculationData(kAvatar));
       if (options.exportRaw) result.rawPath = copyPath(CkExportRawData());
-      if (options.climbContact) CkEnableClimbContact(kAvatar, 1);
       result.clipFirstFrame = static_cast<int>(result.frames.size());
       result.hierarchy = copyPath(CkGetBvhInheritanceTxt(kAvatar));
     }
@@ -160,14 +178,7 @@ SessionResult runSession(const suitsim::Recording& rec, const SessionOptions& op
   CkRegisterBvhDataBoardcastHandle(nullptr, nullptr);
   CkRegisterCalibrationProgressHandle(nullptr, nullptr);
 
-  CalibrationData calibration;
-  if (CkGetCalibrationData(kAvatar, &calibration) == 0)
-    for (int b = 0; b < ck::kSegmentCount; ++b) {
-      const CkVec3& p = calibration.primaryDirections[b];
-      const CkVec3& s = calibration.secondaryDirections[b];
-      result.primary[static_cast<size_t>(b)] = {p.x, p.y, p.z};
-      result.secondary[static_cast<size_t>(b)] = {s.x, s.y, s.z};
-    }
+  readCalibration(kAvatar, result);
   if (calibrating && result.error.empty()) result.error = "a calibration never completed";
   if ((options.exportBvh && result.bvhPath.empty()) ||
       (options.exportCalculation && result.calculationPath.empty()) ||

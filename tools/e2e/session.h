@@ -1,6 +1,7 @@
 // One actor's session through CkLib's C interface: a simulated suit's recording is pushed device
-// frame by device frame, each calibration posture is calibrated during its hold, and every solved
-// frame is collected as the library hands it out (BVH data frame, solver state, contacts).
+// frame by device frame, each posture of the recording is calibrated during its hold (frames are
+// not solved while a calibration collects them), and every solved frame is collected as the
+// library hands it out (BVH data frame, solver state, contacts).
 #pragma once
 
 #include <array>
@@ -23,18 +24,16 @@ struct SolvedFrame {
 };
 
 struct SessionOptions {
-  bool calibrate = true;  // calibrate every posture of the recording during its hold
   // Folder for the library's data and file exports; empty writes no files.
   std::string outputFolder;
   bool exportBvh = false;          // BVH file of the clip (CkExportBvhData)
   bool exportCalculation = false;  // calculation data file of the clip
   bool exportRaw = false;          // raw recording of the clip (CkExportRawData)
   bool keepBvhChannels = true;     // keep every BVH data frame's channel values
-  bool climbContact = false;       // the solver's climb contact, from the clip's start
 };
 
 struct SessionResult {
-  std::vector<SolvedFrame> frames;  // every frame solved after the first calibration, in order
+  std::vector<SolvedFrame> frames;  // every frame the library solved, in order
   int channelCount = 0;             // channel values per BVH data frame
   std::vector<float> bvhChannels;   // frames.size() x channelCount, when kept
   std::string hierarchy;            // the avatar's BVH hierarchy text
@@ -42,7 +41,9 @@ struct SessionResult {
   // The calibrated sensor-frame directions of bones 0..20.
   std::array<Vec, ck::kSegmentCount> primary{}, secondary{};
   std::string bvhPath, calculationPath, rawPath;  // files written, empty when not asked for
-  int clipFirstFrame = 0;  // index into frames of the first frame of the clip segment
+  // The exports open just before the clip's first whole device frame is pushed: the frames from
+  // this index on are the ones the files hold.
+  int clipFirstFrame = 0;
   int clipSolvedFrames = 0;
   // Time spent in CkPushData over the clip's device frames: solving and every output, the
   // collection of this session's callback included.
@@ -56,6 +57,13 @@ const suitsim::Segment& clipSegment(const suitsim::Recording& rec);
 // Runs the recording through a fresh avatar of the library, which must be initialised and hold
 // no avatar yet; leaves the avatar in place (the caller releases the library).
 SessionResult runSession(const suitsim::Recording& rec, const SessionOptions& options = {});
+
+// The avatar's last solved frame (solver state, quaternions, contacts) into frame, its sample
+// left alone; false when the library refuses the avatar. Takes no lock: callable from the
+// library's BVH data callback, which comes after the frame has become the avatar's last.
+bool readLastFrame(int avatar, SolvedFrame& frame);
+// The avatar's calibrated directions of bones 0..20 into result.
+void readCalibration(int avatar, SessionResult& result);
 
 // Binds the recording's sensors to an avatar's bones.
 bool bindSensors(int avatar, const suitsim::Recording& rec);
