@@ -5,6 +5,7 @@
 #include "CkLib.h"
 #include "api/library_frame.h"
 #include "core/avatar.h"
+#include "platform/debug_output.h"
 
 using namespace ck;
 
@@ -57,6 +58,8 @@ CKLIB_API int CkSetAvatarName(int avatar, const char* name) {
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr) return lastErrorCode();
   if (name == nullptr) return setLastError(kErrInvalidPointer);
+  platform::debugOutput("SetCharacterName()");
+  platform::debugOutput(name);
   return a->SetName(name);
 }
 
