@@ -337,7 +337,7 @@ TEST(BVHDataConvert, MovingModeAdvancesAgainstTheLean) {
   rig.converter.EnableMoving(1);
   rig.Convert();
   const Vec3 upright = rig.Position(kHips);
-  // Spine2 leaning forward by 30 degrees: its horizontal part 0.5 passes the 0.25 threshold.
+  // Spine2 leaning forward by 30 degrees: its horizontal component 0.5 passes the 0.25 threshold.
   rig.quats[kSpine2] = toSolverQuat(axisAngle({1, 0, 0}, 30));
   rig.Convert();
   rig.Convert();
