@@ -123,25 +123,6 @@ void QuatToEulerDegrees(const float q[4], int order, float out[3]) {
                               kDegreesPerRadian);
 }
 
-Vec3 BlendByBendAngle(const Vec3& p, const Vec3& h) {
-  const double lp = length(p), lh = length(h), lsum = length(p + h);
-  double c = (lh * lh + lp * lp - lsum * lsum) / (2 * lh * lp);
-  c = c > 0.9999999999 ? 0.9999999999 : (c < -0.9999999999 ? -0.9999999999 : c);
-  const double theta = 180.0 - std::acos(c) * 180.0 / 3.14159265;
-  double wp, wh;
-  if (theta < 40) {
-    wp = 0.9;
-    wh = 0.1;
-  } else if (theta > 70) {
-    wp = 0.4;
-    wh = 0.6;
-  } else {
-    wp = ((theta - 40) * 0.4 + (70 - theta) * 0.9) / 30;
-    wh = ((theta - 40) * 0.6 + (70 - theta) * 0.1) / 30;
-  }
-  return p * static_cast<float>(wp) + h * static_cast<float>(wh);
-}
-
 BVHDataConvert::BVHDataConvert() {
   for (auto& q : global_) Quaternion::Identity(q);
   for (auto& q : local_) Quaternion::Identity(q);

@@ -13,6 +13,7 @@
 #include "output/position_averager.h"
 #include "output/rotation_order.h"
 #include "solving/body_dimensions.h"
+#include "solving/neck_blend.h"
 #include "solving/standard_bone_table.h"
 
 namespace ck {
@@ -27,9 +28,6 @@ struct ManagerSwitches;
 // intrinsic decomposition R = R1 R2 R3 with the middle angle in [-90, 90]; zeros for an unknown
 // order.
 void QuatToEulerDegrees(const float q[4], int order, float out[3]);
-
-// The blend of two directions by the angle between them, for the neck between Spine2 and Head.
-Vec3 BlendByBendAngle(const Vec3& p, const Vec3& h);
 
 // What the converter reads of its avatar; none of it is owned.
 struct ConverterLinks {

@@ -11,6 +11,7 @@
 #include "solving/body_dimensions.h"
 #include "solving/body_model.h"
 #include "solving/kalman_params.h"
+#include "solving/neck_blend.h"
 #include "solving/stored_frame.h"
 
 namespace ck {
@@ -364,26 +365,10 @@ void Kalmansteps::ComputeSegmentArms(const float (*q)[4]) {
   for (int s = 0; s < kSegmentCount; ++s) {
     Vec3 d;
     switch (s) {
-      case kNeck: {
-        // Blend by the bend between head and upper back: a bent head pulls the neck with it.
-        const double hh = dot(h, h), kk = dot(k, k);
-        const Vec3 hk = h + k;
-        const double denominator = 2.0 * std::sqrt(hh) * std::sqrt(kk);
-        double c = denominator > 0 ? (hh + kk - dot(hk, hk)) / denominator : -1.0;
-        c = std::clamp(c, -0.9999999999, 0.9999999999);
-        const double theta = 180.0 - std::acos(c) * 180.0 / 3.14159265;
-        double e, u;
-        if (theta < 40) {
-          e = 0.9, u = 0.1;
-        } else if (theta > 70) {
-          e = 0.4, u = 0.6;
-        } else {
-          e = ((theta - 40) * 0.4 + (70 - theta) * 0.9) / 30;
-          u = ((theta - 40) * 0.6 + (70 - theta) * 0.1) / 30;
-        }
-        d = normalized(k * static_cast<float>(e) + h * static_cast<float>(u));
+      case kNeck:
+        // A bent head pulls the neck with it.
+        d = normalized(BlendByBendAngle(k, h));
         break;
-      }
       case kSpine3:
         d = normalized(h * 0.05f + k * 0.95f);
         break;
