@@ -5,6 +5,7 @@
 
 #include "core/avatar.h"
 #include "core/crc8.h"
+#include "core/frame_bytes.h"
 #include "core/last_error.h"
 #include "core/multi_avatar_manager.h"
 #include "output/data_play_raw.h"
@@ -38,14 +39,6 @@ class FlagOn {
 
 template <typename T>
 FlagOn(std::atomic<T>&) -> FlagOn<T>;
-
-double readDouble(const std::uint8_t* bytes) {
-  double value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
-void writeDouble(std::uint8_t* bytes, double value) { std::memcpy(bytes, &value, sizeof value); }
 
 }  // namespace
 
@@ -261,13 +254,13 @@ void DataPlayRaw::AlignIntegralState(Avatar& avatar) {
     // recorded root position.
     const Vec3 root = avatar.RecordingRootPosition();
     std::uint8_t* first = saved.bytes + kSegmentsOffset + 4;
-    const float delta[3] = {root.x - static_cast<float>(readDouble(first)),
-                            root.y - static_cast<float>(readDouble(first + 8)),
-                            root.z - static_cast<float>(readDouble(first + 16))};
+    const float delta[3] = {root.x - static_cast<float>(getField<double>(first, 0)),
+                            root.y - static_cast<float>(getField<double>(first + 8, 0)),
+                            root.z - static_cast<float>(getField<double>(first + 16, 0))};
     for (int s = 0; s < kSegmentCount; ++s) {
       std::uint8_t* position = saved.bytes + kSegmentsOffset + s * kSegmentEntrySize + 4;
       for (int k = 0; k < 3; ++k) {
-        writeDouble(position + 8 * k, readDouble(position + 8 * k) + delta[k]);
+        putField(position + 8 * k, 0, getField<double>(position + 8 * k, 0) + delta[k]);
       }
     }
   }

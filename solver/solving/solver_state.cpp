@@ -1,6 +1,7 @@
 // Clearing, capturing, restoring and shifting the solver's accumulated (integral) state.
 #include <cstring>
 
+#include "core/frame_bytes.h"
 #include "solving/kalmansteps.h"
 
 namespace ck {
@@ -22,18 +23,6 @@ static_assert(kSegmentsOffset + kSegmentCount * kSegmentEntrySize == kInputOffse
               "segments end where the input arrays begin");
 static_assert(kCovarianceOffset + kCovarianceBytes == CK_INTEGRAL_STATE_SIZE,
               "the covariance closes the record");
-
-template <typename T>
-void put(std::uint8_t* bytes, int offset, const T& value) {
-  std::memcpy(bytes + offset, &value, sizeof value);
-}
-
-template <typename T>
-T get(const std::uint8_t* bytes, int offset) {
-  T value;
-  std::memcpy(&value, bytes + offset, sizeof value);
-  return value;
-}
 
 }  // namespace
 
@@ -64,22 +53,22 @@ void Kalmansteps::ClearIntegralState() {
 
 int Kalmansteps::GetIntegralState(IntegralState* record) const {
   std::uint8_t* bytes = record->bytes;
-  put(bytes, kSwitchesOffset, params_.forcedContact);
-  put(bytes, kSwitchesOffset + 4, params_.feetContacts);
-  put(bytes, kSwitchesOffset + 8, params_.handContacts);
-  put(bytes, kSwitchesOffset + 12, params_.hipContact);
+  putField(bytes, kSwitchesOffset, params_.forcedContact);
+  putField(bytes, kSwitchesOffset + 4, params_.feetContacts);
+  putField(bytes, kSwitchesOffset + 8, params_.handContacts);
+  putField(bytes, kSwitchesOffset + 12, params_.hipContact);
   for (int s = 0; s < kSegmentCount; ++s) {
     const int at = kSegmentsOffset + s * kSegmentEntrySize;
-    put(bytes, at, static_cast<std::int32_t>(s));
+    putField(bytes, at, static_cast<std::int32_t>(s));
     std::memcpy(bytes + at + 4, state_.data() + 6 * s, 6 * sizeof(double));
   }
-  const std::int32_t used = get<std::int32_t>(bytes, 0);
+  const std::int32_t used = getField<std::int32_t>(bytes, 0);
   // The covariance follows what the record holds so far; a count that would put it outside the
   // record places it where a complete record keeps it.
   int offset = kInputOffset + used;
   if (used < 0 || offset > kCovarianceOffset) offset = kCovarianceOffset;
   std::memcpy(bytes + offset, P_.data(), kCovarianceBytes);
-  put(bytes, 0, static_cast<std::int32_t>(offset - kInputOffset + kSolverBytes));
+  putField(bytes, 0, static_cast<std::int32_t>(offset - kInputOffset + kSolverBytes));
   return kSolverBytes;
 }
 
