@@ -9,6 +9,7 @@
 
 #include "CkLib.h"
 #include "support/ck_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -96,17 +97,8 @@ TEST_F(LibraryApi, DoNothingExportsOnlyClearTheError) {
 
 class DataFolders : public CkLibTest {
  protected:
-  void SetUp() override {
-    CkLibTest::SetUp();
-    char pattern[] = "/tmp/cklib-folders-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    rmdir(dir_.c_str());
-    CkLibTest::TearDown();
-  }
-  std::string dir_;
+  testsupport::TempFolder folder_{"cklib-folders"};
+  const std::string& dir_ = folder_.Path();
 };
 
 TEST_F(DataFolders, ExistingFoldersAreAccepted) {
