@@ -3,7 +3,8 @@
 # ThreadSanitizer.
 add_library(tk_datasender_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/loopback.cpp)
 target_include_directories(tk_datasender_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(tk_datasender_test_support PUBLIC Threads::Threads PRIVATE tk_options)
+# The send loop is the library's own; everything a client says on the wire is the tests'.
+target_link_libraries(tk_datasender_test_support PUBLIC Threads::Threads PRIVATE bds_internal tk_options)
 
 tk_add_test_folder(test_datasender ${CMAKE_CURRENT_LIST_DIR}/internal
   bds_internal tk_datasender_test_support)

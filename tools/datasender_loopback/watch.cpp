@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "datasender_loopback/frame_cutter.h"
+#include "net/socket_fd.h"
 
 namespace loopback {
 namespace {
@@ -51,14 +52,7 @@ class Connection {
   }
 
   bool sendAll(const std::vector<std::uint8_t>& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      sent += static_cast<std::size_t>(n);
-    }
-    return true;
+    return bds::sendAll(fd_, bytes.data(), bytes.size());
   }
 
  private:

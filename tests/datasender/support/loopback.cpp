@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "net/socket_fd.h"
+
 namespace dstest {
 namespace {
 
@@ -103,14 +105,7 @@ LoopbackClient::LoopbackClient(int port, int receiveBuffer) {
 LoopbackClient::~LoopbackClient() { close(); }
 
 bool LoopbackClient::send(const Bytes& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
+  return bds::sendAll(fd_, bytes.data(), bytes.size());
 }
 
 std::optional<Bytes> LoopbackClient::read(std::size_t size, double seconds) {
