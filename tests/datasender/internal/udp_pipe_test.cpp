@@ -3,9 +3,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datasender/support/loopback.h"
@@ -44,6 +48,71 @@ TEST_F(UdpPipe, EachTargetGetsOneDatagramPerFrameInOrder) {
         EXPECT_EQ(*datagram, frames[i]) << "frame " << i;
       }
   }
+}
+
+// One socket on every loop-back address of a port, telling which address each datagram was sent
+// to: two targets that differ only in their loop-back address land here in the order they went.
+class AddressedReceiver {
+ public:
+  AddressedReceiver() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    const timeval patience{20, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  }
+  ~AddressedReceiver() { ::close(fd_); }
+  int port() const { return port_; }
+
+  // The next datagram with the address it was sent to; an empty address when none came.
+  std::pair<std::string, Bytes> receive() {
+    Bytes bytes(65536);
+    iovec piece{bytes.data(), bytes.size()};
+    alignas(cmsghdr) char control[256];
+    msghdr message{};
+    message.msg_iov = &piece;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(fd_, &message, 0);
+    if (n < 0) return {};
+    bytes.resize(static_cast<std::size_t>(n));
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+      in_pktinfo info;
+      std::memcpy(&info, CMSG_DATA(c), sizeof info);
+      char text[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
+      return {text, bytes};
+    }
+    return {"?", bytes};
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(UdpPipe, TargetsAreServedInListOrderFrameByFrame) {
+  AddressedReceiver receiver;
+  ASSERT_TRUE(pipe_.add_client("127.0.0.2", receiver.port()));
+  ASSERT_TRUE(pipe_.add_client("127.0.0.1", receiver.port()));
+  pipe_.holdSending(true);  // all three go out in one wake
+  for (std::size_t i = 0; i < 3; ++i) push(dstest::patternFrame(i, 30));
+  pipe_.holdSending(false);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (const char* target : {"127.0.0.2", "127.0.0.1"}) {
+      const auto [address, bytes] = receiver.receive();
+      EXPECT_EQ(address, target) << "frame " << i;
+      EXPECT_EQ(bytes, dstest::patternFrame(i, 30)) << "frame " << i;
+    }
 }
 
 TEST_F(UdpPipe, ATargetIsAddedOnceAndRemovedOnce) {
