@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -80,21 +81,21 @@ void BM_DeviceFrameThroughThePipe(benchmark::State& state) {
   int n = 0;
   long frames = 0;
   const long allocationsBefore = g_allocations.load();
+  const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const auto& frame = suit.deviceFrames[static_cast<size_t>(n)];
     solver.PushData(frame.data(), static_cast<int>(frame.size()), actor);
     n = (n + 1) % kLoopFrames;
     ++frames;
   }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const long allocations = g_allocations.load() - allocationsBefore;
   benchmark::DoNotOptimize(sink);
 
-  state.counters["us_per_frame"] =
-      benchmark::Counter(static_cast<double>(frames) * 1e-6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["budget_pct"] =
-      benchmark::Counter(static_cast<double>(frames) * kBudgetSeconds / 100.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double perFrame = seconds / static_cast<double>(frames > 0 ? frames : 1);
+  state.counters["us_per_frame"] = perFrame * 1e6;
+  state.counters["budget_pct"] = 100.0 * perFrame / kBudgetSeconds;
   state.counters["allocs_per_frame"] =
       static_cast<double>(allocations) / static_cast<double>(frames > 0 ? frames : 1);
 

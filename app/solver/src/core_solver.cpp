@@ -40,6 +40,8 @@ CoreSolver::CoreSolver() = default;
 CoreSolver::~CoreSolver() = default;
 
 void CoreSolver::Initialize() {
+  // Once only: the library keeps the first factory it is given.
+  if (factor_ != nullptr) return;
   factor_ = std::make_unique<internal::StageplayFactor>();
   CreateStageplay(factor_.get());
   runningMode_ = kNoSource;

@@ -6,7 +6,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include "tlcore/solver/raw_file_info.h"
+#include "tlcore/solver/standard_bone_name.h"
 
 namespace tlcore {
 namespace solver {

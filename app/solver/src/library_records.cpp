@@ -15,7 +15,8 @@ static_assert(sizeof(KalmanParams) == 120, "the library's parameter record is 12
   X(framePeriod, framePeriod)                                                                 \
   X(wERR, wERR)                                                                               \
   X(aERR, aERR)                                                                               \
-  X(alpha, alpha) X(dERR, dERR) X(gERR, gERR) X(damp, damp) X(damp1, damp1) X(c, c) X(g, g)   \
+  X(alpha, alpha)                                                                             \
+  X(dERR, dERR) X(gERR, gERR) X(damp, damp) X(damp1, damp1) X(c, c) X(g, g)                   \
       X(covarianceStart, covarianceStart) X(tcrrr, tcrrr) X(tol1, tol1) X(tol2, tol2)         \
           X(tol3, tol3) X(atol, atol) X(vtol, vtol) X(KBodyX, KBodyX) X(kBodyV, kBodyV)       \
               X(kFeetX, kFeetX) X(kFeetV, kFeetV) X(kFeetZ, kFeetZ) X(hipH, hipContactHeight) \

@@ -1,6 +1,5 @@
 #include "tlcore/solver/output_pipe.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <utility>
@@ -136,16 +135,18 @@ void OutputPipePrivate::OnCenterOfMass(int avatar, const char* text, std::size_t
 }
 
 void OutputPipePrivate::OnCenterOfMassData(int avatar, const char* text) {
-  List& list = lists_[kCenterOfMass];
-  std::lock_guard<std::mutex> lock(list.mutex);
-  if (list.records.empty()) return;
-  int textAvatar = 0;
+  // Parsed for the first listener, so not at all while nobody listens.
+  bool parsed = false;
   float position[3] = {0, 0, 0};
-  std::sscanf(text, "AID%d-vect_Mass:%f %f %f ||", &textAvatar, &position[0], &position[1],
-              &position[2]);
-  list.fanningOutOn.store(std::this_thread::get_id());
-  for (ListenerRecord* record : list.records) record->centerOfMassHandler(avatar, position);
-  list.fanningOutOn.store(std::thread::id());
+  FanOut(kCenterOfMass, [&](ListenerRecord& record) {
+    if (!parsed) {
+      int textAvatar = 0;
+      std::sscanf(text, "AID%d-vect_Mass:%f %f %f ||", &textAvatar, &position[0], &position[1],
+                  &position[2]);
+      parsed = true;
+    }
+    record.centerOfMassHandler(avatar, position);
+  });
 }
 
 // ---- OutputPipe ----

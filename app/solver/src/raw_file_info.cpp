@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "CkLib.h"
 #include "library_codes.h"
@@ -92,19 +91,6 @@ void RawFileInfo::AvatarInfo::GetBoundBones(std::vector<int>& bones) const {
   for (int bone = 0; bone < kStandardBoneCount; ++bone) {
     if (ReadInt32(record_ + kSensorIdsAt + 4 * bone) != 0) bones.push_back(bone);
   }
-}
-
-std::string StandardBoneName(int index) {
-  static std::vector<std::string> names;
-  static std::once_flag read;
-  std::call_once(read, [] {
-    const StandardBoneEntry* table = CkGetStandardBoneTable();
-    for (int bone = 0; table != nullptr && bone < kStandardBoneCount; ++bone) {
-      names.emplace_back(table[bone].name);
-    }
-  });
-  if (index < 0 || index >= static_cast<int>(names.size())) return std::string();
-  return names[static_cast<std::size_t>(index)];
 }
 
 }  // namespace solver

@@ -40,7 +40,10 @@ class BaseActor {
 
 // Owns the actor objects. The list changes on the GUI thread; the library's callbacks look actors
 // up by avatar index on the solving threads, so every change and lookup takes listMutex_, which
-// guards the list alone and is never held across a library call.
+// guards the list alone and is never held across a library call. An actor found that way stays
+// valid during the callback because actors are destroyed only while none of their frames is
+// being solved: live actors under the solver mutex (ActorSolverBase::SolverMutex), a recording's
+// actors once its playback has stopped.
 class ActorsManagerBase {
  public:
   ActorsManagerBase() = default;

@@ -50,6 +50,7 @@ class CoreSolver : public CoreSolverBase {
   ~CoreSolver() override;
 
   // Creates the player factory and hands it to the library, and builds the default join maps.
+  // Start-up calls it once; later calls do nothing.
   void Initialize();
   int GetRunningMode() const { return runningMode_; }
   // Enters a mode: delegates hear OnRunningModeChanging, the library switches, then they hear

@@ -1,5 +1,4 @@
-// Read-only services of the recording browser: a copy of a raw recording's header and the names
-// of the standard bones.
+// A copy of a raw recording's header, for the recording browser.
 #pragma once
 
 #include <cstddef>
@@ -58,9 +57,6 @@ class RawFileInfo {
   std::unique_ptr<std::uint8_t, FreeBlock> block_;
   std::size_t size_ = 0;
 };
-
-// The name of a standard bone, 0 ("Hips") to 166; empty outside that range.
-std::string StandardBoneName(int index);
 
 }  // namespace solver
 }  // namespace tlcore
