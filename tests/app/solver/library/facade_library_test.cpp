@@ -187,4 +187,23 @@ TEST(FacadeThroughTheLibrary, BatchEditingSetsTheContactOfEachFrameOfTheRange) {
   player.Close();
 }
 
+TEST(FacadeThroughTheLibrary, ShutdownInOrderMakesNoCallAfterTheRelease) {
+  {
+    LibraryRig rig(true);
+    BaseActor* actor = rig.AddSuitActor();
+    auto* listener = rig.pipe.CreateListener(0);
+    listener->SetBvhDataHandler([](auto, int) {});
+    rig.Push(actor, 0, 2);
+    rig.pipe.DestroyListener(listener);
+    EXPECT_EQ(CkGetAvatarCount(), 1);
+  }
+  // The release clears the last error; a call that needs the library afterwards sets one.
+  EXPECT_EQ(CkGetLastErrorCode(), 0) << CkGetLastErrorMessage();
+  EXPECT_LT(CkCreateAvatar(), 0) << "the library still answers after its release";
+
+  LibraryRig again;
+  EXPECT_EQ(CkGetAvatarCount(), 0);
+  EXPECT_EQ(again.actors.AddActor(new BaseActor)->GetAvatarIndex(), 0);
+}
+
 }  // namespace

@@ -68,16 +68,4 @@ TEST(PlaybackThroughTheLibrary, AFrozenPositionHoldsWhileTheRecordingPlays) {
   player.SetDelegate(nullptr);
 }
 
-TEST(PlaybackThroughTheLibrary, TheLibraryEndsWithReleaseAndStartsAgain) {
-  {
-    LibraryRig rig;
-    rig.AddSuitActor();
-    EXPECT_EQ(CkGetAvatarCount(), 1);
-  }
-  EXPECT_LT(CkCreateAvatar(), 0) << "the library still answers after its release";
-  LibraryRig again;
-  EXPECT_EQ(CkGetAvatarCount(), 0);
-  EXPECT_EQ(again.actors.AddActor(new tlcore::solver::BaseActor)->GetAvatarIndex(), 0);
-}
-
 }  // namespace
