@@ -4,7 +4,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "host/tellur_application.h"
 #include "host/vt_settings.h"
 
 namespace {
@@ -46,9 +45,8 @@ void LanguageManager::uninstallTranslator() {
 }
 
 void LanguageManager::saveCurrentLanguage() {
-  TellurApplication* app = TellurApplication::instance();
-  if (app && app->settings()) {
-    app->settings()->setValue("UserTrack/Languagecurrentlang", currentLanguageCode());
+  if (VTSettings* settings = VTSettings::application()) {
+    settings->setValue("UserTrack/Languagecurrentlang", currentLanguageCode());
   }
 }
 

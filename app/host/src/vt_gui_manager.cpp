@@ -38,11 +38,6 @@ const BoxKind* boxKind(int type) {
   return type >= 0 && type < 4 ? &kinds[type] : nullptr;
 }
 
-VTSettings* settingsStore() {
-  TellurApplication* app = TellurApplication::instance();
-  return app ? app->settings() : nullptr;
-}
-
 VTStatusBar* statusBar() {
   TellurApplication* app = TellurApplication::instance();
   MainWindow* window = app ? app->mainWindow() : nullptr;
@@ -76,7 +71,7 @@ int VTGuiManager::messageBox(const QString& text, int type, const QString& title
 int VTGuiManager::messageBoxWithDontShow(const QString& key, const QString& text, int type,
                                          const QString& title, QWidget* parent) {
   const BoxKind* kind = boxKind(type);
-  VTSettings* settings = settingsStore();
+  VTSettings* settings = VTSettings::application();
   const QString storedKey = kMessageBoxGroup + key;
   if (kind && settings && settings->value(storedKey, false).toBool()) {
     return type == 1 ? QMessageBox::Yes : QMessageBox::Ok;
@@ -99,7 +94,7 @@ QString VTGuiManager::imageBox(const QString& picturePath, const QString& title,
                                const QSize& size, int type, const QStringList& buttons,
                                const QString& key, bool honourDontShow) {
   if (type < 0 || type > 2) return QString();
-  VTSettings* settings = settingsStore();
+  VTSettings* settings = VTSettings::application();
   const QString storedKey = kImageBoxGroup + key;
   const bool show = settings ? settings->value(storedKey, true).toBool() : true;
   if (type == 2 && honourDontShow && !show) return "NOSHOW";

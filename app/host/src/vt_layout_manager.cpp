@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include "host/tellur_application.h"
 #include "host/vt_settings.h"
 
 namespace {
@@ -20,11 +19,6 @@ const BuiltInLayout kBuiltInLayouts[] = {
     {"Capture", ":/layout/resources/layout/capture_layout"},
     {"Replay and Demo", ":/layout/resources/layout/play_layout"},
 };
-
-VTSettings* settingsStore() {
-  TellurApplication* app = TellurApplication::instance();
-  return app ? app->settings() : nullptr;
-}
 
 // The id list as ints, whether the store kept it as a list or (an INI file) as texts.
 QList<QVariant> toIdList(const QVariant& stored) {
@@ -58,7 +52,7 @@ void VTLayoutManager::initialize() {
 }
 
 void VTLayoutManager::loadProperties() {
-  VTSettings* settings = settingsStore();
+  VTSettings* settings = VTSettings::application();
   if (!settings) return;
   const QString group = kPropertyGroup;
   currentId_ = settings->value(group + "currentId", 0).toInt();
@@ -67,7 +61,7 @@ void VTLayoutManager::loadProperties() {
 }
 
 void VTLayoutManager::saveProperties() {
-  VTSettings* settings = settingsStore();
+  VTSettings* settings = VTSettings::application();
   if (!settings) return;
   const QString group = kPropertyGroup;
   settings->setValue(group + "currentId", currentId_);
@@ -76,14 +70,14 @@ void VTLayoutManager::saveProperties() {
 }
 
 QString VTLayoutManager::layoutName(int id) const {
-  VTSettings* settings = settingsStore();
+  VTSettings* settings = VTSettings::application();
   const QString key = contentKey(id, "property", "layoutName");
   if (!settings || !settings->contains(key)) return tr("Invalid");
   return settings->value(key).toString();
 }
 
 void VTLayoutManager::setLayoutName(int id, const QString& name) {
-  if (VTSettings* settings = settingsStore()) {
+  if (VTSettings* settings = VTSettings::application()) {
     settings->setValue(contentKey(id, "property", "layoutName"), name);
   }
 }
@@ -126,7 +120,7 @@ void VTLayoutManager::saveCurrentUser(const LayoutContent& content) {
 }
 
 void VTLayoutManager::loadContent(int id, const char* copy, LayoutContent& content) const {
-  VTSettings* settings = settingsStore();
+  VTSettings* settings = VTSettings::application();
   if (!settings) return;
   const LayoutContent defaults;
   const auto read = [&](const char* field, const QVariant& fallback) {
@@ -142,7 +136,7 @@ void VTLayoutManager::loadContent(int id, const char* copy, LayoutContent& conte
 }
 
 void VTLayoutManager::saveContent(int id, const char* copy, const LayoutContent& content) {
-  VTSettings* settings = settingsStore();
+  VTSettings* settings = VTSettings::application();
   if (!settings) return;
   const auto write = [&](const char* field, const QVariant& value) {
     settings->setValue(contentKey(id, copy, field), value);

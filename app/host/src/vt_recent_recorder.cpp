@@ -17,11 +17,6 @@ constexpr int kMaxRecentWorkDirectories = 5;
 const char kRecentFileKey[] = "UserTrack/RecentFile";
 const char kRecentWorkDirectoryKey[] = "UserTrack/RecentWorkDirectory";
 
-VTSettings* settingsStore() {
-  TellurApplication* app = TellurApplication::instance();
-  return app ? app->settings() : nullptr;
-}
-
 // Puts entry in front of list, dropping equal entries (ignoring case) and the oldest one beyond
 // max.
 bool addToFront(QStringList& list, const QString& entry, int max) {
@@ -39,7 +34,7 @@ bool addToFront(QStringList& list, const QString& entry, int max) {
 }  // namespace
 
 VTRecentRecorder::VTRecentRecorder(QObject* parent) : QObject(parent) {
-  if (VTSettings* settings = settingsStore()) {
+  if (VTSettings* settings = VTSettings::application()) {
     recentFiles_ = parseEntries(settings->stringValue(kRecentFileKey, QString()));
     recentWorkDirectories_ =
         parseEntries(settings->stringValue(kRecentWorkDirectoryKey, QString()));
@@ -47,7 +42,7 @@ VTRecentRecorder::VTRecentRecorder(QObject* parent) : QObject(parent) {
 }
 
 VTRecentRecorder::~VTRecentRecorder() {
-  if (VTSettings* settings = settingsStore()) {
+  if (VTSettings* settings = VTSettings::application()) {
     settings->setValue(kRecentFileKey, joinEntries(recentFiles_));
     settings->setValue(kRecentWorkDirectoryKey, joinEntries(recentWorkDirectories_));
   }

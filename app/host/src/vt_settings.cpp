@@ -1,8 +1,15 @@
 #include "host/vt_settings.h"
 
+#include "host/tellur_application.h"
+
 VTSettings::VTSettings(QObject* parent)
     : QSettings(QSettings::NativeFormat, QSettings::UserScope, tr("Orvane"),
                 tr("Tellur Kinode Pro"), parent) {}
+
+VTSettings* VTSettings::application() {
+  TellurApplication* app = TellurApplication::instance();
+  return app ? app->settings() : nullptr;
+}
 
 bool VTSettings::boolValue(const char* key, bool defaultValue) const {
   return value(key, defaultValue).toBool();

@@ -5,17 +5,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "host/tellur_application.h"
 #include "host/vt_settings.h"
 
 namespace {
 
 const char kEnableWelcomeShow[] = "TELLUR_PRO_UILayout/EnableWelcomeShow";
-
-VTSettings* settingsStore() {
-  TellurApplication* app = TellurApplication::instance();
-  return app ? app->settings() : nullptr;
-}
 
 }  // namespace
 
@@ -31,7 +25,7 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QDialog(parent) {
   row->addStretch();
   dontShowAgain_ = new QCheckBox(tr("Don't show this again"), this);
   dontShowAgain_->setObjectName("checkBox");
-  VTSettings* settings = settingsStore();
+  VTSettings* settings = VTSettings::application();
   dontShowAgain_->setChecked(settings && !settings->boolValue(kEnableWelcomeShow, true));
   row->addWidget(dontShowAgain_);
   auto* close = new QPushButton(tr("Close"), this);
@@ -42,7 +36,7 @@ WelcomeDialog::WelcomeDialog(QWidget* parent) : QDialog(parent) {
 }
 
 WelcomeDialog::~WelcomeDialog() {
-  if (VTSettings* settings = settingsStore()) {
+  if (VTSettings* settings = VTSettings::application()) {
     settings->setValue(kEnableWelcomeShow, !dontShowAgain_->isChecked());
   }
 }

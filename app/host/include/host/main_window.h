@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -119,5 +120,5 @@ class MainWindow : public QMainWindow {
   bool fullScreen_ = false;
   std::vector<std::function<void()>> textSetters_;
   int closing_ = 0;
-  FloatLabel* floatLabel_ = nullptr;
+  QPointer<FloatLabel> floatLabel_;  // deletes itself when closed
 };

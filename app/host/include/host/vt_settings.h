@@ -11,6 +11,9 @@ class VTSettings : public QSettings {
  public:
   explicit VTSettings(QObject* parent = nullptr);
 
+  // The application object's store; null before it exists or outside the application.
+  static VTSettings* application();
+
   bool boolValue(const char* key, bool defaultValue) const;
   // The default when the stored value does not convert.
   int intValue(const char* key, int defaultValue) const;
