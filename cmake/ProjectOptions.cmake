@@ -34,7 +34,8 @@ endfunction()
 #   tk_add_test_folder(<name> <dir> [THREADS] [MAIN gtest|core|widgets] [ENV VAR=value...] <libs>...)
 #
 # MAIN picks the entry point: gtest's own (default), a QCoreApplication ("core", for QObject
-# code with queued signals) or a QApplication on the offscreen platform ("widgets").
+# code with queued signals), a QApplication on the offscreen platform ("widgets"), or the name of a
+# library target that holds an area's own main.
 # THREADS marks a folder whose tests hammer code from several threads: it is built and run by
 # the ThreadSanitizer build too (TK_TSAN), which builds nothing else.
 set(TK_TEST_SHARDS 4)
@@ -55,12 +56,18 @@ function(tk_add_test_folder name dir)
   elseif(arg_MAIN STREQUAL "widgets")
     set(main tk_qt_widgets_test_main)
   else()
-    message(FATAL_ERROR "tk_add_test_folder: unknown MAIN ${arg_MAIN}")
+    set(main ${arg_MAIN})  # an entry point of the area's own, e.g. one that builds its application
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE tk_options GTest::gtest GTest::gmock ${main}
     ${arg_UNPARSED_ARGUMENTS})
   set(env ${arg_ENV})
+  if(TK_SANITIZE AND NOT arg_MAIN MATCHES "^(|gtest|core)$")
+    # Programs with a QGuiApplication: Qt's offscreen platform never frees its screen. The slow
+    # unwinder sees through Qt's frames to the suppressed function (tests/lsan.supp).
+    list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  endif()
   if(TK_TSAN)
     list(APPEND env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${TK_TSAN_SUPPRESSIONS}")
   endif()

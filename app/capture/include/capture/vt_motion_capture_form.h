@@ -1,0 +1,53 @@
+// The capture form: the main window's central widget. The scene tool bar stands above a content row
+// that holds the central widgets (the 3D scene) and, at its right edge, the vertical capture tool
+// bar. Recordings start and end here. GUI thread only.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QHBoxLayout;
+class QToolBar;
+class QToolBarEx;
+class QVBoxLayout;
+
+class VTMotionCaptureForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit VTMotionCaptureForm(QWidget* parent = nullptr,
+                               Qt::WindowFlags flags = Qt::WindowFlags());
+
+  // Keeps the tool bar and puts it at the top of the form, above the content row.
+  void SetSceneToolBar(QToolBar* toolBar);
+  // At index 0 of the content row, left of the capture tool bar.
+  void InsertCentralWidget(QWidget* widget);
+
+  // Refused with a warning while no device actor exists. An empty path lets the user choose the
+  // folder and name.
+  bool BeginRecord(const QString& rawFilePath);
+  // Ends the running recording; nothing when none runs.
+  void EndRecord();
+  bool IsRecording() const { return recording_; }
+
+  QToolBar* sceneToolBar() const { return sceneToolBar_; }
+  QToolBar* captureToolBar() const;
+
+ signals:
+  void OnBeginRecord(QString strPath);
+  void OnEndRecord(QString strPath);
+
+ public slots:
+  void OnTranslate();
+
+ private:
+  QToolBarEx* toolBar_ = nullptr;
+  QVBoxLayout* formLayout_ = nullptr;
+  QHBoxLayout* contentLayout_ = nullptr;
+  bool recording_ = false;
+  QToolBar* sceneToolBar_ = nullptr;
+  std::vector<std::function<void()>> textFunctions_;
+};

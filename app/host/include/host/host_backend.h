@@ -1,0 +1,43 @@
+// What the application frame asks of the solver and device layers below it. The application object
+// calls each operation at one fixed point of its start-up and shutdown (named with each). This base
+// is the frame without those layers: no library is loaded, no device starts and no recording can
+// be opened. The layers' own implementation is installed with TellurApplication::setBackend.
+#pragma once
+
+#include <QString>
+
+class HostBackend {
+ public:
+  virtual ~HostBackend() = default;
+
+  // Initialize: creates the solver singletons in their order (core solver with its set-up, actor
+  // solver, actors manager, contact editor, output pipe, output settings).
+  virtual void createSolver() {}
+  // SetMainWindow, before the window finishes its menus: the play controller registers its raw
+  // player and listens to the core solver.
+  virtual void initializePlayback() {}
+  // Start: the equipments manager in mode 0x12 (serial ports, Drivara family) with the host address
+  // and port of the settings, and the bridge that gives equipment its actors. false ends the start.
+  virtual bool startDevices() { return true; }
+  // Start and the reset of the settings: the solver data folder, the join-map files beside the
+  // program, "Settings/Advanced" and "Settings/OutputFormat".
+  virtual void applySolverSettings() {}
+
+  // OpenFile: whether this raw recording is the one open now, and the hand-over to the play
+  // controller; false when it refuses the file (it reports why itself).
+  virtual bool isRecordingOpen(const QString& /*path*/) const { return false; }
+  virtual bool openRecording(const QString& /*path*/) { return false; }
+
+  // Shutdown, in this order: the open recording is closed before the modules are released; after
+  // them the devices stop; then the play controller forgets its player and the actors, output
+  // pipes, play controller and library are released.
+  virtual void closeRecording() {}
+  virtual void stopDevices() {}
+  virtual void releaseSolver() {}
+
+  // Whether any actor is bound to a live device (closing asks first; recording and calibration
+  // need one).
+  virtual bool hasDeviceActor() const { return false; }
+  // The solving library's version, "major.minor.build.revision"; empty without a library.
+  virtual QString libraryVersion() const { return QString(); }
+};

@@ -1,0 +1,124 @@
+// The main window every module docks into: the capture form in the centre, the menu bar with its
+// File, Window and Help menus, the status bar, and the window layouts. The framework reaches it
+// through the UI manager; the application object drives its set-up and start.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+#include "host/vt_layout_manager.h"
+
+class FloatLabel;
+class QActionGroup;
+class QMenu;
+class QSignalMapper;
+class QToolBar;
+class VTMotionCaptureForm;
+class VTStatusBar;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // Called by the application object once the modules are loaded: the last File and Help entries,
+  // then (from the event loop) the current layout's user state.
+  void finishSetup();
+  // From the event loop: applies the current layout's user state again, so that docks created
+  // during start-up take their saved places.
+  void reapplyLayout();
+
+  // The tool bar's toggle goes into the Window menu and the tool bar to the top of the capture
+  // form.
+  void addToolBar(QToolBar* toolBar);
+  // Hides the bars and docks and shows the window full screen, or brings back the state saved on
+  // entering. Ignored while a switch is in progress.
+  void setFullScreen(bool on);
+  bool isFullScreen() const { return fullScreen_; }
+  int isClosing() const { return closing_; }
+
+  void captureLayoutState(LayoutContent& content);
+  void applyLayoutState(const LayoutContent& content);
+  // Stores the window as the current layout's user state (the state before full screen while in
+  // it).
+  void saveCurrentLayout();
+  // The built-in layouts' names get their translated entry texts; any other name shows as stored.
+  void setLayoutActionText(const QString& layoutName, QAction* action);
+
+  VTMotionCaptureForm* captureForm() const { return captureForm_; }
+  VTLayoutManager* layoutManager() const { return layoutManager_; }
+
+ signals:
+  void OnFullScreen(bool entered);
+  void sigCtrlKeyUp();
+
+ public slots:
+  void OnUpdateRecentFileMenu();
+  void OnUpdateRecentWorkDirectoryMenu();
+  void OnTranslate();
+  void ShowWelcome();
+  void OnFileOpen();
+  void OnOpenDirectory();
+  void OnSettings();
+  void OnExit();
+  void OnOpenRecentFile(const QString& path);
+  void OnOpenRecentWorkDirectory(const QString& dir);
+  void OnStyle(int style);
+  void OnLayout(int id);
+  void OnResetSettings();
+  void OnOpenDemoFile();
+  void OnOpenBodies();
+  void OnOpenBoneMapGenerator();
+  void OnShowModeDiagram();
+  void OnAbout();
+  void OnStatusBar(bool visible);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void initUi();
+  void createMenuBar();
+  void createFileMenu();
+  void createWindowMenu();
+  void createHelpMenu();
+  void addLayoutAction(int id, bool checked);
+  void applyCurrentUserLayoutLater();
+  // Creates a menu entry whose text is set, now and on every language change, by retranslate.
+  QAction* addTextAction(QMenu* menu, const char* sourceText);
+  QMenu* addTextMenu(QMenu* menu, const char* sourceText, const QString& objectName = QString());
+  void addTextSetter(std::function<void()> setter);
+  void rebuildRecentMenu(QMenu* menu, QSignalMapper* mapper, const QStringList& entries);
+
+  VTMotionCaptureForm* captureForm_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QMenu* recentFileMenu_ = nullptr;
+  QMenu* recentDirectoryMenu_ = nullptr;
+  QMenu* windowMenu_ = nullptr;
+  QMenu* layoutMenu_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
+  QActionGroup* layoutGroup_ = nullptr;
+  QAction* layoutBeforeAction_ = nullptr;
+  QSignalMapper* recentFileMapper_ = nullptr;
+  QSignalMapper* recentDirectoryMapper_ = nullptr;
+  QSignalMapper* styleMapper_ = nullptr;
+  QSignalMapper* layoutMapper_ = nullptr;
+  VTStatusBar* statusBar_ = nullptr;
+  VTLayoutManager* layoutManager_ = nullptr;
+  LayoutContent fullScreenLayout_;
+  bool switchingFullScreen_ = false;
+  bool fullScreen_ = false;
+  std::vector<std::function<void()>> textSetters_;
+  int closing_ = 0;
+  QPointer<FloatLabel> floatLabel_;  // deletes itself when closed
+};

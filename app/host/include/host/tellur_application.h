@@ -1,0 +1,100 @@
+// The program's application object. It owns the process-wide services of the desktop program
+// (settings store, recent-file recorder, shortcut manager, GUI manager, language manager) and runs
+// the start-up and shutdown in a fixed order around the event loop:
+//   TellurApplication app; Initialize; MainWindow; SetMainWindow; show; Start; exec;
+//   Shutdown; delete the window; Release.
+// The solver and device layers take part through the HostBackend at one named point each.
+// Every other part reaches the services through TellurApplication::instance. GUI thread only.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "host/host_backend.h"
+
+namespace tlcore {
+class DeviceActor;
+}
+
+class LanguageManager;
+class MainWindow;
+class VTGuiManager;
+class VTRecentRecorder;
+class VTSettings;
+class VTShortCutManager;
+
+class TellurApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  TellurApplication(int& argc, char** argv);
+  ~TellurApplication() override;
+
+  // Null when the running application object is of another class.
+  static TellurApplication* instance();
+
+  // Installs the solver and device layers; call before Initialize.
+  void setBackend(std::unique_ptr<HostBackend> backend);
+  HostBackend* backend() const { return backend_.get(); }
+
+  // Everything before the main window: the command line, names, settings store, language, the
+  // solver, the recent-file recorder and the shortcut manager.
+  bool Initialize();
+  // Keeps the window, creates the GUI manager, prepares playback and lets the window finish its
+  // menus. Always true.
+  bool SetMainWindow(MainWindow* window);
+  // After the window is shown: the devices (false when they cannot start), the layout, the solver
+  // settings, the command-line file and the welcome dialog.
+  bool Start();
+  // After the event loop: the open recording, the devices, the solver and the translator.
+  void Shutdown();
+  // Deletes the members that Initialize created, in order.
+  void Release();
+
+  // Opens a raw recording after the checks; a null path asks with a file dialog. Returns the path
+  // opened, empty when nothing was (the messages are shown here).
+  QString OpenFile(const QString& path);
+  // Asks for a work directory and makes it current.
+  void OpenDirectory();
+  // 0 the dark style sheet, 1 the light one, anything else none.
+  void SetStyleSheet(int style);
+  // 0 idle, 1 recording, 2 a recording is being finished; set by the capture form.
+  void setRecordState(int state) { recordState_ = state; }
+  int recordState() const { return recordState_; }
+  // Removes the group "Settings/" and applies the solver settings again, now at their defaults.
+  void ResetSettings();
+  // Refused with a warning while a recording runs.
+  void calibrateActor(tlcore::DeviceActor* actor);
+  // Refused with a warning while a recording runs and when no device actor exists.
+  void calibrateAllActors();
+
+  VTSettings* settings() const { return settings_; }
+  MainWindow* mainWindow() const { return mainWindow_; }
+  VTGuiManager* guiManager() const { return guiManager_; }
+  VTRecentRecorder* recentRecorder() const { return recentRecorder_; }
+  VTShortCutManager* shortcutManager() const { return shortcutManager_; }
+  LanguageManager* languageManager() const { return languageManager_; }
+
+  // The file named on the command line, kept by Initialize and opened by Start.
+  QString commandLineFile() const { return commandLineFile_; }
+  // The first argument after the program when it names an existing file with the suffix "raw" in
+  // any case and does not begin with "-"; empty otherwise.
+  static QString rawFileArgument(const QStringList& arguments);
+
+ private:
+  bool isRecording() const;
+
+  std::unique_ptr<HostBackend> backend_;
+  VTSettings* settings_ = nullptr;
+  MainWindow* mainWindow_ = nullptr;
+  VTGuiManager* guiManager_ = nullptr;
+  VTRecentRecorder* recentRecorder_ = nullptr;
+  VTShortCutManager* shortcutManager_ = nullptr;
+  LanguageManager* languageManager_ = nullptr;
+  QString commandLineFile_;
+  bool started_ = false;
+  int recordState_ = 0;
+};

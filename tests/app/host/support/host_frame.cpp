@@ -1,0 +1,100 @@
+#include "host_frame.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "host/main_window.h"
+#include "host/tellur_application.h"
+#include "host/vt_gui_manager.h"
+#include "host/vt_settings.h"
+
+namespace hosttest {
+
+void RecordingBackend::initializePlayback() {
+  calls.push_back("initializePlayback");
+  MainWindow* window = TellurApplication::instance()->mainWindow();
+  QMenu* file = window ? window->findChild<QMenu*>("File") : nullptr;
+  menusFinishedAtPlayback = false;
+  if (file) {
+    for (QAction* action : file->actions()) {
+      if (action->text() == "&Exit") menusFinishedAtPlayback = true;
+    }
+  }
+}
+
+HostFrame::HostFrame(bool start) {
+  TellurApplication* application = TellurApplication::instance();
+  {
+    VTSettings store;
+    store.clear();
+    // The welcome dialog would open over every test.
+    store.setValue("TELLUR_PRO_UILayout/EnableWelcomeShow", false);
+    store.sync();
+  }
+  scratch_ =
+      QDir::temp().filePath("host-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces));
+  QDir().mkpath(scratch_);
+
+  auto backend = std::make_unique<RecordingBackend>();
+  backend_ = backend.get();
+  application->setBackend(std::move(backend));
+  application->Initialize();
+  window_ = new MainWindow();
+  application->SetMainWindow(window_);
+  application->guiManager()->setModalRunner([this](QDialog& dialog) {
+    ShownBox shown{dialog.windowTitle(), QString(), {}};
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (box) {
+      shown.text = box->text();
+      for (QAbstractButton* button : box->buttons()) shown.buttons << button->text();
+    }
+    boxes_.push_back(shown);
+    if (!answers_.empty()) {
+      const int answer = answers_.front();
+      answers_.pop_front();
+      return answer;
+    }
+    if (box && !box->buttons().isEmpty())
+      return static_cast<int>(box->standardButton(box->buttons().first()));
+    return static_cast<int>(QDialog::Accepted);
+  });
+  window_->show();
+  if (start) application->Start();
+  QApplication::processEvents();
+}
+
+HostFrame::~HostFrame() {
+  TellurApplication* application = TellurApplication::instance();
+  application->Shutdown();
+  delete window_;
+  application->Release();
+  application->guiManager()->setModalRunner(nullptr);
+  application->setBackend(nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QDir(scratch_).removeRecursively();
+}
+
+TellurApplication* HostFrame::app() const { return TellurApplication::instance(); }
+
+QStringList HostFrame::boxTexts() const {
+  QStringList texts;
+  for (const ShownBox& box : boxes_) texts << box.text;
+  return texts;
+}
+
+QDir HostFrame::scratch() const { return QDir(scratch_); }
+
+QString makeFile(const QDir& folder, const QString& name, const QByteArray& content) {
+  const QString path = folder.filePath(name);
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(content);
+  return path;
+}
+
+}  // namespace hosttest

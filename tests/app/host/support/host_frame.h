@@ -1,0 +1,93 @@
+// The application frame as a test meets it: the application object started around a main window,
+// with a recording stand-in for the solver and device layers and the modal boxes answered in place
+// of a user. The test program's application object is a TellurApplication on the offscreen
+// platform with a temporary home (host_test_main.cpp).
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host_backend.h"
+
+class MainWindow;
+class TellurApplication;
+
+namespace hosttest {
+
+// Logs every call of the application object and answers as the test sets it.
+class RecordingBackend : public HostBackend {
+ public:
+  void createSolver() override { calls.push_back("createSolver"); }
+  void initializePlayback() override;
+  bool startDevices() override {
+    calls.push_back("startDevices");
+    return devicesStart;
+  }
+  void applySolverSettings() override { calls.push_back("applySolverSettings"); }
+  bool isRecordingOpen(const QString& path) const override { return path == openPath; }
+  bool openRecording(const QString& path) override {
+    calls.push_back("openRecording " + path.toStdString());
+    if (acceptsRecordings) openPath = path;
+    return acceptsRecordings;
+  }
+  void closeRecording() override { calls.push_back("closeRecording"); }
+  void stopDevices() override { calls.push_back("stopDevices"); }
+  void releaseSolver() override { calls.push_back("releaseSolver"); }
+  bool hasDeviceActor() const override { return deviceActor; }
+  QString libraryVersion() const override { return version; }
+
+  std::vector<std::string> calls;
+  bool devicesStart = true;
+  bool acceptsRecordings = true;
+  bool deviceActor = false;
+  QString openPath;
+  QString version;
+  // Whether the window had finished its menus when playback was prepared.
+  bool menusFinishedAtPlayback = false;
+};
+
+// A modal box that was shown: its title, text and buttons (for a message box).
+struct ShownBox {
+  QString title;
+  QString text;
+  QStringList buttons;
+};
+
+class HostFrame {
+ public:
+  // Clears the settings store, then runs Initialize, makes the main window, SetMainWindow, shows
+  // the window and, when start is set, Start.
+  explicit HostFrame(bool start = true);
+  // Shutdown, the window deleted, Release.
+  ~HostFrame();
+
+  TellurApplication* app() const;
+  MainWindow* window() const { return window_; }
+  RecordingBackend& backend() { return *backend_; }
+
+  // Answers for the next boxes, in order; a box without a queued answer takes its first button.
+  void answer(int button) { answers_.push_back(button); }
+  const std::vector<ShownBox>& boxes() const { return boxes_; }
+  QStringList boxTexts() const;
+
+  // A folder of this test's own, removed with it.
+  QDir scratch() const;
+
+ private:
+  RecordingBackend* backend_;
+  MainWindow* window_ = nullptr;
+  std::deque<int> answers_;
+  std::vector<ShownBox> boxes_;
+  QString scratch_;
+};
+
+// Creates a file with some content; returns its path.
+QString makeFile(const QDir& folder, const QString& name, const QByteArray& content = "x");
+
+}  // namespace hosttest

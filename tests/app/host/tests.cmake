@@ -1,0 +1,31 @@
+# Tests of the application host. Those that need the application object run under its own entry
+# point (support/host_test_main.cpp): a TellurApplication on the offscreen platform in a temporary
+# home.
+add_library(tk_host_test_main STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/support/host_test_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/host_frame.cpp)
+target_include_directories(tk_host_test_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/support)
+target_link_libraries(tk_host_test_main PUBLIC tk_host GTest::gtest PRIVATE tk_options)
+
+tk_add_test_folder(test_app_host_tables ${CMAKE_CURRENT_LIST_DIR}/tables tk_host_tables CkLib Qt5::Gui)
+tk_add_test_folder(test_app_host_version ${CMAKE_CURRENT_LIST_DIR}/version MAIN core tk_host)
+tk_add_test_folder(test_app_host_widgets ${CMAKE_CURRENT_LIST_DIR}/widgets MAIN widgets tk_host)
+tk_add_test_folder(test_app_host_application ${CMAKE_CURRENT_LIST_DIR}/application
+  MAIN tk_host_test_main tk_host Qt5::Test)
+tk_add_test_folder(test_app_host_tlsdk ${CMAKE_CURRENT_LIST_DIR}/tlsdk MAIN tk_host_test_main tk_host
+  Qt5::Test)
+
+if(TARGET test_app_host_version)
+  # The test program carries a version block of its own, as every program does, and reads the
+  # libraries' blocks from their files.
+  tk_add_version_block(test_app_host_version DESCRIPTION "Version reader tests")
+  add_dependencies(test_app_host_version CkLib Stagelet)
+  target_compile_definitions(test_app_host_version PRIVATE
+    TK_PROJECT_VERSION="${PROJECT_VERSION}"
+    TK_CKLIB_FILE="$<TARGET_FILE:CkLib>"
+    TK_STAGELET_FILE="$<TARGET_FILE:Stagelet>")
+endif()
+if(TARGET test_app_host_application)
+  tk_add_version_block(test_app_host_application DESCRIPTION "Application frame tests")
+  target_compile_definitions(test_app_host_application PRIVATE TK_PROJECT_VERSION="${PROJECT_VERSION}")
+endif()

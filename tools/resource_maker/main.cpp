@@ -1,0 +1,41 @@
+// tk_resource_maker <resources folder>: writes our own minimal resource files.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+#include "resource_maker.h"
+
+namespace resource_maker {
+
+bool writeResourceFile(const QString& resourcesDir, const QString& relativePath,
+                       const QByteArray& bytes) {
+  const QString path = QDir(resourcesDir).filePath(relativePath);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s (%lld bytes)\n", qPrintable(relativePath), static_cast<long long>(bytes.size()));
+  return true;
+}
+
+}  // namespace resource_maker
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tk_resource_maker <resources folder>\n");
+    return 2;
+  }
+  const QString dir = QString::fromLocal8Bit(argv[1]);
+  const bool ok = resource_maker::writeLayoutStates(dir) && resource_maker::writePictures(dir) &&
+                  resource_maker::writeSounds(dir);
+  return ok ? 0 : 1;
+}

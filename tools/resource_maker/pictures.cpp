@@ -1,0 +1,162 @@
+// Pictures and icons: plain symbols drawn with QPainter, saved as PNG or ICO.
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+
+#include "resource_maker.h"
+
+namespace resource_maker {
+namespace {
+
+const QColor kAccent(49, 120, 200);
+const QColor kWarning(230, 170, 30);
+const QColor kRecord(210, 40, 40);
+const QColor kInk(235, 235, 235);
+
+QImage blank(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+// A filled disc with a character on it: the message-box marks.
+QImage mark(const QColor& colour, const QString& glyph) {
+  QImage image = blank(32, 32);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  painter.drawEllipse(QRectF(1, 1, 30, 30));
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(22);
+  painter.setFont(font);
+  painter.setPen(kInk);
+  painter.drawText(image.rect(), Qt::AlignCenter, glyph);
+  return image;
+}
+
+QImage disc(int size, const QColor& colour) {
+  QImage image = blank(size, size);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  painter.drawEllipse(QRectF(2, 2, size - 4, size - 4));
+  return image;
+}
+
+QImage anchor() {
+  QImage image = blank(16, 16);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(kAccent, 2));
+  painter.drawLine(QPointF(8, 3), QPointF(8, 13));
+  painter.drawLine(QPointF(4, 6), QPointF(12, 6));
+  painter.drawArc(QRectF(3, 7, 10, 7), 180 * 16, 180 * 16);
+  return image;
+}
+
+QImage appIcon() {
+  QImage image = blank(32, 32);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kAccent);
+  painter.drawRoundedRect(QRectF(0, 0, 32, 32), 6, 6);
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(15);
+  painter.setFont(font);
+  painter.setPen(kInk);
+  painter.drawText(image.rect(), Qt::AlignCenter, "TK");
+  return image;
+}
+
+// The tree arrows of the property editor: pointing right (collapsed) or down (expanded).
+QImage arrow(bool down) {
+  QImage image = blank(9, 9);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(160, 170, 180));
+  QPainterPath path;
+  if (down) {
+    path.moveTo(1, 2);
+    path.lineTo(8, 2);
+    path.lineTo(4.5, 7);
+  } else {
+    path.moveTo(2, 1);
+    path.lineTo(7, 4.5);
+    path.lineTo(2, 8);
+  }
+  painter.drawPath(path);
+  return image;
+}
+
+// The body outline behind the sensor markers of the legacy suit's model template.
+QImage legacyBody() {
+  QImage image(950, 1600, QImage::Format_ARGB32);
+  image.fill(QColor(43, 47, 51));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(120, 128, 138), 28, Qt::SolidLine, Qt::RoundCap));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(QPointF(447, 178), 80, 95);          // head
+  painter.drawLine(QPointF(447, 280), QPointF(448, 718));  // spine
+  painter.drawLine(QPointF(250, 360), QPointF(645, 360));  // shoulders
+  painter.drawLine(QPointF(250, 360), QPointF(180, 620));  // right arm
+  painter.drawLine(QPointF(180, 620), QPointF(140, 860));  // right forearm
+  painter.drawLine(QPointF(645, 360), QPointF(715, 620));  // left arm
+  painter.drawLine(QPointF(715, 620), QPointF(755, 860));  // left forearm
+  painter.drawLine(QPointF(448, 718), QPointF(350, 760));  // hips
+  painter.drawLine(QPointF(448, 718), QPointF(546, 760));
+  painter.drawLine(QPointF(350, 760), QPointF(335, 1120));   // right thigh
+  painter.drawLine(QPointF(335, 1120), QPointF(325, 1480));  // right shin
+  painter.drawLine(QPointF(546, 760), QPointF(561, 1120));   // left thigh
+  painter.drawLine(QPointF(561, 1120), QPointF(571, 1480));  // left shin
+  return image;
+}
+
+QByteArray encode(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(image)) {
+    std::fprintf(stderr, "cannot encode %s: %s\n", format, qPrintable(writer.errorString()));
+    return {};
+  }
+  return bytes;
+}
+
+}  // namespace
+
+bool writePictures(const QString& resourcesDir) {
+  const struct {
+    const char* path;
+    QImage image;
+    const char* format;
+  } pictures[] = {
+      {"rootpictures/warning_mark.png", mark(kWarning, "!"), "png"},
+      {"rootpictures/info_mark.png", mark(kAccent, "i"), "png"},
+      {"rootpictures/question_mark.png", mark(kAccent, "?"), "png"},
+      {"rootpictures/anchor_indicator.ico", anchor(), "ico"},
+      {"rootpictures/record_indicator.ico", disc(16, kRecord), "ico"},
+      {"application/icon/AppInfo/KinodePro.ico", appIcon(), "ico"},
+      {"propertybrowser/images/collapsed.png", arrow(false), "png"},
+      {"propertybrowser/images/expanded.png", arrow(true), "png"},
+      {"modeltemplate/Legacy.png", legacyBody(), "png"},
+  };
+  for (const auto& picture : pictures) {
+    const QByteArray bytes = encode(picture.image, picture.format);
+    if (bytes.isEmpty() || !writeResourceFile(resourcesDir, picture.path, bytes)) return false;
+  }
+  return true;
+}
+
+}  // namespace resource_maker
