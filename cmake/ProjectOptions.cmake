@@ -84,3 +84,8 @@ function(tk_add_test_folder name dir)
     endif()
   endforeach()
 endfunction()
+
+# The folder of the programs that ship, with the data they load beside them (the 3D view's
+# "Data/IVE", "Data/Font" and "Data/Log"). A shipped program sets its RUNTIME_OUTPUT_DIRECTORY
+# to it.
+set(TK_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
