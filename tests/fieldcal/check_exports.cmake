@@ -1,0 +1,25 @@
+# Lists the symbols a shared library exports and fails unless they are exactly the expected ones.
+#   cmake -DLIBRARY=<path> -DEXPECTED="a;b" -P check_exports.cmake
+# Symbols the sanitizers' instrumentation adds (beginning with "__") are left out.
+execute_process(COMMAND nm -D --defined-only --format=posix ${LIBRARY}
+  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(exported)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ ]+) [TtWwDdBbRrVvi] ")
+    set(name ${CMAKE_MATCH_1})
+    if(NOT name MATCHES "^__" AND NOT name MATCHES "^_(init|fini|edata|end)$")
+      list(APPEND exported ${name})
+    endif()
+  endif()
+endforeach()
+list(SORT exported)
+set(expected ${EXPECTED})
+list(SORT expected)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "${LIBRARY} exports [${exported}], expected [${expected}]")
+endif()
+message(STATUS "exports: ${exported}")
