@@ -18,14 +18,10 @@
 #include "fieldcal/fieldcal.h"
 #include "fieldcal_fit/synthetic_field.h"
 
-// Every heap allocation of the process goes through these; the bytes in use are tracked while a
-// measurement runs, and their peak above the start is the figure.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void __libc_free(void* p);
-}
+#include "libc_heap.h"
+
+// Every heap allocation of the process goes through the replacements below; the bytes in use are
+// tracked while a measurement runs, and their peak above the start is the figure.
 
 namespace {
 std::atomic<bool> g_tracking{false};
@@ -97,14 +93,20 @@ std::vector<std::int16_t> sensorSamples(std::size_t count) {
   return fieldcal_fit::synthesizeSamples(fieldcal_fit::randomDistortion(1), options, 1);
 }
 
-// The filter as it would be with the whole distance matrix: each distance computed once.
+// The filter as it would be with the whole distance matrix: each distance computed once, as a
+// float square root, then the k-th smallest of each row and the neighbours within the radius.
 std::vector<bool> outliersFromFullMatrix(const fieldcal::SampleSet& samples,
                                          const fieldcal::FilterSettings& settings) {
   const std::size_t n = static_cast<std::size_t>(samples.cols());
+  const std::vector<float> x(samples.row(0).begin(), samples.row(0).end());
+  const std::vector<float> y(samples.row(1).begin(), samples.row(1).end());
+  const std::vector<float> z(samples.row(2).begin(), samples.row(2).end());
   std::vector<float> distances(n * n);
   for (std::size_t i = 0; i < n; ++i) {
+    float* row = &distances[i * n];
     for (std::size_t j = 0; j < n; ++j) {
-      distances[i * n + j] = (samples.col(Eigen::Index(i)) - samples.col(Eigen::Index(j))).norm();
+      const float dx = x[j] - x[i], dy = y[j] - y[i], dz = z[j] - z[i];
+      row[j] = std::sqrt(dx * dx + dy * dy + dz * dz);
     }
   }
   std::vector<float> kth(n), row(n);
@@ -120,8 +122,9 @@ std::vector<bool> outliersFromFullMatrix(const fieldcal::SampleSet& samples,
   std::vector<bool> outlier(n);
   for (std::size_t i = 0; i < n; ++i) {
     const float* d = &distances[i * n];
-    const double neighbours =
-        static_cast<double>(std::count_if(d, d + n, [radius](float v) { return v <= radius; })) - 1;
+    std::size_t within = 0;
+    for (std::size_t j = 0; j < n; ++j) within += d[j] <= radius ? 1 : 0;
+    const double neighbours = static_cast<double>(within) - 1;  // not the sample itself
     outlier[i] = neighbours < settings.k || neighbours > most;
   }
   return outlier;
