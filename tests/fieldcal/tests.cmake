@@ -8,6 +8,8 @@ if(NOT TK_TSAN)
   target_link_libraries(test_fieldcal_c_client PRIVATE fieldcal tk_options m)
   add_test(NAME test_fieldcal_c_client COMMAND test_fieldcal_c_client)
 
-  add_test(NAME test_fieldcal_exports COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:fieldcal>
-    "-DEXPECTED=field_cal;get_lib_ver_info" -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+  add_test(NAME test_fieldcal_exports COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM}
+    -DLIBRARY=$<TARGET_FILE:fieldcal> "-DEXPECTED=field_cal;get_lib_ver_info"
+    -P ${CMAKE_CURRENT_LIST_DIR}/../check_exports.cmake)
+  set_tests_properties(test_fieldcal_c_client test_fieldcal_exports PROPERTIES TIMEOUT 120)
 endif()
