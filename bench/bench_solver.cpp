@@ -15,6 +15,7 @@
 #include "CkLib.h"
 #include "core/quaternion.h"
 #include "core/sensor_binding_table.h"
+#include "libc_heap.h"
 #include "output/sensor_scale_table.h"
 #include "packet_encoder/packet_encoder.h"
 #include "solving/body_dimensions.h"
@@ -23,14 +24,8 @@
 #include "solving/kalmansteps.h"
 #include "solving/segment_mass_table.h"
 
-// Every heap allocation of the process goes through these while the benchmarks run; only those
-// made inside a measured loop are counted.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void __libc_free(void* p);
-}
+// Every heap allocation of the process goes through the replacements below while the benchmarks
+// run; only those made inside a measured loop are counted.
 
 namespace {
 std::atomic<bool> g_counting{false};

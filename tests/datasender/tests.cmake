@@ -17,8 +17,11 @@ if(NOT TK_TSAN)
   add_executable(datasender_c_client ${CMAKE_CURRENT_LIST_DIR}/c_client/c_client.c)
   target_link_libraries(datasender_c_client PRIVATE KinodeDataSender tk_options)
   add_test(NAME datasender_c_client COMMAND datasender_c_client)
+  # The shared library exports the nine BDS functions and nothing else.
+  set(datasender_exports BDSAddUDPClient BDSClosePipe BDSClosePipeAll BDSCreateCmdPipe
+    BDSCreateDataPipe BDSCreateUDPDataPipe BDSRegisterCmdCallback BDSRemoveUDPClient BDSSendData)
   add_test(NAME datasender_exports
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:KinodeDataSender>
-            -P ${CMAKE_CURRENT_LIST_DIR}/exports_check.cmake)
+            "-DEXPECTED=${datasender_exports}" -P ${CMAKE_CURRENT_LIST_DIR}/../check_exports.cmake)
   set_tests_properties(datasender_c_client datasender_exports PROPERTIES TIMEOUT 120)
 endif()

@@ -1,4 +1,5 @@
-# The shared library exports the nine BDS functions and nothing else.
+# Fails unless a shared library exports exactly the expected functions.
+#   cmake -DNM=<nm> -DLIBRARY=<path> "-DEXPECTED=name;name..." -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -11,8 +12,8 @@ foreach(line IN LISTS lines)
   list(APPEND names ${name})
 endforeach()
 list(SORT names)
-set(expected BDSAddUDPClient BDSClosePipe BDSClosePipeAll BDSCreateCmdPipe BDSCreateDataPipe
-  BDSCreateUDPDataPipe BDSRegisterCmdCallback BDSRemoveUDPClient BDSSendData)
+set(expected ${EXPECTED})
+list(SORT expected)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "exported: ${names}\nexpected: ${expected}")
 endif()
