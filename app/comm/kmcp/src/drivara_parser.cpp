@@ -63,14 +63,10 @@ constexpr Decoder kDrivaraDecoders[] = {
 }  // namespace
 
 namespace drivara {
-
 class MsgParser : public MsgParserBase {
- protected:
-  const Decoder* FindFamilyDecoder(std::uint32_t id) const override {
-    return FindIn(kDrivaraDecoders, id);
-  }
+ public:
+  MsgParser() : MsgParserBase(TablesOf(kDrivaraDecoders)) {}
 };
-
 }  // namespace drivara
 
 std::unique_ptr<MsgParserBase> CreateDrivaraParser() {

@@ -106,14 +106,10 @@ constexpr Decoder kWiredDecoders[] = {
 }  // namespace
 
 namespace l2_wired {
-
 class MsgParser : public MsgParserBase {
- protected:
-  const Decoder* FindFamilyDecoder(std::uint32_t id) const override {
-    return FindIn(kWiredDecoders, id);
-  }
+ public:
+  MsgParser() : MsgParserBase(TablesOf(kWiredDecoders)) {}
 };
-
 }  // namespace l2_wired
 
 std::unique_ptr<MsgParserBase> CreateWiredParser() {

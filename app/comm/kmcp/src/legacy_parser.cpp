@@ -67,26 +67,17 @@ constexpr Decoder kWirelessDecoders[] = {
 }  // namespace
 
 namespace legacy {
-
 class MsgParser : public MsgParserBase {
- protected:
-  const Decoder* FindFamilyDecoder(std::uint32_t id) const override {
-    return FindIn(kLegacyDecoders, id);
-  }
+ public:
+  MsgParser() : MsgParserBase(TablesOf(kLegacyDecoders)) {}
 };
-
 }  // namespace legacy
 
 namespace l2_wireless {
-
 class MsgParser : public MsgParserBase {
- protected:
-  const Decoder* FindFamilyDecoder(std::uint32_t id) const override {
-    if (const Decoder* d = FindIn(kWirelessDecoders, id)) return d;
-    return FindIn(kLegacyDecoders, id);
-  }
+ public:
+  MsgParser() : MsgParserBase(TablesOf(kWirelessDecoders, kLegacyDecoders)) {}
 };
-
 }  // namespace l2_wireless
 
 std::unique_ptr<MsgParserBase> CreateLegacyParser() {

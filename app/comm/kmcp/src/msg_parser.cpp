@@ -1,6 +1,7 @@
 #include "msg_parser.h"
 
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 #include "kmcp/frame.h"
@@ -35,12 +36,23 @@ constexpr Decoder kCommonDecoders[] = {
     {kMsgDecodedMotion, DecodeDecodedMotion},
 };
 
+const Decoder* FindIn(const Decoder* table, std::size_t count, std::uint32_t id) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (table[i].id == id) return &table[i];
+  return nullptr;
+}
+
 }  // namespace
+
+const Decoder* MsgParserBase::FindFamilyDecoder(std::uint32_t id) const {
+  if (const Decoder* d = FindIn(tables_.own, tables_.ownCount, id)) return d;
+  return FindIn(tables_.inherited, tables_.inheritedCount, id);
+}
 
 std::uint32_t MsgParserBase::Decode(std::uint32_t id, const std::uint8_t* frame,
                                     std::uint64_t length, void* out, std::uint32_t capacity) const {
   const Decoder* decoder = FindFamilyDecoder(id);
-  if (!decoder) decoder = FindIn(kCommonDecoders, id);
+  if (!decoder) decoder = FindIn(kCommonDecoders, std::size(kCommonDecoders), id);
   if (!decoder) {
     std::printf("Unknown message 0x%.8x\r\n", id);
     return 0;

@@ -27,8 +27,26 @@ struct Decoder {
   DecodeFunction decode;  // null: the id is known but has no record
 };
 
+// A family's own decoders: a table and, for a family that extends another, the other's table.
+struct DecoderTables {
+  const Decoder* own;
+  std::size_t ownCount;
+  const Decoder* inherited = nullptr;
+  std::size_t inheritedCount = 0;
+};
+
+template <std::size_t N>
+constexpr DecoderTables TablesOf(const Decoder (&own)[N]) {
+  return {own, N};
+}
+template <std::size_t N, std::size_t M>
+constexpr DecoderTables TablesOf(const Decoder (&own)[N], const Decoder (&inherited)[M]) {
+  return {own, N, inherited, M};
+}
+
 class MsgParserBase : public MessageQueue {
  public:
+  explicit MsgParserBase(DecoderTables tables) : tables_(tables) {}
   virtual ~MsgParserBase() = default;
 
   // The record size with a null output or a capacity of 0; else the size written, or 0 when the
@@ -38,11 +56,11 @@ class MsgParserBase : public MessageQueue {
 
   DecodeContext& context() { return context_; }
 
- protected:
-  // The family's own decoder of an id, found before the ones every family shares; null if none.
-  virtual const Decoder* FindFamilyDecoder(std::uint32_t id) const = 0;
-
  private:
+  // The family's own decoder of an id, found before the ones every family shares; null if none.
+  const Decoder* FindFamilyDecoder(std::uint32_t id) const;
+
+  DecoderTables tables_;
   DecodeContext context_;
 };
 
@@ -53,14 +71,6 @@ std::unique_ptr<MsgParserBase> CreateTamberParser();
 std::unique_ptr<MsgParserBase> CreateDrivaraParser();
 std::unique_ptr<MsgParserBase> CreateWirelessParser();
 std::unique_ptr<MsgParserBase> CreateWiredParser();
-
-// Looks an id up in a family's table.
-template <std::size_t N>
-const Decoder* FindIn(const Decoder (&table)[N], std::uint32_t id) {
-  for (const Decoder& d : table)
-    if (d.id == id) return &d;
-  return nullptr;
-}
 
 // Decoders several families share.
 bool DecodeRadioChannel(const FrameView& frame, RecordWriter& out, const DecodeContext&);

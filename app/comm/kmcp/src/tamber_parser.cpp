@@ -208,14 +208,10 @@ constexpr Decoder kTamberDecoders[] = {
 }  // namespace
 
 namespace tamber {
-
 class MsgParser : public MsgParserBase {
- protected:
-  const Decoder* FindFamilyDecoder(std::uint32_t id) const override {
-    return FindIn(kTamberDecoders, id);
-  }
+ public:
+  MsgParser() : MsgParserBase(TablesOf(kTamberDecoders)) {}
 };
-
 }  // namespace tamber
 
 std::unique_ptr<MsgParserBase> CreateTamberParser() {

@@ -14,7 +14,7 @@ namespace {
 
 using namespace kmcptest;
 
-kmcp::DecodedMotion DecodeFrame(const Bytes& frame) {
+kmcp::DecodedMotion DecodeMotion(const Bytes& frame) {
   Codec codec(kmcp::kDrivara);
   codec.Push(frame);
   const Bytes record = codec.Decode(kmcp::kMsgDecodedMotion);
@@ -59,9 +59,9 @@ TEST(KmcpMotionFrame, DecodeThenBuildGivesTheSameFrame) {
     Bytes payload(31);
     for (std::uint8_t& b : payload) b = static_cast<std::uint8_t>(byte(random));
     const Bytes frame = MotionFrame(payload, static_cast<std::uint8_t>(n));
-    const kmcp::DecodedMotion motion = DecodeFrame(frame);
+    const kmcp::DecodedMotion motion = DecodeMotion(frame);
     ASSERT_EQ(Build(motion), frame) << "frame " << n;
-    const kmcp::DecodedMotion again = DecodeFrame(Build(motion));
+    const kmcp::DecodedMotion again = DecodeMotion(Build(motion));
     ASSERT_EQ(std::memcmp(&again, &motion, sizeof motion), 0) << "frame " << n;
   }
 }
@@ -113,7 +113,7 @@ TEST(KmcpMotionFrame, BuildingArbitraryValuesComesAsCloseAsTheFieldsAllow) {
         s.acceleration[k] = static_cast<std::int16_t>(wide(random));
       }
     }
-    const kmcp::DecodedMotion got = DecodeFrame(Build(motion));
+    const kmcp::DecodedMotion got = DecodeMotion(Build(motion));
     for (int i = 0; i < 2; ++i) {
       const kmcp::MotionSample want = motion.samples[i], have = got.samples[i];
       for (int k = 1; k < 4; ++k)
@@ -153,7 +153,7 @@ TEST(KmcpMotionFrame, PacketEncoderFramesDecodeAndBuildUnchanged) {
     const tk::SensorPacket packet = tk::encodeRawSensorPacket(
         static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(1 + n % 150), raw[0], raw[1]);
     const Bytes frame(packet.begin(), packet.end());
-    const kmcp::DecodedMotion motion = DecodeFrame(frame);
+    const kmcp::DecodedMotion motion = DecodeMotion(frame);
     for (int i = 0; i < 2; ++i) {
       const kmcp::MotionSample s = motion.samples[i];
       EXPECT_NEAR(std::fabs(s.quaternion[1]) * 65000.0, raw[i].x, 0.07);

@@ -8,20 +8,19 @@ namespace {
 
 using namespace kmcptest;
 
-Bytes Motion(std::uint8_t sensor, std::uint8_t sequence) {
-  Bytes b(34, 0);
-  b[0] = 9;
+// A motion frame (type 9, 37 bytes) or a compact one (type 18, 28 bytes) of zeros.
+Bytes MotionOfType(std::uint8_t type, std::uint8_t sensor, std::uint8_t sequence) {
+  Bytes b(type == 9 ? 34 : 25, 0);
+  b[0] = type;
   b[1] = sequence;
   b[2] = sensor;
   return Frame(b);
 }
-
+Bytes Motion(std::uint8_t sensor, std::uint8_t sequence) {
+  return MotionOfType(9, sensor, sequence);
+}
 Bytes Compact(std::uint8_t sensor, std::uint8_t sequence) {
-  Bytes b(25, 0);
-  b[0] = 18;
-  b[1] = sequence;
-  b[2] = sensor;
-  return Frame(b);
+  return MotionOfType(18, sensor, sequence);
 }
 
 // Counts and pops every queued message.

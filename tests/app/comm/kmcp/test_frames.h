@@ -10,10 +10,9 @@
 
 #include "core/crc8.h"
 #include "kmcp/msg_codec.h"
+#include "support/kmcp_codec.h"
 
 namespace kmcptest {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // 0xFD, the given bytes (type onwards), the CRC and 0xFE.
 inline Bytes Frame(const Bytes& fromType) {
@@ -46,52 +45,27 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-// A codec handle that frees itself.
-class Codec {
+// A codec handle that also drains its queue and shows its oldest frame.
+class Codec : public CodecHandle {
  public:
-  explicit Codec(std::uint32_t family) { MsgCodecCreate(&handle_, family); }
-  ~Codec() { MsgCodecDestroy(&handle_); }
-  Codec(const Codec&) = delete;
-  Codec& operator=(const Codec&) = delete;
-  MsgCodec** handle() { return &handle_; }
-  MsgCodec* get() const { return handle_; }
+  using CodecHandle::CodecHandle;
 
-  int Push(const Bytes& bytes) {
-    return MsgCodecPush(&handle_, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  }
   // Ids of every queued message, popping them.
   std::vector<std::uint32_t> DrainIds() {
     std::vector<std::uint32_t> ids;
     std::uint32_t id;
-    while (MsgCodecNextId(&handle_, &id)) {
+    while (MsgCodecNextId(handle(), &id)) {
       ids.push_back(id);
-      MsgCodecPop(&handle_);
+      MsgCodecPop(handle());
     }
     return ids;
   }
   Bytes Front() {
     const std::uint8_t* f = nullptr;
     std::uint64_t n = 0;
-    if (!MsgCodecPeek(&handle_, &f, &n)) return {};
+    if (!MsgCodecPeek(handle(), &f, &n)) return {};
     return Bytes(f, f + n);
   }
-  // The record of the oldest message, sized by a first call, without popping.
-  Bytes Decode(std::uint32_t id) {
-    const std::uint32_t size = MsgCodecDecode(&handle_, id, nullptr, 0, 0);
-    Bytes record(size);
-    if (size) MsgCodecDecode(&handle_, id, record.data(), size, 0);
-    return record;
-  }
-  Bytes Build(std::uint32_t code, const Bytes& payload = {}, std::uint8_t destination = 0) {
-    std::uint32_t length = 0;
-    const std::uint8_t* f =
-        MsgCodecBuildCommand(&handle_, code, &length, payload.empty() ? nullptr : payload.data(),
-                             static_cast<std::uint32_t>(payload.size()), destination);
-    return f ? Bytes(f, f + length) : Bytes{};
-  }
-
- private:
-  MsgCodec* handle_ = nullptr;
 };
 
 // A field of a packed record, copied: gtest's assertions take references, which a packed field
