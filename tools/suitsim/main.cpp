@@ -5,16 +5,25 @@
 #include <sstream>
 #include <string>
 
+#include "suitsim/device/run_device.h"
 #include "suitsim/output_files.h"
 #include "suitsim/suitsim.h"
 
 namespace {
 
 const char* kHelp = R"(usage: suitsim [options] CLIP.bvh
+       suitsim --device legacy|drivara [options] [CLIP.bvh]
 
 Turns a motion clip into the sensor packets of a suit: the calibration postures (T pose, A pose,
 S pose, head bend), each held for the samples calibration needs, then the clip. Writes the packet
 stream (raw bytes, ready to push into CkLib) and the ground truth (comma-separated text).
+
+With --device it is the suit's receiver (legacy) or hub (drivara) instead: on a new
+pseudo-terminal, whose path it prints as the first line, it answers the application's commands
+and streams the clip (01_01.bvh unless given), all sensors of one instant under one sequence
+number, two samples a frame, 48 frames a second at 96 Hz; a Drivara hub from its connect
+command, a legacy receiver from its start command, both until stop, sleep or power off. It runs
+until interrupted.
 
 Output:
   -o, --packets FILE        packet stream (default: the clip's name with ".suit")
@@ -48,6 +57,25 @@ Imperfections (all off by default; the same seed gives the same stream):
   --gyro-bias RAD_S         a constant rate bias per sensor (standard deviation per axis)
   --heading-offset DEG      each sensor's heading off by up to this much
   --drop-rate P             probability that a packet is lost, 0..1
+
+The device:
+  --stdio                   talk on stdin and stdout instead of a pseudo-terminal
+  --identity TEXT           the hub's identity reply, five characters (default KCH01; CKH..
+                            passes for a Tamber hub)
+  --serial N                its serial number (default 1)
+  --spare                   a spare sensor lying still, id 18 (or --spare-id N)
+  --actors N                legacy: N actors in blocks of 17 sensor ids (default 1)
+  --loop                    start the clip again at its end (default: hold its last posture)
+  --channel N               radio channel, MHz above 2400 (default 40)
+Faults of the device (all off by default):
+  --fault KIND[:COMMAND][*TIMES]  refuse, no-ack, wrong-sequence-ack, two-step or production,
+                            for one command (identity, connect, start, stop, sensor-query, ...)
+                            or all, so many times or always; may be repeated
+  --silent                  answer nothing, stream nothing
+  --noise N                 N random bytes in front of every instant and reply
+  --missing-rate P          chance that a sensor is missing from an instant, 0..1
+  --missing-ids LIST        sensors never sent, e.g. 3,5
+  --stream-at-start         stream before any command, as a busy hub does when probed
 
   -h, --help                this text
 )";
@@ -100,9 +128,25 @@ std::string withoutExtension(const std::string& path) {
   return base;
 }
 
+std::vector<int> integerList(const std::string& option, const std::string& text) {
+  std::vector<int> list;
+  std::istringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) list.push_back(integer(option, item));
+  return list;
+}
+
+suitsim::DeviceKind deviceByName(const std::string& name) {
+  if (name == "legacy") return suitsim::DeviceKind::Legacy;
+  if (name == "drivara") return suitsim::DeviceKind::Drivara;
+  throw suitsim::Error("unknown device \"" + name + "\" (legacy, drivara)");
+}
+
 int run(int argc, char** argv) {
   suitsim::Options options;
   std::string clip, packets, truth, mapFile;
+  bool device = false, stdio = false;
+  suitsim::DeviceOptions hub;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -120,6 +164,15 @@ int run(int argc, char** argv) {
     }
     if (arg == "--keep-first-frame") {
       options.skipFirstFrame = false;
+      continue;
+    }
+    const std::map<std::string, bool*> flags = {{"--stdio", &stdio},
+                                                {"--spare", &hub.spare},
+                                                {"--loop", &hub.loop},
+                                                {"--silent", &hub.silent},
+                                                {"--stream-at-start", &hub.streamAtStart}};
+    if (flags.count(arg)) {
+      *flags.at(arg) = true;
       continue;
     }
     if (i + 1 >= argc) throw suitsim::Error(arg + " needs a value (see --help)");
@@ -169,16 +222,45 @@ int run(int argc, char** argv) {
       imp.headingOffsetDeg = number(arg, v);
     else if (arg == "--drop-rate")
       imp.dropRate = number(arg, v);
+    else if (arg == "--device")
+      device = true, hub.kind = deviceByName(v);
+    else if (arg == "--identity")
+      hub.identity = v;
+    else if (arg == "--serial")
+      hub.serial = static_cast<std::uint32_t>(number(arg, v));
+    else if (arg == "--spare-id")
+      hub.spare = true, hub.spareId = static_cast<std::uint8_t>(integer(arg, v));
+    else if (arg == "--actors")
+      hub.actors = integer(arg, v);
+    else if (arg == "--channel")
+      hub.channel = static_cast<std::uint8_t>(integer(arg, v));
+    else if (arg == "--fault")
+      hub.faults.push_back(suitsim::parseFaultRule(v));
+    else if (arg == "--noise")
+      hub.noiseBytes = integer(arg, v);
+    else if (arg == "--missing-rate")
+      hub.missingSensorRate = number(arg, v);
+    else if (arg == "--missing-ids")
+      hub.missingSensorIds = integerList(arg, v);
     else
       throw suitsim::Error("unknown option " + arg + " (see --help)");
   }
+  if (device && clip.empty()) clip = suitsim::clipPath("01_01.bvh");
   if (clip.empty()) throw suitsim::Error("no clip given (see --help)");
-  if (packets.empty()) packets = withoutExtension(clip) + ".suit";
-  if (truth.empty()) truth = withoutExtension(clip) + "_truth.csv";
+  if (device && hub.identity.size() != 5) throw suitsim::Error("--identity needs five characters");
 
   const suitsim::JointMap map =
       mapFile.empty() ? suitsim::builtinJointMap() : suitsim::readJointMapFile(mapFile);
-  const suitsim::Recording rec = suitsim::simulate(suitsim::loadClip(clip), map, options);
+  auto recording = std::make_shared<const suitsim::Recording>(
+      suitsim::simulate(suitsim::loadClip(clip), map, options));
+  if (device) {
+    return suitsim::runDevice(
+        hub, std::move(recording),
+        stdio ? suitsim::DeviceLink::Stdio : suitsim::DeviceLink::PseudoTerminal);
+  }
+  const suitsim::Recording& rec = *recording;
+  if (packets.empty()) packets = withoutExtension(clip) + ".suit";
+  if (truth.empty()) truth = withoutExtension(clip) + "_truth.csv";
   suitsim::writePacketFile(rec, packets);
   suitsim::writeTruthFile(rec, truth);
   std::cout << "wrote " << rec.deviceFrameCount() + 1 << " device frames of " << rec.sensors.size()

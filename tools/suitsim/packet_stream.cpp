@@ -18,7 +18,26 @@ tk::SensorSample toEncoderSample(const SensorSample& s) {
   return out;
 }
 
+tk::SensorFrameSamples frameSamples(const Recording& rec, int first, int second, int sensor,
+                                    std::uint8_t sensorId) {
+  tk::SensorFrameSamples p;
+  p.sensorId = sensorId;
+  p.acceleratorType = rec.acceleratorType;
+  p.first = toEncoderSample(rec.sample(first, sensor));
+  p.second = toEncoderSample(rec.sample(second, sensor));
+  return p;
+}
+
 }  // namespace
+
+std::array<std::uint8_t, 37> Recording::sensorPacket(int n, int sensor, std::uint8_t frameId,
+                                                     std::uint8_t sensorId) const {
+  if (n < 0 || n >= deviceFrameCount() || sensor < 0 || sensor >= static_cast<int>(sensors.size()))
+    throw Error("device frame " + std::to_string(n) + ", sensor " + std::to_string(sensor) +
+                " is outside the recording");
+  const tk::SensorFrameSamples p = frameSamples(*this, 2 * n, 2 * n + 1, sensor, sensorId);
+  return tk::encodeSensorPacket(frameId, sensorId, p.first, p.second, p.acceleratorType);
+}
 
 std::vector<std::uint8_t> Recording::deviceFrame(int n) const {
   const int frames = deviceFrameCount();
@@ -33,12 +52,8 @@ std::vector<std::uint8_t> Recording::deviceFrame(int n) const {
   packets.reserve(sensors.size());
   for (size_t i = 0; i < sensors.size(); ++i) {
     if (!flush && dropped[static_cast<size_t>(n) * sensors.size() + i]) continue;
-    tk::SensorFrameSamples p;
-    p.sensorId = static_cast<std::uint8_t>(sensors[i].sensorId);
-    p.acceleratorType = acceleratorType;
-    p.first = toEncoderSample(sample(first, static_cast<int>(i)));
-    p.second = toEncoderSample(sample(second, static_cast<int>(i)));
-    packets.push_back(p);
+    packets.push_back(frameSamples(*this, first, second, static_cast<int>(i),
+                                   static_cast<std::uint8_t>(sensors[i].sensorId)));
   }
   std::vector<std::uint8_t> bytes;
   tk::appendDeviceFrame(bytes, frameId, packets.data(), packets.size());

@@ -144,6 +144,10 @@ struct Recording {
   std::vector<std::uint8_t> deviceFrame(int n) const;
   // Every device frame in order, flush frame included: the bytes a suit would send.
   std::vector<std::uint8_t> packetStream() const;
+  // The 37-byte packet of one sensor (an index into `sensors`) in device frame n
+  // (0 <= n < deviceFrameCount()), under the frame and sensor id given.
+  std::array<std::uint8_t, 37> sensorPacket(int n, int sensor, std::uint8_t frameId,
+                                            std::uint8_t sensorId) const;
 };
 
 // The path of a motion clip that Debian's assimp-testmodels installs, e.g. "01_01.bvh".

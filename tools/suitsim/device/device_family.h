@@ -1,0 +1,49 @@
+// A device family: how it names the host's commands and what it answers. The hub logic turns an
+// answer into frames (applying the faults asked for); a new family plugs in here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "suitsim/device/device_options.h"
+#include "suitsim/device/host_command.h"
+
+namespace suitsim {
+
+// What the device knows of itself while it answers.
+struct DeviceView {
+  const DeviceOptions& options;
+  const std::vector<std::uint8_t>& sensorIds;  // in streaming order
+  std::uint8_t channel;
+};
+
+struct Answer {
+  enum class Result { Done, Data, None };
+  bool acknowledge = true;
+  Result result = Result::Done;
+  std::uint8_t dataSubType = 0;
+  std::vector<std::uint8_t> data;  // the data reply's payload, from frame byte 7
+  std::uint8_t resultCount = 0;    // byte 7 of the result (1, 7, n)
+  bool production = false;         // a production message is the whole answer
+  // What the command changes once its exchange is over.
+  enum class Stream { Keep, Start, Stop };
+  Stream stream = Stream::Keep;
+  std::optional<bool> compass;
+  std::optional<std::uint8_t> channel;
+};
+
+class DeviceFamily {
+ public:
+  virtual ~DeviceFamily() = default;
+  // The device's own address: the source of its data replies.
+  virtual std::uint8_t address() const = 0;
+  virtual std::string name(const HostCommand& command) const = 0;
+  virtual Answer answer(const HostCommand& command, const DeviceView& device) const = 0;
+};
+
+std::unique_ptr<DeviceFamily> makeDeviceFamily(DeviceKind kind);
+
+}  // namespace suitsim

@@ -1,0 +1,22 @@
+// The simulator program's device mode: the device on a new pseudo-terminal (its slave path
+// printed as the first line of stdout) or on stdin/stdout, until a signal or the end of stdin.
+#pragma once
+
+#include <memory>
+
+#include "suitsim/device/device_options.h"
+#include "suitsim/suitsim.h"
+
+namespace suitsim {
+
+enum class DeviceLink { PseudoTerminal, Stdio };
+
+// Returns the program's exit code.
+int runDevice(const DeviceOptions& options, std::shared_ptr<const Recording> recording,
+              DeviceLink link);
+
+// "refuse", "no-ack", "wrong-sequence-ack", "two-step", "production", each optionally followed
+// by ":COMMAND" and "*TIMES" (refuse:connect*2); throws suitsim::Error on anything else.
+FaultRule parseFaultRule(const std::string& text);
+
+}  // namespace suitsim

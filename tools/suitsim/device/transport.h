@@ -1,0 +1,41 @@
+// Where the device's bytes go: a pseudo-terminal that the device opens itself (its slave is the
+// serial port the application opens), the simulator's stdin and stdout, or one end of a local
+// socket pair held by a test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace suitsim {
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  virtual int readFd() const = 0;
+  virtual int writeFd() const = 0;
+  // Bytes read; 0 when none are waiting; -1 when the host is gone.
+  virtual long read(std::uint8_t* buffer, std::size_t size) = 0;
+  // Bytes written, 0 when the host's side is full; -1 when the host is gone.
+  virtual long write(const std::uint8_t* data, std::size_t size) = 0;
+  // Whether a host is there: a pseudo-terminal has none while no process holds its slave.
+  virtual bool hostPresent() { return true; }
+  // Called when a host arrives, before anything is written.
+  virtual void hostArrived() {}
+  // True when the host's leaving ends the device (the end of stdin); a pseudo-terminal's host
+  // may come back.
+  virtual bool endsWithHost() const { return true; }
+  // The slave's path for a pseudo-terminal, else a short description.
+  virtual std::string name() const = 0;
+};
+
+// A new pseudo-terminal in raw mode; throws suitsim::Error when none can be had.
+std::unique_ptr<Transport> openPseudoTerminal();
+// Reads stdin, writes stdout (both made non-blocking).
+std::unique_ptr<Transport> openStdio();
+// A connected pair of local stream sockets: the device's end as a transport; the host's end in
+// *hostFd, which the caller closes.
+std::unique_ptr<Transport> openSocketPair(int* hostFd);
+
+}  // namespace suitsim
