@@ -48,4 +48,6 @@ QString documentsDirectory() { return organisationFolder(2); }
 
 QString bodiesDirectory() { return makeDirectoryPath(appDataDirectory(), {"Bodies"}); }
 
+QString devParamsDirectory() { return makeDirectoryPath(appDataDirectory(), {"DevParams"}); }
+
 QString motionFilesDirectory() { return makeDirectoryPath(documentsDirectory(), {"Motion Files"}); }

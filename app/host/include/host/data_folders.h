@@ -19,5 +19,7 @@ QString appDataDirectory();
 QString documentsDirectory();
 // The body-size sets: the application data folder's "Bodies".
 QString bodiesDirectory();
+// The device parameters: the application data folder's "DevParams".
+QString devParamsDirectory();
 // The sample recordings and the default work directory: the documents folder's "Motion Files".
 QString motionFilesDirectory();

@@ -97,4 +97,9 @@ QString makeFile(const QDir& folder, const QString& name, const QByteArray& cont
   return path;
 }
 
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace hosttest

@@ -89,5 +89,7 @@ class HostFrame {
 
 // Creates a file with some content; returns its path.
 QString makeFile(const QDir& folder, const QString& name, const QByteArray& content = "x");
+// A file's content; empty when it cannot be read.
+QByteArray readAll(const QString& path);
 
 }  // namespace hosttest
