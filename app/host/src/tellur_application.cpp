@@ -16,6 +16,7 @@
 #include "host/vt_settings.h"
 #include "host/vt_shortcut_manager.h"
 #include "tlhost/process_statics.h"
+#include "tlsdk/tl_application.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ bool TellurApplication::Initialize() {
 
   recentRecorder_ = new VTRecentRecorder(this);
   shortcutManager_ = new VTShortCutManager();
+  if (!framework_) framework_ = new tlsdk::TLApplication(moduleTable_);
   return true;
 }
 
@@ -72,6 +74,7 @@ bool TellurApplication::SetMainWindow(MainWindow* window) {
   // The GUI manager goes with the application object; it reaches the window through it.
   if (!guiManager_) guiManager_ = new VTGuiManager(this);
   backend_->initializePlayback();
+  if (framework_) framework_->initialize();
   window->finishSetup();
   return true;
 }
@@ -94,12 +97,15 @@ bool TellurApplication::Start() {
 
 void TellurApplication::Shutdown() {
   backend_->closeRecording();
+  if (framework_) framework_->uninitialize();
   backend_->stopDevices();
   backend_->releaseSolver();
   if (languageManager_) languageManager_->uninstallTranslator();
 }
 
 void TellurApplication::Release() {
+  delete framework_;
+  framework_ = nullptr;
   // The recent-file recorder stores its lists as it goes, while the settings store still exists.
   delete recentRecorder_;
   recentRecorder_ = nullptr;
@@ -173,7 +179,14 @@ void TellurApplication::SetStyleSheet(int style) {
 void TellurApplication::ResetSettings() {
   settings_->remove("Settings");
   backend_->applySolverSettings();
+  if (framework_) framework_->notifySettingsReset();
 }
+
+void TellurApplication::setRecordState(int state) {
+  if (framework_) framework_->setRecordState(state);
+}
+
+int TellurApplication::recordState() const { return framework_ ? framework_->recordState() : 0; }
 
 // The posture-calibration dialogs calibrate; these guards come first.
 void TellurApplication::calibrateActor(tlcore::DeviceActor*) {

@@ -1,6 +1,6 @@
 // The program's application object. It owns the process-wide services of the desktop program
-// (settings store, recent-file recorder, shortcut manager, GUI manager, language manager) and runs
-// the start-up and shutdown in a fixed order around the event loop:
+// (settings store, recent-file recorder, shortcut manager, GUI manager, language manager, the
+// module-host facade) and runs the start-up and shutdown in a fixed order around the event loop:
 //   TellurApplication app; Initialize; MainWindow; SetMainWindow; show; Start; exec;
 //   Shutdown; delete the window; Release.
 // The solver and device layers take part through the HostBackend at one named point each.
@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "host/host_backend.h"
+#include "tlsdk/module_table.h"
 
 namespace tlcore {
 class DeviceActor;
@@ -25,6 +26,10 @@ class VTGuiManager;
 class VTRecentRecorder;
 class VTSettings;
 class VTShortCutManager;
+
+namespace tlsdk {
+class TLApplication;
+}
 
 class TellurApplication : public QApplication {
   Q_OBJECT
@@ -39,17 +44,21 @@ class TellurApplication : public QApplication {
   // Installs the solver and device layers; call before Initialize.
   void setBackend(std::unique_ptr<HostBackend> backend);
   HostBackend* backend() const { return backend_.get(); }
+  // The modules the framework facade loads; call before Initialize. Until then every slot holds a
+  // module that declines to initialise.
+  void setModuleTable(tlsdk::ModuleTable modules) { moduleTable_ = std::move(modules); }
 
   // Everything before the main window: the command line, names, settings store, language, the
-  // solver, the recent-file recorder and the shortcut manager.
+  // solver, the recent-file recorder, the shortcut manager and the framework facade.
   bool Initialize();
-  // Keeps the window, creates the GUI manager, prepares playback and lets the window finish its
-  // menus. Always true.
+  // Keeps the window, creates the GUI manager, prepares playback, loads the modules through the
+  // framework facade and lets the window finish its menus. Always true.
   bool SetMainWindow(MainWindow* window);
   // After the window is shown: the devices (false when they cannot start), the layout, the solver
   // settings, the command-line file and the welcome dialog.
   bool Start();
-  // After the event loop: the open recording, the devices, the solver and the translator.
+  // After the event loop: the open recording, the modules, the devices, the solver and the
+  // translator.
   void Shutdown();
   // Deletes the members that Initialize created, in order.
   void Release();
@@ -61,10 +70,12 @@ class TellurApplication : public QApplication {
   void OpenDirectory();
   // 0 the dark style sheet, 1 the light one, anything else none.
   void SetStyleSheet(int style);
-  // 0 idle, 1 recording, 2 a recording is being finished; set by the capture form.
-  void setRecordState(int state) { recordState_ = state; }
-  int recordState() const { return recordState_; }
-  // Removes the group "Settings/" and applies the solver settings again, now at their defaults.
+  // 0 idle, 1 recording, 2 a recording is being finished; set by the capture form and kept by the
+  // framework facade (0 while there is none).
+  void setRecordState(int state);
+  int recordState() const;
+  // Removes the group "Settings/", applies the solver settings again, now at their defaults, and
+  // tells the modules.
   void ResetSettings();
   // Refused with a warning while a recording runs.
   void calibrateActor(tlcore::DeviceActor* actor);
@@ -77,6 +88,8 @@ class TellurApplication : public QApplication {
   VTRecentRecorder* recentRecorder() const { return recentRecorder_; }
   VTShortCutManager* shortcutManager() const { return shortcutManager_; }
   LanguageManager* languageManager() const { return languageManager_; }
+  // The module-host facade, from Initialize to Release.
+  tlsdk::TLApplication* framework() const { return framework_; }
 
   // The file named on the command line, kept by Initialize and opened by Start.
   QString commandLineFile() const { return commandLineFile_; }
@@ -94,7 +107,8 @@ class TellurApplication : public QApplication {
   VTRecentRecorder* recentRecorder_ = nullptr;
   VTShortCutManager* shortcutManager_ = nullptr;
   LanguageManager* languageManager_ = nullptr;
+  tlsdk::TLApplication* framework_ = nullptr;
+  tlsdk::ModuleTable moduleTable_ = tlsdk::standardModuleTable();
   QString commandLineFile_;
   bool started_ = false;
-  int recordState_ = 0;
 };

@@ -2,14 +2,12 @@
 
 #include <QMainWindow>
 
-#include <algorithm>
-#include <list>
-
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_dock_widget.h"
+#include "listener_list.h"
+#include "tlsdk/tl_application.h"
 #include "tlsdk/ui_manager.h"
-#include "ui_manager_instance.h"
 
 namespace tlsdk {
 namespace internal {
@@ -26,25 +24,12 @@ class DockPanelPrivate : public TLDPtr {
     dockWidget = nullptr;
   }
 
-  bool isRegistered(DockPanel::IDelegate* delegate) const {
-    return std::find(listeners.begin(), listeners.end(), delegate) != listeners.end();
-  }
-
-  // Tells every listener registered when the round starts, in registration order. A listener
-  // removed during the round may already be deleted, so it is not called for the rest of it.
   void fanOut(void (DockPanel::IDelegate::*notify)(DockPanel*)) {
-    const std::list<DockPanel::IDelegate*> round = listeners;
-    for (DockPanel::IDelegate* listener : round) {
-      if (!isRegistered(listener)) continue;
-      current = listener;
-      (listener->*notify)(q);
-    }
-    current = nullptr;
+    listeners.fanOut([this, notify](DockPanel::IDelegate* listener) { (listener->*notify)(q); });
   }
 
   DockPanel* q;
-  std::list<DockPanel::IDelegate*> listeners;
-  DockPanel::IDelegate* current = nullptr;
+  ListenerList<DockPanel::IDelegate> listeners;
   VTDockWidget* dockWidget = nullptr;
   QString name;
   QMetaObject::Connection fanOutConnection;
@@ -71,16 +56,11 @@ bool DockPanel::setWidget(QWidget* content) {
 }
 
 bool DockPanel::addDelegate(IDelegate* delegate) {
-  auto* d = d_func<DockPanelPrivate>();
-  if (d->isRegistered(delegate)) return false;
-  d->listeners.push_back(delegate);
-  return true;
+  return d_func<DockPanelPrivate>()->listeners.add(delegate);
 }
 
 void DockPanel::removeDelegate(IDelegate* delegate) {
-  auto* d = d_func<DockPanelPrivate>();
-  const auto found = std::find(d->listeners.begin(), d->listeners.end(), delegate);
-  if (found != d->listeners.end()) d->listeners.erase(found);
+  d_func<DockPanelPrivate>()->listeners.remove(delegate);
 }
 
 void DockPanel::setIcon(const QString& iconPath) {
@@ -94,7 +74,8 @@ void DockPanel::setTitle(const QString& title) {
 void DockPanel::tabify(DockPanel* other) {
   VTDockWidget* dock = dockWidget();
   auto* window = dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr;
-  TLUIManager* ui = internal::liveUIManager();
+  TLApplication* framework = TLApplication::instance();
+  TLUIManager* ui = framework ? framework->uiManager() : nullptr;
   if (!window || !other->dockWidget() || !ui) return;
   ui->addDockPanel(other, window->dockWidgetArea(dock));
   window->tabifyDockWidget(dock, other->dockWidget());

@@ -17,13 +17,10 @@
 #include "tlsdk/dock_panel.h"
 #include "tlsdk/menu.h"
 #include "tlsdk/progress_bar.h"
-#include "ui_manager_instance.h"
 
 namespace tlsdk {
 namespace internal {
 namespace {
-
-TLUIManager* live = nullptr;
 
 // The wrappers findMenu made around the window's own menus. Each owns a QMenu of the window, so
 // none is ever deleted; they are kept here, list included, for the life of the process.
@@ -34,15 +31,10 @@ std::vector<Menu*>& windowMenuWrappers() {
 
 }  // namespace
 
-TLUIManager* liveUIManager() { return live; }
-
 class TLUIManagerPrivate : public TLDPtr {
  public:
-  explicit TLUIManagerPrivate(TLUIManager* q) : q(q) { live = q; }
-  ~TLUIManagerPrivate() override {
-    delete progressBar;
-    if (live == q) live = nullptr;
-  }
+  explicit TLUIManagerPrivate(TLUIManager* q) : q(q) {}
+  ~TLUIManagerPrivate() override { delete progressBar; }
 
   TLUIManager* q;
   QMap<QString, Menu*> menus;            // not owned

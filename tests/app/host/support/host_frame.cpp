@@ -27,7 +27,7 @@ void RecordingBackend::initializePlayback() {
   }
 }
 
-HostFrame::HostFrame(bool start) {
+HostFrame::HostFrame(bool start, tlsdk::ModuleTable modules) {
   TellurApplication* application = TellurApplication::instance();
   {
     VTSettings store;
@@ -43,6 +43,7 @@ HostFrame::HostFrame(bool start) {
   auto backend = std::make_unique<RecordingBackend>();
   backend_ = backend.get();
   application->setBackend(std::move(backend));
+  application->setModuleTable(std::move(modules));
   application->Initialize();
   window_ = new MainWindow();
   application->SetMainWindow(window_);
@@ -75,6 +76,7 @@ HostFrame::~HostFrame() {
   application->Release();
   application->guiManager()->setModalRunner(nullptr);
   application->setBackend(nullptr);
+  application->setModuleTable(tlsdk::standardModuleTable());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QDir(scratch_).removeRecursively();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/host_backend.h"
+#include "tlsdk/module_table.h"
 
 class MainWindow;
 class TellurApplication;
@@ -61,9 +62,9 @@ struct ShownBox {
 
 class HostFrame {
  public:
-  // Clears the settings store, then runs Initialize, makes the main window, SetMainWindow, shows
-  // the window and, when start is set, Start.
-  explicit HostFrame(bool start = true);
+  // Clears the settings store, installs the module table, then runs Initialize, makes the main
+  // window, SetMainWindow, shows the window and, when start is set, Start.
+  explicit HostFrame(bool start = true, tlsdk::ModuleTable modules = tlsdk::standardModuleTable());
   // Shutdown, the window deleted, Release.
   ~HostFrame();
 

@@ -27,6 +27,7 @@
 #include "tlsdk/menu.h"
 #include "tlsdk/progress_bar.h"
 #include "tlsdk/settings_panel.h"
+#include "tlsdk/tl_application.h"
 #include "tlsdk/ui_manager.h"
 
 namespace {
@@ -172,13 +173,13 @@ TEST(UIManager, SplitTakesOnlyTheTwoOrientations) {
 
 TEST(UIManager, TabifyAddsTheOtherPanelInThisPanelsArea) {
   HostFrame frame;
-  TLUIManager ui;
+  TLUIManager* ui = tlsdk::TLApplication::instance()->uiManager();
   auto first = panelNamed("First");
   auto second = panelNamed("Second");
-  ui.addDockPanel(first.get(), Qt::BottomDockWidgetArea);
+  ui->addDockPanel(first.get(), Qt::BottomDockWidgetArea);
   first->tabify(second.get());
   QApplication::processEvents();  // the tab bar comes with the next layout pass
-  EXPECT_EQ(ui.dockPanel("Second"), second.get());
+  EXPECT_EQ(ui->dockPanel("Second"), second.get()) << "added through the facade's UI manager";
   EXPECT_EQ(frame.window()->tabifiedDockWidgets(first->dockWidget()),
             QList<QDockWidget*>{second->dockWidget()});
 }
