@@ -97,10 +97,13 @@ TEST_F(DataPipe, ALateClientStartsAtAFrameBoundary) {
   std::thread pusher([&] {
     // Frames flow while the late client connects; 300 more once it is listed.
     while (pushedAfterLate < 300) {
+      // Read the flag before the push: a frame counted here is pushed after the late client
+      // was listed, so it must reach that client.
+      const bool afterLate = lateListed;
       const Bytes frame = numberedFrame(number++);
       push(frame);
       pushedBytes += frame.size();
-      if (lateListed) ++pushedAfterLate;
+      if (afterLate) ++pushedAfterLate;
       if (number % 32 == 0) early[0]->waitFor(pushedBytes);
     }
   });

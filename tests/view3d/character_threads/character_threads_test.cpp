@@ -67,6 +67,14 @@ TEST(CharacterThreads, PosesComeWholeFromOneFrameWhileWritersWrite) {
   root->setUpdateCallback(manager);
 
   Framewell::ActorFrameManager* frames = Framewell::ActorFrameManager::Ins();
+  // A first whole frame before the render side starts: until one arrives the bones keep their
+  // rest offsets, which differ from joint to joint.
+  const std::vector<float> first = frameOf(0);
+  Commora::BVH_FRAME firstFrame;
+  firstFrame.count = first.size();
+  firstFrame.data = first.data();
+  const Commora::FrameFormatAttribute firstAttribute;
+  ASSERT_TRUE(frames->FlushFrameData(kActor, firstFrame, &firstAttribute));
   constexpr int kWriters = 3;
   constexpr int kFramesEach = 400;
   std::atomic<int> writersDone{0};
@@ -91,16 +99,20 @@ TEST(CharacterThreads, PosesComeWholeFromOneFrameWhileWritersWrite) {
   osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
   visitor->setFrameStamp(stamp);
   int updates = 0;
+  int tornUpdate = 0;  // the first update whose pose mixed two frames; the writers are joined first
   bool last = false;
-  while (!last) {
+  while (!last && tornUpdate == 0) {
     last = writersDone.load() == kWriters;
     stamp->setFrameNumber(static_cast<unsigned>(++updates));
     root->accept(*visitor);
     const std::vector<osg::Matrixd> posed = poses(root.get());
-    ASSERT_EQ(posed.size(), static_cast<std::size_t>(kJoints));
-    for (const osg::Matrixd& pose : posed) ASSERT_EQ(pose, posed.front()) << "update " << updates;
+    if (posed.size() != static_cast<std::size_t>(kJoints)) tornUpdate = updates;
+    for (const osg::Matrixd& pose : posed) {
+      if (pose != posed.front()) tornUpdate = updates;
+    }
   }
   for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(tornUpdate, 0) << "a pose mixed two frames";
   EXPECT_GT(updates, 0);
   Framewell::ActorFrameManager::ReleasIns();
 }
