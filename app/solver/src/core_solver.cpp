@@ -1,5 +1,6 @@
 #include "tlcore/solver/core_solver.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "combination_tables.h"
@@ -55,18 +56,27 @@ void CoreSolver::SetRunningMode(int mode, bool notify) {
   const int oldMode = runningMode_;
   pendingMode_ = mode;
   if (notify) {
-    for (IDelegate* delegate : delegates_) delegate->OnRunningModeChanging(mode, oldMode);
+    for (std::size_t i = 0; i < delegates_.size(); ++i) {
+      delegates_[i]->OnRunningModeChanging(mode, oldMode);
+    }
   }
   if (mode == kLive) CoreSolverBase::SetRunningMode(0);
   if (mode == kRecording) CoreSolverBase::SetRunningMode(1);
   runningMode_ = mode;
   if (notify) {
-    for (IDelegate* delegate : delegates_) delegate->OnRunningModeChanged(mode, oldMode);
+    for (std::size_t i = 0; i < delegates_.size(); ++i) {
+      delegates_[i]->OnRunningModeChanged(mode, oldMode);
+    }
   }
   pendingMode_ = -1;
 }
 
 void CoreSolver::AddDelegate(IDelegate* delegate) { delegates_.push_back(delegate); }
+
+void CoreSolver::RemoveDelegate(IDelegate* delegate) {
+  const auto found = std::find(delegates_.begin(), delegates_.end(), delegate);
+  if (found != delegates_.end()) delegates_.erase(found);
+}
 
 JoinSensorMap* CoreSolver::GetJoinSensorMap(int family) {
   if (family == 0) return &legacyMap_;
@@ -103,7 +113,9 @@ CoreSolver::SensorIds CoreSolver::GetDefaultSensorIdList(int family) {
 }
 
 void CoreSolver::OnRawFileLoadingProgress(int current, int total) {
-  for (IDelegate* delegate : delegates_) delegate->OnRawFileLoadingProgress(current, total);
+  for (std::size_t i = 0; i < delegates_.size(); ++i) {
+    delegates_[i]->OnRawFileLoadingProgress(current, total);
+  }
 }
 
 }  // namespace solver

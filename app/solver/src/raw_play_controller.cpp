@@ -1,5 +1,6 @@
 #include "tlcore/solver/raw_play_controller.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "tlcore/solver/core_solver.h"
@@ -25,11 +26,11 @@ bool RawPlayController::IsSupportedFile(const std::string& suffix) {
 }
 
 int RawPlayController::GetPlayingPosition() {
-  return frozen_.load() ? frozenPosition_.load() : RawPlayControllerBase::GetPlayingPosition();
+  return frozen_.load() ? frozenPosition_.load() : UnfrozenPosition();
 }
 
 void RawPlayController::FreezePosition() {
-  frozenPosition_.store(RawPlayControllerBase::GetPlayingPosition());
+  frozenPosition_.store(UnfrozenPosition());
   frozen_.store(true);
 }
 
@@ -40,8 +41,34 @@ void RawPlayController::Close() {
   if (factor != nullptr) factor->Resume();
 }
 
+void RawPlayController::SetDelegate(IDelegate* delegate) {
+  std::unique_lock<std::mutex> lock(progressMutex_);
+  delegate_.store(delegate);
+  // Calls that started before the swap may hold the old delegate; a call of this very thread is
+  // the caller's own and cannot end before it returns.
+  const std::uint64_t own = static_cast<std::uint64_t>(
+      std::count(progressCallers_.begin(), progressCallers_.end(), std::this_thread::get_id()));
+  const std::uint64_t started = progressStarted_;
+  progressLeft_.wait(lock, [&] { return progressFinished_ + own >= started; });
+}
+
 void RawPlayController::OnPlayingProgress(int position, int total) {
-  if (IDelegate* delegate = delegate_.load()) delegate->OnPlayingProgress(position, total, this);
+  IDelegate* delegate = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    delegate = delegate_.load();
+    if (delegate == nullptr) return;
+    ++progressStarted_;
+    progressCallers_.push_back(std::this_thread::get_id());
+  }
+  delegate->OnPlayingProgress(position, total, this);
+  {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    ++progressFinished_;
+    progressCallers_.erase(
+        std::find(progressCallers_.begin(), progressCallers_.end(), std::this_thread::get_id()));
+  }
+  progressLeft_.notify_all();
 }
 
 StageplayFactor* RawPlayController::Factor() const {

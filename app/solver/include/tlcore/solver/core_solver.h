@@ -56,8 +56,9 @@ class CoreSolver : public CoreSolverBase {
   // Enters a mode: delegates hear OnRunningModeChanging, the library switches, then they hear
   // OnRunningModeChanged. A change asked for during those notifications is ignored.
   void SetRunningMode(int mode, bool notify);
-  // Appended; not owned.
+  // Appended; not owned. Removing takes out the first match.
   void AddDelegate(IDelegate* delegate);
+  void RemoveDelegate(IDelegate* delegate);
 
   // Family 0 (legacy) -> the legacy map, 1 (Tamber hub) -> the Tamber map, else null.
   JoinSensorMap* GetJoinSensorMap(int family);

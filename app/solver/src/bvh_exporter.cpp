@@ -1,0 +1,39 @@
+#include "tlcore/solver/bvh_exporter.h"
+
+#include "tlcore/solver/origin_exporter.h"
+#include "tlcore/solver/output_settings.h"
+
+namespace tlcore {
+namespace solver {
+
+BvhExporter::BvhExporter(const SolverPeers& peers) : BaseExporter(peers) {
+  const OutputSettings* settings = Peers().Settings();
+  format.withDisplacement = settings->IsWithDisplacement();
+  format.rotationOrder = static_cast<std::uint32_t>(settings->GetRotationOrder());
+}
+
+BvhExporter::~BvhExporter() { EndExportBeforeDestruction(); }
+
+void BvhExporter::Start() {
+  OutputSettings* settings = Peers().Settings();
+  savedFormat.withDisplacement = settings->IsWithDisplacement();
+  savedFormat.rotationOrder = static_cast<std::uint32_t>(settings->GetRotationOrder());
+  settings->SetBvhDataFormat(format.withDisplacement, static_cast<int>(format.rotationOrder));
+  libraryFiles.clear();
+  for (const auto& target : targets) {
+    const std::string file = internal::OriginExporter().ExportBvhData(target.first);
+    if (!file.empty()) libraryFiles[target.first] = file;
+  }
+}
+
+void BvhExporter::Stop() {
+  for (const auto& exported : libraryFiles) {
+    internal::OriginExporter().StopExportBvhData(exported.first);
+    MoveToTarget(exported.first, exported.second);
+  }
+  Peers().Settings()->SetBvhDataFormat(savedFormat.withDisplacement,
+                                       static_cast<int>(savedFormat.rotationOrder));
+}
+
+}  // namespace solver
+}  // namespace tlcore
