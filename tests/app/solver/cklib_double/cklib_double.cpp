@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace ckdouble {
 namespace {
@@ -21,12 +23,14 @@ struct State {
   bool recording = true;
   std::vector<Call> calls;
   std::map<std::string, double> answers;
+  std::map<std::string, std::string> fileAnswers;
   std::map<std::string, std::function<void()>> hooks;
   std::string lastError = "no error";
   std::uint64_t version = 0;
   const RawFileInfo* rawFileInfo = nullptr;
   int avatarCount = 0;
   std::map<int, std::string> names;
+  std::map<std::pair<int, unsigned>, int> sensors;  // (avatar, bone) -> sensor id
   KalmanParams kalman{};
   SmoothFactors smooth{};
   BodyDimensions body{};
@@ -70,6 +74,15 @@ double Answer(const char* name, double fallback) {
 
 int IntAnswer(const char* name, int fallback) { return static_cast<int>(Answer(name, fallback)); }
 
+// The text stays valid until the answer is set again.
+const char* FileAnswer(const char* name, const char* fallback) {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const auto found = s.fileAnswers.find(name);
+  if (found == s.fileAnswers.end()) return fallback;
+  return found->second.empty() ? nullptr : found->second.c_str();
+}
+
 template <typename Function>
 void Register(Registration<Function>& slot, void* user, Function function) {
   std::lock_guard<std::mutex> lock(state().mutex);
@@ -93,12 +106,14 @@ void Reset() {
   s.recording = true;
   s.calls.clear();
   s.answers.clear();
+  s.fileAnswers.clear();
   s.hooks.clear();
   s.lastError = "no error";
   s.version = 0;
   s.rawFileInfo = nullptr;
   s.avatarCount = 0;
   s.names.clear();
+  s.sensors.clear();
   s.kalman = KalmanParams{};
   s.smooth = SmoothFactors{};
   s.body = BodyDimensions{};
@@ -151,6 +166,11 @@ void SetRecording(bool on) {
 void SetAnswer(const std::string& name, double value) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().answers[name] = value;
+}
+
+void SetFileAnswer(const std::string& name, const std::string& text) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().fileAnswers[name] = text;
 }
 
 void SetHook(const std::string& name, std::function<void()> hook) {
@@ -228,6 +248,7 @@ bool HasContactCallback() { return Registered(state().contact).function != nullp
 }  // namespace ckdouble
 
 using ckdouble::Answer;
+using ckdouble::FileAnswer;
 using ckdouble::IntAnswer;
 using ckdouble::Record;
 using ckdouble::state;
@@ -318,18 +339,36 @@ const StandardBoneEntry* CkGetStandardBoneTable(void) {
 // Sensor binding
 int CkBindSensor(int avatar, unsigned bone, int sensorId) {
   Record("CkBindSensor", {double(avatar), double(bone), double(sensorId)});
-  return IntAnswer("CkBindSensor", 1);
+  const int result = IntAnswer("CkBindSensor", 1);
+  if (result == 1) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().sensors[{avatar, bone}] = sensorId;
+  }
+  return result;
 }
 int CkRemoveSensor(int avatar, unsigned bone) {
   Record("CkRemoveSensor", {double(avatar), double(bone)});
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().sensors.erase({avatar, bone});
   return 1;
 }
 int CkResetBoneMapping(int avatar) {
   Record("CkResetBoneMapping", {double(avatar)});
+  std::lock_guard<std::mutex> lock(state().mutex);
+  auto& sensors = state().sensors;
+  for (auto it = sensors.begin(); it != sensors.end();) {
+    it = it->first.first == avatar ? sensors.erase(it) : std::next(it);
+  }
   return 1;
 }
+// A bound sensor's id, else the scripted answer (0 by default).
 int CkGetSensorId(int avatar, unsigned bone) {
   Record("CkGetSensorId", {double(avatar), double(bone)});
+  {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    const auto found = state().sensors.find({avatar, bone});
+    if (found != state().sensors.end()) return found->second;
+  }
   return IntAnswer("CkGetSensorId", 0);
 }
 int CkGetBoneIndexBySensorId(int avatar, int sensorId) {
@@ -598,19 +637,19 @@ void CkCloseStageplay(void) { Record("CkCloseStageplay"); }
 // Exports
 const char* CkExportBvhData(int avatar) {
   Record("CkExportBvhData", {double(avatar)});
-  return "bvh";
+  return FileAnswer("CkExportBvhData", "bvh");
 }
 void CkStopExportBvhData(int avatar) { Record("CkStopExportBvhData", {double(avatar)}); }
 const char* CkExportCalculationData(int avatar) {
   Record("CkExportCalculationData", {double(avatar)});
-  return "calc";
+  return FileAnswer("CkExportCalculationData", "calc");
 }
 void CkStopExportCalculationData(int avatar) {
   Record("CkStopExportCalculationData", {double(avatar)});
 }
 const char* CkExportRawData(void) {
   Record("CkExportRawData");
-  return "raw";
+  return FileAnswer("CkExportRawData", "raw");
 }
 void CkStopExportRawData(void) { Record("CkStopExportRawData"); }
 

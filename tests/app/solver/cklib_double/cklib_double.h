@@ -1,8 +1,8 @@
 // A stand-in for the library's C functions, with the same names, linked instead of CkLib into
 // the tests that must see which calls the application makes, make a call fail, or fire one of the
 // library's callbacks on demand. It keeps a few values the way the library would (avatar count
-// and names, the Kalman, smoothing, body and calibration records, the broadcast switches) and
-// answers everything else with a scripted or default value. Thread-safe.
+// and names, sensor bindings, the Kalman, smoothing, body and calibration records, the broadcast
+// switches) and answers everything else with a scripted or default value. Thread-safe.
 #pragma once
 
 #include <functional>
@@ -35,6 +35,8 @@ void SetRecording(bool on);
 
 // The value a function returns (or, for CkGetContactStatus, the flag it writes) from now on.
 void SetAnswer(const std::string& name, double value);
+// The file name an export function returns from now on; "" stands for null.
+void SetFileAnswer(const std::string& name, const std::string& text);
 void SetLastErrorMessage(const std::string& text);
 // Runs inside every later call of that function, after the call is recorded.
 void SetHook(const std::string& name, std::function<void()> hook);
