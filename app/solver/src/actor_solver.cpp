@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "list_removal.h"
 #include "tlcore/solver/actor.h"
 #include "tlcore/solver/actors_manager.h"
 #include "tlcore/solver/core_solver.h"
@@ -12,12 +13,6 @@
 namespace tlcore {
 namespace solver {
 namespace {
-
-template <typename List, typename Item>
-void RemoveFirst(List& list, Item item) {
-  const auto found = std::find(list.begin(), list.end(), item);
-  if (found != list.end()) list.erase(found);
-}
 
 bool IsPlaying(int state) {
   return state == PlayController::kPlaying || state == PlayController::kPlayingReverse;
@@ -45,7 +40,7 @@ void ActorSolver::AddCalibrationDelegate(ICalibrationDelegate* delegate) {
 
 void ActorSolver::RemoveCalibrationDelegate(ICalibrationDelegate* delegate) {
   std::lock_guard<std::mutex> lock(listMutex_);
-  RemoveFirst(calibrationDelegates_, delegate);
+  internal::RemoveFirst(calibrationDelegates_, delegate);
 }
 
 void ActorSolver::AddSolvingFactorsListener(ISolvingFactorsListener* listener) {
@@ -53,7 +48,7 @@ void ActorSolver::AddSolvingFactorsListener(ISolvingFactorsListener* listener) {
 }
 
 void ActorSolver::RemoveSolvingFactorsListener(ISolvingFactorsListener* listener) {
-  RemoveFirst(solvingFactorsListeners_, listener);
+  internal::RemoveFirst(solvingFactorsListeners_, listener);
 }
 
 void ActorSolver::AddPropDataListener(IPropDataListener* listener) {
@@ -63,7 +58,7 @@ void ActorSolver::AddPropDataListener(IPropDataListener* listener) {
 
 void ActorSolver::RemovePropDataListener(IPropDataListener* listener) {
   std::lock_guard<std::mutex> lock(listMutex_);
-  RemoveFirst(propListeners_, listener);
+  internal::RemoveFirst(propListeners_, listener);
 }
 
 // By index: a listener that unregisters during the call costs a skipped neighbour at worst.

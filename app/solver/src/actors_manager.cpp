@@ -6,6 +6,7 @@
 #include <random>
 
 #include "actors_manager_impl.h"
+#include "list_removal.h"
 #include "tlcore/solver/stageplay_factor.h"
 
 namespace tlcore {
@@ -199,8 +200,7 @@ void ActorsManager::SetCurrentActor(Actor* actor, bool notify) {
 void ActorsManager::AddDelegate(IDelegate* delegate) { delegates_.push_back(delegate); }
 
 void ActorsManager::RemoveDelegate(IDelegate* delegate) {
-  const auto found = std::find(delegates_.begin(), delegates_.end(), delegate);
-  if (found != delegates_.end()) delegates_.erase(found);
+  internal::RemoveFirst(delegates_, delegate);
 }
 
 void ActorsManager::NotifyActorRenamed(Actor* actor) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "list_removal.h"
 #include "tlcore/solver/actor.h"
 #include "tlcore/solver/actors_manager.h"
 
@@ -24,8 +25,7 @@ void ContactEditor::AddContactListener(IContactListener* listener) {
 
 void ContactEditor::RemoveContactListener(IContactListener* listener) {
   std::lock_guard<std::mutex> lock(listenerMutex_);
-  const auto found = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (found != listeners_.end()) listeners_.erase(found);
+  internal::RemoveFirst(listeners_, listener);
 }
 
 void ContactEditor::OnContactData(const ContactState* states, int count, int frame,

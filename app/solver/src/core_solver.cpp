@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "combination_tables.h"
+#include "list_removal.h"
 #include "tlcore/solver/stageplay_factor.h"
 
 namespace tlcore {
@@ -74,8 +75,7 @@ void CoreSolver::SetRunningMode(int mode, bool notify) {
 void CoreSolver::AddDelegate(IDelegate* delegate) { delegates_.push_back(delegate); }
 
 void CoreSolver::RemoveDelegate(IDelegate* delegate) {
-  const auto found = std::find(delegates_.begin(), delegates_.end(), delegate);
-  if (found != delegates_.end()) delegates_.erase(found);
+  internal::RemoveFirst(delegates_, delegate);
 }
 
 JoinSensorMap* CoreSolver::GetJoinSensorMap(int family) {

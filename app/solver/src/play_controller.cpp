@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "list_removal.h"
 #include "tlcore/solver/raw_play_controller.h"
 
 namespace tlcore {
@@ -21,12 +22,6 @@ std::string LowerCaseSuffix(const std::string& path) {
       .toLower()
       .toLatin1()
       .toStdString();
-}
-
-template <typename List, typename Item>
-void RemoveFirst(List& list, Item item) {
-  const auto found = std::find(list.begin(), list.end(), item);
-  if (found != list.end()) list.erase(found);
 }
 
 }  // namespace
@@ -239,7 +234,7 @@ void PlayController::AddDelegate(IDelegate* delegate) {
 
 void PlayController::RemoveDelegate(IDelegate* delegate) {
   std::lock_guard<std::mutex> lock(mutex_);
-  RemoveFirst(delegates_, delegate);
+  internal::RemoveFirst(delegates_, delegate);
 }
 
 void PlayController::AddPlayingDelegate(IPlayingDelegate* delegate) {
@@ -249,7 +244,7 @@ void PlayController::AddPlayingDelegate(IPlayingDelegate* delegate) {
 
 void PlayController::RemovePlayingDelegate(IPlayingDelegate* delegate) {
   std::lock_guard<std::mutex> lock(mutex_);
-  RemoveFirst(playingDelegates_, delegate);
+  internal::RemoveFirst(playingDelegates_, delegate);
 }
 
 void PlayController::OnRunningModeChanging(int newMode, int) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "cklib_double.h"
+#include "fixtures/process_events.h"
 #include "fixtures/scripted_player.h"
 #include "fixtures/solver_layer.h"
 #include "support/temp_folder.h"
@@ -27,6 +28,7 @@
 
 namespace {
 
+using appsolvertest::ProcessEventsUntil;
 using appsolvertest::ScriptedPlayer;
 using appsolvertest::SolverLayer;
 using tlcore::solver::Actor;
@@ -71,16 +73,6 @@ class SettingsLog : public OutputSettings::IDelegate {
   std::vector<QThread*> threads;
   std::function<void()> onChange;
 };
-
-// Runs the Qt event loop until the condition holds (generously bounded).
-bool ProcessEventsUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
 
 class ExportersTest : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/event_log.h"
+#include "fixtures/process_events.h"
 #include "recordings/recording_rig.h"
 #include "tlcore/solver/bvh_exporter.h"
 #include "tlcore/solver/output_pipe.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using appsolvertest::EventLog;
+using appsolvertest::ProcessEventsUntil;
 using appsolvertest::RecordingRig;
 using tlcore::solver::Actor;
 using tlcore::solver::BaseExporter;
@@ -73,15 +75,6 @@ class SettingsThreads : public OutputSettings::IDelegate {
   void OnBvhDataFormatChanged(bool, int) override { threads.push_back(QThread::currentThread()); }
   std::vector<QThread*> threads;
 };
-
-bool ProcessEventsUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
 
 // The motion lines of a BVH file, each split into its words, and the frame count it declares.
 std::vector<std::vector<std::string>> MotionLines(const std::string& path, int* declared) {
