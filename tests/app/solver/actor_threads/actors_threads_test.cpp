@@ -26,14 +26,21 @@ using tlcore::solver::ContactEditor;
 using tlcore::solver::ContactState;
 using tlcore::solver::OutputPipe;
 
-// Pushes the simulated suit's frames, over and over, into one actor until stopped; each push
-// under a mutex of the caller's, as the device bridge holds its actor list.
+// Pushes the simulated suit's frames into one actor, each push under a mutex of the caller's, as
+// the device bridge holds its actor list. The test hands out pushes a few at a time: a real device
+// leaves the solver mutex free between its frames, and a thread pushing back to back could hold an
+// unfair mutex for as long as it likes.
 class Pusher {
  public:
   Pusher(RecordingRig& rig, Actor* actor, std::mutex& held)
       : thread_([this, &rig, actor, &held] {
           const int frames = static_cast<int>(SimulatedFullBodySuit().deviceFrames.size());
-          for (int n = 0; !stop_.load(); n = (n + 1) % frames) {
+          for (int n = 0;; n = (n + 1) % frames) {
+            {
+              std::unique_lock<std::mutex> lock(mutex_);
+              changed_.wait(lock, [&] { return stop_ || allowed_ > pushed_; });
+              if (stop_) return;
+            }
             {
               std::lock_guard<std::mutex> lock(held);
               rig.Push(actor, n, 1);
@@ -42,25 +49,36 @@ class Pusher {
               std::lock_guard<std::mutex> lock(mutex_);
               ++pushed_;
             }
-            pushedMore_.notify_all();
-            std::this_thread::yield();  // a chance for the GUI thread at the solver mutex
+            changed_.notify_all();
           }
         }) {}
   ~Pusher() {
-    stop_.store(true);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
     thread_.join();
   }
-  // Waits until that many more frames have been pushed.
-  bool WaitForPushes(int count) {
+  // Lets the thread push that many more frames; returns at once.
+  void Allow(int count) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      allowed_ += count;
+    }
+    changed_.notify_all();
+  }
+  // Waits until every allowed frame has been pushed.
+  bool WaitForAllowedPushes() {
     std::unique_lock<std::mutex> lock(mutex_);
-    const long long target = pushed_ + count;
-    return pushedMore_.wait_for(lock, std::chrono::seconds(60), [&] { return pushed_ >= target; });
+    return changed_.wait_for(lock, std::chrono::seconds(120), [&] { return pushed_ >= allowed_; });
   }
 
  private:
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::condition_variable pushedMore_;
+  std::mutex mutex_;  // guards the three below
+  std::condition_variable changed_;
+  bool stop_ = false;
+  long long allowed_ = 0;
   long long pushed_ = 0;
   std::thread thread_;  // last: starts once the rest is made
 };
@@ -93,12 +111,14 @@ TEST(ActorsWhileFramesArePushed, DelegatesMayWaitForTheLockOfThePushingThread) {
   rig.layer.actors.AddDelegate(&delegate);
   {
     Pusher pusher(rig, pushed, bridgeMutex);
-    ASSERT_TRUE(pusher.WaitForPushes(5));
+    pusher.Allow(5);
+    ASSERT_TRUE(pusher.WaitForAllowedPushes());
     for (int round = 0; round < 30; ++round) {
+      pusher.Allow(2);  // pushed while the actor comes and goes
       Actor* added = rig.layer.actors.AddActor(new Actor, true);
       rig.layer.actors.SelectActor(added, true);
       rig.layer.actors.RemoveActor(added, true);
-      ASSERT_TRUE(pusher.WaitForPushes(1));
+      ASSERT_TRUE(pusher.WaitForAllowedPushes());
     }
   }
   EXPECT_EQ(delegate.taken, 30 * 8);
@@ -146,8 +166,10 @@ TEST(ActorsWhileFramesArePushed, CallbacksNameListedActorsWhileOthersComeAndGo) 
   std::mutex bridgeMutex;
   {
     Pusher pusher(rig, pushed, bridgeMutex);
-    ASSERT_TRUE(pusher.WaitForPushes(5));
+    pusher.Allow(5);
+    ASSERT_TRUE(pusher.WaitForAllowedPushes());
     for (int round = 0; round < 200; ++round) {
+      pusher.Allow(2);  // pushed while the actors come and go
       Actor* a = rig.layer.actors.AddActor(new Actor, true);
       Actor* b = rig.layer.actors.AddActor(new Actor, true);
       Actor* c = rig.layer.actors.AddActor(new Actor, true);
@@ -155,8 +177,8 @@ TEST(ActorsWhileFramesArePushed, CallbacksNameListedActorsWhileOthersComeAndGo) 
       rig.layer.actors.RemoveActor(b, true);
       rig.layer.actors.RemoveActor(a, true);
       rig.layer.actors.RemoveActor(c, true);
+      ASSERT_TRUE(pusher.WaitForAllowedPushes());
     }
-    ASSERT_TRUE(pusher.WaitForPushes(2));
   }
   pipe.DestroyListener(listener);
   editor.EnableContactDataCallback(false);
