@@ -36,6 +36,9 @@ struct DeviceOptions {
   bool spare = false;
   std::uint8_t spareId = 18;
   int actors = 1;
+  // When not empty: the device's sensors, in streaming order, in place of the above. Each plays
+  // the recording's sensor of that id, or lies still like the spare when the recording has none.
+  std::vector<std::uint8_t> sensorIds;
   bool loop = false;             // the clip starts again at its end; else its last posture holds
   bool streamAtStart = false;    // streams before any command: what a probe finds on a busy port
   bool silent = false;           // answers nothing and streams nothing

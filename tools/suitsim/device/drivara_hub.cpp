@@ -1,5 +1,15 @@
 // The Drivara hub: it connects its radio-linked sensors and streams from the end of the connect
 // exchange, and answers the hub and sensor queries of its protocol.
+//
+// Several rows of the command table build the same bytes, and the host sends codes without the
+// payload and destination flags as the row's fixed bytes to 0xB0 whatever mode or sensor it
+// means. The hub cannot tell those frames apart and answers each by what it most often is:
+// 01 03 01 (connect, sensor mode, pushbutton configuration) as a connect; 01 02 01 to 0xB0
+// (LTS connect) as a connect, to 0 as the calibration preparation; 01 02 00 (stop, 47, 76) as
+// a stop; 01 03 07 (sleep, 40) as a sleep; 01 00 02 (power off, 75) as a power off; 01 03 06
+// (frequency configuration, 11) as a frequency configuration; the rest as a plain command that
+// is done. A sensor-mode command thus meets the connect's data answer, which a command waiting
+// for a plain result takes for a failure.
 #include "suitsim/device/command_names.h"
 #include "suitsim/device/device_family.h"
 

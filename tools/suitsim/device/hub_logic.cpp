@@ -27,15 +27,28 @@ HubLogic::HubLogic(DeviceOptions options, std::shared_ptr<const Recording> recor
       channel_(options_.channel) {
   if (!recording_ || recording_->deviceFrameCount() < 1)
     throw Error("the device needs a recording of at least one device frame");
-  const int actors = options_.kind == DeviceKind::Legacy ? std::max(options_.actors, 1) : 1;
-  for (int a = 0; a < actors; ++a)
-    for (std::size_t i = 0; i < recording_->sensors.size(); ++i) {
-      const int id = recording_->sensors[i].sensorId + kLegacyBlock * a;
-      if (id < 1 || id > 254 || id == 0xB0 || id == 0xC0)
-        throw Error("sensor id " + std::to_string(id) + " cannot be a sensor's");
-      sensors_.push_back({static_cast<std::uint8_t>(id), static_cast<int>(i)});
+  auto checkId = [](int id) {
+    if (id < 1 || id > 254 || id == 0xB0 || id == 0xC0)
+      throw Error("sensor id " + std::to_string(id) + " cannot be a sensor's");
+  };
+  if (!options_.sensorIds.empty()) {
+    for (std::uint8_t id : options_.sensorIds) {
+      checkId(id);
+      int played = -1;
+      for (std::size_t i = 0; i < recording_->sensors.size(); ++i)
+        if (recording_->sensors[i].sensorId == id) played = static_cast<int>(i);
+      sensors_.push_back({id, played});
     }
-  if (options_.spare) sensors_.push_back({options_.spareId, -1});
+  } else {
+    const int actors = options_.kind == DeviceKind::Legacy ? std::max(options_.actors, 1) : 1;
+    for (int a = 0; a < actors; ++a)
+      for (std::size_t i = 0; i < recording_->sensors.size(); ++i) {
+        const int id = recording_->sensors[i].sensorId + kLegacyBlock * a;
+        checkId(id);
+        sensors_.push_back({static_cast<std::uint8_t>(id), static_cast<int>(i)});
+      }
+    if (options_.spare) sensors_.push_back({options_.spareId, -1});
+  }
   for (const Sensor& s : sensors_) sensorIds_.push_back(s.id);
 }
 
