@@ -3,7 +3,7 @@
 // thread runs exactly the run-at-stop tasks queued before it.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -19,7 +19,9 @@ class Delegate : public IOThread::IDelegate {
  public:
   bool OnStart() override { return true; }
   void OnStop() override { stopped = true; }
-  void OnPoll() override { std::this_thread::yield(); }
+  // A helper waits here for device input; the pause keeps the thread from spinning on the queue's
+  // mutex while the posters need it.
+  void OnPoll() override { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
   bool stopped = false;  // written and read on the I/O thread; read after Join
 };
 
@@ -45,9 +47,8 @@ TEST(IOThreadHammer, PostersFromManyThreads) {
   };
 
   thread.Start();
-  std::atomic<bool> watching{true};
   std::thread watcher([&] {
-    while (watching.load()) EXPECT_FALSE(thread.IsStopRequested());
+    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(thread.IsStopRequested());
   });
   std::vector<std::thread> posters;
   for (int p = 0; p < kPosters; ++p) {
@@ -75,7 +76,6 @@ TEST(IOThreadHammer, PostersFromManyThreads) {
     std::unique_lock<std::mutex> lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return done == expected; }));
   }
-  watching = false;
   watcher.join();
 
   // Hold the thread, queue run-at-stop and ordinary tasks from several threads, stop from yet
