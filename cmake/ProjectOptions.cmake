@@ -34,8 +34,10 @@ endfunction()
 #   tk_add_test_folder(<name> <dir> [THREADS] [MAIN gtest|core|widgets] [ENV VAR=value...] <libs>...)
 #
 # MAIN picks the entry point: gtest's own (default), a QCoreApplication ("core", for QObject
-# code with queued signals), a QApplication on the offscreen platform ("widgets"), or the name of a
-# library target that holds an area's own main.
+# code with queued signals), a QApplication on the offscreen platform ("widgets"), for OpenGL code
+# a QApplication on an X display ("gl"), or the name of a library target that holds an area's own
+# main. A "gl" program (each shard) runs under scripts/with-xvfb.sh on an Xvfb of its own, so
+# parallel programs never share a display.
 # THREADS marks a folder whose tests hammer code from several threads: it is built and run by
 # the ThreadSanitizer build too (TK_TSAN), which builds nothing else.
 set(TK_TEST_SHARDS 4)
@@ -55,6 +57,8 @@ function(tk_add_test_folder name dir)
     set(main tk_qt_core_test_main)
   elseif(arg_MAIN STREQUAL "widgets")
     set(main tk_qt_widgets_test_main)
+  elseif(arg_MAIN STREQUAL "gl")
+    set(main tk_qt_gl_test_main)
   else()
     set(main ${arg_MAIN})  # an entry point of the area's own, e.g. one that builds its application
   endif()
@@ -62,7 +66,12 @@ function(tk_add_test_folder name dir)
   target_link_libraries(${name} PRIVATE tk_options GTest::gtest GTest::gmock ${main}
     ${arg_UNPARSED_ARGUMENTS})
   set(env ${arg_ENV})
-  if(TK_SANITIZE AND NOT arg_MAIN MATCHES "^(|gtest|core)$")
+  set(runner)
+  if(arg_MAIN STREQUAL "gl")
+    # The slow unwinder is no option here: the software GL driver allocates too much for it.
+    set(runner ${PROJECT_SOURCE_DIR}/scripts/with-xvfb.sh)
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  elseif(TK_SANITIZE AND NOT arg_MAIN MATCHES "^(|gtest|core)$")
     # Programs with a QGuiApplication: Qt's offscreen platform never frees its screen. The slow
     # unwinder sees through Qt's frames to the suppressed function (tests/lsan.supp).
     list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0"
@@ -76,7 +85,7 @@ function(tk_add_test_folder name dir)
   endif()
   math(EXPR last "${TK_TEST_SHARDS} - 1")
   foreach(shard RANGE ${last})
-    add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_brief=1)
+    add_test(NAME ${name}.${shard} COMMAND ${runner} $<TARGET_FILE:${name}> --gtest_brief=1)
     set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT 900
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${TK_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};${env}")
     if(arg_THREADS)

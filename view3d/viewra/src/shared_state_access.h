@@ -1,0 +1,64 @@
+// The render window's writes to the scene registry and the render-state registry. Both keep their
+// setters private and open them to this class only; every write of the render window passes here.
+#pragma once
+
+#include <osg/Group>
+#include <osg/Switch>
+#include <osgShadow/ShadowedScene>
+#include <osgViewer/CompositeViewer>
+#include <osgViewer/View>
+
+class QWidget;
+
+namespace Framewell {
+class SceneCfgShare;
+}
+namespace ViewraState {
+class ViewraStateManager;
+}
+
+namespace Viewra {
+
+class QTWidgetRenderSingleThread;
+class EasySpliterHelper;
+class EasySpliterItem;
+
+// Static functions only; each returns what the registry's setter returned. Everything here runs on
+// the GUI thread, as the registries expect (the render-state registry also locks each value).
+class SharedStateAccess {
+ public:
+  SharedStateAccess() = delete;
+
+  // Scene registry: the scene nodes of the fixed scene.
+  static bool setRootSceneNode(osg::Group* node);
+  static bool setDefaultSceneNode(osg::Group* node);
+  static bool setEnvironmentSceneNode(osg::Group* node);
+  static bool setCollisionSceneNode(osg::Group* node);
+  static bool setShadowSceneNode(osgShadow::ShadowedScene* node);
+  static bool setCharacterSceneNode(osg::Group* node);
+  static bool setGroundSceneNode(osg::Switch* node);
+  static bool setOriginMarkerSceneNode(osg::Switch* node);
+
+  // Scene registry: the window, its viewer and the pane layout.
+  static bool setMainViewPtr(osgViewer::View* view);
+  static bool setCompositeViewer(osgViewer::CompositeViewer* viewer);
+  static bool setRenderWindowQTSingleThread(QTWidgetRenderSingleThread* window);
+  static bool setMainQWidget(QWidget* widget);
+  static bool setSpliterHelper(EasySpliterHelper* helper);
+  static bool setMainRootItemPtr(EasySpliterItem* item);
+  static bool setRootSpliterPtr(EasySpliterItem* item);
+  static bool setViewSizeDirtyFlag(bool dirty);
+
+  // Render-state registry: the switches the scene commands and the camera keep up to date.
+  static bool setGroundVisible(bool visible);
+  static bool setShadowVisible(bool visible);
+  static bool setOriginMarkerVisible(bool visible);
+  static bool setCenterOfMassShow(bool show);
+  static bool setCameraFollowActorRotate(bool follow);
+
+ private:
+  static Framewell::SceneCfgShare& registry();
+  static ViewraState::ViewraStateManager& state();
+};
+
+}  // namespace Viewra
