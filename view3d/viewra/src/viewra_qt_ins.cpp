@@ -26,10 +26,11 @@ void ViewraQTIns::releaseIns() {
 
 ViewraQTIns::ViewraQTIns() = default;
 
-ViewraQTIns::~ViewraQTIns() { delete m_renderWindow; }
+ViewraQTIns::~ViewraQTIns() { delete m_renderWindow.data(); }
 
 bool ViewraQTIns::initalRenderIns(QWidget* parent) {
   if (m_renderWindow != nullptr) return true;
+  // Without a parent there is nothing to fill: nothing is made, and a later call may try again.
   if (parent == nullptr) return false;
   m_renderWindow =
       new QTWidgetRenderSingleThread(parent, {}, osgViewer::ViewerBase::SingleThreaded);

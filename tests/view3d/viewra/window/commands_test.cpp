@@ -78,6 +78,16 @@ TEST_F(Commands, ReleasingTheWindowFreesQueuedCommandsWithoutRunningThem) {
   EXPECT_EQ(host->layout(), nullptr) << "the host can take a new window";
 }
 
+TEST_F(Commands, AHostThatGoesFirstTakesTheWindowWithIt) {
+  views().pushPreFrameUpdateCmd(logged("orphan"));
+  delete host;
+  host = nullptr;
+  EXPECT_EQ(freed, std::vector<std::string>{"orphan"});
+  EXPECT_FALSE(views().EnableRenderUpdate());
+  EXPECT_EQ(Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread(), nullptr);
+  Viewra::ViewraQTIns::releaseIns();
+}
+
 TEST_F(Commands, ACommandInARenderMessageRunsInTheNextFrame) {
   osg::ref_ptr<Taskora::TaskCommand> command = logged("message");
   sceneEvents().userEvent(new Taskora::RenderMsg(command.get()));

@@ -1,6 +1,8 @@
 // The 3D view's render window for a Qt host: the entry point of the Viewra library.
 #pragma once
 
+#include <QPointer>
+
 #include "commora/records.h"
 #include "viewra/viewra_export.h"
 
@@ -61,7 +63,8 @@ class VIEWRA_EXPORT ViewraQTIns {
   ViewraQTIns();
   virtual ~ViewraQTIns();
 
-  QTWidgetRenderSingleThread* m_renderWindow = nullptr;  // owned
+  // Owned; a host widget that goes first takes its child window with it, and this turns null.
+  QPointer<QTWidgetRenderSingleThread> m_renderWindow;
 };
 
 }  // namespace Viewra

@@ -1,0 +1,166 @@
+#include "view3d_shot/shot.h"
+
+#include <osg/ref_ptr>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QWidget>
+#include <vector>
+
+#include "framewell/scene_cfg_share.h"
+#include "gl_widget.h"
+#include "render_window.h"
+#include "statura/viewra_state_manager.h"
+#include "taskora/task_command.h"
+#include "viewra/viewra_qt_ins.h"
+
+namespace view3d_shot {
+
+namespace {
+
+bool onOff(const QString& option, const QString& text, bool& value, QString& error) {
+  if (text == "on") {
+    value = true;
+  } else if (text == "off") {
+    value = false;
+  } else {
+    error = QString("--%1 takes on or off, not \"%2\"").arg(option, text);
+    return false;
+  }
+  return true;
+}
+
+bool wholeNumber(const QString& option, const QString& text, int low, int high, int& value,
+                 QString& error) {
+  bool ok = false;
+  const int number = text.toInt(&ok);
+  if (!ok || number < low || number > high) {
+    error = QString("--%1 takes a whole number from %2 to %3, not \"%4\"")
+                .arg(option)
+                .arg(low)
+                .arg(high)
+                .arg(text);
+    return false;
+  }
+  value = number;
+  return true;
+}
+
+void defineOptions(QCommandLineParser& parser) {
+  parser.addOptions({
+      {{"o", "output"}, "The PNG to write.", "file"},
+      {"size", "Size of the 3D view, WIDTHxHEIGHT (default 800x600).", "size"},
+      {"layout", "Panes: 0 one, 1 two, 2 three, 3 four (default 0).", "n"},
+      {"ground", "The checkerboard ground, on or off (default on).", "on|off"},
+      {"shadow", "Soft shadows, on or off (default off).", "on|off"},
+      {"marker", "The red cross at the origin, on or off (default on).", "on|off"},
+      {"frames", "Frames to draw once the switches are applied, 1 to 1000 (default 3).", "n"},
+  });
+  parser.addHelpOption();
+}
+
+// The host widget's own layout lets the render window follow it; the picture is the GL widget.
+constexpr int kHostMargin = 2;
+
+}  // namespace
+
+QString shotHelp() {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Draws the 3D view's render window and writes a PNG of it. Needs an X display with OpenGL: "
+      "under Xvfb, run it through scripts/with-xvfb.sh or xvfb-run -a.");
+  defineOptions(parser);
+  return parser.helpText();
+}
+
+bool parseShotOptions(const QStringList& arguments, ShotOptions& options, QString& error) {
+  QCommandLineParser parser;
+  defineOptions(parser);
+  if (!parser.parse(QStringList{"view3d_shot"} + arguments)) {
+    error = parser.errorText();
+    return false;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    error = QString("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
+    return false;
+  }
+  options.output = parser.value("output");
+  if (options.output.isEmpty()) {
+    error = "--output names the PNG to write";
+    return false;
+  }
+  if (parser.isSet("size")) {
+    const QStringList parts = parser.value("size").split('x');
+    bool widthOk = false;
+    bool heightOk = false;
+    const int width = parts.size() == 2 ? parts[0].toInt(&widthOk) : 0;
+    const int height = parts.size() == 2 ? parts[1].toInt(&heightOk) : 0;
+    if (!widthOk || !heightOk || width < 16 || height < 16 || width > 8192 || height > 8192) {
+      error = QString("--size takes WIDTHxHEIGHT, each 16 to 8192, not \"%1\"")
+                  .arg(parser.value("size"));
+      return false;
+    }
+    options.size = QSize(width, height);
+  }
+  if (parser.isSet("layout") &&
+      !wholeNumber("layout", parser.value("layout"), 0, 3, options.layout, error)) {
+    return false;
+  }
+  if (parser.isSet("frames") &&
+      !wholeNumber("frames", parser.value("frames"), 1, 1000, options.frames, error)) {
+    return false;
+  }
+  for (const auto& [name, value] : {std::pair<const char*, bool*>{"ground", &options.ground},
+                                    {"shadow", &options.shadow},
+                                    {"marker", &options.marker}}) {
+    if (parser.isSet(name) && !onOff(name, parser.value(name), *value, error)) return false;
+  }
+  return true;
+}
+
+QImage takeShot(const ShotOptions& options, QString& error) {
+  QWidget host;
+  host.resize(options.size.width() + kHostMargin, options.size.height() + kHostMargin);
+  host.show();
+  Viewra::ViewraQTIns& views = *Viewra::ViewraQTIns::instance();
+  Viewra::QTWidgetRenderSingleThread* window = nullptr;
+  if (views.initalRenderIns(&host)) {
+    window = Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread();
+  }
+  if (window == nullptr || window->glWidget() == nullptr) {
+    error = "the render window could not be made (is there an OpenGL display?)";
+    Viewra::ViewraQTIns::releaseIns();
+    return QImage();
+  }
+  // The frames are drawn here, one after the other, not by the window's timer.
+  window->frameTimer().stop();
+  QApplication::processEvents();
+
+  // One command per switch, as the view host sends them; each runs before its own frame.
+  std::vector<osg::ref_ptr<Taskora::TaskCommand>> commands;
+  const auto queue = [&commands, &views](auto attach) {
+    osg::ref_ptr<Taskora::TaskCommand> command = new Taskora::TaskCommand;
+    attach(command.get());
+    views.pushPreFrameUpdateCmd(command.get());
+    commands.push_back(command);
+  };
+  queue([&](Taskora::TaskCommand* c) {
+    views.ChangeViewLayout(static_cast<Commora::ViewLayout>(options.layout), c);
+  });
+  queue([&](Taskora::TaskCommand* c) { views.ChangeGroundVisible(options.ground, c); });
+  queue([&](Taskora::TaskCommand* c) { views.ChangeShadowVisible(options.shadow, c); });
+  queue([&](Taskora::TaskCommand* c) { views.ChangeOriginMarkerVisible(options.marker, c); });
+  for (std::size_t i = 0; i < commands.size(); ++i) window->drawFrame();
+  for (int i = 1; i < options.frames; ++i) window->drawFrame();
+  window->glWidget()->requestFrameGrab();
+  window->drawFrame();
+  QImage shot = window->glWidget()->takeFrameGrab();
+
+  Viewra::ViewraQTIns::releaseIns();
+  Framewell::SceneCfgShare::releaseIns();
+  ViewraState::ViewraStateManager::releaseIns();
+  if (shot.isNull()) error = "no frame was drawn";
+  return shot;
+}
+
+}  // namespace view3d_shot
