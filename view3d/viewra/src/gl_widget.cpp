@@ -186,33 +186,41 @@ void GLWidget::keyReleaseEvent(QKeyEvent* event) {
   if (m_forwardKeyEvents) QGLWidget::keyReleaseEvent(event);
 }
 
+// The three kinds of button event the scene graph's queue takes, at the event's device position.
+void GLWidget::sendMouseButton(QMouseEvent* event, MouseButtonEvent kind) {
+  if (m_graphicsWindow == nullptr) return;
+  osgGA::EventQueue& queue = *m_graphicsWindow->getEventQueue();
+  const float x = static_cast<float>(event->x() * m_devicePixelRatio);
+  const float y = static_cast<float>(event->y() * m_devicePixelRatio);
+  const unsigned int button = sceneButtonFor(event->button());
+  switch (kind) {
+    case MouseButtonEvent::Press:
+      queue.mouseButtonPress(x, y, button);
+      break;
+    case MouseButtonEvent::Release:
+      queue.mouseButtonRelease(x, y, button);
+      break;
+    case MouseButtonEvent::DoubleClick:
+      queue.mouseDoubleButtonPress(x, y, button);
+      break;
+  }
+}
+
 void GLWidget::mousePressEvent(QMouseEvent* event) {
   setKeyboardModifiers(event);
-  if (!m_dragging && m_graphicsWindow != nullptr) {
-    m_graphicsWindow->getEventQueue()->mouseButtonPress(
-        static_cast<float>(event->x() * m_devicePixelRatio),
-        static_cast<float>(event->y() * m_devicePixelRatio), sceneButtonFor(event->button()));
-  }
+  if (!m_dragging) sendMouseButton(event, MouseButtonEvent::Press);
   if (event->button() == Qt::LeftButton && m_paneList) m_paneList->press(event->x(), event->y());
 }
 
 void GLWidget::mouseReleaseEvent(QMouseEvent* event) {
   setKeyboardModifiers(event);
-  if (m_graphicsWindow != nullptr) {
-    m_graphicsWindow->getEventQueue()->mouseButtonRelease(
-        static_cast<float>(event->x() * m_devicePixelRatio),
-        static_cast<float>(event->y() * m_devicePixelRatio), sceneButtonFor(event->button()));
-  }
+  sendMouseButton(event, MouseButtonEvent::Release);
   if (event->button() == Qt::LeftButton && m_paneList) m_paneList->release(event->x(), event->y());
 }
 
 void GLWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   setKeyboardModifiers(event);
-  if (!m_dragging && m_graphicsWindow != nullptr) {
-    m_graphicsWindow->getEventQueue()->mouseDoubleButtonPress(
-        static_cast<float>(event->x() * m_devicePixelRatio),
-        static_cast<float>(event->y() * m_devicePixelRatio), sceneButtonFor(event->button()));
-  }
+  if (!m_dragging) sendMouseButton(event, MouseButtonEvent::DoubleClick);
 }
 
 void GLWidget::mouseMoveEvent(QMouseEvent* event) {

@@ -88,7 +88,10 @@ class GLWidget : public QGLWidget, public IRedrawProvider {
  private:
   friend class GraphicsWindowQt;  // sets up buffer swapping and the GL context
 
+  enum class MouseButtonEvent { Press, Release, DoubleClick };
+
   void setKeyboardModifiers(QInputEvent* event);
+  void sendMouseButton(QMouseEvent* event, MouseButtonEvent kind);
   void deferEvent(QEvent::Type type);
 
   GraphicsWindowQt* m_graphicsWindow = nullptr;  // not owned

@@ -26,32 +26,30 @@ void switchAll(osg::Switch* node, bool on) {
 }  // namespace
 
 bool GroundCmdExcHandler::apply() {
-  switchAll(registry().getGroundSceneNode(), m_visible);
+  switchAll(registry().getGroundSceneNode(), on());
   return true;
 }
 
-bool GroundCmdExcHandler::finish() { return SharedStateAccess::setGroundVisible(m_visible); }
+bool GroundCmdExcHandler::finish() { return SharedStateAccess::setGroundVisible(on()); }
 
 bool ShadowCmdExcHandler::apply() {
   if (osgShadow::ShadowedScene* scene = registry().getShadowSceneNode()) {
-    applyShadowState(*scene, m_visible);
+    applyShadowState(*scene, on());
   }
   return true;
 }
 
-bool ShadowCmdExcHandler::finish() { return SharedStateAccess::setShadowVisible(m_visible); }
+bool ShadowCmdExcHandler::finish() { return SharedStateAccess::setShadowVisible(on()); }
 
 bool OriginMakerCmdExcHandler::apply() {
-  switchAll(registry().getOriginMarkerSceneNode(), m_visible);
+  switchAll(registry().getOriginMarkerSceneNode(), on());
   return true;
 }
 
-bool OriginMakerCmdExcHandler::finish() {
-  return SharedStateAccess::setOriginMarkerVisible(m_visible);
-}
+bool OriginMakerCmdExcHandler::finish() { return SharedStateAccess::setOriginMarkerVisible(on()); }
 
 bool CenterOfMassShowCmdExcHandler::apply() {
-  SharedStateAccess::setCenterOfMassShow(m_show);
+  SharedStateAccess::setCenterOfMassShow(on());
   return true;
 }
 

@@ -2,62 +2,57 @@
 // and the centre-of-mass switch. Each leaves the scene and the render-state registry agreeing.
 #pragma once
 
+#include <cstdint>
+
 #include "taskora/cmd_exc_delegate.h"
 
 namespace Viewra {
 
-// Shows or hides the ground.
-class GroundCmdExcHandler : public Taskora::ICmdExcDelegate {
+// A command that turns one part of the scene on or off: nothing to prepare, the change itself in
+// apply, and the new state recorded in finish.
+class SceneSwitchCmdExcHandler : public Taskora::ICmdExcDelegate {
  public:
-  explicit GroundCmdExcHandler(bool visible) : ICmdExcDelegate(1, 8, 9, 10), m_visible(visible) {}
   bool prepare() override { return true; }
-  bool apply() override;
-  bool finish() override;
-  bool visible() const { return m_visible; }
+  bool on() const { return m_on; }
+
+ protected:
+  SceneSwitchCmdExcHandler(std::int32_t firstId, bool on)
+      : ICmdExcDelegate(1, firstId, firstId + 1, firstId + 2), m_on(on) {}
 
  private:
-  bool m_visible;
+  bool m_on;
+};
+
+// Shows or hides the ground.
+class GroundCmdExcHandler : public SceneSwitchCmdExcHandler {
+ public:
+  explicit GroundCmdExcHandler(bool visible) : SceneSwitchCmdExcHandler(8, visible) {}
+  bool apply() override;
+  bool finish() override;
 };
 
 // Turns the soft shadows on (a fresh shadow map each time) or off.
-class ShadowCmdExcHandler : public Taskora::ICmdExcDelegate {
+class ShadowCmdExcHandler : public SceneSwitchCmdExcHandler {
  public:
-  explicit ShadowCmdExcHandler(bool visible) : ICmdExcDelegate(1, 11, 12, 13), m_visible(visible) {}
-  bool prepare() override { return true; }
+  explicit ShadowCmdExcHandler(bool visible) : SceneSwitchCmdExcHandler(11, visible) {}
   bool apply() override;
   bool finish() override;
-  bool visible() const { return m_visible; }
-
- private:
-  bool m_visible;
 };
 
 // Shows or hides the red cross at the origin.
-class OriginMakerCmdExcHandler : public Taskora::ICmdExcDelegate {
+class OriginMakerCmdExcHandler : public SceneSwitchCmdExcHandler {
  public:
-  explicit OriginMakerCmdExcHandler(bool visible)
-      : ICmdExcDelegate(1, 14, 15, 16), m_visible(visible) {}
-  bool prepare() override { return true; }
+  explicit OriginMakerCmdExcHandler(bool visible) : SceneSwitchCmdExcHandler(14, visible) {}
   bool apply() override;
   bool finish() override;
-  bool visible() const { return m_visible; }
-
- private:
-  bool m_visible;
 };
 
 // Records the centre-of-mass switch for the characters; the scene itself does not change here.
-class CenterOfMassShowCmdExcHandler : public Taskora::ICmdExcDelegate {
+class CenterOfMassShowCmdExcHandler : public SceneSwitchCmdExcHandler {
  public:
-  explicit CenterOfMassShowCmdExcHandler(bool show)
-      : ICmdExcDelegate(1, 29, 30, 31), m_show(show) {}
-  bool prepare() override { return true; }
+  explicit CenterOfMassShowCmdExcHandler(bool show) : SceneSwitchCmdExcHandler(29, show) {}
   bool apply() override;
   bool finish() override { return true; }
-  bool show() const { return m_show; }
-
- private:
-  bool m_show;
 };
 
 }  // namespace Viewra

@@ -16,6 +16,7 @@
 #include "redraw_provider.h"
 #include "shared_state_access.h"
 #include "statura/viewra_state_manager.h"
+#include "support/rects.h"
 #include "taskora/task_command.h"
 #include "view_setup.h"
 
@@ -31,12 +32,7 @@ class NoRedraw : public Viewra::IRedrawProvider {
   void setDragging(bool) override {}
 };
 
-struct Viewport {
-  int x, y, width, height;
-  bool operator==(const Viewport& o) const {
-    return x == o.x && y == o.y && width == o.width && height == o.height;
-  }
-};
+using Viewport = Viewra::SpliterRect;
 
 // A viewer with its main view, and the pane list of an 800 x 600 widget, all registered.
 class LayoutCommand : public ::testing::Test {
@@ -65,15 +61,7 @@ class LayoutCommand : public ::testing::Test {
   static bool layOut(Commora::ViewLayout layout, double ratio = 1.0) {
     return run(new Viewra::ViewControlForQTCmdExcHandler(layout, ratio));
   }
-  std::vector<Viewport> viewports() const {
-    std::vector<Viewport> result;
-    for (unsigned int i = 0; i < viewer->getNumViews(); ++i) {
-      const osg::Viewport* v = viewer->getView(i)->getCamera()->getViewport();
-      result.push_back({static_cast<int>(v->x()), static_cast<int>(v->y()),
-                        static_cast<int>(v->width()), static_cast<int>(v->height())});
-    }
-    return result;
-  }
+  std::vector<Viewport> viewports() const { return viewportsOf(*viewer); }
 
   osg::ref_ptr<osgViewer::CompositeViewer> viewer = new osgViewer::CompositeViewer;
   osgViewer::View* mainView = nullptr;

@@ -9,15 +9,8 @@
 #include "easy_spliter.h"
 #include "easy_spliter_helper.h"
 #include "redraw_provider.h"
+#include "support/rects.h"
 #include "view_setup.h"
-
-namespace Viewra {
-
-std::ostream& operator<<(std::ostream& out, const SpliterRect& r) {
-  return out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
-
-}  // namespace Viewra
 
 namespace {
 

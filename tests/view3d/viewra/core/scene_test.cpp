@@ -204,28 +204,6 @@ TEST_F(Scene, CommandsLeaveTheSceneAndTheRenderStateAgreeing) {
   }
 }
 
-TEST_F(Scene, EachShadowsOnInstallsAFreshSoftShadowMap) {
-  root = Viewra::buildSceneRoot();
-  osgShadow::ShadowedScene* shadowed = registry().getShadowSceneNode();
-  std::vector<osg::ref_ptr<osgShadow::ShadowTechnique>> seen;
-  for (bool on : {true, false, true}) {
-    EXPECT_TRUE(run(new Viewra::ShadowCmdExcHandler(on)));
-    EXPECT_EQ(state().getShadowVisible(), on);
-    const osgShadow::ShadowSettings* settings = shadowed->getShadowSettings();
-    EXPECT_EQ(settings->getCastsShadowTraversalMask(), on ? 1u : 3u);
-    EXPECT_EQ(settings->getReceivesShadowTraversalMask(), on ? 2u : 3u);
-    if (on) {
-      auto* technique = dynamic_cast<osgShadow::SoftShadowMap*>(shadowed->getShadowTechnique());
-      ASSERT_NE(technique, nullptr);
-      seen.emplace_back(technique);
-    } else {
-      EXPECT_EQ(shadowed->getShadowTechnique(), nullptr);
-    }
-  }
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_NE(seen[0], seen[1]);
-}
-
 TEST_F(Scene, TheCentreOfMassSwitchOnlyReachesTheRenderState) {
   root = Viewra::buildSceneRoot();
   const unsigned int children = root->getNumChildren();

@@ -10,13 +10,8 @@
 #include "easy_spliter.h"
 #include "easy_spliter_helper.h"
 #include "support/pixels.h"
+#include "support/rects.h"
 #include "support/render_window_fixture.h"
-
-namespace Viewra {
-std::ostream& operator<<(std::ostream& out, const SpliterRect& r) {
-  return out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
-}  // namespace Viewra
 
 namespace {
 
@@ -36,15 +31,7 @@ class Layouts : public RenderWindowTest {
     }
     return rects;
   }
-  std::vector<SpliterRect> viewports() const {
-    std::vector<SpliterRect> rects;
-    for (unsigned int i = 0; i < window->getNumViews(); ++i) {
-      const osg::Viewport* v = window->getView(i)->getCamera()->getViewport();
-      rects.push_back({static_cast<int>(v->x()), static_cast<int>(v->y()),
-                       static_cast<int>(v->width()), static_cast<int>(v->height())});
-    }
-    return rects;
-  }
+  std::vector<SpliterRect> viewports() const { return viewportsOf(*window); }
   void mouse(QEvent::Type type, Qt::MouseButton button, int x, int y) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
     QMouseEvent event(type, QPointF(x, y), type == QEvent::MouseMove ? Qt::NoButton : button, held,
