@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QWidget>
+#include <QWindow>
 #include <vector>
 
 #include "framewell/scene_cfg_share.h"
@@ -132,9 +134,17 @@ QImage takeShot(const ShotOptions& options, QString& error) {
     Viewra::ViewraQTIns::releaseIns();
     return QImage();
   }
-  // The frames are drawn here, one after the other, not by the window's timer.
+  // The frames are drawn here, one after the other, not by the window's timer. Before the first,
+  // Qt lays the window out and the X server shows it (within a generous time).
   window->frameTimer().stop();
-  QApplication::processEvents();
+  const QWidget* gl = window->glWidget();
+  QElapsedTimer waited;
+  waited.start();
+  while ((gl->size() != options.size || gl->windowHandle() == nullptr ||
+          !gl->windowHandle()->isExposed()) &&
+         waited.elapsed() < 10000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
 
   // One command per switch, as the view host sends them; each runs before its own frame.
   std::vector<osg::ref_ptr<Taskora::TaskCommand>> commands;

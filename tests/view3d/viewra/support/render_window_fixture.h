@@ -5,8 +5,10 @@
 #include <osgGA/EventQueue>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -62,7 +64,7 @@ class RenderWindowTest : public ::testing::Test {
     ASSERT_NE(gl, nullptr);
     timerWasRunning = window->frameTimer().isActive();
     window->frameTimer().stop();
-    settle();
+    settleAt(kWidth, kHeight);
     clearSceneEvents();
   }
 
@@ -80,6 +82,21 @@ class RenderWindowTest : public ::testing::Test {
   }
   static void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  // Lets Qt lay the window out and the X server show it: waits (generously) until the GL widget
+  // has the size and is exposed.
+  void settleAt(int glWidth, int glHeight) {
+    const auto ready = [&] {
+      return gl->size() == QSize(glWidth, glHeight) && gl->windowHandle() != nullptr &&
+             gl->windowHandle()->isExposed();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready() && waited.elapsed() < 10000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(gl->size(), QSize(glWidth, glHeight));
+    settle();
   }
 
   // Draws one frame and returns it as the GL widget holds it before the buffers swap.
@@ -102,7 +119,7 @@ class RenderWindowTest : public ::testing::Test {
   void resizeHost(int glWidth, int glHeight) {
     frame.resize(glWidth + 2, glHeight + 2);
     host->resize(glWidth + 2, glHeight + 2);
-    settle();
+    settleAt(glWidth, glHeight);
   }
 
   osgGA::EventQueue& sceneEvents() { return *gl->getGraphicsWindow()->getEventQueue(); }
