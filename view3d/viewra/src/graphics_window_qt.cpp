@@ -7,6 +7,7 @@
 #include <QGLContext>
 #include <QGLWidget>
 #include <QWidget>
+#include <QWindow>
 
 #include "gl_widget.h"
 
@@ -260,7 +261,10 @@ bool GraphicsWindowQt::releaseContextImplementation() {
 
 void GraphicsWindowQt::swapBuffersImplementation() {
   if (m_widget == nullptr) return;
-  m_widget->swapBuffers();
+  // Qt leaves a swap on a window that the display does not show undefined, and the host's first
+  // paint can come before the GL widget is exposed: such a frame is simply not shown.
+  const QWindow* window = m_widget->windowHandle();
+  if (window == nullptr || window->isExposed()) m_widget->swapBuffers();
   runDeferredEvents();
   // A deferred event may have made another context current.
   if (QGLContext::currentContext() != m_widget->context()) m_widget->makeCurrent();

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QWindow>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,31 @@ TEST_F(Commands, WithRenderingOffCommandsWaitThenRunOnePerFrame) {
   EXPECT_EQ(ran, std::vector<std::string>{"a"});
   drawFrame();
   EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
+}
+
+// Qt's warnings about swapped buffers, kept while a test listens.
+std::vector<std::string> g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg && message.contains("swapBuffers")) {
+    g_warnings.push_back(message.toStdString());
+  }
+}
+
+// The window that the host shows paints before the display shows the GL widget inside it: those
+// first frames are drawn but not swapped (Qt leaves a swap on a window not shown undefined).
+class Start : public RenderWindowTest {
+ protected:
+  void SetUp() override {
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    RenderWindowTest::SetUp();
+    qInstallMessageHandler(previous);
+  }
+};
+
+TEST_F(Start, NoFrameIsSwappedBeforeTheDisplayShowsTheWidget) {
+  EXPECT_TRUE(g_warnings.empty()) << g_warnings.front();
+  EXPECT_TRUE(gl->windowHandle()->isExposed());
 }
 
 TEST_F(Commands, ACommandIsFreedOnceItRanAndItsHostLetItGo) {
