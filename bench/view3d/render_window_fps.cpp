@@ -13,10 +13,12 @@
 #include <chrono>
 
 #include "framewell/scene_cfg_share.h"
+#include "gl_widget.h"
 #include "render_window.h"
 #include "statura/viewra_state_manager.h"
 #include "taskora/task_command.h"
 #include "viewra/viewra_qt_ins.h"
+#include "window_shown.h"
 
 namespace {
 
@@ -37,8 +39,14 @@ void BM_EmptySceneFrame(benchmark::State& state) {
     state.SkipWithError("no render window: is there an OpenGL display?");
     return;
   }
+  // The frames are drawn here, one after the other, on a window that the X server shows.
   window->frameTimer().stop();
-  QApplication::processEvents();
+  if (window->glWidget() == nullptr ||
+      !Viewra::waitUntilShown(*window->glWidget(), QSize(kWidth, kHeight), 10000)) {
+    Viewra::ViewraQTIns::releaseIns();
+    state.SkipWithError("the render window was not shown at 800 x 600");
+    return;
+  }
   osg::ref_ptr<Taskora::TaskCommand> command = new Taskora::TaskCommand;
   views.ChangeShadowVisible(shadows, command.get());
   views.pushPreFrameUpdateCmd(command.get());

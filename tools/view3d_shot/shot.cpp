@@ -4,9 +4,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QWidget>
-#include <QWindow>
 #include <vector>
 
 #include "framewell/scene_cfg_share.h"
@@ -15,6 +13,7 @@
 #include "statura/viewra_state_manager.h"
 #include "taskora/task_command.h"
 #include "viewra/viewra_qt_ins.h"
+#include "window_shown.h"
 
 namespace view3d_shot {
 
@@ -137,14 +136,7 @@ QImage takeShot(const ShotOptions& options, QString& error) {
   // The frames are drawn here, one after the other, not by the window's timer. Before the first,
   // Qt lays the window out and the X server shows it (within a generous time).
   window->frameTimer().stop();
-  const QWidget* gl = window->glWidget();
-  QElapsedTimer waited;
-  waited.start();
-  while ((gl->size() != options.size || gl->windowHandle() == nullptr ||
-          !gl->windowHandle()->isExposed()) &&
-         waited.elapsed() < 10000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  Viewra::waitUntilShown(*window->glWidget(), options.size, 10000);
 
   // One command per switch, as the view host sends them; each runs before its own frame.
   std::vector<osg::ref_ptr<Taskora::TaskCommand>> commands;

@@ -5,10 +5,8 @@
 #include <osgGA/EventQueue>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
-#include <QWindow>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "taskora/cmd_exc_delegate.h"
 #include "taskora/task_command.h"
 #include "viewra/viewra_qt_ins.h"
+#include "window_shown.h"
 
 // Work that records when it ran and when it was freed.
 class Probe : public Taskora::ICmdExcDelegate {
@@ -83,18 +82,9 @@ class RenderWindowTest : public ::testing::Test {
   static void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
   }
-  // Lets Qt lay the window out and the X server show it: waits (generously) until the GL widget
-  // has the size and is exposed.
+  // Lets Qt lay the window out and the X server show it (within a generous time).
   void settleAt(int glWidth, int glHeight) {
-    const auto ready = [&] {
-      return gl->size() == QSize(glWidth, glHeight) && gl->windowHandle() != nullptr &&
-             gl->windowHandle()->isExposed();
-    };
-    QElapsedTimer waited;
-    waited.start();
-    while (!ready() && waited.elapsed() < 10000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    EXPECT_TRUE(Viewra::waitUntilShown(*gl, QSize(glWidth, glHeight), 10000));
     EXPECT_EQ(gl->size(), QSize(glWidth, glHeight));
     settle();
   }
