@@ -1,0 +1,8 @@
+# Tests of the code shared by the application and its companion programs.
+tk_add_test_folder(test_common_appcomm ${CMAKE_CURRENT_LIST_DIR}/appcomm MAIN core
+  tk_app_comm tk_app_comm_msg Qt5::Network Qt5::Test)
+if(TARGET test_common_appcomm)
+  add_dependencies(test_common_appcomm tk_app_companion)
+  target_compile_definitions(test_common_appcomm PRIVATE
+    TK_APP_COMPANION="$<TARGET_FILE:tk_app_companion>")
+endif()
