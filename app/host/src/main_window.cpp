@@ -2,22 +2,31 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalMapper>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
+#include "appcomm/app_comm_channel.h"
 #include "capture/vt_bone_map_generator_dlg.h"
 #include "capture/vt_motion_capture_form.h"
 #include "host/data_folders.h"
@@ -25,10 +34,13 @@
 #include "host/language_manager.h"
 #include "host/tellur_application.h"
 #include "host/vt_about_dialog.h"
+#include "host/vt_app_comm_msg_handler.h"
 #include "host/vt_dock_widget.h"
 #include "host/vt_gui_manager.h"
 #include "host/vt_recent_recorder.h"
+#include "host/vt_settings.h"
 #include "host/vt_settings_dlg.h"
+#include "host/vt_shortcut_manager.h"
 #include "host/vt_status_bar.h"
 #include "host/welcome_dialog.h"
 
@@ -52,10 +64,21 @@ const BuiltInLayoutText kBuiltInLayoutTexts[] = {
 
 void openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
+// The dialogs of the layout menu have a title bar with a close button and nothing else.
+const Qt::WindowFlags kLayoutDialogFlags =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// How the delete dialog lists a layout entry: without its mnemonics and parenthesised parts.
+QString plainEntryText(QString text) {
+  static const QRegularExpression decoration("\\([^)]*\\)|&");
+  return text.remove(decoration);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   initUi();
+  registerShortcuts();
   OnTranslate();
   setAcceptDrops(true);
   installEventFilter(this);
@@ -67,7 +90,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { forgetQuickStartGuide(); }
 
 void MainWindow::initUi() {
   if (!layoutManager_) {
@@ -186,13 +209,11 @@ void MainWindow::createWindowMenu() {
     addLayoutAction(id.toInt(), id.toInt() == layoutManager_->currentLayoutId());
   }
   connect(addTextAction(layoutMenu_, QT_TR_NOOP("Re&set Current Layout")), &QAction::triggered,
-          this, [this] {
-            LayoutContent content;
-            layoutManager_->loadCurrentDefault(content);
-            applyLayoutState(content);
-          });
-  addTextAction(layoutMenu_, QT_TR_NOOP("&New Layout"));
-  addTextAction(layoutMenu_, QT_TR_NOOP("Dele&te Layout"));
+          this, &MainWindow::OnResetCurrentLayout);
+  connect(addTextAction(layoutMenu_, QT_TR_NOOP("&New Layout")), &QAction::triggered, this,
+          &MainWindow::OnNewLayout);
+  connect(addTextAction(layoutMenu_, QT_TR_NOOP("Dele&te Layout")), &QAction::triggered, this,
+          &MainWindow::OnDeleteLayout);
 
   windowMenu_->addSeparator();
   addTextMenu(windowMenu_, QT_TR_NOOP("&Panels"), "dockPanels");
@@ -219,12 +240,28 @@ void MainWindow::createHelpMenu() {
   QMenu* reset = addTextMenu(helpMenu_, QT_TR_NOOP("&Reset"));
   connect(addTextAction(reset, QT_TR_NOOP("&Settings")), &QAction::triggered, this,
           &MainWindow::OnResetSettings);
-  addTextAction(reset, QT_TR_NOOP("&Layout"));
+  connect(addTextAction(reset, QT_TR_NOOP("&Layout")), &QAction::triggered, this,
+          &MainWindow::OnResetLayout);
+}
+
+void MainWindow::registerShortcuts() {
+  VTShortCutManager* shortcuts = app() ? app()->shortcutManager() : nullptr;
+  if (!shortcuts) return;
+  shortcuts->addShortcut(
+      this, [] { return tr("Next layout"); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down),
+      this, SLOT(OnNextLayout()));
+  shortcuts->addShortcut(
+      this, [] { return tr("Previous layout"); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up),
+      this, SLOT(OnPreviousLayout()));
+  shortcuts->addShortcut(
+      this, [] { return tr("Reset Current Layout"); },
+      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this, SLOT(OnResetCurrentLayout()));
 }
 
 void MainWindow::addLayoutAction(int id, bool checked) {
   auto* action = new QAction(layoutMenu_);
   action->setCheckable(true);
+  action->setData(id);
   setLayoutActionText(layoutManager_->layoutName(id), action);
   layoutGroup_->addAction(action);
   layoutMenu_->insertAction(layoutBeforeAction_, action);
@@ -251,7 +288,8 @@ void MainWindow::finishSetup() {
   helpMenu_->addSeparator();
   connect(addTextAction(helpMenu_, QT_TR_NOOP("Working &Mode Reference Diagram...")),
           &QAction::triggered, this, &MainWindow::OnShowModeDiagram);
-  addTextAction(helpMenu_, QT_TR_NOOP("&Quick Start Guide..."));
+  connect(addTextAction(helpMenu_, QT_TR_NOOP("&Quick Start Guide...")), &QAction::triggered, this,
+          &MainWindow::ShowQuickStartGuide);
   connect(addTextAction(helpMenu_, QT_TR_NOOP("&About...")), &QAction::triggered, this,
           &MainWindow::OnAbout);
   applyCurrentUserLayoutLater();
@@ -260,11 +298,13 @@ void MainWindow::finishSetup() {
 void MainWindow::reapplyLayout() { applyCurrentUserLayoutLater(); }
 
 void MainWindow::applyCurrentUserLayoutLater() {
-  QTimer::singleShot(0, this, [this] {
-    LayoutContent content;
-    layoutManager_->loadCurrentUser(content);
-    applyLayoutState(content);
-  });
+  QTimer::singleShot(0, this, [this] { applyCurrentUserLayout(); });
+}
+
+void MainWindow::applyCurrentUserLayout() {
+  LayoutContent content;
+  layoutManager_->loadCurrentUser(content);
+  applyLayoutState(content);
 }
 
 void MainWindow::addToolBar(QToolBar* toolBar) {
@@ -421,6 +461,167 @@ void MainWindow::OnResetSettings() {
   if (app()) app()->ResetSettings();
 }
 
+void MainWindow::OnResetCurrentLayout() {
+  LayoutContent content;
+  layoutManager_->loadCurrentDefault(content);
+  applyLayoutState(content);
+}
+
+QAction* MainWindow::layoutAction(int id) const {
+  for (QAction* action : layoutGroup_->actions()) {
+    if (action->data().toInt() == id) return action;
+  }
+  return nullptr;
+}
+
+void MainWindow::OnNextLayout() { switchLayoutBy(1); }
+
+void MainWindow::OnPreviousLayout() { switchLayoutBy(-1); }
+
+void MainWindow::switchLayoutBy(int step) {
+  const QList<QVariant> ids = layoutManager_->layoutIds();
+  int position = -1;
+  for (int i = 0; i < ids.size(); ++i) {
+    if (ids[i].toInt() == layoutManager_->currentLayoutId()) position = i;
+  }
+  if (position < 0) return;
+  const int count = ids.size();
+  const int id = ids[(position + (step > 0 ? 1 : count - 1)) % count].toInt();
+  OnLayout(id);
+  if (QAction* action = layoutAction(id)) action->setChecked(true);
+}
+
+void MainWindow::OnNewLayout() {
+  QDialog dialog(this, kLayoutDialogFlags);
+  dialog.setObjectName("NewLayoutDialog");
+  dialog.setWindowTitle(tr("New Layout"));
+  auto* row = new QHBoxLayout(&dialog);
+  row->addWidget(new QLabel(tr("Name:"), &dialog));
+  auto* name = new QLineEdit(&dialog);
+  row->addWidget(name);
+  auto* save = new QPushButton(tr("Save"), &dialog);
+  save->setDefault(true);
+  row->addWidget(save);
+  connect(save, &QPushButton::clicked, &dialog, [&dialog, name] {
+    if (name->text().trimmed().isEmpty()) {
+      if (guiManager()) guiManager()->messageBox(tr("Please input a name."), 2, QString(), &dialog);
+      return;
+    }
+    dialog.accept();
+  });
+  if (!guiManager() || guiManager()->execModal(dialog) != QDialog::Accepted) return;
+  const QString layoutName = name->text().trimmed();
+  if (layoutName.isEmpty()) return;
+  LayoutContent content;
+  captureLayoutState(content);
+  const int id = layoutManager_->addLayout(layoutName, content);
+  addLayoutAction(id, true);
+}
+
+void MainWindow::fillLayoutCombo(QComboBox* combo) const {
+  combo->clear();
+  for (QAction* action : layoutGroup_->actions()) {
+    if (action->isVisible()) combo->addItem(plainEntryText(action->text()), action->text());
+  }
+}
+
+void MainWindow::OnDeleteLayout() {
+  QDialog dialog(this, kLayoutDialogFlags);
+  dialog.setObjectName("DeleteLayoutDialog");
+  dialog.setWindowTitle(tr("Delete Layout"));
+  auto* column = new QVBoxLayout(&dialog);
+  auto* row = new QHBoxLayout();
+  column->addLayout(row);
+  row->addWidget(new QLabel(tr("Layouts:"), &dialog));
+  auto* layouts = new QComboBox(&dialog);
+  row->addWidget(layouts, 1);
+  auto* remove = new QPushButton(tr("Delete"), &dialog);
+  remove->setMinimumWidth(60);
+  row->addWidget(remove);
+  auto* ok = new QPushButton(tr("OK"), &dialog);
+  ok->setMinimumWidth(60);
+  column->addWidget(ok, 0, Qt::AlignRight);
+  fillLayoutCombo(layouts);
+  connect(remove, &QPushButton::clicked, &dialog, [this, &dialog, layouts] {
+    deleteLayoutEntry(dialog, layouts->currentData().toString());
+    fillLayoutCombo(layouts);
+  });
+  connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+  if (guiManager()) guiManager()->execModal(dialog);
+}
+
+void MainWindow::deleteLayoutEntry(QDialog& dialog, const QString& entryText) {
+  QList<QAction*> visible;
+  for (QAction* action : layoutGroup_->actions()) {
+    if (action->isVisible()) visible.append(action);
+  }
+  if (visible.size() < 2) {
+    if (guiManager()) {
+      guiManager()->messageBox(tr("At least one layout is needed."), 2, QString(), &dialog);
+    }
+    return;
+  }
+  QAction* entry = nullptr;
+  for (QAction* action : visible) {
+    if (action->text() == entryText) {
+      entry = action;
+      break;
+    }
+  }
+  if (!entry) return;
+  const bool wasCurrent = entry->isChecked();
+  const int id = entry->data().toInt();
+  layoutGroup_->removeAction(entry);
+  layoutMapper_->removeMappings(entry);
+  delete entry;
+  layoutManager_->removeLayout(id);
+  if (wasCurrent) {
+    applyCurrentUserLayout();
+    if (QAction* current = layoutAction(layoutManager_->currentLayoutId())) {
+      current->setChecked(true);
+    }
+  }
+}
+
+void MainWindow::OnResetLayout() {
+  if (VTSettings* settings = VTSettings::application()) settings->remove("TELLUR_PRO_UILayout");
+  if (!layoutManager_) layoutManager_ = new VTLayoutManager(this);
+  layoutManager_->initialize();
+  applyCurrentUserLayout();
+  for (QAction* action : layoutGroup_->actions()) {
+    layoutGroup_->removeAction(action);
+    layoutMapper_->removeMappings(action);
+    delete action;
+  }
+  for (const QVariant& id : layoutManager_->layoutIds()) {
+    addLayoutAction(id.toInt(), id.toInt() == layoutManager_->currentLayoutId());
+  }
+}
+
+void MainWindow::ShowQuickStartGuide() {
+  if (quickStartHandler_) return;
+  AppCommChannel* channel = app() ? app()->appCommChannel() : nullptr;
+  AppCommChannel::Connection* connection = channel ? channel->StartChild("wizard") : nullptr;
+  if (!connection) {
+    if (guiManager()) guiManager()->messageBox(tr("Can't start quick start guide dialog."), 0);
+    return;
+  }
+  auto* handler = new VtAppCommMsgHandler(connection);
+  quickStartHandler_ = handler;
+  // Closed comes from inside the handler's own message handling, and may come twice (the close
+  // notice, then the disconnection): the handler goes with the next event loop, once.
+  connect(handler, &BaseAppCommMsgHandler::Closed, this, [this, handler] {
+    if (quickStartHandler_ != handler) return;
+    handler->deleteLater();
+    quickStartHandler_ = nullptr;
+  });
+}
+
+void MainWindow::forgetQuickStartGuide() {
+  delete quickStartHandler_;
+  quickStartHandler_ = nullptr;
+}
+
 void MainWindow::OnOpenDemoFile() { openFolder(motionFilesDirectory()); }
 
 void MainWindow::OnOpenBodies() { openFolder(bodiesDirectory()); }
@@ -470,6 +671,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  if (quickStartHandler_) quickStartHandler_->SendClose();
+  forgetQuickStartGuide();
   saveCurrentLayout();
   closing_ = 1;
   event->accept();

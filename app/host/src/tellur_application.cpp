@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include "appcomm/app_comm_channel.h"
 #include "capture/vt_motion_capture_form.h"
 #include "host/language_manager.h"
 #include "host/main_window.h"
@@ -21,6 +22,8 @@
 namespace {
 
 const char kWindowIcon[] = ":/icon/AppInfo/KinodePro.ico";
+// The name under which the quick-start guide and other companions find this program.
+const char kNodeServerName[] = "ORVANE_TELLUR_KINODE_NODE_SVR";
 
 }  // namespace
 
@@ -58,10 +61,16 @@ bool TellurApplication::Initialize() {
   setWindowIcon(QIcon(kWindowIcon));
   if (!settings_) settings_ = new VTSettings(this);
 
+  if (!appComm_) {
+    AppCommChannel::Create(appComm_);
+    // Started by no host, the program runs on its own: the result does not matter.
+    appComm_->ConnectToHost(kNodeServerName, /*standaloneOk=*/true);
+  }
+
   languageManager_ = new LanguageManager();
   languageManager_->initialize();
 
-  backend_->createSolver();
+  if (!backend_->createSolver()) return false;
 
   recentRecorder_ = new VTRecentRecorder(this);
   shortcutManager_ = new VTShortCutManager();
@@ -92,6 +101,7 @@ bool TellurApplication::Start() {
   if (settings_->boolValue("TELLUR_PRO_UILayout/EnableWelcomeShow", true)) {
     mainWindow_->ShowWelcome();
   }
+  if (settings_->boolValue("UILayout3/EnableWizardShow", true)) mainWindow_->ShowQuickStartGuide();
   return true;
 }
 
@@ -104,6 +114,7 @@ void TellurApplication::Shutdown() {
 }
 
 void TellurApplication::Release() {
+  AppCommChannel::Release(appComm_);
   delete framework_;
   framework_ = nullptr;
   // The recent-file recorder stores its lists as it goes, while the settings store still exists.

@@ -28,4 +28,10 @@ endif()
 if(TARGET test_app_host_application)
   tk_add_version_block(test_app_host_application DESCRIPTION "Application frame tests")
   target_compile_definitions(test_app_host_application PRIVATE TK_PROJECT_VERSION="${PROJECT_VERSION}")
+  # The quick-start guide "wizard" is started from the program's folder: the test companion plays
+  # it there.
+  add_dependencies(test_app_host_application tk_app_companion)
+  add_custom_command(TARGET test_app_host_application POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:tk_app_companion>
+      $<TARGET_FILE_DIR:test_app_host_application>/wizard)
 endif()

@@ -11,8 +11,8 @@ class HostBackend {
   virtual ~HostBackend() = default;
 
   // Initialize: creates the solver singletons in their order (core solver with its set-up, actor
-  // solver, actors manager, contact editor, output pipe, output settings).
-  virtual void createSolver() {}
+  // solver, actors manager, contact editor, output pipe, output settings). false ends the start.
+  virtual bool createSolver() { return true; }
   // SetMainWindow, before the window finishes its menus: the play controller registers its raw
   // player and listens to the core solver.
   virtual void initializePlayback() {}

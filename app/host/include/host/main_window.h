@@ -13,11 +13,14 @@
 
 class FloatLabel;
 class QActionGroup;
+class QComboBox;
+class QDialog;
 class QMenu;
 class QSignalMapper;
 class QToolBar;
 class VTMotionCaptureForm;
 class VTStatusBar;
+class VtAppCommMsgHandler;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -52,6 +55,8 @@ class MainWindow : public QMainWindow {
 
   VTMotionCaptureForm* captureForm() const { return captureForm_; }
   VTLayoutManager* layoutManager() const { return layoutManager_; }
+  // The running quick-start guide's handler; null when none runs.
+  VtAppCommMsgHandler* quickStartHandler() const { return quickStartHandler_; }
 
  signals:
   void OnFullScreen(bool entered);
@@ -61,6 +66,8 @@ class MainWindow : public QMainWindow {
   void OnUpdateRecentFileMenu();
   void OnUpdateRecentWorkDirectoryMenu();
   void OnTranslate();
+  // Starts the quick-start guide "wizard" from the program's folder, unless it runs already.
+  void ShowQuickStartGuide();
   void ShowWelcome();
   void OnFileOpen();
   void OnOpenDirectory();
@@ -70,13 +77,24 @@ class MainWindow : public QMainWindow {
   void OnOpenRecentWorkDirectory(const QString& dir);
   void OnStyle(int style);
   void OnLayout(int id);
+  // Asks for a name and adds the window as it is now as a new layout, made current.
+  void OnNewLayout();
+  // Lets the user delete layouts, all but the last.
+  void OnDeleteLayout();
   void OnResetSettings();
+  // Forgets every layout and brings back the four built-in ones.
+  void OnResetLayout();
   void OnOpenDemoFile();
   void OnOpenBodies();
   void OnOpenBoneMapGenerator();
   void OnShowModeDiagram();
   void OnAbout();
   void OnStatusBar(bool visible);
+  // The layout after or before the current one in the layout list, wrapping around.
+  void OnNextLayout();
+  void OnPreviousLayout();
+  // The current layout's built-in state.
+  void OnResetCurrentLayout();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +110,15 @@ class MainWindow : public QMainWindow {
   void createWindowMenu();
   void createHelpMenu();
   void addLayoutAction(int id, bool checked);
+  void registerShortcuts();
+  void switchLayoutBy(int step);
+  // The layout entry of an id among the entries of the layout group; null when none.
+  QAction* layoutAction(int id) const;
+  void applyCurrentUserLayout();
+  // The visible layout entries as the delete dialog lists them.
+  void fillLayoutCombo(QComboBox* combo) const;
+  void deleteLayoutEntry(QDialog& dialog, const QString& entryText);
+  void forgetQuickStartGuide();
   void applyCurrentUserLayoutLater();
   // Creates a menu entry whose text is set, now and on every language change, by retranslate.
   QAction* addTextAction(QMenu* menu, const char* sourceText);
@@ -120,5 +147,6 @@ class MainWindow : public QMainWindow {
   bool fullScreen_ = false;
   std::vector<std::function<void()>> textSetters_;
   int closing_ = 0;
-  QPointer<FloatLabel> floatLabel_;  // deletes itself when closed
+  QPointer<FloatLabel> floatLabel_;                   // deletes itself when closed
+  VtAppCommMsgHandler* quickStartHandler_ = nullptr;  // owned; no parent
 };

@@ -1,6 +1,7 @@
 // The program's application object. It owns the process-wide services of the desktop program
 // (settings store, recent-file recorder, shortcut manager, GUI manager, language manager, the
-// module-host facade) and runs the start-up and shutdown in a fixed order around the event loop:
+// module-host facade, the channel to companion programs) and runs the start-up and shutdown in a
+// fixed order around the event loop:
 //   TellurApplication app; Initialize; MainWindow; SetMainWindow; show; Start; exec;
 //   Shutdown; delete the window; Release.
 // The solver and device layers take part through the HostBackend at one named point each.
@@ -20,6 +21,7 @@ namespace tlcore {
 class DeviceActor;
 }
 
+class AppCommChannel;
 class LanguageManager;
 class MainWindow;
 class VTGuiManager;
@@ -48,14 +50,16 @@ class TellurApplication : public QApplication {
   // module that declines to initialise.
   void setModuleTable(tlsdk::ModuleTable modules) { moduleTable_ = std::move(modules); }
 
-  // Everything before the main window: the command line, names, settings store, language, the
-  // solver, the recent-file recorder, the shortcut manager and the framework facade.
+  // Everything before the main window: the command line, names, settings store, the channel to
+  // companion programs (connected to a host when this program was started by one), language, the
+  // solver, the recent-file recorder, the shortcut manager and the framework facade. false when the
+  // solver cannot be created.
   bool Initialize();
   // Keeps the window, creates the GUI manager, prepares playback, loads the modules through the
   // framework facade and lets the window finish its menus. Always true.
   bool SetMainWindow(MainWindow* window);
   // After the window is shown: the devices (false when they cannot start), the layout, the solver
-  // settings, the command-line file and the welcome dialog.
+  // settings, the command-line file, the welcome dialog and the quick-start guide.
   bool Start();
   // After the event loop: the open recording, the modules, the devices, the solver and the
   // translator.
@@ -90,6 +94,8 @@ class TellurApplication : public QApplication {
   LanguageManager* languageManager() const { return languageManager_; }
   // The module-host facade, from Initialize to Release.
   tlsdk::TLApplication* framework() const { return framework_; }
+  // The channel to companion programs, from Initialize to Release.
+  AppCommChannel* appCommChannel() const { return appComm_; }
 
   // The file named on the command line, kept by Initialize and opened by Start.
   QString commandLineFile() const { return commandLineFile_; }
@@ -108,6 +114,7 @@ class TellurApplication : public QApplication {
   VTShortCutManager* shortcutManager_ = nullptr;
   LanguageManager* languageManager_ = nullptr;
   tlsdk::TLApplication* framework_ = nullptr;
+  AppCommChannel* appComm_ = nullptr;
   tlsdk::ModuleTable moduleTable_ = tlsdk::standardModuleTable();
   QString commandLineFile_;
   bool started_ = false;

@@ -261,12 +261,18 @@ TEST(MainWindow, ClosingStoresTheLayout) {
   EXPECT_FALSE(stored.bShowStatusBar);
 }
 
+// A dock panel of that name, docked in the area.
+VTDockWidget* addPanel(MainWindow* window, const QString& name, Qt::DockWidgetArea area) {
+  auto* dock = new VTDockWidget(name, window);
+  dock->setObjectName(name);
+  window->addDockWidget(area, dock);
+  return dock;
+}
+
 TEST(MainWindow, FullScreenHidesTheBarsAndBringsThemBack) {
   HostFrame frame;
   MainWindow* window = frame.window();
-  auto* dock = new VTDockWidget("Panel", window);
-  dock->setObjectName("Panel");
-  window->addDockWidget(Qt::RightDockWidgetArea, dock);
+  VTDockWidget* dock = addPanel(window, "Panel", Qt::RightDockWidgetArea);
   QApplication::processEvents();
   QSignalSpy spy(window, &MainWindow::OnFullScreen);
 
@@ -286,6 +292,29 @@ TEST(MainWindow, FullScreenHidesTheBarsAndBringsThemBack) {
   ASSERT_EQ(spy.count(), 2);
   EXPECT_TRUE(spy[0][0].toBool());
   EXPECT_FALSE(spy[1][0].toBool());
+}
+
+TEST(MainWindow, LeavingFullScreenRestoresTheWindowAsItWas) {
+  HostFrame frame;
+  MainWindow* window = frame.window();
+  VTDockWidget* shown = addPanel(window, "Shown", Qt::RightDockWidgetArea);
+  VTDockWidget* hidden = addPanel(window, "Hidden", Qt::LeftDockWidgetArea);
+  hidden->hide();
+  window->statusBar()->hide();
+  window->captureForm()->captureToolBar()->hide();
+  const QRect geometry(40, 50, 700, 500);
+  window->setGeometry(geometry);
+  QApplication::processEvents();
+
+  window->setFullScreen(true);
+  window->setFullScreen(false);
+  QApplication::processEvents();
+  EXPECT_FALSE(window->menuBar()->isHidden());
+  EXPECT_FALSE(shown->isHidden());
+  EXPECT_TRUE(hidden->isHidden()) << "a panel hidden before stays hidden";
+  EXPECT_TRUE(window->statusBar()->isHidden()) << "so does the status bar";
+  EXPECT_TRUE(window->captureForm()->captureToolBar()->isHidden());
+  EXPECT_EQ(window->geometry(), geometry);
 }
 
 }  // namespace

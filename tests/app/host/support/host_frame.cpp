@@ -27,15 +27,17 @@ void RecordingBackend::initializePlayback() {
   }
 }
 
+void resetSettingsStore() {
+  VTSettings store;
+  store.clear();
+  store.setValue("TELLUR_PRO_UILayout/EnableWelcomeShow", false);
+  store.setValue("UILayout3/EnableWizardShow", false);
+  store.sync();
+}
+
 HostFrame::HostFrame(bool start, tlsdk::ModuleTable modules) {
   TellurApplication* application = TellurApplication::instance();
-  {
-    VTSettings store;
-    store.clear();
-    // The welcome dialog would open over every test.
-    store.setValue("TELLUR_PRO_UILayout/EnableWelcomeShow", false);
-    store.sync();
-  }
+  resetSettingsStore();
   scratch_ =
       QDir::temp().filePath("host-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces));
   QDir().mkpath(scratch_);
@@ -55,6 +57,11 @@ HostFrame::HostFrame(bool start, tlsdk::ModuleTable modules) {
       for (QAbstractButton* button : box->buttons()) shown.buttons << button->text();
     }
     boxes_.push_back(shown);
+    if (!box && !drivers_.empty()) {
+      const auto driver = std::move(drivers_.front());
+      drivers_.pop_front();
+      return driver(dialog);
+    }
     if (!answers_.empty()) {
       const int answer = answers_.front();
       answers_.pop_front();

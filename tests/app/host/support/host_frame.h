@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tlsdk/module_table.h"
 
 class MainWindow;
+class QDialog;
 class TellurApplication;
 
 namespace hosttest {
@@ -24,10 +26,14 @@ namespace hosttest {
 // Logs every call of the application object and answers as the test sets it.
 class RecordingBackend : public HostBackend {
  public:
-  void createSolver() override { calls.push_back("createSolver"); }
+  bool createSolver() override {
+    calls.push_back("createSolver");
+    return solverCreated;
+  }
   void initializePlayback() override;
   bool startDevices() override {
     calls.push_back("startDevices");
+    if (onStartDevices) onStartDevices();
     return devicesStart;
   }
   void applySolverSettings() override { calls.push_back("applySolverSettings"); }
@@ -44,7 +50,10 @@ class RecordingBackend : public HostBackend {
   QString libraryVersion() const override { return version; }
 
   std::vector<std::string> calls;
+  bool solverCreated = true;
   bool devicesStart = true;
+  // Runs as the devices start, the last step of Start before the layout.
+  std::function<void()> onStartDevices;
   bool acceptsRecordings = true;
   bool deviceActor = false;
   QString openPath;
@@ -62,7 +71,7 @@ struct ShownBox {
 
 class HostFrame {
  public:
-  // Clears the settings store, installs the module table, then runs Initialize, makes the main
+  // Resets the settings store, installs the module table, then runs Initialize, makes the main
   // window, SetMainWindow, shows the window and, when start is set, Start.
   explicit HostFrame(bool start = true, tlsdk::ModuleTable modules = tlsdk::standardModuleTable());
   // Shutdown, the window deleted, Release.
@@ -74,6 +83,9 @@ class HostFrame {
 
   // Answers for the next boxes, in order; a box without a queued answer takes its first button.
   void answer(int button) { answers_.push_back(button); }
+  // Plays the user in the next dialogs that are not message boxes, in order: each driver gets the
+  // dialog and returns its result. A dialog without a queued driver is accepted at once.
+  void drive(std::function<int(QDialog&)> driver) { drivers_.push_back(std::move(driver)); }
   const std::vector<ShownBox>& boxes() const { return boxes_; }
   QStringList boxTexts() const;
 
@@ -84,9 +96,14 @@ class HostFrame {
   RecordingBackend* backend_;
   MainWindow* window_ = nullptr;
   std::deque<int> answers_;
+  std::deque<std::function<int(QDialog&)>> drivers_;
   std::vector<ShownBox> boxes_;
   QString scratch_;
 };
+
+// Empties the application's settings store, with the welcome dialog and the quick-start guide
+// switched off: they would open over every test.
+void resetSettingsStore();
 
 // Creates a file with some content; returns its path.
 QString makeFile(const QDir& folder, const QString& name, const QByteArray& content = "x");
