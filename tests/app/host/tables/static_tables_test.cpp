@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QImage>
 #include <QKeySequence>
 #include <QString>
 
@@ -95,6 +96,27 @@ TEST(CompiledResources, EachTreeResolves) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
     EXPECT_GT(file.size(), 0) << path;
+  }
+}
+
+// The pictures the main window and the scene tool bar name decode as images of their size.
+TEST(CompiledResources, ScenePicturesDecode) {
+  tlhost::registerCompiledResources();
+  const struct {
+    const char* path;
+    QSize size;
+  } pictures[] = {
+      {":/toolbar/resources/toolbar/SceneView/background.png", QSize(32, 32)},
+      {":/toolbar/resources/toolbar/SceneView/camera_track.png", QSize(32, 32)},
+      {":/toolbar/resources/toolbar/SceneView/mass.png", QSize(32, 32)},
+      {":/toolbar/resources/toolbar/SceneView/shandow.png", QSize(32, 32)},
+      {":/toolbar/resources/toolbar/SceneView/start_marker.png", QSize(32, 32)},
+      {":/pic/resources/pic/modeHint.png", QSize(960, 540)},
+      {":/pic/resources/pic/modeHint_zh_cn.jpg", QSize(960, 540)},
+  };
+  for (const auto& picture : pictures) {
+    const QImage image(picture.path);
+    EXPECT_EQ(image.size(), picture.size) << picture.path;
   }
 }
 
