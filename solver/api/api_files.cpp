@@ -1,5 +1,5 @@
 // Exports of the file exports and of the raw recordings' summary.
-#include <mutex>
+#include <optional>
 
 #include "CkLib.h"
 #include "api/library_frame.h"
@@ -10,76 +10,115 @@ using namespace ck;
 
 namespace {
 
-// The summary reader lives as long as the library is loaded; each call replaces the record
-// returned by the previous one. The lock keeps two callers from tearing the reader apart.
-RawFileReader& sharedRawFileReader() {
-  static RawFileReader reader;
+// Each thread has a summary reader of its own: the record a call returns stays valid until the
+// same thread calls again, whatever other threads read meanwhile.
+RawFileReader& threadRawFileReader() {
+  thread_local RawFileReader reader;
   return reader;
 }
-std::mutex g_rawFileReaderMutex;
 
 }  // namespace
 
 extern "C" {
 
-CKLIB_API const char* CkExportBvhData(int avatar) {
+// A BVH export's last step copies all its lines behind the header: it runs after the hold, so
+// that frames of every avatar go on meanwhile.
+CKLIB_API const char* CkExportBvhData(int avatar) try {
   clearLastError();
+  std::optional<BvhFileFinish> previous;
+  const char* path = nullptr;
+  {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return nullptr;
+    previous = a->BvhExporter().CloseMotion();
+    path = handOutText(HandedOut::kBvhPath, avatar, a->ControlBvhExport(0));
+  }
+  if (previous) previous->Run();
+  return path;
+} catch (...) {
+  return failedWith<const char*>(nullptr);
+}
+
+CKLIB_API void CkStopExportBvhData(int avatar) try {
+  clearLastError();
+  std::optional<BvhFileFinish> finish;
+  {
+    const ExportHold hold;
+    if (Avatar* a = requireAvatar(avatar)) finish = a->BvhExporter().CloseMotion();
+  }
+  if (finish) finish->Run();
+} catch (...) {
+  failedByException();
+}
+
+CKLIB_API const char* CkExportCalculationData(int avatar) try {
+  clearLastError();
+  const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
-  return a != nullptr ? a->ControlBvhExport(0) : nullptr;
+  if (a == nullptr) return nullptr;
+  return handOutText(HandedOut::kCalculationPath, avatar, a->ControlCalculationExport(0));
+} catch (...) {
+  return failedWith<const char*>(nullptr);
 }
 
-CKLIB_API void CkStopExportBvhData(int avatar) {
+CKLIB_API void CkStopExportCalculationData(int avatar) try {
   clearLastError();
-  if (Avatar* a = requireAvatar(avatar)) a->ControlBvhExport(1);
-}
-
-CKLIB_API const char* CkExportCalculationData(int avatar) {
-  clearLastError();
-  Avatar* a = requireAvatar(avatar);
-  return a != nullptr ? a->ControlCalculationExport(0) : nullptr;
-}
-
-CKLIB_API void CkStopExportCalculationData(int avatar) {
-  clearLastError();
+  const ExportHold hold;
   if (Avatar* a = requireAvatar(avatar)) a->ControlCalculationExport(1);
+} catch (...) {
+  failedByException();
 }
 
-CKLIB_API const char* CkExportRawDataTxt(int avatar, int sensorId) {
+CKLIB_API const char* CkExportRawDataTxt(int avatar, int sensorId) try {
   clearLastError();
+  const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr) return nullptr;
   if (!g_manager->SensorIdInAvatarBlock(avatar, sensorId)) {
     setLastError(kErrSensorIdRange);
     return nullptr;
   }
-  return a->ControlRawTextExport(0, sensorId);
+  return handOutText(HandedOut::kRawTextPath, avatar, a->ControlRawTextExport(0, sensorId));
+} catch (...) {
+  return failedWith<const char*>(nullptr);
 }
 
-CKLIB_API void CkStopExportRawDataTxt(int avatar) {
+CKLIB_API void CkStopExportRawDataTxt(int avatar) try {
   clearLastError();
+  const ExportHold hold;
   if (Avatar* a = requireAvatar(avatar)) a->ControlRawTextExport(1, 0);
+} catch (...) {
+  failedByException();
 }
 
-CKLIB_API const char* CkExportRawData(void) {
+CKLIB_API const char* CkExportRawData(void) try {
   clearLastError();
+  const ExportHold hold;
   MultiAvatarManager* manager = requireManager();
   if (manager == nullptr) return nullptr;
-  return manager->StartRawExport();
+  return handOutText(HandedOut::kRawPath, -1, manager->StartRawExport());
+} catch (...) {
+  return failedWith<const char*>(nullptr);
 }
 
-CKLIB_API void CkStopExportRawData(void) {
+CKLIB_API void CkStopExportRawData(void) try {
   clearLastError();
+  const ExportHold hold;
   MultiAvatarManager* manager = requireManager();
   if (manager != nullptr) manager->StopRawExport();
+} catch (...) {
+  failedByException();
 }
 
-CKLIB_API const RawFileInfo* CkGetRawFileInfo(const char* path) {
+CKLIB_API const RawFileInfo* CkGetRawFileInfo(const char* path) try {
   clearLastError();
-  std::lock_guard<std::mutex> lock(g_rawFileReaderMutex);
-  RawFileReader& reader = sharedRawFileReader();
+  RawFileReader& reader = threadRawFileReader();
   reader.NewInfo();
   if (!reader.ReadHeader(path)) return nullptr;
   return reader.Info();
+} catch (...) {
+  return failedWith<const RawFileInfo*>(nullptr);
 }
 
 }  // extern "C"

@@ -8,16 +8,22 @@ using namespace ck;
 
 extern "C" {
 
-CKLIB_API void CkLibInit(void) {
+CKLIB_API void CkLibInit(void) try {
   clearLastError();
   if (!g_manager) g_manager = std::make_unique<MultiAvatarManager>();
   if (!PluginMngr::Instance().Start()) setLastError(kErrThreadStart);
+} catch (...) {
+  failedByException();
 }
 
-CKLIB_API void CkLibRelease(void) {
+CKLIB_API void CkLibRelease(void) try {
   clearLastError();
+  // The manager cannot go away under the frame or playback that is calling.
+  if (refusedWherePlaybackRuns()) return;
   PluginMngr::Instance().Stop();
   g_manager.reset();
+} catch (...) {
+  failedByException();
 }
 
 CKLIB_API int CkGetLastErrorCode(void) { return lastErrorCode(); }
@@ -29,11 +35,14 @@ CKLIB_API uint64_t CkGetLibVersion(void) {
   return readLibraryVersion();
 }
 
-CKLIB_API int CkSetDataFolders(const char* appDataFolder, const char* workingFolder) {
+CKLIB_API int CkSetDataFolders(const char* appDataFolder, const char* workingFolder) try {
   clearLastError();
+  const ExportHold hold;
   MultiAvatarManager* manager = requireManager();
   if (manager == nullptr) return lastErrorCode();
   return manager->SetDataFolders(appDataFolder, workingFolder);
+} catch (...) {
+  return failedByException();
 }
 
 CKLIB_API void DisableBvhDataTcpOutput(void) { clearLastError(); }

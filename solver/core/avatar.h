@@ -164,6 +164,8 @@ class Avatar final : public IRawPackParsedHandleDelegate,
 
   // --- Stored frames and contact editing (avatar_stored_frames.cpp) ---
   int StoredFrameCount() const { return storedCount_.load(); }
+  // A frame of a pre-calculation could not be stored because memory ran out.
+  bool StoringFailed() const { return storingFailed_; }
   // Null outside 0..count-1.
   StoredFrame* StoredFrameAt(int index);
   // Only the frames go (before a recording is pre-calculated again).
@@ -257,6 +259,9 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void SetSolverParams(const KalmanParams& params);
   const KalmanParams* SolverParams() { return solver_->GetKalmanParams(); }
   void SetFrequency(int hz);
+  // The BVH file's frame time: that of the frames it receives (the data rate, halved in
+  // half-frequency mode).
+  void UpdateBvhFrameTime();
   int DataAcquisitionFrequency() { return solver_->GetKalmanParams()->frequency; }
   float GroundHeight() { return solver_->GetKalmanParams()->tcrrr; }
   void SetGroundHeight(float height) { solver_->GetKalmanParams()->tcrrr = height; }
@@ -331,6 +336,8 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   std::array<PropTracker, kPropSlotCount> props_ = MakePropTrackers();
   StoredFrameList storedFrames_;
   std::atomic<int> storedCount_{0};
+  // A frame could not be stored (memory ran out) since the frames were last dropped.
+  bool storingFailed_ = false;
   // The stored frame being re-solved, whose results go back into it; -1 outside a re-solve.
   int resolvingStoredFrame_ = -1;
   Vec3 recordingRootPosition_{};
@@ -340,7 +347,6 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   std::atomic<int> combinationMode_{kFullBody};
   std::atomic<int> calibrating_{0};
   std::atomic<int> calibrationPose_{0};
-  std::mutex frameMutex_;
   // Previous decoded orientation of each sensor for the raw-sensor output.
   LastGoodQuaternions quaternionStates_;
   int index_;

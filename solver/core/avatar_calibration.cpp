@@ -40,7 +40,7 @@ void Avatar::OnCalibrationProgress(int pose, double fraction) {
 
 void Avatar::ResetCalibrationSteps() {
   solver_->ClearIntegralState();
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   bodyModel_->ResetCalibrationSteps();
   bodyModel_->SetSuitType(manager_.SensorSuitType());
   calibratedSteps_ = 0;

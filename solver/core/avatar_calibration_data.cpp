@@ -73,7 +73,7 @@ float Avatar::GetBoneLength(int bone) {
   float length = 0.0f;
   {
     // Prop joints come and go with the format under the frame mutex.
-    std::lock_guard<std::mutex> lock(frameMutex_);
+    const RoadHold frames(manager_);
     length = GetBvhJointLength(skeleton_.get(), bone);
   }
   if (bone == kRightFoot || bone == kLeftFoot) length /= 0.3f;

@@ -13,7 +13,7 @@ const char* Avatar::ControlBvhExport(int stop) {
   bvhExporter_.Close();
   if (stop != 0) return nullptr;
   char baseName[64];
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   // Under the frame mutex the hierarchy and the channel count belong to the same BVH format.
   std::snprintf(baseName, sizeof baseName, "%s_%02d",
                 withDisplacement_ == 1 ? "BVHData_WithDisp" : "BVHData", index_ + 1);
@@ -55,10 +55,10 @@ const char* Avatar::ControlRawTextExport(int stop, int sensorId) {
 }
 
 void Avatar::CaptureSolverSnapshot(Vec3* rootPosition, IntegralState* state) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   const double* root = solver_->State();
-  *rootPosition = Vec3{static_cast<float>(root[0]), static_cast<float>(root[1]),
-                       static_cast<float>(root[2])};
+  *rootPosition =
+      Vec3{static_cast<float>(root[0]), static_cast<float>(root[1]), static_cast<float>(root[2])};
   CaptureIntegralState(state);
 }
 

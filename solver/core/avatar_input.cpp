@@ -90,7 +90,7 @@ void Avatar::OnRawPackParsed(int halfFrameId, const float (*quaternions)[4],
     return;
   }
 
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   switch (combinationMode_.load()) {
     case kArmOnly:
     case kUpperBody:

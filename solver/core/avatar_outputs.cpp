@@ -42,7 +42,7 @@ unsigned Avatar::PropsWithSensor() const {
 
 void Avatar::SetBvhFormat(int withDisplacement, int rotationOrder) {
   {
-    std::lock_guard<std::mutex> lock(frameMutex_);
+    const RoadHold frames(manager_);
     withDisplacement_ = withDisplacement;
     rotationOrder_ = rotationOrder;
     const SegmentLengths lengths = BvhSegmentLengths();
@@ -75,15 +75,27 @@ void Avatar::SetBvhFormat(int withDisplacement, int rotationOrder) {
 }
 
 void Avatar::ConfigureBvhPacket(int withDisplacement) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   bvhPacket_.Configure(bvhNodeCount_, withDisplacement, manager_.Switches().bvhWithReference);
 }
 
 void Avatar::SendHierarchyTextToPlayer() {
   if (playerBridge_ == nullptr || !playerBridge_->HasPlayer()) return;
   // The player may take its time with the text; it gets a copy that no format change can free.
-  const std::string text = hierarchyText_;
-  playerBridge_->SetHeaderText(text.c_str(), static_cast<unsigned>(index_));
+  // Inside the frame road lock the copy waits until the lock is let go, so that frames of every
+  // avatar go on while the player takes its time.
+  if (manager_.Road().HeldByThisThread()) {
+    playerBridge_->QueueHeaderText(hierarchyText_, static_cast<unsigned>(index_));
+    return;
+  }
+  std::string text;
+  unsigned role = 0;
+  {
+    const RoadHold frames(manager_);
+    text = hierarchyText_;
+    role = static_cast<unsigned>(index_);
+  }
+  playerBridge_->SetHeaderText(text.c_str(), role);
 }
 
 void Avatar::RebuildBvhOutput() {

@@ -78,7 +78,7 @@ void Avatar::SetPropParent(int slot, int parent) {
   if (prop.inBvh == 0) return;
   const int bone = kFirstPropBone + slot;
   {
-    std::lock_guard<std::mutex> lock(frameMutex_);
+    const RoadHold frames(manager_);
     BvhJointNode* root = skeleton_.get();
     BvhJointNode* newParent = parent == -1 ? nullptr : FindBvhJoint(root, parent);
     if (BvhJointNode* joint = FindBvhJoint(root, bone); joint != nullptr && joint != root) {
@@ -101,7 +101,7 @@ bool Avatar::SetPropAsBvhPart(int slot, int inBvh) {
   PropTracker& prop = props_[static_cast<std::size_t>(slot)];
   const int bone = kFirstPropBone + slot;
   {
-    std::lock_guard<std::mutex> lock(frameMutex_);
+    const RoadHold frames(manager_);
     BvhJointNode* parent =
         prop.parentBone == -1 ? nullptr : FindBvhJoint(skeleton_.get(), prop.parentBone);
     if (parent == nullptr) {
@@ -131,7 +131,7 @@ void Avatar::SetPropInstallationPosition(int slot, const PropPosition& pos) {
   const int bone = kFirstPropBone + slot;
   bool rebuild = false;
   {
-    std::lock_guard<std::mutex> lock(frameMutex_);
+    const RoadHold frames(manager_);
     if (prop.inBvh != 0 && prop.parentBone != -1) {
       BvhJointNode* parent = FindBvhJoint(skeleton_.get(), prop.parentBone);
       BvhJointNode* joint = parent != nullptr ? FindBvhJoint(parent, bone) : nullptr;
@@ -145,7 +145,7 @@ void Avatar::SetPropInstallationPosition(int slot, const PropPosition& pos) {
     }
   }
   if (rebuild) RebuildBvhOutput();
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   boneOffsets_[static_cast<std::size_t>(bone)] = prop.origin * 100.0f;
 }
 

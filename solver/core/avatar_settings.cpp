@@ -20,7 +20,7 @@ constexpr float kDefaultPalmLength = 0.19f;
 }  // namespace
 
 void Avatar::SetSensorCombinationMode(int mode) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   combinationMode_ = mode;
   converter_.SetCombinationMode(mode);
 }
@@ -50,19 +50,30 @@ void Avatar::SetFrequency(int hz) {
   if (hz <= 0) return;
   stateTester_.SetFrequency(static_cast<unsigned>(hz));
   solver_->SetFrequency(hz);
-  if (hz > 0) bvhExporter_.SetFrameTime(1.0 / hz);
+  UpdateBvhFrameTime();
   for (PropTracker& prop : props_) prop.SetFrequency(hz);
+}
+
+void Avatar::UpdateBvhFrameTime() {
+  // In half-frequency mode the parser hands over one of the two frames of each device frame:
+  // the BVH file holds frames half as often as the data rate.
+  const int hz = solver_->GetKalmanParams()->frequency;
+  if (hz <= 0) return;
+  bvhExporter_.SetFrameTime((parser_->HalfFrequencyMode() ? 2.0 : 1.0) / hz);
 }
 
 int Avatar::SetMagneticImmuneLevel(int level) {
   if (level < 0 || level >= 3) return setLastError(kErrUnknownType);
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   solver_->EnableMagneticImmune(level == 0 ? 0 : 1);
   if (level != 0) solver_->SetMagneticImmuneMode(level == 1 ? 1 : 0);
   return 0;
 }
 
-void Avatar::SetHalfFrequencyMode(int on) { parser_->SetHalfFrequencyMode(on != 0); }
+void Avatar::SetHalfFrequencyMode(int on) {
+  parser_->SetHalfFrequencyMode(on != 0);
+  UpdateBvhFrameTime();
+}
 
 void Avatar::EnableLostDataFitting(int on) { parser_->SetLostDataFitting(on != 0); }
 

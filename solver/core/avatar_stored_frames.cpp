@@ -1,8 +1,8 @@
 // The stored frames of a pre-calculated raw recording: storing them, re-solving them after the
 // user's contact edits, showing them during playback, and their blocks of the ".fcd" file.
 //
-// The re-solving operations take the frame mutex, so that a frame re-solved for the caller never
-// interleaves with a format change or a live frame of the same avatar.
+// The re-solving operations take the frame road lock, so that a frame re-solved for the caller
+// never interleaves with a format change or a live frame.
 #include <algorithm>
 #include <new>
 
@@ -39,7 +39,7 @@ StoredFrame* Avatar::StoredFrameAt(int index) {
 }
 
 void Avatar::DropStoredFrames() {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   DropStoredFramesLocked();
 }
 
@@ -52,12 +52,13 @@ void Avatar::DropStoredFramesLocked() {
   lastAccelerations_ = nullptr;
   lastAngularRates_ = nullptr;
   storedCount_ = 0;
+  storingFailed_ = false;
   while (!storedFrames_.empty()) storedFrames_.pop_back();
   storedFrames_.shrink_to_fit();
 }
 
 void Avatar::ClearStoredFrames() {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   DropStoredFramesLocked();
   footLock_->Reset();
   std::fill(bvhValues_.begin(), bvhValues_.end(), 0.0f);
@@ -71,11 +72,18 @@ void Avatar::ClearStoredFrames() {
 }
 
 void Avatar::StoreFrame(CalculatedFrame* frame) {
-  auto stored = std::make_unique<StoredFrame>();
-  CalculatedFrame::CopyFrom(stored.get(), frame, solvedMode(combinationMode_.load()));
-  stored->frameIndex = static_cast<int>(storedFrames_.size());
-  storedFrames_.push_back(std::move(stored));
-  storedCount_ = static_cast<int>(storedFrames_.size());
+  // Running out of memory is noted rather than thrown through the solver and the parser in the
+  // middle of their frame; the pre-calculation then gives up (error 3).
+  if (storingFailed_) return;
+  try {
+    auto stored = std::make_unique<StoredFrame>();
+    CalculatedFrame::CopyFrom(stored.get(), frame, solvedMode(combinationMode_.load()));
+    stored->frameIndex = static_cast<int>(storedFrames_.size());
+    storedFrames_.push_back(std::move(stored));
+    storedCount_ = static_cast<int>(storedFrames_.size());
+  } catch (const std::bad_alloc&) {
+    storingFailed_ = true;
+  }
 }
 
 void Avatar::UpdateStoredFrame(CalculatedFrame* frame) {
@@ -123,7 +131,7 @@ void Avatar::ResetStoredContact(StoredFrame& stored, int bone) {
 }
 
 int Avatar::EditContact(int frame, int bone, int state) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   StoredFrame* stored = StoredFrameAt(frame);
   if (stored == nullptr) return setLastError(kErrFrameIndex);
   RestoreStateBeforeFrame(frame - 1);
@@ -132,7 +140,7 @@ int Avatar::EditContact(int frame, int bone, int state) {
 }
 
 int Avatar::BatchEditContact(int start, int end, int bone, int state) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   if (StoredFrameAt(start) == nullptr || StoredFrameAt(end) == nullptr) {
     return setLastError(kErrFrameIndex);
   }
@@ -144,7 +152,7 @@ int Avatar::BatchEditContact(int start, int end, int bone, int state) {
 }
 
 int Avatar::ResetContactEdit(int frame, int bone) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   StoredFrame* stored = StoredFrameAt(frame);
   if (stored == nullptr) return setLastError(kErrFrameIndex);
   ResetStoredContact(*stored, bone);
@@ -154,7 +162,7 @@ int Avatar::ResetContactEdit(int frame, int bone) {
 }
 
 int Avatar::BatchResetContactEdit(int start, int end, int bone) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   if (StoredFrameAt(start) == nullptr || StoredFrameAt(end) == nullptr) {
     return setLastError(kErrFrameIndex);
   }
@@ -168,7 +176,7 @@ int Avatar::BatchResetContactEdit(int start, int end, int bone) {
 }
 
 int Avatar::GetContactStatus(int frame, int bone, int* out) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   const StoredFrame* stored = StoredFrameAt(frame);
   if (stored == nullptr) return setLastError(kErrFrameIndex);
   *out = (stored->contactFlags & maskOf(bone)) != 0 ? 1 : 0;
@@ -176,7 +184,7 @@ int Avatar::GetContactStatus(int frame, int bone, int* out) {
 }
 
 int Avatar::ResolveFrameRange(int start, int end) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   const int count = StoredFrameCount();
   if (!solvedMode(combinationMode_.load()) || count == 0) return 0;
   // The range is limited to the stored frames; one that starts outside them is refused.
@@ -198,7 +206,7 @@ int Avatar::ResolveFrameRange(int start, int end) {
 }
 
 void Avatar::CommitContactFlags(int start, int end) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   const int count = StoredFrameCount();
   if (start > count - 1) return;
   start = std::max(start, 0);
@@ -216,12 +224,12 @@ void Avatar::CommitContactFlags(int start, int end) {
 
 void Avatar::DebounceContacts(int start, int end, int level) {
   if (level <= 0) return;
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   debounceContacts(storedFrames_, start, end, static_cast<std::uint32_t>(level));
 }
 
 void Avatar::ResolveStoredFrame(int index) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   StoredFrame* stored = StoredFrameAt(index);
   if (stored == nullptr) return;
   const int mode = combinationMode_.load();
@@ -242,7 +250,7 @@ void Avatar::ResolveStoredFrame(int index) {
 }
 
 void Avatar::ReplayStoredFrame(int index) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   StoredFrame* stored = StoredFrameAt(index);
   if (stored == nullptr) return;
   stored->centreOfMass = Vec3{kNoCentreOfMass, kNoCentreOfMass, kNoCentreOfMass};
@@ -253,7 +261,7 @@ void Avatar::ReplayStoredFrame(int index) {
 }
 
 int Avatar::PlaceFeetFromStoredFrame(int index) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   const StoredFrame* stored = StoredFrameAt(index);
   if (stored == nullptr || stored->state == nullptr) return setLastError(kErrIndexOutOfRange);
   solver_->PlaceFeetFromState(stored->state);
@@ -261,12 +269,12 @@ int Avatar::PlaceFeetFromStoredFrame(int index) {
 }
 
 bool Avatar::WriteFrameState(std::FILE* file) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   return writeFrameStateBlock(file, storedFrames_, bvhNodeCount_);
 }
 
 bool Avatar::ReadFrameState(std::FILE* file, std::uint64_t version) {
-  std::lock_guard<std::mutex> lock(frameMutex_);
+  const RoadHold frames(manager_);
   return readFrameStateBlock(file, storedFrames_, version, bvhNodeCount_);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/last_error.h"
+#include "solving/plausible_records.h"
 
 namespace ck {
 namespace {
@@ -25,10 +26,6 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 CkVec3 toRecord(const Vec3& v) { return {v.x, v.y, v.z}; }
 Vec3 fromRecord(const CkVec3& v) { return {v.x, v.y, v.z}; }
-
-bool finite(const CkVec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 }  // namespace
 
@@ -80,14 +77,15 @@ int readCalibrationFile(const std::string& path, CalibrationData* out) {
 }
 
 bool isSoundCalibrationRecord(const CalibrationData& r) {
-  const float* dims = &r.bodyDimensions.head;
-  for (int i = 0; i < 12; ++i) {
-    if (!std::isfinite(dims[i]) || dims[i] <= 0.0f) return false;
+  if (!plausibleBodyDimensions(r.bodyDimensions)) return false;
+  if (!plausibleDirection(fromRecord(r.bodyForward)) ||
+      !plausibleDirection(fromRecord(r.bodyLeft))) {
+    return false;
   }
-  if (!finite(r.bodyForward) || !finite(r.bodyLeft)) return false;
   for (int bone = 0; bone < CK_BONE_COUNT; ++bone) {
-    if (!finite(r.primaryDirections[bone]) || !finite(r.secondaryDirections[bone]) ||
-        !finite(r.tPoseAccelerations[bone])) {
+    if (!plausibleDirection(fromRecord(r.primaryDirections[bone])) ||
+        !plausibleDirection(fromRecord(r.secondaryDirections[bone])) ||
+        !plausibleAcceleration(fromRecord(r.tPoseAccelerations[bone]))) {
       return false;
     }
   }

@@ -31,7 +31,8 @@ int writeCalibrationFile(const std::string& path, const CalibrationData& record,
 // complete and sound calibration file, and then *out is left as it was.
 int readCalibrationFile(const std::string& path, CalibrationData* out);
 
-// Whether every number of the record is finite and every body dimension above zero.
+// Whether the record holds what a body can have: plausible body dimensions, directions of unit
+// length (or zero where none is known) and finite T-pose accelerations of sensible size.
 bool isSoundCalibrationRecord(const CalibrationData& record);
 
 // The record's name as a string: at most the 64 bytes of the field, with or without a zero.

@@ -16,6 +16,16 @@ constexpr int kSensorsPerActor = 17;
 
 }  // namespace
 
+RoadHold::RoadHold(MultiAvatarManager& manager)
+    : manager_(manager), nested_(manager.Road().HeldByThisThread()) {
+  manager_.Road().lock();
+}
+
+RoadHold::~RoadHold() {
+  manager_.Road().unlock();
+  if (!nested_) manager_.PlayerBridge().SendQueuedHeaderTexts();
+}
+
 MultiAvatarManager::MultiAvatarManager() : playback_(std::make_unique<DataPlayRaw>(*this)) {
   framer_.SetReceiver(this);
   SetSensorSuitType(1);
@@ -48,14 +58,14 @@ Avatar* MultiAvatarManager::AvatarAt(int index) {
 }
 
 Avatar* MultiAvatarManager::CreateAvatar() {
+  const RoadHold road(*this);
   const int index = AvatarCount();
+  // Made whole before the list changes: when memory or a thread runs out, nothing has changed.
   auto avatar = std::make_unique<Avatar>(*this, index);
   avatar->SetHalfFrequencyMode(switches_.halfFrequencyMode.load() != 0);
-  {
-    // Raw playback walks the list while it shows a frame.
-    std::unique_lock<std::mutex> frames = playback_->LockFrames();
-    avatars_.push_back(std::move(avatar));
-  }
+  avatars_.reserve(avatars_.size() + 1);
+  StopRawExport();
+  avatars_.push_back(std::move(avatar));
   SetSensorSuitType(suitType_);
   Avatar* created = avatars_.back().get();
   created->SetPlayerBridge(playerBridge_.get());
@@ -70,12 +80,10 @@ int MultiAvatarManager::RemoveAvatar(int index) {
     setLastError(kErrAvatarIndex);
     return -1;
   }
-  {
-    // Raw playback walks the list while it shows a frame.
-    std::unique_lock<std::mutex> frames = playback_->LockFrames();
-    avatars_.erase(avatars_.begin() + index);
-    for (int j = 0; j < AvatarCount(); ++j) avatars_[static_cast<std::size_t>(j)]->SetIndex(j);
-  }
+  const RoadHold road(*this);
+  StopRawExport();
+  avatars_.erase(avatars_.begin() + index);
+  for (int j = 0; j < AvatarCount(); ++j) avatars_[static_cast<std::size_t>(j)]->SetIndex(j);
   UpdateSensorsPerAvatar();
   playerBridge_->SetRoleCount(static_cast<unsigned>(AvatarCount()));
   for (int j = index; j < AvatarCount(); ++j)
@@ -111,11 +119,14 @@ bool MultiAvatarManager::SensorIdInAvatarBlock(int avatar, long long sensorId) c
 
 void MultiAvatarManager::SetRunningMode(int mode) {
   if (mode == runningMode_) return;
+  // The live avatars come back in place of a recording's: its playback ends first, with its
+  // thread joined outside the road lock (the thread takes it for every frame).
+  if (mode == 0) playback_->Close();
+  const RoadHold road(*this);
+  if (mode == runningMode_) return;
   if (mode == 1) {
     snapshotAvatarSetups(*this, snapshot_);
   } else if (mode == 0) {
-    // The live avatars come back in place of a recording's: its playback ends first.
-    playback_->Close();
     restoreAvatarSetups(*this, snapshot_);
     clearLastError();
   }
@@ -149,6 +160,12 @@ void MultiAvatarManager::Push(int avatarOrMinus1, const std::uint8_t* data, int 
 
 int MultiAvatarManager::OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t* packet, int) {
   if (!isValidSensorPacket(packet)) return 0;
+  // While a recording is pre-calculated, its own packets are the only ones that may reach the
+  // avatars: packets pushed meanwhile by another thread are dropped, not stored among the
+  // recording's frames (and their thread does not wait for the whole pass).
+  const std::thread::id replaying = replayThread_.load();
+  if (replaying != std::thread::id() && replaying != std::this_thread::get_id()) return 0;
+  const RoadHold road(*this);
   if (avatarOrMinus1 != -1 && (avatarOrMinus1 < 0 || avatarOrMinus1 >= AvatarCount())) {
     return setLastError(kErrNoAvatarForData);
   }
@@ -165,6 +182,7 @@ int MultiAvatarManager::OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t*
 }
 
 const char* MultiAvatarManager::StartRawExport() {
+  const RoadHold road(*this);
   std::vector<std::unique_ptr<AvatarSetupRecord>> records;
   std::vector<const AvatarSetupRecord*> setups;
   try {
@@ -177,6 +195,8 @@ const char* MultiAvatarManager::StartRawExport() {
     setLastError(kErrAllocation);
     return nullptr;
   }
+  // A recording that runs is finalised first: its file keeps every record up to now.
+  StopRawExport();
   rawExporter_.SetRecordSize(kRoutedRecordLength);
   rawExporter_.SetFolder(workingFolder_);
   return rawExporter_.Open(AvatarCount() > 1 ? "RawData_Multi_Avatar" : "RawData", suitType_,

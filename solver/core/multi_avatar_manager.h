@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CkLib/ck_outputs.h"
 #include "core/avatar_setup_record.h"
 #include "core/device_packet.h"
 #include "core/device_stream_framer.h"
+#include "core/frame_road_lock.h"
 #include "core/stageplay_wrapper.h"
 #include "output/data_export_raw_data.h"
 
@@ -85,12 +87,19 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   MultiAvatarManager(const MultiAvatarManager&) = delete;
   MultiAvatarManager& operator=(const MultiAvatarManager&) = delete;
 
-  // Avatar list; position in the list = avatar index.
+  // The lock of the frame road (see FrameRoadLock); RoadHold takes it for a scope.
+  FrameRoadLock& Road() { return road_; }
+
+  // Avatar list; position in the list = avatar index. Read and changed under the road lock.
   int AvatarCount() const { return static_cast<int>(avatars_.size()); }
   // Null with error 500 for an index outside the list.
   Avatar* AvatarAt(int index);
+  // A raw recording that runs is stopped and finalised first: its header describes the avatars
+  // it started with (clients are refused instead, see CkCreateAvatar).
   Avatar* CreateAvatar();
-  // The new count, or -1 with error 500.
+  // The new count, or -1 with error 500. A raw recording that runs is stopped and finalised
+  // first, so that the take is kept up to the removal and no later packet is stored under
+  // another avatar's index.
   int RemoveAvatar(int index);
 
   int SensorSuitType() const { return suitType_; }
@@ -100,6 +109,8 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   bool SensorIdInAvatarBlock(int avatar, long long sensorId) const;
 
   int RunningMode() const { return runningMode_; }
+  // Leaving mode 1 stops the playback thread before the road lock is taken: call it without
+  // holding the lock.
   void SetRunningMode(int mode);
 
   // Data folders, stored with a trailing '/'. Error 24 when a path is missing or too long.
@@ -109,6 +120,10 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
 
   void Push(int avatarOrMinus1, const std::uint8_t* data, int length);
   int OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t* packet, int length) override;
+
+  // The thread that pre-calculates a recording, for as long as it does (none otherwise): only
+  // its packets reach the avatars meanwhile.
+  void SetReplayThread(std::thread::id thread) { replayThread_ = thread; }
 
   ManagerSwitches& Switches() { return switches_; }
   const ManagerSwitches& Switches() const { return switches_; }
@@ -189,10 +204,12 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   template <typename Edit>
   int ForwardContactEdit(int avatar, Edit edit);
 
-  // Declared first so that it is destroyed last, after the avatars.
+  // Declared first so that it outlives everything that takes it.
+  FrameRoadLock road_;
+  // Destroyed after the avatars.
   DataExportRawData rawExporter_;
-  int suitType_ = 1;
-  int sensorsPerAvatar_ = 255;
+  std::atomic<int> suitType_{1};
+  std::atomic<int> sensorsPerAvatar_{255};
   // Made before the avatars, which keep a pointer to it; destroyed after them.
   std::unique_ptr<StageplayWrapper> playerBridge_ = std::make_unique<StageplayWrapper>();
   std::vector<std::unique_ptr<Avatar>> avatars_;
@@ -200,11 +217,12 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   int bvhRotationOrder_ = 1;
   DeviceStreamFramer framer_;
   std::uint8_t routedRecord_[kRoutedRecordLength] = {};
-  int runningMode_ = 0;
+  std::atomic<int> runningMode_{0};
   AvatarSetupSnapshot snapshot_;
   char appDataFolder_[kFolderCapacity] = {};
   char workingFolder_[kFolderCapacity] = {};
   ManagerSwitches switches_;
+  std::atomic<std::thread::id> replayThread_{};
   ManagerCallbacks callbacks_;
   std::uint32_t bodySwingCount_ = 0;
   std::string fcdPath_;
@@ -212,6 +230,24 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   std::atomic<std::uint32_t> feetContactLevel_{2};
   // Made after the avatars it replays; closed before they go.
   std::unique_ptr<DataPlayRaw> playback_;
+};
+
+// Holds the manager's frame road lock for a scope. When the outermost hold of the thread ends,
+// the hierarchy texts queued for the player meanwhile go out, after the lock: each waits for the
+// player first, and no frame should wait with it.
+class RoadHold {
+ public:
+  explicit RoadHold(MultiAvatarManager& manager);
+  ~RoadHold();
+  RoadHold(const RoadHold&) = delete;
+  RoadHold& operator=(const RoadHold&) = delete;
+
+  // The thread held the lock already: this hold is inside an export or a frame's callback.
+  bool Nested() const { return nested_; }
+
+ private:
+  MultiAvatarManager& manager_;
+  bool nested_;
 };
 
 }  // namespace ck

@@ -131,7 +131,7 @@ int MultiAvatarManager::ResolveFrames(int avatar, int start, int end) {
   Avatar* target = AvatarAt(avatar);
   if (target == nullptr) return kErrAvatarIndex;
   {
-    std::unique_lock<std::mutex> frames = playback_->LockFrames();
+    const RoadHold frames(*this);
     const unsigned position = playback_->LastPlayed();
     const int refused = target->ResolveFrameRange(start, end);
     if (refused != 0) return refused;
@@ -153,7 +153,7 @@ int MultiAvatarManager::ForwardContactEdit(int avatar, Edit edit) {
   if (target == nullptr) return lastErrorCode();
   int result;
   {
-    std::unique_lock<std::mutex> frames = playback_->LockFrames();
+    const RoadHold frames(*this);
     result = edit(*target);
   }
   if (result == 0) SaveFcdFile();

@@ -29,6 +29,7 @@ void* StageplayWrapper::Create(void* factory, unsigned roles) {
 void StageplayWrapper::Destroy() {
   std::lock_guard<std::mutex> lock(mutex_);
   rendering_ = 0;
+  queuedTexts_.clear();
   if (handle_ == nullptr) return;
   KStageplayDestroy(handle_, 0, 0, 0);
   handle_ = nullptr;
@@ -59,6 +60,31 @@ void StageplayWrapper::SetHeaderText(const char* text, unsigned role) {
   if (delay.count() > 0) std::this_thread::sleep_for(delay);
   std::lock_guard<std::mutex> lock(mutex_);
   if (handle_ != nullptr) KStageplaySetHeaderText(text, role, handle_);
+}
+
+void StageplayWrapper::QueueHeaderText(const std::string& text, unsigned role) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (handle_ == nullptr) return;
+  for (auto& queued : queuedTexts_) {
+    if (queued.first == role) {
+      queued.second = text;
+      return;
+    }
+  }
+  queuedTexts_.emplace_back(role, text);
+}
+
+void StageplayWrapper::SendQueuedHeaderTexts() noexcept {
+  for (;;) {
+    std::pair<unsigned, std::string> next;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (queuedTexts_.empty()) return;
+      next = std::move(queuedTexts_.front());
+      queuedTexts_.pop_front();
+    }
+    SetHeaderText(next.second.c_str(), next.first);
+  }
 }
 
 const Commora::BVH_FRAME* StageplayWrapper::PushFrame(unsigned role, unsigned nodeCount,

@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "stagelet/stageplay_records.h"
 
@@ -38,6 +41,11 @@ class StageplayWrapper {
   // Gives the player time to take the previous change, then sends the text. The wait happens
   // before the bridge's lock is taken, so frames of other avatars are not held up by it.
   void SetHeaderText(const char* text, unsigned role);
+  // For a thread that holds the frame road lock: the text (a copy) waits here, so that its wait
+  // never holds up frames; a newer text for the same role replaces an older one still waiting.
+  void QueueHeaderText(const std::string& text, unsigned role);
+  // Sends the waiting texts in order, each as SetHeaderText does; called once the lock is let go.
+  void SendQueuedHeaderTexts() noexcept;
   // One solved frame: channel values, highlighted joints, contact points and centre of mass, in
   // that order. Returns the frame record sent, or null when nothing was sent.
   const Commora::BVH_FRAME* PushFrame(unsigned role, unsigned nodeCount, const float* channelValues,
@@ -64,6 +72,7 @@ class StageplayWrapper {
   Commora::BVH_POSITION centreOfMass_;
   std::atomic<int> rendering_{0};
   std::atomic<std::chrono::milliseconds::rep> headerDelay_{kDefaultHeaderDelay.count()};
+  std::deque<std::pair<unsigned, std::string>> queuedTexts_;  // role, text; guarded by mutex_
 };
 
 }  // namespace ck

@@ -60,44 +60,59 @@ void DataExportBvhFile::WriteRecord(const void* record, int) {
 }
 
 void DataExportBvhFile::Close() {
-  // Only an export that has just been closed completely is turned into a BVH file; the motion
-  // lines of a failed export stay in their ".txt" file.
-  if (CloseExport() != CloseResult::kClosed) return;
-  WriteBvhFile();
+  if (std::optional<BvhFileFinish> finish = CloseMotion()) {
+    if (std::optional<std::string> path = finish->Run()) finalPath_ = *path;
+  }
 }
 
-bool DataExportBvhFile::WriteMotionHeader(std::FILE* file) const {
-  std::fputs(hierarchyText_.c_str(), file);
-  std::fprintf(file, "Frames: %ld\n", static_cast<long>(frameCount_));
+std::optional<BvhFileFinish> DataExportBvhFile::CloseMotion() {
+  // Only an export that has just been closed completely is turned into a BVH file; the motion
+  // lines of a failed export stay in their ".txt" file.
+  if (CloseExport() != CloseResult::kClosed) return std::nullopt;
+  BvhFileFinish finish;
+  finish.motionPath = Path();
+  finish.finalPath = finalPath_;
+  finish.hierarchy = hierarchyText_;
+  finish.frames = frameCount_;
+  finish.frameTime = frameTime_;
+  return finish;
+}
+
+namespace {
+
+bool writeMotionHeader(const BvhFileFinish& finish, std::FILE* file) {
+  std::fputs(finish.hierarchy.c_str(), file);
+  std::fprintf(file, "Frames: %ld\n", finish.frames);
   // Seven decimals: with three, 96 Hz would be written 0.010 and every reader would play the file
   // at 100 Hz, 4 % fast.
-  std::fprintf(file, "Frame Time: %0.7f\n", frameTime_);
+  std::fprintf(file, "Frame Time: %0.7f\n", finish.frameTime);
   return std::ferror(file) == 0;
 }
 
+}  // namespace
+
 // The header goes in front by writing a new file and moving it into place, so that the motion
 // lines are never at risk: the ".txt" file is deleted only once the ".bvh" file is complete.
-bool DataExportBvhFile::WriteBvhFile() {
-  const std::string motionPath = Path();
+std::optional<std::string> BvhFileFinish::Run() const {
   std::FILE* motion = platform::openRegularFileForReading(motionPath.c_str());
   if (motion == nullptr) {
     setLastError(kErrOpenFile);
-    return false;
+    return std::nullopt;
   }
   std::string partPath;
   std::FILE* out = nullptr;
-  for (int suffix = 0; out == nullptr && suffix <= kMaxNameSuffix; ++suffix) {
+  for (int suffix = 0; out == nullptr && suffix <= DataExport::kMaxNameSuffix; ++suffix) {
     partPath =
-        finalPath_ + (suffix == 0 ? std::string(".part") : "." + std::to_string(suffix) + ".part");
+        finalPath + (suffix == 0 ? std::string(".part") : "." + std::to_string(suffix) + ".part");
     out = platform::createNewFile(partPath.c_str(), false);
     if (out == nullptr && errno != EEXIST) break;
   }
   if (out == nullptr) {
     std::fclose(motion);
     setLastError(kErrOpenFile);
-    return false;
+    return std::nullopt;
   }
-  bool ok = WriteMotionHeader(out);
+  bool ok = writeMotionHeader(*this, out);
   std::vector<char> chunk(kCopyChunk);
   std::size_t got = 0;
   while (ok && (got = std::fread(chunk.data(), 1, chunk.size(), motion)) > 0) {
@@ -109,25 +124,25 @@ bool DataExportBvhFile::WriteBvhFile() {
   if (!ok) {
     platform::removeFile(partPath.c_str());
     setLastError(kErrOpenFile);
-    return false;
+    return std::nullopt;
   }
   // The name chosen at open was free then; should a file have taken it since, a numbered name
   // is used rather than replacing that file.
-  const std::string stem = finalPath_.substr(0, finalPath_.size() - 4);
-  std::string target = finalPath_;
+  const std::string stem = finalPath.substr(0, finalPath.size() - 4);
+  std::string target = finalPath;
   bool moved = platform::renameNoReplace(partPath.c_str(), target.c_str());
-  for (int suffix = 1; !moved && errno == EEXIST && suffix <= kMaxNameSuffix; ++suffix) {
+  for (int suffix = 1; !moved && errno == EEXIST && suffix <= DataExport::kMaxNameSuffix;
+       ++suffix) {
     target = stem + "_" + std::to_string(suffix) + ".bvh";
     moved = platform::renameNoReplace(partPath.c_str(), target.c_str());
   }
   if (!moved) {
     platform::removeFile(partPath.c_str());
     setLastError(kErrOpenFile);
-    return false;
+    return std::nullopt;
   }
-  finalPath_ = target;
   platform::removeFile(motionPath.c_str());
-  return true;
+  return target;
 }
 
 }  // namespace ck

@@ -4,12 +4,27 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "output/data_export.h"
 
 namespace ck {
+
+// What is left of a BVH export once its motion lines are closed: the header put in front of
+// them. It copies every line, so the exporter's owner runs it after letting go of its locks.
+struct BvhFileFinish {
+  std::string motionPath;  // the ".txt" file of the motion lines
+  std::string finalPath;   // the ".bvh" file planned at open
+  std::string hierarchy;
+  long frames = 0;
+  double frameTime = 0.0;
+
+  // Writes the ".bvh" file and deletes the ".txt" file; the path used (a numbered one when the
+  // planned name has been taken since), or nothing with error 7 (the lines stay in the ".txt").
+  std::optional<std::string> Run() const;
+};
 
 class DataExportBvhFile : public DataExport {
  public:
@@ -35,6 +50,9 @@ class DataExportBvhFile : public DataExport {
   int PushValues(const float* values, int count) { return PushFloats(values, count); }
   // Finishes the ".bvh" file. A second close, or a close without an export, changes nothing.
   void Close() override;
+  // Closes the motion lines only and hands back the rest of the work; nothing when no export
+  // ran or the lines could not all be written (error 7; they stay in their ".txt" file).
+  std::optional<BvhFileFinish> CloseMotion();
 
   const char* FinalPath() const { return finalPath_.c_str(); }
   // Frames written by the current or last export.
@@ -44,9 +62,6 @@ class DataExportBvhFile : public DataExport {
   void WriteRecord(const void* record, int size) override;
 
  private:
-  bool WriteBvhFile();
-  bool WriteMotionHeader(std::FILE* file) const;
-
   HierarchySource hierarchy_;
   std::string hierarchyText_;  // taken at open
   std::vector<char> line_;     // sized at open for the channel count

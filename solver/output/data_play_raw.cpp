@@ -9,25 +9,40 @@
 
 namespace ck {
 
-DataPlayRaw::DataPlayRaw(MultiAvatarManager& manager) : manager_(manager) {}
+DataPlayRaw::DataPlayRaw(MultiAvatarManager& manager) : manager_(manager) {
+  replayFramer_.SetReceiver(&manager);
+}
 
 DataPlayRaw::~DataPlayRaw() { Release(); }
 
 void DataPlayRaw::Release() {
+  const std::lock_guard<std::mutex> lifecycle(lifecycle_);
   // The library goes away: the player needs no new roles.
   CloseFile(false);
+  const RoadHold road(manager_);
   frameStarts_.clear();
   reader_.Release();
 }
 
 int DataPlayRaw::Open(const char* path) {
+  const std::lock_guard<std::mutex> lifecycle(lifecycle_);
   if (manager_.RunningMode() != 1) {
     setLastError(kErrRunningModeFailed);
     return 0;
   }
-  reader_.NewInfo();
-  // The reader keeps the frame bytes, so the file is read once.
-  if (!reader_.ReadHeader(path, true)) return 0;
+  // Read outside the road lock: a large file takes a while, and frames go on meanwhile.
+  RawFileReader reader;
+  std::vector<std::uint8_t> frameBytes;
+  const bool read = reader.ReadHeader(path, &frameBytes);
+  if (!read && lastErrorCode() == kErrAllocation) return 0;
+  const int readError = lastErrorCode();
+  CloseFile(true);
+  if (!read) {
+    setLastError(readError);
+    return 0;
+  }
+  const RoadHold road(manager_);
+  reader_ = std::move(reader);
   const RawFileInfo* info = reader_.Info();
   version_[0] = info->versionMajor;
   version_[1] = info->versionMinor;
@@ -35,7 +50,7 @@ int DataPlayRaw::Open(const char* path) {
   version_[3] = info->versionRevision;
   path_ = path;
   SetupAvatarsFromFile();
-  frameBytes_ = reader_.FrameData();
+  frameBytes_ = std::move(frameBytes);
   if (frameBytes_.empty()) {
     setLastError(kErrNoRawData);
     return 0;
@@ -43,12 +58,17 @@ int DataPlayRaw::Open(const char* path) {
   return 1;
 }
 
-void DataPlayRaw::Close() { CloseFile(true); }
+void DataPlayRaw::Close() {
+  const std::lock_guard<std::mutex> lifecycle(lifecycle_);
+  CloseFile(true);
+}
 
 void DataPlayRaw::CloseFile(bool rebindPlayer) {
   paused_ = 1;
-  // The thread reads the frame bytes, the frame starts and the stored frames: it ends first.
+  // The thread reads the frame bytes, the frame starts and the stored frames: it ends first,
+  // joined before the road lock is taken.
   StopThread();
+  const RoadHold road(manager_);
   frameBytes_.clear();
   frameBytes_.shrink_to_fit();
   path_.clear();
@@ -57,11 +77,8 @@ void DataPlayRaw::CloseFile(bool rebindPlayer) {
   lastPlayed_ = 0;
   positionShown_ = false;
   referenceAvatar_ = -1;
-  {
-    std::lock_guard<std::mutex> frames(frameLock_);
-    frameStarts_.clear();
-    manager_.ClearStoredFrames();
-  }
+  frameStarts_.clear();
+  manager_.ClearStoredFrames();
   if (!rebindPlayer) return;
   manager_.ResetPlayerRoles();
   manager_.RebindPlayer();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CkLib/ck_files.h"
+#include "core/device_stream_framer.h"
 #include "output/raw_file_reader.h"
 
 namespace ck {
@@ -36,13 +37,24 @@ class DataPlayRaw {
   // Close, then the frame starts and the reader's results go.
   void Release();
 
+  // Opening, pre-calculating and closing a recording, and leaving running mode 1, hold this
+  // lock one at a time: each stops or starts the playback thread, which it joins outside the
+  // frame road lock (the thread takes that lock for every frame it shows).
+  std::unique_lock<std::mutex> LockLifecycle() { return std::unique_lock<std::mutex>(lifecycle_); }
+  // True on the playback thread itself (in its callbacks), which must not wait for itself.
+  bool OnPlaybackThread() const { return threadId_.load() == std::this_thread::get_id(); }
+
   // 1 when the file's avatars are rebuilt and its frame bytes loaded; 0 with the error set.
+  // The file is read before anything changes: one that cannot be held in memory (error 3)
+  // leaves the recording open before in place; any other failure closes it, as every open does.
   int Open(const char* path);
   // Solves every frame into the avatars' stored frames and starts the paused playback thread;
-  // the frame count, or 0 with the error set.
+  // the frame count, or 0 with the error set (3 when memory ran out: the frames made so far go).
   int PreCalculate(int useFcdFile);
   // Stops the thread (joined before anything it reads goes), drops the file and stored frames.
   void Close();
+  // Close for a caller that holds the lifecycle lock already.
+  void CloseLocked() { CloseFile(true); }
 
   void Play();
   // The previous paused flag.
@@ -79,10 +91,6 @@ class DataPlayRaw {
   // The recording's path with its ".raw" extension replaced by ".fcd" (appended otherwise).
   std::string FcdPath() const;
 
-  // Held by the playback thread for each frame it shows and by every caller that solves, edits
-  // or seeks stored frames, so that the solvers and stored frames have one user at a time.
-  std::unique_lock<std::mutex> LockFrames() { return std::unique_lock<std::mutex>(frameLock_); }
-
   // Every avatar shows stored frame `frame` (re-solving it in the full-body and lower-body
   // modes); frame 0 starts again from each avatar's recorded integral state. Frame lock held.
   void EmitFrameAt(int frame);
@@ -100,6 +108,11 @@ class DataPlayRaw {
   void SetupAvatar(Avatar& avatar, const AvatarSetupRecord& record);
 
   // --- data_play_raw_precalc.cpp ---
+  // Everything of PreCalculate after the thread is stopped, under the road lock: the total, or
+  // 0 with the error set.
+  int SolveAndStore(int useFcdFile);
+  // An avatar could not store a frame (memory ran out).
+  bool StorageFailed() const;
   bool IsOldFile() const;
   // The file's avatar of a record, or -1 when the file has no such avatar.
   int AvatarOfRecord(const std::uint8_t* record) const;
@@ -150,9 +163,13 @@ class DataPlayRaw {
   std::atomic<int> running_{0};
   std::atomic<int> paused_{1};
   std::atomic<int> reverse_{0};
+  std::atomic<std::thread::id> threadId_{};
   std::mutex waitMutex_;
   std::condition_variable wake_;
-  std::mutex frameLock_;
+  std::mutex lifecycle_;
+  // Pre-calculation cuts the recorded packets with a framer of its own, so that they never mix
+  // with bytes another thread pushes meanwhile.
+  DeviceStreamFramer replayFramer_;
 
   std::mutex callbackMutex_;
   Callback loadingProgress_;

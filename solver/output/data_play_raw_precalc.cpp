@@ -53,23 +53,43 @@ void DataPlayRaw::PushRecord(std::uint8_t* record) {
     record[kCrcOffset] = crc8(record, kCrcOffset);
   }
   const int avatar = avatarByteInRecord_ ? record[kRawAvatarIndexOffset] : -1;
-  manager_.Push(avatar, record, kPushedPacketLength);
+  replayFramer_.Push(avatar, record, kPushedPacketLength);
 }
 
 int DataPlayRaw::PreCalculate(int useFcdFile) {
+  const std::lock_guard<std::mutex> lifecycle(lifecycle_);
   // A thread of an earlier pre-calculation reads the stored frames that are rebuilt here.
   if (!StopThread()) {
     setLastError(kErrThreadStart);
     return 0;
   }
-  {
-    std::lock_guard<std::mutex> frames(frameLock_);
+  // The whole pass holds the road: no call changes the avatars under it, and packets pushed
+  // meanwhile by other threads are dropped.
+  const RoadHold road(manager_);
+  struct ReplayThread {
+    MultiAvatarManager& manager;
+    explicit ReplayThread(MultiAvatarManager& m) : manager(m) {
+      manager.SetReplayThread(std::this_thread::get_id());
+    }
+    ~ReplayThread() { manager.SetReplayThread(std::thread::id()); }
+  } replayThread(manager_);
+  total_ = kNoFrames;
+  position_ = 0;
+  lastPlayed_ = 0;
+  positionShown_ = false;
+  for (int i = 0; i < manager_.AvatarCount(); ++i) manager_.AvatarAt(i)->DropStoredFrames();
+  const int total = SolveAndStore(useFcdFile);
+  if (total == 0) return 0;
+  total_ = static_cast<unsigned>(total);
+  if (!StartThread()) {
     total_ = kNoFrames;
-    position_ = 0;
-    lastPlayed_ = 0;
-    positionShown_ = false;
-    for (int i = 0; i < manager_.AvatarCount(); ++i) manager_.AvatarAt(i)->DropStoredFrames();
+    setLastError(kErrThreadStart);
+    return 0;
   }
+  return total;
+}
+
+int DataPlayRaw::SolveAndStore(int useFcdFile) {
   if (frameBytes_.empty()) {
     setLastError(kErrRawEmpty);
     return 0;
@@ -83,6 +103,12 @@ int DataPlayRaw::PreCalculate(int useFcdFile) {
   }
   AlignIntegralStates();
   SolveAllFrames();
+  if (StorageFailed()) {
+    // The frames of a recording that does not fit in memory are of no use: all of them go.
+    for (int i = 0; i < manager_.AvatarCount(); ++i) manager_.AvatarAt(i)->DropStoredFrames();
+    setLastError(kErrAllocation);
+    return 0;
+  }
 
   unsigned total = 0;
   referenceAvatar_ = -1;
@@ -120,13 +146,14 @@ int DataPlayRaw::PreCalculate(int useFcdFile) {
     AlignIntegralStates();
     footLock = savedFootLock;
   }
-  total_ = total;
-  if (!StartThread()) {
-    total_ = kNoFrames;
-    setLastError(kErrThreadStart);
-    return 0;
-  }
   return static_cast<int>(total);
+}
+
+bool DataPlayRaw::StorageFailed() const {
+  for (int i = 0; i < manager_.AvatarCount(); ++i) {
+    if (manager_.AvatarAt(i)->StoringFailed()) return true;
+  }
+  return false;
 }
 
 void DataPlayRaw::PrimeParsers() {
@@ -217,7 +244,8 @@ void DataPlayRaw::SolveAllFrames() {
     const std::size_t stride = static_cast<std::size_t>(recordSize_);
     int progressAvatar = -1;
     int starts = 0;
-    for (std::size_t pos = 0; pos + stride <= frameBytes_.size(); pos += stride) {
+    for (std::size_t pos = 0; pos + stride <= frameBytes_.size() && !StorageFailed();
+         pos += stride) {
       std::uint8_t* record = frameBytes_.data() + pos;
       const int avatar = AvatarOfRecord(record);
       if (pos == 0 && avatar >= 0) {

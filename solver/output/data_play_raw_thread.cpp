@@ -1,6 +1,6 @@
 // The playback thread, and seeking and stepping from the caller's thread. Both sides take the
-// frame lock around every frame they show, so the solvers and stored frames see one of them at a
-// time; the flags they share are atomic and the thread sleeps on a condition variable, so that
+// frame road lock around every frame they show, so the solvers and stored frames see one of them
+// at a time; the flags they share are atomic and the thread sleeps on a condition variable, so that
 // pausing, stopping and the end of a frame period wake it at once.
 #include <chrono>
 #include <new>
@@ -79,6 +79,7 @@ void DataPlayRaw::WaitUntil(Clock::time_point deadline) {
 }
 
 void DataPlayRaw::ThreadMain() {
+  threadId_ = std::this_thread::get_id();
   Clock::time_point deadline = Clock::now();
   bool resumed = true;
   while (running_.load() != 0) {
@@ -97,7 +98,7 @@ void DataPlayRaw::ThreadMain() {
     unsigned total = 0;
     bool showedFrame = false;
     {
-      std::lock_guard<std::mutex> frames(frameLock_);
+      const RoadHold frames(manager_);
       // A caller may have paused, stopped or moved the position while the thread waited.
       if (paused_.load() != 0 || running_.load() == 0) continue;
       total = total_.load();
@@ -155,6 +156,7 @@ void DataPlayRaw::ThreadMain() {
     }
   }
   paused_ = 1;
+  threadId_ = std::thread::id();
 }
 
 void DataPlayRaw::ShowFrame(unsigned frame, bool reverse) {
@@ -213,7 +215,7 @@ void DataPlayRaw::RestoreSolversBefore(unsigned frame) {
 }
 
 int DataPlayRaw::SetPlayingPosition(unsigned frame) {
-  std::lock_guard<std::mutex> frames(frameLock_);
+  const RoadHold frames(manager_);
   return SetPlayingPositionLocked(frame);
 }
 
@@ -230,7 +232,7 @@ int DataPlayRaw::SetPlayingPositionLocked(unsigned frame) {
 }
 
 unsigned DataPlayRaw::StepNext() {
-  std::lock_guard<std::mutex> frames(frameLock_);
+  const RoadHold frames(manager_);
   const int wasPaused = paused_.exchange(1);
   const unsigned total = total_.load();
   const unsigned last = lastPlayed_.load();
@@ -246,7 +248,7 @@ unsigned DataPlayRaw::StepNext() {
 }
 
 unsigned DataPlayRaw::StepPrevious() {
-  std::lock_guard<std::mutex> frames(frameLock_);
+  const RoadHold frames(manager_);
   const int wasPaused = paused_.exchange(1);
   const unsigned last = lastPlayed_.load();
   position_ = last;
@@ -261,7 +263,7 @@ unsigned DataPlayRaw::StepPrevious() {
 }
 
 void DataPlayRaw::EnableReversePlay(int flag) {
-  std::lock_guard<std::mutex> frames(frameLock_);
+  const RoadHold frames(manager_);
   const int wasPaused = paused_.exchange(1);
   reverse_ = flag == 1 ? 1 : 0;
   manager_.Switches().reversePlay = flag != 0 ? 1 : 0;

@@ -9,6 +9,7 @@
 
 #include "core/avatar_setup_record.h"
 #include "core/library_version.h"
+#include "solving/plausible_records.h"
 
 namespace ck {
 
@@ -23,7 +24,7 @@ constexpr int kRawMaxProps = 7;
 // Calibration samples the body model keeps per bone and pose.
 constexpr int kRawMaxSamplesStanding = 100;  // poses 0 and 1
 constexpr int kRawMaxSamplesBent = 200;      // poses 2 and 3
-constexpr int kRawMaxFrequency = 1000;       // Hz; devices stream at 60 to 240
+constexpr int kRawMaxFrequency = kMaxDataFrequency;
 constexpr int kIntegralStateSize = static_cast<int>(sizeof(IntegralState));
 
 // Milliseconds / 4, second, minute, hour, day, month, then the year as u16.

@@ -113,6 +113,7 @@ int readPoseSamples(Cursor& c, const Layout& l, int boneCount, AvatarSetupRecord
       list.resize(static_cast<std::size_t>(count));
       for (QuaternionSample& s : list) {
         for (float& v : s) c.F32(v);
+        if (!plausibleNumbers(s.data(), s.size())) return kErrNotRawFile;
       }
       if (vectors == nullptr) continue;
       count = kRawMaxSamplesStanding;
@@ -121,7 +122,10 @@ int readPoseSamples(Cursor& c, const Layout& l, int boneCount, AvatarSetupRecord
       if (!c.Has(static_cast<std::size_t>(count) * 12)) return kErrReadData;
       auto& vectorList = (*vectors)[static_cast<std::size_t>(bone)];
       vectorList.resize(static_cast<std::size_t>(count));
-      for (Vec3& v : vectorList) c.Vec(v);
+      for (Vec3& v : vectorList) {
+        c.Vec(v);
+        if (!plausibleAcceleration(v)) return kErrNotRawFile;
+      }
     }
   }
   return kOk;
@@ -156,6 +160,7 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
   // 1. Body forward direction.
   if (isNew && R >= 701) {
     if (!c.Vec(r.bodyForward)) return kErrReadData;
+    if (!plausibleDirection(r.bodyForward)) return kErrNotRawFile;
   } else {
     r.bodyForward = Vec3{-1, 0, 0};
   }
@@ -164,7 +169,8 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
   if (l.versioned() && !c.I32(n)) return kErrReadData;
   if (n < 0 || n > kBoneCount) return kErrNotRawFile;
   r.boneCount = n;
-  // 3. Name, mode, root, calibration samples; body dimensions or the older segment lengths.
+  // 3. Name, mode, root, calibration samples, then body dimensions or the older segment lengths.
+  // Files before these stored neither: the default dimensions apply.
   if (isNew && R > 4444) {
     if (!c.Bytes(r.name, sizeof r.name)) return kErrReadData;
     r.name[sizeof r.name - 1] = '\0';
@@ -174,7 +180,8 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
     if (!c.I32(mode) || !c.F64(root[0]) || !c.F64(root[1]) || !c.F64(root[2]) || !c.I32(mask)) {
       return kErrReadData;
     }
-    if (mode < 0 || mode > kMaxCombinationMode || (mask & ~kPoseMaskBits) != 0) {
+    if (mode < 0 || mode > kMaxCombinationMode || (mask & ~kPoseMaskBits) != 0 ||
+        !plausibleNumber(root[0]) || !plausibleNumber(root[1]) || !plausibleNumber(root[2])) {
       return kErrNotRawFile;
     }
     r.combinationMode = mode;
@@ -183,17 +190,19 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
     r.poseMask = mask;
     const int result = readPoseSamples(c, l, n, r);
     if (result != kOk) return result;
-  }
-  if (isNew && R >= 5129 && m > 0) {
-    float* dims = &r.bodyDimensions.head;
-    for (int i = 0; i < 12; ++i) {
-      if (!c.F32(dims[i])) return kErrReadData;
-    }
-  } else {
-    // Each length is stored in 8 bytes of which the first 4 hold the value.
-    for (auto* lengths : {&r.segmentLengthsA, &r.segmentLengthsB}) {
-      for (float& v : *lengths) {
-        if (!c.F32(v) || !c.Skip(4)) return kErrReadData;
+    if (R >= 5129 && m > 0) {
+      float* dims = &r.bodyDimensions.head;
+      for (int i = 0; i < 12; ++i) {
+        if (!c.F32(dims[i])) return kErrReadData;
+      }
+      if (!plausibleBodyDimensions(r.bodyDimensions)) return kErrNotRawFile;
+    } else {
+      // Each length is stored in 8 bytes of which the first 4 hold the value.
+      for (auto* lengths : {&r.segmentLengthsA, &r.segmentLengthsB}) {
+        for (float& v : *lengths) {
+          if (!c.F32(v) || !c.Skip(4)) return kErrReadData;
+          if (!(v >= 0.0f && v <= kMaxBodyDimension)) return kErrNotRawFile;
+        }
       }
     }
   }
@@ -201,6 +210,13 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
   if (!c.Has(static_cast<std::size_t>(n) * 12 * kLayoutCount)) return kErrReadData;
   for (auto* set : {&r.directionsA, &r.directionsB, &r.directionsC}) {
     for (int b = 0; b < n; ++b) c.Vec((*set)[static_cast<std::size_t>(b)]);
+  }
+  for (int b = 0; b < n; ++b) {
+    const auto i = static_cast<std::size_t>(b);
+    if (!plausibleDirection(r.directionsA[i]) || !plausibleDirection(r.directionsB[i]) ||
+        !plausibleAcceleration(r.directionsC[i])) {
+      return kErrNotRawFile;
+    }
   }
   // 5. Newer files store all 167 bones from here on.
   if (R > 4658 && m > 0) n = kBoneCount;
@@ -231,7 +247,7 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
   // 8. Solver parameters.
   if (isNew && R > 5977) {
     if (!c.Bytes(&r.solverParams, sizeof r.solverParams)) return kErrReadData;
-    if (!frequencyInLimits(r.solverParams.frequency)) return kErrNotRawFile;
+    if (!plausibleKalmanParams(r.solverParams)) return kErrNotRawFile;
   } else if (l.headerFrequency > 0) {
     r.solverParams.frequency = l.headerFrequency;
     r.solverParams.framePeriod = 1.0f / static_cast<float>(l.headerFrequency);
@@ -239,6 +255,7 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
   // 9. Integral state.
   if (isNew && R >= 6633 && R != 6689) {
     if (!c.Bytes(&r.integralState, sizeof r.integralState)) return kErrReadData;
+    if (!plausibleIntegralState(r.integralState)) return kErrNotRawFile;
   }
   // 10. Props.
   if (isNew && R >= 6744) {
@@ -269,10 +286,12 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
       if (!c.Skip(4 + 4 * 12)) return kErrReadData;
       for (int b : bones) {
         if (!c.Vec(r.directionsA[static_cast<std::size_t>(b)])) return kErrReadData;
+        if (!plausibleDirection(r.directionsA[static_cast<std::size_t>(b)])) return kErrNotRawFile;
       }
       if (!c.Skip(2 * 12)) return kErrReadData;
       for (int b : bones) {
         if (!c.Vec(r.directionsB[static_cast<std::size_t>(b)])) return kErrReadData;
+        if (!plausibleDirection(r.directionsB[static_cast<std::size_t>(b)])) return kErrNotRawFile;
       }
     }
   }
@@ -307,46 +326,56 @@ int RawFrameLayout::AvatarOfRecord(const std::uint8_t* record) const {
   return avatar >= 0 && avatar < AvatarCount() ? avatar : -1;
 }
 
-int countRawFrames(const std::uint8_t* data, std::int64_t length, const RawFrameLayout& layout) {
-  if (data == nullptr) return -1;
-  const int avatars = layout.AvatarCount();
-  if (avatars == 0 || layout.stride <= kRawSensorIdOffset ||
-      (layout.avatarByteInRecord && layout.stride <= kRawAvatarIndexOffset)) {
-    return 0;
-  }
-  // Which sensor ids each avatar binds (id 0 never counts).
-  std::vector<std::array<bool, 256>> bound(static_cast<std::size_t>(avatars));
-  for (int a = 0; a < avatars; ++a) {
-    bound[static_cast<std::size_t>(a)].fill(false);
+RawFrameCounter::RawFrameCounter(const RawFrameLayout& layout)
+    : layout_(layout),
+      bound_(static_cast<std::size_t>(layout.AvatarCount())),
+      lastFrameId_(static_cast<std::size_t>(layout.AvatarCount()), -1),
+      starts_(static_cast<std::size_t>(layout.AvatarCount()), 0) {
+  for (int a = 0; a < layout.AvatarCount(); ++a) {
+    bound_[static_cast<std::size_t>(a)].fill(false);
     for (int id : layout.sensorIds[static_cast<std::size_t>(a)]) {
       if (id > 0 && id <= kSensorIdLimit)
-        bound[static_cast<std::size_t>(a)][static_cast<std::size_t>(id)] = true;
+        bound_[static_cast<std::size_t>(a)][static_cast<std::size_t>(id)] = true;
     }
   }
-  std::vector<int> lastFrameId(static_cast<std::size_t>(avatars), -1);
-  std::vector<std::int64_t> starts(static_cast<std::size_t>(avatars), 0);
-  bool first = true;
-  for (std::int64_t pos = 0; pos + layout.stride <= length; pos += layout.stride) {
-    const std::uint8_t* record = data + pos;
-    const int avatar = layout.AvatarOfRecord(record);
+}
+
+void RawFrameCounter::Add(const std::uint8_t* records, std::int64_t length) {
+  if (records == nullptr || layout_.AvatarCount() == 0 || layout_.stride <= kRawSensorIdOffset ||
+      (layout_.avatarByteInRecord && layout_.stride <= kRawAvatarIndexOffset)) {
+    return;
+  }
+  for (std::int64_t pos = 0; pos + layout_.stride <= length; pos += layout_.stride) {
+    const std::uint8_t* record = records + pos;
+    const int avatar = layout_.AvatarOfRecord(record);
     if (avatar < 0) continue;
     const auto a = static_cast<std::size_t>(avatar);
     const int frameId = record[kRawFrameIdOffset];
     const int sensorId = record[kRawSensorIdOffset];
-    if (first || (frameId != lastFrameId[a] && bound[a][static_cast<std::size_t>(sensorId)])) {
-      first = false;
-      ++starts[a];
-      lastFrameId[a] = frameId;
+    if (first_ || (frameId != lastFrameId_[a] && bound_[a][static_cast<std::size_t>(sensorId)])) {
+      first_ = false;
+      ++starts_[a];
+      lastFrameId_[a] = frameId;
     }
   }
+}
+
+int RawFrameCounter::Frames() const {
   std::int64_t smallest = 0;
-  for (std::int64_t s : starts) {
+  for (std::int64_t s : starts_) {
     if (s > 0 && (smallest == 0 || s < smallest)) smallest = s;
   }
   // With the end of the data appended, L = starts + 1 and 2 x L - 2 = 2 x starts.
   const std::int64_t frames = 2 * smallest;
   return frames > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
                                                   : static_cast<int>(frames);
+}
+
+int countRawFrames(const std::uint8_t* data, std::int64_t length, const RawFrameLayout& layout) {
+  if (data == nullptr) return -1;
+  RawFrameCounter counter(layout);
+  counter.Add(data, length);
+  return counter.Frames();
 }
 
 RawFileReader::RawFileReader() = default;
@@ -358,8 +387,6 @@ void RawFileReader::Release() {
   info_ = RawFileInfo{};
   avatarInfos_.clear();
   records_.clear();
-  frameData_.clear();
-  frameData_.shrink_to_fit();
   layout_ = RawFrameLayout{};
   dataOffset_ = 0;
   recordSize_ = 0;
@@ -367,7 +394,8 @@ void RawFileReader::Release() {
 
 void RawFileReader::NewInfo() { Release(); }
 
-bool RawFileReader::ReadHeader(const char* path, bool keepFrameData) {
+bool RawFileReader::ReadHeader(const char* path, std::vector<std::uint8_t>* frameBytes) {
+  NewInfo();
   if (path == nullptr) {
     setLastError(kErrNullParameter);
     return false;
@@ -377,53 +405,115 @@ bool RawFileReader::ReadHeader(const char* path, bool keepFrameData) {
     setLastError(kErrOpenFile);
     return false;
   }
-  NewInfo();
-  char magic[3] = {};
-  if (std::fread(magic, 1, sizeof magic, file) != sizeof magic ||
-      std::memcmp(magic, kRawMagic, sizeof magic) != 0) {
-    std::fclose(file);
-    setLastError(kErrNotRawFile);
-    return false;
+  int result = kErrAllocation;
+  try {
+    result = ReadFile(file, frameBytes);
+  } catch (const std::bad_alloc&) {
+    result = kErrAllocation;
   }
-  const std::int64_t size = platform::fileSize(file);
-  // One allocation and one read; the bytes are not cleared first, the read fills them.
-  const std::size_t capacity = static_cast<std::size_t>(size > 0 ? size : 0);
-  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[capacity + 1]);
-  if (!bytes) {
-    std::fclose(file);
-    setLastError(kErrAllocation);
-    return false;
-  }
-  std::rewind(file);
-  // A file that shrank while being read ends where the read ended.
-  const std::size_t got = std::fread(bytes.get(), 1, capacity, file);
   std::fclose(file);
-  return ReadFromBytes(bytes.get(), got, keepFrameData);
+  if (result != kOk) {
+    // Nothing from a file that fails is kept, so nothing of it can be applied.
+    Release();
+    if (frameBytes != nullptr) std::vector<std::uint8_t>().swap(*frameBytes);
+    setLastError(result);
+    return false;
+  }
+  valid_ = true;
+  return true;
 }
 
-bool RawFileReader::ReadFromBytes(const std::uint8_t* file, std::size_t size, bool keepFrameData) {
+int RawFileReader::ReadFile(std::FILE* file, std::vector<std::uint8_t>* frameBytes) {
+  char magic[sizeof kRawMagic] = {};
+  if (std::fread(magic, 1, sizeof magic, file) != sizeof magic ||
+      std::memcmp(magic, kRawMagic, sizeof magic) != 0) {
+    return kErrNotRawFile;
+  }
+  const std::int64_t measured = platform::fileSize(file);
+  const std::uint64_t size = measured > 0 ? static_cast<std::uint64_t>(measured) : 0;
+  // The header's length is known only once it is parsed: a prefix of the file is read and parsed,
+  // and read again four times as long while the header runs past its end. The limits of every
+  // count keep a header below some tens of megabytes.
+  constexpr std::size_t kFirstPrefix = std::size_t{1} << 20;
+  std::vector<std::uint8_t> head;
+  std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, kFirstPrefix));
+  int result = kOk;
+  for (;;) {
+    head.resize(want);
+    std::rewind(file);
+    const std::size_t got = std::fread(head.data(), 1, want, file);
+    // A file that shrank while being read ends where the read ended.
+    const std::uint64_t known = got < want ? got : size;
+    result = Parse(head.data(), got, known);
+    if (result != kErrReadData || got >= known) break;
+    NewInfo();
+    want = static_cast<std::size_t>(std::min<std::uint64_t>(size, std::uint64_t{want} * 4));
+  }
+  if (result != kOk) return result;
+  std::vector<std::uint8_t>().swap(head);
+
+  const std::uint64_t dataLength = size - static_cast<std::uint64_t>(dataOffset_);
+  if (std::fseek(file, static_cast<long>(dataOffset_), SEEK_SET) != 0) return kErrReadData;
+  if (frameBytes != nullptr) {
+    // Playback holds every record: one allocation, one read.
+    frameBytes->clear();
+    frameBytes->resize(static_cast<std::size_t>(dataLength));
+    if (std::fread(frameBytes->data(), 1, frameBytes->size(), file) != frameBytes->size()) {
+      return kErrReadData;
+    }
+    Finish(
+        countRawFrames(frameBytes->data(), static_cast<std::int64_t>(frameBytes->size()), layout_));
+    return kOk;
+  }
+  // Otherwise the records are counted in pieces of whole records.
+  RawFrameCounter counter(layout_);
+  const std::size_t stride = static_cast<std::size_t>(layout_.stride);
+  std::vector<std::uint8_t> piece(stride * 65536);
+  std::size_t carried = 0;
+  for (;;) {
+    const std::size_t got = std::fread(piece.data() + carried, 1, piece.size() - carried, file);
+    const std::size_t held = carried + got;
+    const std::size_t whole = held - held % stride;
+    counter.Add(piece.data(), static_cast<std::int64_t>(whole));
+    carried = held - whole;
+    std::memmove(piece.data(), piece.data() + whole, carried);
+    if (got == 0) break;
+  }
+  Finish(counter.Frames());
+  return kOk;
+}
+
+bool RawFileReader::ReadFromBytes(const std::uint8_t* file, std::size_t size) {
   NewInfo();
   if (file == nullptr || size < sizeof kRawMagic ||
       std::memcmp(file, kRawMagic, sizeof kRawMagic) != 0) {
     setLastError(kErrNotRawFile);
     return false;
   }
-  const int result = Parse(file, size);
+  int result = kErrAllocation;
+  try {
+    result = Parse(file, size, size);
+  } catch (const std::bad_alloc&) {
+    result = kErrAllocation;
+  }
   if (result != kOk) {
-    // Nothing from a file that fails is kept, so nothing of it can be applied.
     Release();
     setLastError(result);
     return false;
   }
-  if (keepFrameData) {
-    frameData_.assign(file + dataOffset_, file + size);
-  }
+  Finish(
+      countRawFrames(file + dataOffset_, static_cast<std::int64_t>(size) - dataOffset_, layout_));
   valid_ = true;
   return true;
 }
 
-int RawFileReader::Parse(const std::uint8_t* file, std::size_t size) {
-  Cursor c(file, size);
+void RawFileReader::Finish(int frameCount) {
+  info_.frameCount = frameCount;
+  info_.duration = info_.frequency > 0 ? info_.frameCount / info_.frequency : 0;
+}
+
+int RawFileReader::Parse(const std::uint8_t* file, std::size_t available, std::uint64_t fileSize) {
+  Cursor c(file, available);
   c.Skip(sizeof kRawMagic);
   std::uint8_t versionBytes[8];
   if (!c.Bytes(versionBytes, sizeof versionBytes)) return kErrReadData;
@@ -512,7 +602,7 @@ int RawFileReader::Parse(const std::uint8_t* file, std::size_t size) {
   info_.avatars = avatarInfos_.empty() ? nullptr : avatarInfos_.data();
 
   dataOffset_ = static_cast<std::int64_t>(c.Position());
-  if (c.Left() == 0) return kErrNoRawData;
+  if (fileSize <= c.Position()) return kErrNoRawData;
 
   layout_.avatarByteInRecord = l.isNew() && R > 4899 && l.minor > 0;
   layout_.stride = layout_.avatarByteInRecord ? kRawRecordSize : kRawPacketRecordSize;
@@ -520,9 +610,6 @@ int RawFileReader::Parse(const std::uint8_t* file, std::size_t size) {
   for (const auto& record : records_) layout_.sensorIds.push_back(record->sensorIds);
 
   info_.frequency = records_.empty() ? l.headerFrequency : records_.front()->solverParams.frequency;
-  info_.frameCount =
-      countRawFrames(file + dataOffset_, static_cast<std::int64_t>(c.Left()), layout_);
-  info_.duration = info_.frequency > 0 ? info_.frameCount / info_.frequency : 0;
   return kOk;
 }
 

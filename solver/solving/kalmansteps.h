@@ -82,7 +82,9 @@ class Kalmansteps {
   bool SetKalmanParams(const KalmanParams& params);
   KalmanParams* GetKalmanParams() { return &params_; }
   bool SetFrequency(int hz);
-  // The pause after a frequency change lets frames in flight at the old rate drain.
+  // A pause after a frequency change, for frames in flight at the old rate to drain. None by
+  // default: the library's frame road lock keeps every frame out while the rate changes, and a
+  // pause under that lock would hold up every pushing thread.
   void SetFrequencyChangePause(std::chrono::milliseconds pause) { frequencyPause_ = pause; }
   void SetStepConstraint(double level);
   void EnableClimbContact(int flag);
@@ -318,7 +320,7 @@ class Kalmansteps {
   double displacementCorrection_[kSegmentCount][3] = {};
   float jointStarts_[kJointSlots][3] = {};
   float jointEnds_[kJointSlots][3] = {};
-  std::chrono::milliseconds frequencyPause_{100};
+  std::chrono::milliseconds frequencyPause_{0};
 };
 
 }  // namespace ck

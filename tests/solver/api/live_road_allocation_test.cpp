@@ -7,6 +7,8 @@
 #include <new>
 
 #include "CkLib.h"
+#include "api/library_frame.h"
+#include "core/avatar.h"
 #include "support/ck_fixture.h"
 #include "support/sensor_samples.h"
 
@@ -118,7 +120,7 @@ TEST_F(LiveRoadAllocation, SolvingFullBodyFramesAllocatesNothing) {
   g_allocations = 0;
   for (std::size_t i = 5; i < stream.size(); ++i) {
     // The second half with the smoothing filter (which switches the foot lock off).
-    if (i == 18) CkEnableSmoothFilter(0, 1);
+    if (i == 18) ck::g_manager->AvatarAt(0)->EnableSmoothing(1);
     g_counting = true;
     CkPushData(stream[i].data(), static_cast<int>(stream[i].size()));
     g_counting = false;

@@ -34,7 +34,7 @@ TEST_F(PlayerApiTest, AFactoryThatRefusesLeavesNoPlayer) {
   ASSERT_EQ(CkCreateAvatar(), 0);
   EXPECT_TRUE(player.headers.empty());
   EXPECT_EQ(CkCreateStageplay(nullptr), 0u);
-  EXPECT_EQ(CkGetLastErrorCode(), 100);
+  EXPECT_EQ(CkGetLastErrorCode(), 26) << "no factory is an invalid pointer, not a failed creation";
 }
 
 TEST_F(PlayerApiTest, CreateHandsTheFactoryToTheShimWithNoRoles) {

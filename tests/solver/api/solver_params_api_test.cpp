@@ -166,16 +166,19 @@ TEST_F(SolverParams, SmoothFactorsKeepTheirRecordPositions) {
   EXPECT_EQ(CkGetSmoothFactor(5, &got), 500);
 }
 
-TEST_F(SolverParams, SmoothingSwitchIsRefusedWhileRawFilesAreProcessed) {
+TEST_F(SolverParams, SmoothingIsSwitchedOnlyWhileRawFilesAreProcessed) {
+  EXPECT_EQ(CkEnableSmoothFilter(0, 1), 30) << "real-time mode, even for a valid avatar";
+  EXPECT_EQ(CkIsSmoothFilterEnabled(0), 0);
+  EXPECT_EQ(CkGetLastErrorCode(), 30);
+  CkSetRunningMode(1);
   EXPECT_EQ(CkIsSmoothFilterEnabled(0), 0);
   EXPECT_EQ(CkEnableSmoothFilter(0, 1), 0);
   EXPECT_EQ(CkIsSmoothFilterEnabled(0), 1);
-  CkSetRunningMode(1);
-  EXPECT_EQ(CkEnableSmoothFilter(0, 0), 30);
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+  EXPECT_EQ(CkEnableSmoothFilter(7, 1), 500);
+  CkSetRunningMode(0);
   EXPECT_EQ(CkIsSmoothFilterEnabled(0), 0);
   EXPECT_EQ(CkGetLastErrorCode(), 30);
-  CkSetRunningMode(0);
-  EXPECT_EQ(CkIsSmoothFilterEnabled(0), 1);
 }
 
 TEST_F(SolverParams, ContactBonesAndSegmentsAreChecked) {

@@ -29,8 +29,9 @@ CalibrationData sampleRecord(int index) {
   r.bodyForward = {0.5f, 0.866f, 0};
   r.bodyLeft = {0.866f, -0.5f, 0};
   for (int bone = 0; bone < 96; ++bone) {  // the reserved and prop rows stay zero
-    r.primaryDirections[bone] = {1, 0, static_cast<float>(bone)};
-    r.secondaryDirections[bone] = {0, 1, -static_cast<float>(bone)};
+    const float a = 0.01f * static_cast<float>(bone);
+    r.primaryDirections[bone] = {std::cos(a), 0, std::sin(a)};
+    r.secondaryDirections[bone] = {0, std::cos(a), -std::sin(a)};
     r.tPoseAccelerations[bone] = {0, 0, 1};
   }
   return r;
@@ -175,7 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NaNAcceleration", [](Bytes& b) { put(b, 4148 + 12 * 166 + 8, std::nanf("")); }},
         BadFile{"ZeroHead", [](Bytes& b) { put(b, 68, 0.0f); }},
         BadFile{"NegativeFoot", [](Bytes& b) { put(b, 68 + 44, -0.28f); }},
-        BadFile{"NaNHipWidth", [](Bytes& b) { put(b, 68 + 28, std::nanf("")); }}),
+        BadFile{"NaNHipWidth", [](Bytes& b) { put(b, 68 + 28, std::nanf("")); }},
+        // Finite but absurd: the solver would put out NaN all the same.
+        BadFile{"HugeDirection", [](Bytes& b) { put(b, 140 + 12 * 50, 1e30f); }},
+        BadFile{"ShortDirection", [](Bytes& b) { put(b, 140 + 12 * 50, 0.5f); }},
+        BadFile{"ForwardOfTwo", [](Bytes& b) { put(b, 116, 2.0f); }},
+        BadFile{"HugeAcceleration", [](Bytes& b) { put(b, 4148 + 12 * 7 + 8, 1e30f); }},
+        BadFile{"GiantUpperLeg", [](Bytes& b) { put(b, 68 + 32, 5.0f); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CalibrationFile, ZeroRowsOfBonesWithoutSensorAreSound) {

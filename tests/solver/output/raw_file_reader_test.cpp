@@ -50,7 +50,7 @@ ck::AvatarSetupRecord richRecord() {
   r.pose2Quaternions[9] = {{9, 9, 9, 9}};  // pose 2 not complete: not written
   r.bodyDimensions.head = 0.3f;
   r.bodyDimensions.footLength = 0.27f;
-  r.directionsA[5] = ck::Vec3{1, 2, 3};
+  r.directionsA[5] = ck::Vec3{0.48f, 0.6f, 0.64f};
   r.directionsC[166] = ck::Vec3{-1, -2, -3};
   r.sensorIds[0] = 1;
   r.sensorIds[15] = 16;
@@ -60,7 +60,8 @@ ck::AvatarSetupRecord richRecord() {
   r.solverParams.frequency = 120;
   r.solverParams.framePeriod = 1.0f / 120;
   for (std::size_t i = 0; i < sizeof r.integralState.bytes; ++i) {
-    r.integralState.bytes[i] = static_cast<std::uint8_t>(i * 7);
+    // Bytes below 0x40 make small finite doubles and floats.
+    r.integralState.bytes[i] = static_cast<std::uint8_t>((i * 7) & 0x3F);
   }
   PropInfo prop{};
   prop.sensorId = 40;
@@ -129,7 +130,7 @@ TEST_F(RawReaderTest, CurrentLayoutReadsBackWhatWasWritten) {
   EXPECT_EQ(r.pose1Quaternions[166], written.pose1Quaternions[166]);
   EXPECT_EQ(r.pose3Quaternions[0].size(), 200u);
   EXPECT_TRUE(r.pose2Quaternions[9].empty());
-  EXPECT_FLOAT_EQ(r.directionsA[5].z, 3.0f);
+  EXPECT_FLOAT_EQ(r.directionsA[5].z, 0.64f);
   EXPECT_FLOAT_EQ(r.directionsC[166].x, -1.0f);
   EXPECT_FLOAT_EQ(r.directionsB[0].y, -1.0f);
   EXPECT_EQ(r.sensorIds, written.sensorIds);
@@ -196,7 +197,7 @@ TEST_F(RawReaderTest, Revision3551WithoutACountReadsOneAvatar) {
   f.revision = 3551;
   f.minor = 0;
   rawfixture::Avatar a;
-  a.forward = ck::Vec3{77.0f, 0, 0};  // its first word, read as a count, is above 20
+  a.forward = ck::Vec3{0.6f, 0.8f, 0};  // its first word, read as a count, is far above 20
   f.avatars = {a};
   // The count field is left out: the block follows the record size directly.
   Bytes bytes = rawfixture::build(f);
@@ -208,7 +209,7 @@ TEST_F(RawReaderTest, Revision3551WithoutACountReadsOneAvatar) {
   ASSERT_TRUE(Read(bytes)) << ck::lastErrorCode();
   EXPECT_EQ(reader.Info()->avatarCount, 1);
   EXPECT_EQ(reader.Info()->suitType, 0);
-  EXPECT_FLOAT_EQ(Avatar(0).bodyForward.x, 77.0f);
+  EXPECT_FLOAT_EQ(Avatar(0).bodyForward.x, 0.6f);
 }
 
 struct SuitCase {
@@ -242,8 +243,9 @@ TEST_F(RawReaderTest, FileWithoutVersion) {
   f.recordSize = 37;
   f.data = frames({{1, 1}, {2, 1}}, 0, 37);
   const Bytes bytes = rawfixture::build(f);
-  // "RAW", the period, the record size, 2 x 21 lengths of 8 bytes, 3 x 23 direction entries.
-  ASSERT_EQ(bytes.size(), 3u + 8 + 4 + 42 * 8 + 3 * 23 * 12 + 2 * 37);
+  // "RAW", the period, the record size, 3 x 23 direction entries: no segment lengths, which only
+  // versioned files after revision 4444 store.
+  ASSERT_EQ(bytes.size(), 3u + 8 + 4 + 3 * 23 * 12 + 2 * 37);
   ASSERT_TRUE(Read(bytes)) << ck::lastErrorCode();
   const RawFileInfo& info = *reader.Info();
   EXPECT_EQ(info.frequency, 96);
@@ -255,11 +257,10 @@ TEST_F(RawReaderTest, FileWithoutVersion) {
   EXPECT_EQ(r.poseMask, 0);
   EXPECT_EQ(r.boneCount, 21);
   EXPECT_FLOAT_EQ(r.bodyForward.x, -1.0f);
-  EXPECT_FLOAT_EQ(r.directionsA[22].x, 22.0f) << "23 entries per set";
-  EXPECT_FLOAT_EQ(r.directionsC[22].y, 2.0f);
+  EXPECT_FLOAT_EQ(r.directionsA[22].x, rawfixture::tagged(22).x) << "23 entries per set";
+  EXPECT_FLOAT_EQ(r.directionsC[22].y, rawfixture::tagged(2022).y);
   EXPECT_FLOAT_EQ(r.directionsA[23].z, 1.0f) << "later entries keep the default";
-  EXPECT_FLOAT_EQ(r.segmentLengthsA[0], 0.01f);
-  EXPECT_FLOAT_EQ(r.segmentLengthsB[20], 0.42f);
+  EXPECT_FLOAT_EQ(r.segmentLengthsA[0], 0.0f) << "no segment lengths are stored";
   for (int b = 0; b < 16; ++b) EXPECT_EQ(r.sensorIds[static_cast<std::size_t>(b)], b + 1);
   EXPECT_EQ(r.sensorIds[16], 0);
   EXPECT_EQ(r.sensorIds[18], 17);
@@ -334,11 +335,12 @@ TEST_F(RawReaderTest, FingerDirectionsOfRevisionsThatStoredThemApart) {
   f.data = frames({{1, 1}}, 0, 37);
   ASSERT_TRUE(Read(rawfixture::build(f))) << ck::lastErrorCode();
   const ck::AvatarSetupRecord& r = Avatar(0);
-  EXPECT_FLOAT_EQ(r.directionsA[25].x, 500.0f);
-  EXPECT_FLOAT_EQ(r.directionsA[29].x, 503.0f) << "28 is a finger tip and skipped";
-  EXPECT_FLOAT_EQ(r.directionsA[47].x, 518.0f);
-  EXPECT_FLOAT_EQ(r.directionsB[56].x, 800.0f);
-  EXPECT_FLOAT_EQ(r.directionsB[78].x, 818.0f);
+  using rawfixture::tagged;
+  EXPECT_FLOAT_EQ(r.directionsA[25].x, tagged(500).x);
+  EXPECT_FLOAT_EQ(r.directionsA[29].x, tagged(503).x) << "28 is a finger tip and skipped";
+  EXPECT_FLOAT_EQ(r.directionsA[47].x, tagged(518).x);
+  EXPECT_FLOAT_EQ(r.directionsB[56].x, tagged(800).x);
+  EXPECT_FLOAT_EQ(r.directionsB[78].x, tagged(818).x);
   EXPECT_FLOAT_EQ(r.directionsA[28].z, 1.0f) << "finger tips keep the default";
 }
 

@@ -1,5 +1,6 @@
 #include "raw_fixture_writer.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "CkLib/ck_solver.h"
@@ -51,18 +52,18 @@ void block(ck::ByteWriter& out, const Avatar& a, const Words& w, bool versionles
       }
     }
   }
-  if (w.isNew && R >= 5129 && w.m > 0) {
-    for (int i = 0; i < 12; ++i) out.F32(0.1f * static_cast<float>(i + 1));
-  } else {
-    for (int i = 0; i < 42; ++i) {
-      out.F32(0.01f * static_cast<float>(i + 1));
-      out.I32(0);
+  if (w.isNew && R > 4444) {
+    if (R >= 5129 && w.m > 0) {
+      for (int i = 0; i < 12; ++i) out.F32(0.1f * static_cast<float>(i + 1));
+    } else {
+      for (int i = 0; i < 42; ++i) {
+        out.F32(0.01f * static_cast<float>(i + 1));
+        out.I32(0);
+      }
     }
   }
   for (int set = 0; set < 3; ++set) {
-    for (int b = 0; b < n; ++b) {
-      out.Vec(ck::Vec3{a.directionBase + static_cast<float>(b), static_cast<float>(set), 2});
-    }
+    for (int b = 0; b < n; ++b) out.Vec(tagged(a.directionBase + b + 1000 * set));
   }
   const int n2 = (R > 4658 && w.m > 0) ? 167 : n;
   if (w.isNew && R >= 2608) {
@@ -86,7 +87,8 @@ void block(ck::ByteWriter& out, const Avatar& a, const Words& w, bool versionles
     out.Bytes(&params, sizeof params);
   }
   if (w.isNew && R >= 6633 && R != 6689) {
-    std::vector<std::uint8_t> state(CK_INTEGRAL_STATE_SIZE, 0x5A);
+    // Small finite numbers in every double and float of the record.
+    std::vector<std::uint8_t> state(CK_INTEGRAL_STATE_SIZE, 0x3A);
     out.Bytes(state.data(), state.size());
   }
   if (w.isNew && R >= 6744) {
@@ -104,11 +106,9 @@ void block(ck::ByteWriter& out, const Avatar& a, const Words& w, bool versionles
     for (int hand = 0; hand < 2; ++hand) {
       out.I32(0);
       for (int i = 0; i < 4; ++i) out.Vec(ck::Vec3{-9, -9, -9});
-      for (int e = 0; e < 19; ++e)
-        out.Vec(ck::Vec3{500.0f + static_cast<float>(hand * 100 + e), 0, 0});
+      for (int e = 0; e < 19; ++e) out.Vec(tagged(500 + hand * 100 + e));
       for (int i = 0; i < 2; ++i) out.Vec(ck::Vec3{-9, -9, -9});
-      for (int e = 0; e < 19; ++e)
-        out.Vec(ck::Vec3{700.0f + static_cast<float>(hand * 100 + e), 0, 0});
+      for (int e = 0; e < 19; ++e) out.Vec(tagged(700 + hand * 100 + e));
     }
   }
 }
@@ -144,6 +144,11 @@ std::vector<std::uint8_t> build(const File& f) {
   for (const Avatar& a : f.avatars) block(out, a, w, f.versionless);
   out.Bytes(f.data.data(), f.data.size());
   return bytes;
+}
+
+ck::Vec3 tagged(int tag) {
+  const double angle = 0.001 * tag;
+  return ck::Vec3{static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)), 0};
 }
 
 std::vector<std::uint8_t> record(int frameId, int sensorId, int avatar, int size) {

@@ -22,7 +22,7 @@ struct Avatar {
   int acceleratorType = 1;
   int frequency = 96;  // of the stored solver parameters
   int props = 0;
-  float directionBase = 0.0f;  // direction entries are (base + bone, 1, 2)
+  int directionBase = 0;  // entry b of set k is tagged(base + b + 1000 k)
 };
 
 struct File {
@@ -38,6 +38,10 @@ struct File {
 };
 
 std::vector<std::uint8_t> build(const File& file);
+
+// A unit vector that stands for a number, so that a reader's placement of direction entries can
+// be checked with directions a reader accepts.
+ck::Vec3 tagged(int tag);
 
 // A 37-byte sensor packet (its CRC is not checked by the reader) plus, for 38-byte records, the
 // avatar byte.

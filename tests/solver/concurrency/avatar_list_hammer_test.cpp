@@ -1,0 +1,81 @@
+// Avatars are removed and created while a thread pushes the stream of all of them, a raw
+// recording starts and stops, and a third thread works on avatars by index: no call reaches an
+// avatar that is gone, and every recording reads back.
+#include <string>
+
+#include "hammer.h"
+#include "support/raw_recording.h"
+
+namespace hammer {
+namespace {
+
+constexpr int kActors = 3;
+
+class AvatarList : public HammerTest {
+ protected:
+  void SetUp() override {
+    HammerTest::SetUp();
+    CkSetSensorSuitType(0);
+    for (int a = 0; a < kActors; ++a) {
+      ASSERT_EQ(CkCreateAvatar(), a);
+      testsupport::bindBodySensors(a, 1 + 17 * a);
+    }
+    audit.Register();
+  }
+
+  FrameAudit audit;
+  ClipPusher clip{kActors};
+};
+
+TEST_F(AvatarList, ChangesWhileFramesArePushedAndRecorded) {
+  Loop pusher([this](int) { clip.PushNextFrame(); });
+  Loop list([&](int round) {
+    const int count = CkGetAvatarCount();
+    if (round % 2 == 0 && count > 1) {
+      // A recording that runs is finalised first, and the removal succeeds.
+      EXPECT_EQ(CkRemoveAvatar(round % count), count - 1);
+      return;
+    }
+    // Refused (-1) while a recording runs. The last error is the process's, which the other
+    // threads clear meanwhile: single-threaded tests check the codes.
+    const int created = CkCreateAvatar();
+    if (created >= 0) testsupport::bindBodySensors(created, 1 + 17 * created);
+  });
+  Loop recorder([](int round) {
+    if (round % 2 == 0) {
+      CkExportRawData();
+    } else {
+      CkStopExportRawData();
+    }
+  });
+  Loop user([](int round) {
+    const int avatar = round % (kActors + 1);
+    CalculatedData data;
+    CkGetCalculatedData(avatar, &data);
+    CkSetJointStiffness(avatar, 0.5f);
+    CkZeroOutPosition(avatar);
+    char name[64];
+    CkGetAvatarName(avatar, name, sizeof name);
+    CkSetAvatarName(avatar, "Actor");
+    CkGetBvhInheritanceTxt(avatar);
+    CkSetSensorCombinationMode(avatar, 2);
+  });
+  RunSideBySide({&pusher, &list, &recorder, &user});
+  CkStopExportRawData();
+  EXPECT_EQ(audit.nonFinite.load(), 0);
+
+  for (const std::string& name : folder.Entries()) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".raw") != 0) continue;
+    const std::string path = folder / name;
+    const RawFileInfo* info = CkGetRawFileInfo(path.c_str());
+    if (info == nullptr) {
+      EXPECT_EQ(CkGetLastErrorCode(), 103) << name << ": " << CkGetLastErrorMessage();
+      continue;
+    }
+    EXPECT_GE(info->avatarCount, 1) << name;
+    EXPECT_LE(info->avatarCount, kActors) << name;
+  }
+}
+
+}  // namespace
+}  // namespace hammer
