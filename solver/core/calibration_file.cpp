@@ -78,8 +78,8 @@ int readCalibrationFile(const std::string& path, CalibrationData* out) {
 
 bool isSoundCalibrationRecord(const CalibrationData& r) {
   if (!plausibleBodyDimensions(r.bodyDimensions)) return false;
-  if (!plausibleDirection(fromRecord(r.bodyForward)) ||
-      !plausibleDirection(fromRecord(r.bodyLeft))) {
+  if (!plausibleUnitVector(fromRecord(r.bodyForward)) ||
+      !plausibleUnitVector(fromRecord(r.bodyLeft))) {
     return false;
   }
   for (int bone = 0; bone < CK_BONE_COUNT; ++bone) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "solving/plausible_records.h"
 #include "solving/standard_bone_table.h"
 
 namespace ck {
@@ -14,6 +15,9 @@ constexpr std::uint16_t kModernMajorLimit = 100;
 constexpr std::size_t kStateBytes = kStateSize * sizeof(double);
 constexpr std::size_t kZeroEntryBytes = 12;
 constexpr int kLegacyContactOrder[5] = {kRightFoot, kLeftFoot, kRightHand, kLeftHand, kHips};
+constexpr std::uint32_t kContactBoneBits = (1u << kHips) | (1u << kRightFoot) |
+                                           (1u << kLeftFoot) | (1u << kRightHand) |
+                                           (1u << kLeftHand);
 
 struct Layout {
   int nodeCount;
@@ -38,6 +42,16 @@ std::uint64_t zeroBlockBytes(std::size_t frames, int nodeCount) {
 
 bool readBytes(std::FILE* file, void* out, std::size_t size) {
   return std::fread(out, 1, size, file) == size;
+}
+
+// Seeking past the end succeeds, so the skipped bytes are checked against the file's size.
+bool skipBytes(std::FILE* file, std::uint64_t skip) {
+  if (skip == 0) return true;
+  const long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long end = std::ftell(file);
+  return end >= 0 && static_cast<std::uint64_t>(end - here) >= skip &&
+         std::fseek(file, here + static_cast<long>(skip), SEEK_SET) == 0;
 }
 
 void setBit(std::uint32_t& word, int bit, bool on) {
@@ -69,12 +83,31 @@ bool writeFrameStateBlock(std::FILE* file, const StoredFrameList& frames, int no
     left -= chunk;
   }
   for (const auto& frame : frames) {
-    const std::uint32_t edits = frame->editedContacts;
+    const std::uint32_t edits = frame->editedContacts & kContactBoneBits;
     if (std::fwrite(&edits, 1, 4, file) != 4) return false;
   }
   for (const auto& frame : frames) {
-    const std::uint32_t contacts = frame->contactFlags;
+    const std::uint32_t contacts = frame->contactFlags & kContactBoneBits;
     if (std::fwrite(&contacts, 1, 4, file) != 4) return false;
+  }
+  return true;
+}
+
+bool checkFrameStateBlock(std::FILE* file, std::size_t frames, std::uint64_t version,
+                          int nodeCount) {
+  const Layout layout = layoutOf(version, nodeCount);
+  double state[kStateSize];
+  for (std::size_t f = 0; f < frames; ++f) {
+    if (!readBytes(file, state, kStateBytes)) return false;
+    for (double v : state) {
+      if (!plausibleNumber(v)) return false;
+    }
+  }
+  if (!skipBytes(file, zeroBlockBytes(frames, layout.nodeCount))) return false;
+  if (!layout.wordFlags) return skipBytes(file, frames * layout.recordBytes);
+  for (std::size_t i = 0; i < 2 * frames; ++i) {
+    std::uint32_t word;
+    if (!readBytes(file, &word, 4) || (word & ~kContactBoneBits) != 0) return false;
   }
   return true;
 }
@@ -85,17 +118,7 @@ bool readFrameStateBlock(std::FILE* file, StoredFrameList& frames, std::uint64_t
   for (auto& frame : frames) {
     if (!readBytes(file, frame->OwnState(), kStateBytes)) return false;
   }
-  const std::uint64_t skip = zeroBlockBytes(frames.size(), layout.nodeCount);
-  if (skip > 0) {
-    // Seeking past the end succeeds, so the skipped bytes are checked against the file's size.
-    const long here = std::ftell(file);
-    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return false;
-    const long end = std::ftell(file);
-    if (end < 0 || static_cast<std::uint64_t>(end - here) < skip ||
-        std::fseek(file, here + static_cast<long>(skip), SEEK_SET) != 0) {
-      return false;
-    }
-  }
+  if (!skipBytes(file, zeroBlockBytes(frames.size(), layout.nodeCount))) return false;
   if (layout.wordFlags) {
     for (auto& frame : frames) {
       std::uint32_t edits;

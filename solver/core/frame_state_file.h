@@ -20,8 +20,14 @@ constexpr int kLegacyFrameStateNodeCount = 21;
 // library of that packed version (major in the lowest 16 bits, revision in the highest).
 std::uint64_t frameStateBlockSize(std::size_t frames, int nodeCount, std::uint64_t version);
 
-// Writes the block as written today; false when the file refused bytes.
+// Writes the block as written today; false when the file refused bytes. Only the bits of the
+// contact bones are written: no other bone has a contact.
 bool writeFrameStateBlock(std::FILE* file, const StoredFrameList& frames, int nodeCount);
+
+// Reads a block of `frames` frames of that version without applying anything: true when it is
+// whole, its states are plausible numbers and its contact words name contact bones only.
+bool checkFrameStateBlock(std::FILE* file, std::size_t frames, std::uint64_t version,
+                          int nodeCount);
 
 // Reads one block of that version into the frames: states, edit marks and contact flags (the
 // computed flags stay). Stops at the end of the file, returning false; the frames not reached

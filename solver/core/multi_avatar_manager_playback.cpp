@@ -92,6 +92,19 @@ int MultiAvatarManager::LoadFcdFile() {
     setLastError(kErrOpenFcd);
     return 0;
   }
+  // Every block is checked before any is applied: a file with a state that is no number, or a
+  // contact of a bone that has none, changes nothing.
+  for (const auto& avatar : avatars_) {
+    if (!checkFrameStateBlock(file.get(), static_cast<std::size_t>(avatar->StoredFrameCount()),
+                              version, avatar->BvhNodeCount())) {
+      setLastError(kErrOpenFcd);
+      return 0;
+    }
+  }
+  if (std::fseek(file.get(), kFrameStateHeaderSize, SEEK_SET) != 0) {
+    setLastError(kErrOpenFcd);
+    return 0;
+  }
   fcdVersion_ = version;
   for (auto& avatar : avatars_) avatar->ReadFrameState(file.get(), version);
   return 1;

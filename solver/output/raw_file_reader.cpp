@@ -160,7 +160,7 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
   // 1. Body forward direction.
   if (isNew && R >= 701) {
     if (!c.Vec(r.bodyForward)) return kErrReadData;
-    if (!plausibleDirection(r.bodyForward)) return kErrNotRawFile;
+    if (!plausibleUnitVector(r.bodyForward)) return kErrNotRawFile;
   } else {
     r.bodyForward = Vec3{-1, 0, 0};
   }

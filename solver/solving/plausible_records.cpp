@@ -92,6 +92,10 @@ bool plausibleDirection(const Vec3& v) {
   return l == 0.0f || std::fabs(l - 1.0f) <= kUnitLengthTolerance;
 }
 
+bool plausibleUnitVector(const Vec3& v) {
+  return finite(v) && std::fabs(length(v) - 1.0f) <= kUnitLengthTolerance;
+}
+
 bool plausibleAcceleration(const Vec3& v) { return finite(v) && length(v) <= kMaxAcceleration; }
 
 bool plausibleIntegralState(const IntegralState& state) {

@@ -29,6 +29,8 @@ bool plausibleKalmanParams(const KalmanParams& params);
 // A direction of the body model: of unit length (within the tolerance), or zero where none is
 // known.
 bool plausibleDirection(const Vec3& v);
+// The body's forward or left direction, which is always known: of unit length.
+bool plausibleUnitVector(const Vec3& v);
 // An acceleration of the body model (g): finite and at most kMaxAcceleration long.
 bool plausibleAcceleration(const Vec3& v);
 

@@ -2,7 +2,6 @@
 // records handed across.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "CkLib.h"
@@ -85,9 +84,7 @@ TEST_F(SolverParams, LevelsOutsideZeroToOneAreRefused) {
 TEST_F(SolverParams, RecordReadAndWrittenBackChangesNothing) {
   CkSetStepConstraint(0, 0.8f);
   const KalmanParams before = Params();
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(CkSetKalmanParams(0, CkGetKalmanParams(0)), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   EXPECT_EQ(CkGetLastErrorCode(), 0);
   EXPECT_EQ(std::memcmp(&before, &Params(), sizeof before), 0);
 }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ Bytes currentFile(const ck::AvatarSetupRecord& record, int records) {
 
 ck::AvatarSetupRecord boundRecord(int props) {
   ck::AvatarSetupRecord r;
+  r.bodyForward = ck::Vec3{0, 1, 0};
   r.sensorIds[0] = 1;
   r.sensorIds[1] = 2;
   for (int k = 0; k < props; ++k) {
@@ -135,6 +137,68 @@ INSTANTIATE_TEST_SUITE_P(
                       Corruption{"prop sensor 999", kPropAt, 999, 102},
                       Corruption{"prop parent 500", kPropAt + 4, 500, 102}),
     [](const ::testing::TestParamInfo<Corruption>& info) {
+      std::string name = info.param.what;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+// Numbers that are no number, or of a size no body has, would make every solved frame NaN: a
+// file that carries them is refused (102) like any other field outside its limits.
+struct FloatCorruption {
+  const char* what;
+  std::size_t at;
+  double value;
+  bool asDouble;
+};
+
+constexpr std::size_t kRootAt = kHeader + 52;
+constexpr std::size_t kDirectionsAt = kDimensionsAt + 48;
+constexpr std::size_t kStateAt = kParamsAt + 120;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+class HostileFloats : public HostileRaw, public ::testing::WithParamInterface<FloatCorruption> {};
+
+TEST_P(HostileFloats, AreRefused) {
+  Bytes bytes = currentFile(boundRecord(1), 4);
+  ASSERT_EQ(Read(bytes), 0);
+  const FloatCorruption& c = GetParam();
+  if (c.asDouble) {
+    std::memcpy(bytes.data() + c.at, &c.value, 8);
+  } else {
+    const float f = static_cast<float>(c.value);
+    std::memcpy(bytes.data() + c.at, &f, 4);
+  }
+  EXPECT_EQ(Read(bytes), 102) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floats, HostileFloats,
+    ::testing::Values(
+        FloatCorruption{"NaN forward", kHeader + 4, kNaN, false},
+        FloatCorruption{"no forward", kHeader + 4, 0.0, false},
+        FloatCorruption{"forward of 1e30", kHeader, 1e30, false},
+        FloatCorruption{"infinite root", kRootAt + 8, kInf, true},
+        FloatCorruption{"NaN head", kDimensionsAt, kNaN, false},
+        FloatCorruption{"negative upper arm", kDimensionsAt + 16, -0.29, false},
+        FloatCorruption{"zero foot", kDimensionsAt + 44, 0.0, false},
+        FloatCorruption{"upper leg of 40 m", kDimensionsAt + 32, 40.0, false},
+        FloatCorruption{"NaN direction of set A", kDirectionsAt + 12 * 9, kNaN, false},
+        FloatCorruption{"direction of 1e30 in set B", kDirectionsAt + 12 * 167 + 12 * 4, 1e30,
+                        false},
+        FloatCorruption{"direction half a unit long", kDirectionsAt + 12 * 3 + 8, 0.5, false},
+        FloatCorruption{"T-pose acceleration of 1e6 g", kDirectionsAt + 2 * 12 * 167, 1e6, false},
+        FloatCorruption{"NaN frame period", kParamsAt, kNaN, false},
+        FloatCorruption{"infinite aERR", kParamsAt + 8, kInf, false},
+        FloatCorruption{"ground height of 1e30", kParamsAt + 52, 1e30, false},
+        FloatCorruption{"NaN position in the state", kStateAt + 20 + 4, kNaN, true},
+        FloatCorruption{"velocity of 1e300 in the state", kStateAt + 20 + 52 * 3 + 4 + 24, 1e300,
+                        true},
+        FloatCorruption{"NaN input quaternion", kStateAt + 1112 + 16 * 7, kNaN, false},
+        FloatCorruption{"infinite covariance", kStateAt + 7792 + 8 * 100, kInf, true}),
+    [](const ::testing::TestParamInfo<FloatCorruption>& info) {
       std::string name = info.param.what;
       for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

@@ -98,6 +98,7 @@ TEST_F(RawReaderTest, CurrentLayoutReadsBackWhatWasWritten) {
   const ck::AvatarSetupRecord written = richRecord();
   ck::AvatarSetupRecord second;
   std::strcpy(second.name, "Second");
+  second.bodyForward = ck::Vec3{0, 1, 0};
   const Bytes data = frames({{5, 1}, {5, 16}, {6, 1}, {6, 16}});
   ASSERT_TRUE(Read(currentFile({&written, &second}, data)));
   const RawFileInfo& info = *reader.Info();
@@ -143,7 +144,8 @@ TEST_F(RawReaderTest, CurrentLayoutReadsBackWhatWasWritten) {
 }
 
 TEST_F(RawReaderTest, EndingRightAfterTheBlocksIsError103) {
-  const ck::AvatarSetupRecord a;
+  ck::AvatarSetupRecord a;
+  a.bodyForward = ck::Vec3{0, 1, 0};
   EXPECT_FALSE(Read(currentFile({&a}, {})));
   EXPECT_EQ(ck::lastErrorCode(), ck::kErrNoRawData);
   EXPECT_EQ(reader.Info(), nullptr);
