@@ -295,8 +295,10 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
       }
     }
   }
-  // 12. Files that stored no name.
-  if (!l.versioned() || R < 4400) {
+  // 12. Files that stored no name, mode or pose mask (step 3 read none): a blank name and the
+  // full body. Revisions 4400 to 4444 store none either; left with mode 4 they would solve
+  // nothing.
+  if (!(isNew && R > 4444)) {
     std::memset(r.name, 0, sizeof r.name);
     r.name[0] = ' ';
     r.combinationMode = 2;
@@ -434,7 +436,7 @@ int RawFileReader::ReadFile(std::FILE* file, std::vector<std::uint8_t>* frameByt
   // The header's length is known only once it is parsed: a prefix of the file is read and parsed,
   // and read again four times as long while the header runs past its end. The limits of every
   // count keep a header below some tens of megabytes.
-  constexpr std::size_t kFirstPrefix = std::size_t{1} << 20;
+  constexpr std::size_t kFirstPrefix = std::size_t{64} << 10;
   std::vector<std::uint8_t> head;
   std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, kFirstPrefix));
   int result = kOk;
@@ -468,7 +470,7 @@ int RawFileReader::ReadFile(std::FILE* file, std::vector<std::uint8_t>* frameByt
   // Otherwise the records are counted in pieces of whole records.
   RawFrameCounter counter(layout_);
   const std::size_t stride = static_cast<std::size_t>(layout_.stride);
-  std::vector<std::uint8_t> piece(stride * 65536);
+  std::vector<std::uint8_t> piece(stride * 2048);
   std::size_t carried = 0;
   for (;;) {
     const std::size_t got = std::fread(piece.data() + carried, 1, piece.size() - carried, file);
@@ -571,7 +573,9 @@ int RawFileReader::Parse(const std::uint8_t* file, std::size_t available, std::u
         l.suitType = v == 30 ? 1 : (v == 17 ? 0 : v);
       }
     }
-    if (R < 4444 && !c.I32(avatarCount)) return kErrReadData;
+    // Every revision that stores its frame period (up to 4444) keeps the count here; read only
+    // below 4444, a revision-4444 file would have no avatar at all.
+    if (R <= 4444 && !c.I32(avatarCount)) return kErrReadData;
     if (avatarCount > kRawMaxAvatars) {
       if (R != 3551) return kErrRawAvatarCount;
       // These files stored no count here: the four bytes open the avatar block.

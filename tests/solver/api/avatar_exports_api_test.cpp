@@ -82,6 +82,28 @@ TEST_F(AvatarExports, BvhFileOfSolvedFramesReadsBackInAssimp) {
   EXPECT_EQ(scene->mAnimations[0]->mChannels[0]->mNumPositionKeys, 10u);
 }
 
+// In half-frequency mode one frame of each device frame is solved: the file states the frame
+// time of the frames it holds, twice the data period.
+TEST_F(AvatarExports, HalfFrequencyBvhFileStatesTheTimeOfItsFrames) {
+  CkEnableHalfFrequenceCalculationMode(1);
+  CkSetDataAcquisitionFrequency(0, 100);
+  const std::string path = CkExportBvhData(0);
+  for (int id = 1; id <= 7; ++id) PushFrame(id);
+  CkStopExportBvhData(0);
+  const auto all = lines(readFileText(path));
+  const auto frames = std::find(all.begin(), all.end(), "Frames: 6");
+  ASSERT_NE(frames, all.end());
+  EXPECT_EQ(*(frames + 1), "Frame Time: 0.0200000");
+  CkEnableHalfFrequenceCalculationMode(0);
+  const std::string full = CkExportBvhData(0);
+  PushFrame(8);
+  PushFrame(9);
+  CkStopExportBvhData(0);
+  const auto fullLines = lines(readFileText(full));
+  EXPECT_NE(std::find(fullLines.begin(), fullLines.end(), "Frame Time: 0.0100000"),
+            fullLines.end());
+}
+
 TEST_F(AvatarExports, BvhWithoutDisplacementNamesAndSizesItsFile) {
   CkSetBvhDataFormat(0, 1);
   const std::string path = CkExportBvhData(0);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,67 @@ TEST_F(ContactEditApi, FrameStateFileOfOtherFramesIsRefusedWhole) {
   }
   EXPECT_EQ(ck::g_manager->LoadFcdFile(), 0);
   EXPECT_EQ(CkGetLastErrorCode(), 19);
+}
+
+// A frame-state file is untrusted too: a state that is no number (or absurdly large), or a
+// contact of a bone that has none, makes the file refused whole (19) with nothing applied.
+struct FcdSpoil {
+  const char* what;
+  std::size_t at;  // from the start of the file
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<std::uint8_t> bytesOf(double v) {
+  std::vector<std::uint8_t> b(8);
+  std::memcpy(b.data(), &v, 8);
+  return b;
+}
+
+TEST_F(ContactEditApi, HostileFrameStateFilesAreRefusedWhole) {
+  constexpr int kFrames = 16;
+  ASSERT_EQ(RecordAndPreCalculate({1, 8}), kFrames);
+  EXPECT_EQ(CkEditContact(0, 6, kRightFoot, 0), 0);
+  EXPECT_EQ(CkEditContact(0, 6, kRightFoot, 1), 0);
+  const std::vector<std::uint8_t> sound = testsupport::readFileBytes(FcdPath());
+  const std::size_t flagsAt = 11 + kFrames * (1008 + 3 * 59 * 12);
+  const std::vector<FcdSpoil> spoils = {
+      {"NaN state", 11 + 1008 * 3 + 16, bytesOf(std::numeric_limits<double>::quiet_NaN())},
+      {"infinite state", 11 + 40, bytesOf(std::numeric_limits<double>::infinity())},
+      {"state of 1e200", 11 + 1008 * 15, bytesOf(1e200)},
+      {"edit of bone 5", flagsAt + 4 * 6, {1u << 5, 0, 0, 0}},
+      {"contact of bone 20", flagsAt + 4 * kFrames + 4 * 2, {0, 0, 1u << 4, 0}},
+  };
+  for (const FcdSpoil& spoil : spoils) {
+    std::vector<std::uint8_t> bytes = sound;
+    std::copy(spoil.bytes.begin(), spoil.bytes.end(), bytes.begin() + static_cast<long>(spoil.at));
+    testsupport::writeFileBytes(FcdPath(), bytes);
+    ASSERT_EQ(CkOpenRawDataFile(recording.c_str()), 1);
+    ASSERT_EQ(CkPreCalculateRawFile(1), kFrames);
+    EXPECT_EQ(CkGetLastErrorCode(), 19) << spoil.what;
+    EXPECT_EQ(Avatar0().StoredFrameAt(6)->editedContacts, 0u) << spoil.what;
+    for (int f = 0; f < kFrames; ++f) {
+      for (int k = 0; k < 126; ++k) {
+        ASSERT_TRUE(std::isfinite(Avatar0().StoredFrameAt(f)->state[k])) << spoil.what;
+      }
+    }
+  }
+  // The sound file still loads.
+  testsupport::writeFileBytes(FcdPath(), sound);
+  ASSERT_EQ(CkOpenRawDataFile(recording.c_str()), 1);
+  ASSERT_EQ(CkPreCalculateRawFile(1), kFrames);
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+  EXPECT_EQ(Avatar0().StoredFrameAt(6)->editedContacts, 1u << kRightFoot);
+}
+
+// Edits of bones that have no contact are never written: the file stays one the library reads.
+TEST_F(ContactEditApi, OnlyContactBonesReachTheFrameStateFile) {
+  ASSERT_EQ(RecordAndPreCalculate({1, 8}), 16);
+  EXPECT_EQ(CkEditContact(0, 4, 5, 1), 0);
+  EXPECT_EQ(CkEditContact(0, 4, kLeftFoot, 1), 0);
+  ASSERT_EQ(CkOpenRawDataFile(recording.c_str()), 1);
+  ASSERT_EQ(CkPreCalculateRawFile(1), 16);
+  EXPECT_EQ(CkGetLastErrorCode(), 0);
+  EXPECT_EQ(Avatar0().StoredFrameAt(4)->editedContacts, 1u << kLeftFoot);
 }
 
 TEST_F(ContactEditApi, FrameStateFileSitsBesideARecordingOfAnyName) {

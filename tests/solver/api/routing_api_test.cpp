@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "CkLib.h"
 #include "api/library_frame.h"
 #include "core/avatar.h"
@@ -11,17 +8,17 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using testsupport::Bytes;
 using testsupport::concat;
 using testsupport::sensorPacket;
 
 class Routing : public CkLibTest {
  protected:
-  // Short sampling periods so that routed packets show up as receiving rates within a test.
-  void SpeedUpReceivingStatus() {
+  // The receiving status is sampled by hand, so that the rates show exactly what was pushed,
+  // whatever the machine's speed or load.
+  void SampleByHand() {
     for (int i = 0; i < CkGetAvatarCount(); ++i) {
-      ck::g_manager->AvatarAt(i)->ReceivingStatus().SetPeriod(5ms);
+      ck::g_manager->AvatarAt(i)->ReceivingStatus().SampleByHand();
     }
   }
   float RateOf(int avatar, int bone) {
@@ -30,12 +27,13 @@ class Routing : public CkLibTest {
     return rates[bone];
   }
   void Push(const Bytes& bytes) { CkPushData(bytes.data(), static_cast<int>(bytes.size())); }
-  // Pushes the bytes again and again for longer than a sampling window, so that they show.
-  void PushRepeatedly(const Bytes& bytes) {
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < 150ms) {
+  // Pushes the bytes once in each sampling period of a whole window, so that they show.
+  void PushForAWindow(const Bytes& bytes) {
+    for (int period = 0; period <= ck::StateTester::kWindow; ++period) {
       Push(bytes);
-      std::this_thread::sleep_for(1ms);
+      for (int i = 0; i < CkGetAvatarCount(); ++i) {
+        ck::g_manager->AvatarAt(i)->ReceivingStatus().SampleNow();
+      }
     }
   }
 };
@@ -43,8 +41,8 @@ class Routing : public CkLibTest {
 TEST_F(Routing, OneAvatarReceivesEverySensorId) {
   CkCreateAvatar();
   CkBindSensor(0, 3, 200);
-  SpeedUpReceivingStatus();
-  PushRepeatedly(sensorPacket(200));
+  SampleByHand();
+  PushForAWindow(sensorPacket(200));
   EXPECT_GT(RateOf(0, 3), 0.0f);
   EXPECT_EQ(CkGetLastErrorCode(), 0);
 }
@@ -56,9 +54,9 @@ TEST_F(Routing, SuitTypeZeroRoutesBySeventeens) {
   CkBindSensor(1, 1, 18);
   EXPECT_EQ(CkBindSensor(2, 1, 51), 1);
   EXPECT_EQ(CkBindSensor(2, 1, 52), 0) << "avatar 2 owns ids 35..51";
-  SpeedUpReceivingStatus();
+  SampleByHand();
   CkGetRunningMode();  // clears the last error; the pushes do not
-  PushRepeatedly(concat({sensorPacket(17), sensorPacket(18), sensorPacket(51)}));
+  PushForAWindow(concat({sensorPacket(17), sensorPacket(18), sensorPacket(51)}));
   EXPECT_EQ(CkGetLastErrorCode(), 0);
   Push(sensorPacket(52));
   EXPECT_EQ(CkGetLastErrorCode(), 501) << "(52 - 1) / 17 is avatar 3, which does not exist";
@@ -81,9 +79,9 @@ TEST_F(Routing, PacketForAMissingAvatarSets501AndTheRestGoesOn) {
   CkCreateAvatar();
   CkCreateAvatar();
   CkBindSensor(0, 2, 5);
-  SpeedUpReceivingStatus();
+  SampleByHand();
   CkRemoveAvatar(9);  // leaves error 500 to show that the push does not clear it
-  PushRepeatedly(concat({sensorPacket(40), sensorPacket(5)}));
+  PushForAWindow(concat({sensorPacket(40), sensorPacket(5)}));
   EXPECT_EQ(CkGetLastErrorCode(), 501);
   EXPECT_GT(RateOf(0, 2), 0.0f);
 }

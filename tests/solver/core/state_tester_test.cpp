@@ -91,9 +91,14 @@ TEST(StateTesterThread, SamplesOnItsOwnThread) {
 }
 
 TEST(StateTesterThread, DestructionEndsTheThreadPromptly) {
+  // With a period of an hour, a destructor that waited for the period would never return in
+  // time; a bound of a minute leaves any machine's load far behind.
   const auto start = std::chrono::steady_clock::now();
-  { StateTester tester; }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+  {
+    StateTester tester;
+    tester.SetPeriod(std::chrono::hours(1));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
 }
 
 }  // namespace

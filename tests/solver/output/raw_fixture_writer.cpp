@@ -139,7 +139,7 @@ std::vector<std::uint8_t> build(const File& f) {
   const bool single = f.versionless || R < 3510 || R == 3578 || R == 3583 || R == 3606;
   if (!single) {
     if (R != 3551 && R >= 3958) out.I32(f.suitField);
-    if (R < 4444) out.I32(f.avatarCountField);
+    if (R <= 4444) out.I32(f.avatarCountField);
   }
   for (const Avatar& a : f.avatars) block(out, a, w, f.versionless);
   out.Bytes(f.data.data(), f.data.size());
