@@ -11,7 +11,7 @@ StageplayWrapper::~StageplayWrapper() { Destroy(); }
 
 void* StageplayWrapper::Create(void* factory, unsigned roles) {
   rendering_ = 0;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (handle_ == nullptr) {
     handle_ = KStageplayCreate(factory, roles, 1, 0);
     if (handle_ == nullptr) return nullptr;
@@ -27,7 +27,7 @@ void* StageplayWrapper::Create(void* factory, unsigned roles) {
 }
 
 void StageplayWrapper::Destroy() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   rendering_ = 0;
   queuedTexts_.clear();
   if (handle_ == nullptr) return;
@@ -36,19 +36,19 @@ void StageplayWrapper::Destroy() {
 }
 
 bool StageplayWrapper::HasPlayer() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   return handle_ != nullptr;
 }
 
 void StageplayWrapper::SetRoleCount(unsigned n) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (handle_ == nullptr || static_cast<int>(n) == roleCount_) return;
   roleCount_ = static_cast<int>(n);
   KStageplaySetRolesNumber(n, handle_);
 }
 
 void StageplayWrapper::ResetRoles() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (handle_ == nullptr) return;
   KStageplaySetRolesNumber(0, handle_);
   KStageplaySetRolesNumber(static_cast<unsigned>(roleCount_), handle_);
@@ -58,12 +58,12 @@ void StageplayWrapper::SetHeaderText(const char* text, unsigned role) {
   if (!HasPlayer()) return;
   const std::chrono::milliseconds delay(headerDelay_.load());
   if (delay.count() > 0) std::this_thread::sleep_for(delay);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (handle_ != nullptr) KStageplaySetHeaderText(text, role, handle_);
 }
 
 void StageplayWrapper::QueueHeaderText(const std::string& text, unsigned role) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (handle_ == nullptr) return;
   for (auto& queued : queuedTexts_) {
     if (queued.first == role) {
@@ -78,7 +78,7 @@ void StageplayWrapper::SendQueuedHeaderTexts() noexcept {
   for (;;) {
     std::pair<unsigned, std::string> next;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<std::recursive_mutex> lock(mutex_);
       if (queuedTexts_.empty()) return;
       next = std::move(queuedTexts_.front());
       queuedTexts_.pop_front();
@@ -93,7 +93,7 @@ const Commora::BVH_FRAME* StageplayWrapper::PushFrame(unsigned role, unsigned no
                                                       const Commora::BVH_STICKCONTACT* contacts,
                                                       unsigned contactCount,
                                                       const float centreOfMass[3]) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (handle_ == nullptr || rendering_ != 1) return nullptr;
   frameRecord_.count = channelCount > 0 ? static_cast<std::uint64_t>(channelCount) : 0;
   frameRecord_.data = channelValues;
@@ -106,7 +106,7 @@ const Commora::BVH_FRAME* StageplayWrapper::PushFrame(unsigned role, unsigned no
 }
 
 void StageplayWrapper::BindCamera(int camera, unsigned role, int on) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (handle_ == nullptr) return;
   if (camera < 0 || camera >= cameraCount_) {
     setLastError(kErrIndexOutOfRange);
@@ -117,7 +117,7 @@ void StageplayWrapper::BindCamera(int camera, unsigned role, int on) {
 }
 
 void StageplayWrapper::SetCameraCount(unsigned n) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (handle_ == nullptr || static_cast<int>(n) == cameraCount_) return;
   cameraCount_ = static_cast<int>(n);
   KStageplaySetCameras(n, handle_);

@@ -64,7 +64,9 @@ class StageplayWrapper {
   void SetHeaderDelay(std::chrono::milliseconds delay) { headerDelay_ = delay.count(); }
 
  private:
-  mutable std::mutex mutex_;
+  // Re-entrant: the player is the client's code, and an operation of it may call back into the
+  // library on the same thread (even close the player; every call re-reads the handle).
+  mutable std::recursive_mutex mutex_;
   void* handle_ = nullptr;
   int cameraCount_ = 1;
   int roleCount_ = 1;

@@ -8,7 +8,51 @@
  *
  * Every call except those named in the family headers first clears a process-wide last-error
  * record; a failure sets a code there (read with CkGetLastErrorCode / CkGetLastErrorMessage) and
- * returns the fail value given for the call.
+ * returns the fail value given for the call. No exception leaves the library: a call that runs
+ * out of memory reports 3 (5 when a thread cannot start), returns its fail value and leaves the
+ * state as it was.
+ *
+ * Threads
+ * -------
+ * Any call may be made from any thread, also while other threads push data (CkPushData,
+ * CkPushDataForAvatar, CkPushSensorData) and raw playback plays. Frames are made under one lock
+ * of the library, the frame road lock; every call that reads or changes an avatar or the avatar
+ * list holds it for its whole work. A call therefore sees each frame before or after it, never
+ * half made, and no call reaches an avatar that another thread has removed. Opening,
+ * pre-calculating and closing a raw recording, and leaving running mode 1, join the playback
+ * thread outside that lock. Packets pushed while a recording is pre-calculated are dropped.
+ * CkLibRelease alone needs the library to itself: no other thread may be inside a call then, and
+ * none may call before the next CkLibInit.
+ *
+ * Callbacks run on the thread that makes the frame (the pushing thread, or the raw playback
+ * thread) with the frame road lock held. The lock is re-entrant: a callback may call back into
+ * the library on its own thread, for any avatar - every query and setting, CkPostProcess, the
+ * starts and stops of the file exports. Inside a frame's callback the calls that would make or
+ * re-solve frames, or change the avatar list, the running mode or the open recording, are
+ * refused with error 30 (CkPushData and CkPushDataForAvatar drop the bytes): CkPushSensorData,
+ * CkCalcCurrentFrame, CkCreateAvatar, CkRemoveAvatar, CkSetRunningMode, CkEditContact and the
+ * other contact edits, CkCalculateFrames, CkResetContactEidt, Ck_TEST_FeetConstraintOptimization,
+ * CkRawDataPlayStop, CkRawDataPlaySetPlayingPosition, CkRawDataPlaySetToNext,
+ * CkRawDataPlaySetToPrev, CkRawDataEnableReversePlay, CkOpenRawDataFile, CkPreCalculateRawFile,
+ * CkCloseRawDataFile and CkLibRelease. The playing-progress callback runs on the playback thread
+ * outside any frame: there only the calls that stop or start that thread (opening,
+ * pre-calculating and closing a recording, CkSetRunningMode, CkLibRelease) are refused. A
+ * callback must never wait for another thread that calls the library, which would wait for the
+ * lock the callback's thread holds: hand data on through a queue.
+ *
+ * The last-error record belongs to the process, not to a thread: a thread reads the code right
+ * after its own call, and a call on another thread may overwrite it meanwhile.
+ *
+ * Texts and tables handed out by pointer (the paths of the exports, CkGetBvhInheritanceTxt,
+ * CkGetTPosBoneOffset, CkGetRawFileInfo) are copies kept for the calling thread, valid until the
+ * same thread makes the same call again (for the same avatar). CkGetKalmanParams points at the
+ * solver's live record, which the parameter setters of any thread (and, with climb contact on,
+ * every frame) change: copy it right after the call.
+ *
+ * Raw recordings and the avatar list: while a raw recording runs, CkCreateAvatar is refused
+ * (30) and CkRemoveAvatar first finishes the recording (every frame up to the removal kept),
+ * then removes the avatar; a second CkExportRawData finishes the running recording and starts
+ * a new file.
  */
 #ifndef CKLIB_H
 #define CKLIB_H

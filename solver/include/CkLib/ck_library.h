@@ -30,7 +30,9 @@ CKLIB_API void CkPosTrackStop(void);
 CKLIB_API int CkPosTrackStart(void);
 CKLIB_API void Ck_TEST_Set_h0(void);
 
-/* Avatars */
+/* Avatars. At most 20 (a raw recording holds no more: error 2), with suit type 0 at most 15 (the
+ * 16th would own ids above 255: error 304). CkCreateAvatar is refused (30) while a raw recording
+ * runs; CkRemoveAvatar first finishes a running recording, then removes the avatar. */
 CKLIB_API int CkCreateAvatar(void);
 CKLIB_API int CkRemoveAvatar(int avatar);
 CKLIB_API int CkGetAvatarCount(void);
@@ -52,7 +54,7 @@ CKLIB_API int CkGetSensorCombinationMode(int avatar);
 CKLIB_API int CkSetSensorAcceleratorType(int avatar, unsigned bone, unsigned type);
 CKLIB_API int CkGetSensorAcceleratorType(int avatar, unsigned bone);
 
-/* Suit type and running mode */
+/* Suit type and running mode. Suit type 0 is refused (304) while more than 15 avatars exist. */
 CKLIB_API int CkSetSensorSuitType(int type);
 CKLIB_API int CkGetSensorSuitType(void);
 CKLIB_API void CkSetRunningMode(int mode);

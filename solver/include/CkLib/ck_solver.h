@@ -83,7 +83,8 @@ typedef struct StandardBoneEntry {
   float defaultLength; /* metres */
 } StandardBoneEntry;
 
-/* Body measurements and queries. */
+/* Body measurements and queries. Dimensions that are not above 0 and at most 3 m (or not finite)
+ * are refused with error 22, as the calibration file and raw recordings refuse them. */
 CKLIB_API int CkSetBoneDimensions(int avatar, const BodyDimensions* dims);
 /* The dimensions as the solver's bone split gives them back. */
 CKLIB_API int CkGetBoneDimensions(int avatar, BodyDimensions* out);
@@ -156,8 +157,10 @@ typedef struct SmoothFactors {
   int32_t feetRotation;
 } SmoothFactors;
 
-/* Frequency and the solver's parameter record. A frequency of 0 or below is refused with error 27
- * and changes nothing. */
+/* Frequency and the solver's parameter record. A frequency outside 1..1000 Hz (what raw recordings
+ * carry) is refused with error 27 and changes nothing; so is a record with a number that is not
+ * finite or larger than 1e6. Values that are not finite are refused with error 22 by the other
+ * setters (CkSetPDamping, CkSetGroundHeight, CkUpdateXt, CkSetNextFrameIntegralState, ...). */
 CKLIB_API void CkSetDataAcquisitionFrequency(int avatar, int hz);
 CKLIB_API int CkGetDataAcquisitionFrequency(int avatar);
 CKLIB_API int CkSetKalmanParams(int avatar, const KalmanParams* params);
@@ -176,7 +179,8 @@ CKLIB_API float CkGetGroundHeight(int avatar);
 CKLIB_API void CkEnableClimbContact(int avatar, int flag);
 CKLIB_API void CkResetClimbContact(int avatar);
 
-/* Smoothing filter; the switch is refused (error 30) while raw files are processed. */
+/* Smoothing filter; switched and read only while raw files are processed (running mode 1), else
+ * error 30. */
 CKLIB_API int CkSetSmoothFactor(int avatar, const SmoothFactors* factors);
 CKLIB_API int CkGetSmoothFactor(int avatar, SmoothFactors* out);
 CKLIB_API int CkEnableSmoothFilter(int avatar, int flag);

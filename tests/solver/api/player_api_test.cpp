@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "api/library_frame.h"
@@ -13,6 +15,20 @@ namespace {
 
 using testsupport::FakePlayer;
 using testsupport::SyntheticFrame;
+
+// A player whose frame operation calls back into the library, the player calls included.
+class CallingBackPlayer : public FakePlayer {
+ public:
+  void FlushFrame(const BVH_FRAME* frame, unsigned role) override {
+    FakePlayer::FlushFrame(frame, role);
+    avatarsSeen = CkGetAvatarCount();
+    CkStageplayMarkRole(0, 1);
+    CkSetStageplayCameras(2);
+    if (closeFromFrame) CkCloseStageplay();
+  }
+  int avatarsSeen = -1;
+  bool closeFromFrame = false;
+};
 
 class PlayerApiTest : public CkLibTest {
  protected:
@@ -205,6 +221,29 @@ TEST_F(PlayerApiTest, FramesPassWhileAHeaderTextWaits) {
     if (e == "frame" || e == "header") order.push_back(e);
   }
   EXPECT_EQ(order, std::vector<std::string>({"frame", "header"}));
+}
+
+// The player is called with the bridge's lock held; an operation of it that calls back into
+// the library (player calls included) goes through instead of waiting for itself.
+TEST_F(PlayerApiTest, APlayerMayCallBackFromItsOperations) {
+  CallingBackPlayer calling;
+  ASSERT_EQ(CkCreateAvatar(), 0);
+  ASSERT_NE(CkCreateStageplay(&calling), 0u);
+  std::future<void> pushed = std::async(std::launch::async, [this] {
+    SyntheticFrame f;
+    avatar(0).UpdatePlayer(&f.frame);
+  });
+  if (pushed.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the player's call back waits for itself";
+    std::abort();
+  }
+  EXPECT_EQ(calling.avatarsSeen, 1);
+  calling.closeFromFrame = true;
+  SyntheticFrame f;
+  avatar(0).UpdatePlayer(&f.frame);
+  EXPECT_EQ(calling.destroyCalls, 1) << "closed from its own frame";
+  avatar(0).UpdatePlayer(&f.frame);
+  EXPECT_EQ(calling.frames.size(), 2u) << "nothing reaches a closed player";
 }
 
 }  // namespace
