@@ -15,11 +15,7 @@ class AvatarList : public HammerTest {
  protected:
   void SetUp() override {
     HammerTest::SetUp();
-    CkSetSensorSuitType(0);
-    for (int a = 0; a < kActors; ++a) {
-      ASSERT_EQ(CkCreateAvatar(), a);
-      testsupport::bindBodySensors(a, 1 + 17 * a);
-    }
+    CreateActors(kActors);
     audit.Register();
   }
 

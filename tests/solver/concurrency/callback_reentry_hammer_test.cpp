@@ -57,11 +57,7 @@ class CallbackReentry : public HammerTest {
  protected:
   void SetUp() override {
     HammerTest::SetUp();
-    CkSetSensorSuitType(0);
-    for (int a = 0; a < 2; ++a) {
-      ASSERT_EQ(CkCreateAvatar(), a);
-      testsupport::bindBodySensors(a, 1 + 17 * a);
-    }
+    CreateActors(2);
   }
   Reentry reentry;
 };

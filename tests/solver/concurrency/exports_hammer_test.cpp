@@ -13,11 +13,7 @@ class Exports : public HammerTest {
  protected:
   void SetUp() override {
     HammerTest::SetUp();
-    CkSetSensorSuitType(0);
-    for (int a = 0; a < 2; ++a) {
-      ASSERT_EQ(CkCreateAvatar(), a);
-      testsupport::bindBodySensors(a, 1 + 17 * a);
-    }
+    CreateActors(2);
   }
 
   ClipPusher clip{2};

@@ -104,6 +104,14 @@ void HammerTest::SetUp() {
   ASSERT_EQ(CkSetDataFolders(folder.WithSlash().c_str(), folder.WithSlash().c_str()), 0);
 }
 
+void HammerTest::CreateActors(int count) {
+  ASSERT_EQ(CkSetSensorSuitType(0), 0);
+  for (int a = 0; a < count; ++a) {
+    ASSERT_EQ(CkCreateAvatar(), a);
+    testsupport::bindBodySensors(a, 1 + 17 * a);
+  }
+}
+
 void HammerTest::TearDown() { CkLibTest::TearDown(); }
 
 void HammerTest::RunSideBySide(const std::vector<Loop*>& loops,

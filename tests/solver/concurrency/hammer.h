@@ -94,6 +94,8 @@ class HammerTest : public CkLibTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Suit type 0 and `count` avatars, avatar a bound to the clip's ids 1 + 17 a ...
+  void CreateActors(int count);
   // Lets the loops run side by side for the scenario's time once each has made a first round.
   static void RunSideBySide(const std::vector<Loop*>& loops,
                             std::chrono::milliseconds duration = std::chrono::milliseconds(1500));
