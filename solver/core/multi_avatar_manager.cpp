@@ -76,11 +76,11 @@ Avatar* MultiAvatarManager::CreateAvatar() {
 }
 
 int MultiAvatarManager::RemoveAvatar(int index) {
+  const RoadHold road(*this);
   if (index < 0 || index >= AvatarCount()) {
     setLastError(kErrAvatarIndex);
     return -1;
   }
-  const RoadHold road(*this);
   StopRawExport();
   avatars_.erase(avatars_.begin() + index);
   for (int j = 0; j < AvatarCount(); ++j) avatars_[static_cast<std::size_t>(j)]->SetIndex(j);
@@ -120,8 +120,10 @@ bool MultiAvatarManager::SensorIdInAvatarBlock(int avatar, long long sensorId) c
 void MultiAvatarManager::SetRunningMode(int mode) {
   if (mode == runningMode_) return;
   // The live avatars come back in place of a recording's: its playback ends first, with its
-  // thread joined outside the road lock (the thread takes it for every frame).
-  if (mode == 0) playback_->Close();
+  // thread joined outside the road lock (the thread takes it for every frame). No recording is
+  // opened meanwhile.
+  const std::unique_lock<std::mutex> lifecycle = playback_->LockLifecycle();
+  if (mode == 0) playback_->CloseLocked();
   const RoadHold road(*this);
   if (mode == runningMode_) return;
   if (mode == 1) {

@@ -40,6 +40,20 @@ class FlagOn {
 template <typename T>
 FlagOn(std::atomic<T>&) -> FlagOn<T>;
 
+// Marks the calling thread as the manager's replay thread for the life of the object.
+class ReplayThreadMark {
+ public:
+  explicit ReplayThreadMark(MultiAvatarManager& manager) : manager_(manager) {
+    manager_.SetReplayThread(std::this_thread::get_id());
+  }
+  ~ReplayThreadMark() { manager_.SetReplayThread(std::thread::id()); }
+  ReplayThreadMark(const ReplayThreadMark&) = delete;
+  ReplayThreadMark& operator=(const ReplayThreadMark&) = delete;
+
+ private:
+  MultiAvatarManager& manager_;
+};
+
 }  // namespace
 
 bool DataPlayRaw::IsOldFile() const {
@@ -66,13 +80,7 @@ int DataPlayRaw::PreCalculate(int useFcdFile) {
   // The whole pass holds the road: no call changes the avatars under it, and packets pushed
   // meanwhile by other threads are dropped.
   const RoadHold road(manager_);
-  struct ReplayThread {
-    MultiAvatarManager& manager;
-    explicit ReplayThread(MultiAvatarManager& m) : manager(m) {
-      manager.SetReplayThread(std::this_thread::get_id());
-    }
-    ~ReplayThread() { manager.SetReplayThread(std::thread::id()); }
-  } replayThread(manager_);
+  const ReplayThreadMark replayThread(manager_);
   total_ = kNoFrames;
   position_ = 0;
   lastPlayed_ = 0;
