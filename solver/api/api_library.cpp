@@ -3,6 +3,7 @@
 #include "api/library_frame.h"
 #include "core/library_version.h"
 #include "core/plugin_manager.h"
+#include "output/data_play_raw.h"
 
 using namespace ck;
 
@@ -21,6 +22,8 @@ CKLIB_API void CkLibRelease(void) try {
   // The manager cannot go away under the frame or playback that is calling.
   if (refusedWherePlaybackRuns()) return;
   PluginMngr::Instance().Stop();
+  // The playback thread calls back into the library: it ends before the manager goes.
+  if (g_manager) g_manager->Playback().Release();
   g_manager.reset();
 } catch (...) {
   failedByException();

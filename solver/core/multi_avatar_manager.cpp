@@ -157,6 +157,13 @@ int MultiAvatarManager::SetDataFolders(const char* appDataFolder, const char* wo
 }
 
 void MultiAvatarManager::Push(int avatarOrMinus1, const std::uint8_t* data, int length) {
+  // Bytes pushed while another thread pre-calculates a recording are dropped (see
+  // OnRawBlockParsed) without waiting for the pass.
+  const std::thread::id replaying = replayThread_.load();
+  if (replaying != std::thread::id() && replaying != std::this_thread::get_id()) return;
+  // One hold for the whole chunk: its packets are solved together, and other calls wait for the
+  // chunk rather than between its packets.
+  const RoadHold road(*this);
   framer_.Push(avatarOrMinus1, data, length);
 }
 

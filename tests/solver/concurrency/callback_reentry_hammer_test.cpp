@@ -131,6 +131,7 @@ TEST_F(CallbackReentry, PlaybackCallbacksCallBack) {
     CkGetCalculatedData(0, &data);
     if (round % 50 == 0) CkRawDataPlayStart();
   });
+  EXPECT_TRUE(WaitFor([&calls] { return calls.closeAttempts.load() > 0; }));
   RunSideBySide({&user});
   CkRawDataPlayPause();
   EXPECT_GT(calls.closeAttempts.load(), 0);

@@ -26,8 +26,12 @@ void Loop::Stop() {
 }
 
 bool Loop::WaitForRounds(int rounds) {
+  return WaitFor([this, rounds] { return rounds_.load() >= rounds; });
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (rounds_.load() < rounds) {
+  while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -114,10 +118,10 @@ void HammerTest::CreateActors(int count) {
 
 void HammerTest::TearDown() { CkLibTest::TearDown(); }
 
-void HammerTest::RunSideBySide(const std::vector<Loop*>& loops,
+void HammerTest::RunSideBySide(const std::vector<Loop*>& loops, int minRounds,
                                std::chrono::milliseconds duration) {
-  for (Loop* loop : loops) ASSERT_TRUE(loop->WaitForRounds(1)) << "a loop never ran";
   std::this_thread::sleep_for(duration);
+  for (Loop* loop : loops) EXPECT_TRUE(loop->WaitForRounds(minRounds)) << "a loop got stuck";
   for (Loop* loop : loops) loop->Stop();
 }
 

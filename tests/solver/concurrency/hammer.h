@@ -44,6 +44,9 @@ class Loop {
   std::thread thread_;
 };
 
+// True once the condition holds, polled for at most a generous time.
+bool WaitFor(const std::function<bool()>& condition);
+
 // Ends the program with a message when it is not dismissed in time: a deadlock fails the test
 // program instead of hanging it.
 class Watchdog {
@@ -96,8 +99,9 @@ class HammerTest : public CkLibTest {
   void TearDown() override;
   // Suit type 0 and `count` avatars, avatar a bound to the clip's ids 1 + 17 a ...
   void CreateActors(int count);
-  // Lets the loops run side by side for the scenario's time once each has made a first round.
-  static void RunSideBySide(const std::vector<Loop*>& loops,
+  // Lets the loops run side by side for the scenario's time, and on until each has made at least
+  // minRounds rounds (however busy the machine), then stops them.
+  static void RunSideBySide(const std::vector<Loop*>& loops, int minRounds = 8,
                             std::chrono::milliseconds duration = std::chrono::milliseconds(1500));
 
   testsupport::TempFolder folder{"ckhammer"};

@@ -15,7 +15,7 @@ class Playback : public HammerTest {
     HammerTest::SetUp();
     testsupport::RecordingOptions options;
     options.avatars = 2;
-    options.deviceFrames = 60;
+    options.deviceFrames = 24;
     recording = testsupport::recordSwayingActors(options);
     ASSERT_FALSE(recording.empty()) << CkGetLastErrorMessage();
     CkSetRunningMode(1);
@@ -111,7 +111,8 @@ TEST_F(Playback, ControlEditAndReadWhilePlayingAndPushing) {
       CkStopExportRawData();
     }
   });
-  RunSideBySide({&controller, &editor, &reader, &pusher, &recorder});
+  // Every edit re-solves frames and rewrites the frame-state file: fewer rounds are enough.
+  RunSideBySide({&controller, &editor, &reader, &pusher, &recorder}, 4);
   CkRawDataPlayPause();
   EXPECT_EQ(audit.nonFinite.load(), 0);
   EXPECT_EQ(CkRawDataPlayGetTotalFrames(), total);
@@ -142,7 +143,7 @@ TEST_F(Playback, OpenPreCalculateAndCloseWhilePlaying) {
     CkSetJointStiffness(round % 2, 0.4f);
     CkGetAvatarCount();
   });
-  RunSideBySide({&controller, &lifecycle, &user});
+  RunSideBySide({&controller, &lifecycle, &user}, 4);
   EXPECT_EQ(audit.nonFinite.load(), 0);
   // Back to real time: the live avatars return, every thread of the playback is gone.
   CkSetRunningMode(0);
