@@ -2,6 +2,7 @@
 // accumulated state, position reset and the live contact states.
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <thread>
 
 #include "CkLib.h"
@@ -110,7 +111,13 @@ CKLIB_API const KalmanParams* CkGetKalmanParams(int avatar) try {
   clearLastError();
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
-  return a == nullptr ? nullptr : a->SolverParams();
+  if (a == nullptr) return nullptr;
+  // The calling thread's own copy: the solver changes its live record with every frame, on the
+  // thread that makes the frame.
+  thread_local std::map<int, KalmanParams> copies;
+  KalmanParams& copy = copies[avatar];
+  copy = *a->SolverParams();
+  return &copy;
 } catch (...) {
   return failedWith<const KalmanParams*>(nullptr);
 }

@@ -43,11 +43,12 @@
  * The last-error record belongs to the process, not to a thread: a thread reads the code right
  * after its own call, and a call on another thread may overwrite it meanwhile.
  *
- * Texts and tables handed out by pointer (the paths of the exports, CkGetBvhInheritanceTxt,
- * CkGetTPosBoneOffset, CkGetRawFileInfo) are copies kept for the calling thread, valid until the
- * same thread makes the same call again (for the same avatar). CkGetKalmanParams points at the
- * solver's live record, which the parameter setters of any thread (and, with climb contact on,
- * every frame) change: copy it right after the call.
+ * Texts, tables and records handed out by pointer (the paths of the exports,
+ * CkGetBvhInheritanceTxt, CkGetTPosBoneOffset, CkGetRawFileInfo, CkGetKalmanParams) are copies
+ * kept for the calling thread, valid until the same thread makes the same call again (for the
+ * same avatar). The solver's parameter record changes with the setters of any thread, and the
+ * contact handling adjusts parts of it from frame to frame: call CkGetKalmanParams again for its
+ * current values.
  *
  * Raw recordings and the avatar list: while a raw recording runs, CkCreateAvatar is refused
  * (30) and CkRemoveAvatar first finishes the recording (every frame up to the removal kept),

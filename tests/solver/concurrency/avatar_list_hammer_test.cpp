@@ -24,8 +24,8 @@ class AvatarList : public HammerTest {
 };
 
 TEST_F(AvatarList, ChangesWhileFramesArePushedAndRecorded) {
-  Loop pusher([this](int) { clip.PushNextFrame(); });
-  Loop list([&](int round) {
+  const Part pusher{[this](int) { clip.PushNextFrame(); }, 2};
+  const Part list{[&](int round) {
     const int count = CkGetAvatarCount();
     if (round % 2 == 0 && count > 1) {
       // A recording that runs is finalised first, and the removal succeeds.
@@ -36,15 +36,15 @@ TEST_F(AvatarList, ChangesWhileFramesArePushedAndRecorded) {
     // threads clear meanwhile: single-threaded tests check the codes.
     const int created = CkCreateAvatar();
     if (created >= 0) testsupport::bindBodySensors(created, 1 + 17 * created);
-  });
-  Loop recorder([](int round) {
+  }};
+  const Part recorder{[](int round) {
     if (round % 2 == 0) {
       CkExportRawData();
     } else {
       CkStopExportRawData();
     }
-  });
-  Loop user([](int round) {
+  }};
+  const Part user{[](int round) {
     const int avatar = round % (kActors + 1);
     CalculatedData data;
     CkGetCalculatedData(avatar, &data);
@@ -55,8 +55,8 @@ TEST_F(AvatarList, ChangesWhileFramesArePushedAndRecorded) {
     CkSetAvatarName(avatar, "Actor");
     CkGetBvhInheritanceTxt(avatar);
     CkSetSensorCombinationMode(avatar, 2);
-  });
-  RunSideBySide({&pusher, &list, &recorder, &user});
+  }};
+  RunSideBySide({pusher, list, recorder, user}, 16);
   CkStopExportRawData();
   EXPECT_EQ(audit.nonFinite.load(), 0);
 

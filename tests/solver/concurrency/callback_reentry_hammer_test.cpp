@@ -68,14 +68,14 @@ TEST_F(CallbackReentry, CallbacksCallBackWhileOtherThreadsCallToo) {
   CkRegisterBvhDataBoardcastHandle(&reentry, onBvh);
   CkEnableBvhDataBoardcast(1);
   ClipPusher clip(2);
-  Loop pusher([&clip](int) { clip.PushNextFrame(); });
-  Loop settings([](int round) {
+  const Part pusher{[&clip](int) { clip.PushNextFrame(); }, 2};
+  const Part settings{[](int round) {
     CkSetBvhDataFormat(round & 1, 1);
     CkSetStepStiffness(round % 2, 0.5f);
     CalculatedData data;
     CkGetCalculatedData(round % 2, &data);
-  });
-  RunSideBySide({&pusher, &settings});
+  }};
+  RunSideBySide({pusher, settings}, 40);
   EXPECT_GT(reentry.notified.load(), 0);
   EXPECT_EQ(reentry.postProcessFailures.load(), 0);
   EXPECT_EQ(reentry.queryFailures.load(), 0);
@@ -126,13 +126,13 @@ TEST_F(CallbackReentry, PlaybackCallbacksCallBack) {
   CkRegisterContactDataCallback(&calls, onPlayedContacts);
   CkRegisterRawDataPlayingProgressHandle(&calls, onProgress);
   CkRawDataPlaySetSpeed(50.0f);
-  Loop user([](int round) {
+  const Part user{[](int round) {
     CalculatedData data;
     CkGetCalculatedData(0, &data);
     if (round % 50 == 0) CkRawDataPlayStart();
-  });
+  }};
+  RunSideBySide({user}, 100);
   EXPECT_TRUE(WaitFor([&calls] { return calls.closeAttempts.load() > 0; }));
-  RunSideBySide({&user});
   CkRawDataPlayPause();
   EXPECT_GT(calls.closeAttempts.load(), 0);
   EXPECT_EQ(calls.wrongResults.load(), 0);

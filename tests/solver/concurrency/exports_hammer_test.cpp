@@ -54,10 +54,10 @@ bool endsWith(const std::string& s, const std::string& tail) {
 }
 
 TEST_F(Exports, StartAndStopWhileFramesArePushed) {
-  Loop pusher([this](int) { clip.PushNextFrame(); });
-  Loop first([](int round) { controlExports(round % 2, round); });
-  Loop second([](int round) { controlExports((round + 1) % 2, round + 3); });
-  RunSideBySide({&pusher, &first, &second});
+  const Part pusher{[this](int) { clip.PushNextFrame(); }, 2};
+  const Part first{[](int round) { controlExports(round % 2, round); }};
+  const Part second{[](int round) { controlExports((round + 1) % 2, round + 3); }};
+  RunSideBySide({pusher, first, second}, 16);
   for (int a = 0; a < 2; ++a) {
     CkStopExportBvhData(a);
     CkStopExportCalculationData(a);

@@ -1,5 +1,6 @@
 #include "hammer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,24 +10,30 @@
 
 namespace hammer {
 
-Loop::Loop(std::function<void(int)> body) : body_(std::move(body)) {
-  thread_ = std::thread([this] {
-    for (int round = 0; !stop_.load(); ++round) {
-      body_(round);
-      rounds_.fetch_add(1);
-    }
-  });
-}
-
-Loop::~Loop() { Stop(); }
-
-void Loop::Stop() {
-  stop_ = true;
-  if (thread_.joinable()) thread_.join();
-}
-
-bool Loop::WaitForRounds(int rounds) {
-  return WaitFor([this, rounds] { return rounds_.load() >= rounds; });
+void RunSideBySide(const std::vector<Part>& parts, int steps) {
+  std::mutex mutex;  // guards finished
+  std::condition_variable stepFinished;
+  std::vector<int> finished(parts.size(), 0);  // steps finished by each thread
+  const auto slowest = [&finished] { return *std::min_element(finished.begin(), finished.end()); };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < parts.size(); ++t) {
+    threads.emplace_back([&, t] {
+      const Part& part = parts[t];
+      for (int step = 0; step < steps; ++step) {
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          stepFinished.wait(lock, [&] { return step - slowest() <= kLead; });
+        }
+        for (int i = 0; i < part.perStep; ++i) part.body(step * part.perStep + i);
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          ++finished[t];
+        }
+        stepFinished.notify_all();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
 }
 
 bool WaitFor(const std::function<bool()>& condition) {
@@ -117,12 +124,5 @@ void HammerTest::CreateActors(int count) {
 }
 
 void HammerTest::TearDown() { CkLibTest::TearDown(); }
-
-void HammerTest::RunSideBySide(const std::vector<Loop*>& loops, int minRounds,
-                               std::chrono::milliseconds duration) {
-  std::this_thread::sleep_for(duration);
-  for (Loop* loop : loops) EXPECT_TRUE(loop->WaitForRounds(minRounds)) << "a loop got stuck";
-  for (Loop* loop : loops) loop->Stop();
-}
 
 }  // namespace hammer

@@ -1,8 +1,11 @@
 // Threads that call the library again and again while others do the same, for the tests that
 // hammer the library from several threads at once.
 //
-// How long a scenario hammers only decides how much it tries; no assertion depends on time or
-// on the machine's load. A watchdog ends the program when a scenario hangs.
+// The threads of a scenario take their work in bounded steps, and no thread runs more than a
+// couple of steps ahead of the slowest: a thread that calls the library back to back can never
+// keep another waiting at a lock for long, however the scheduler treats them, and a scenario does
+// the same amount of work on any machine. No assertion depends on time or on the machine's load.
+// A watchdog ends the program when a scenario hangs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,26 +26,18 @@
 
 namespace hammer {
 
-// Runs body(round) on a thread of its own, round after round, until stopped.
-class Loop {
- public:
-  explicit Loop(std::function<void(int round)> body);
-  ~Loop();
-  Loop(const Loop&) = delete;
-  Loop& operator=(const Loop&) = delete;
-
-  // Lets the current round finish and joins the thread.
-  void Stop();
-  int Rounds() const { return rounds_.load(); }
-  // True once at least `rounds` rounds have run (waiting at most a generous time).
-  bool WaitForRounds(int rounds);
-
- private:
-  std::function<void(int)> body_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> rounds_{0};
-  std::thread thread_;
+// One thread of a scenario: body(round) runs `perStep` times in each step, with the rounds
+// numbered 0, 1, 2 ... across the steps.
+struct Part {
+  std::function<void(int round)> body;
+  int perStep = 1;
 };
+
+// Runs the parts side by side, each on a thread of its own, for `steps` steps each. A thread
+// starts a step only while it is at most kLead steps ahead of the slowest thread, which itself
+// never waits: every thread finishes after the same work, whatever the scheduler does.
+constexpr int kLead = 2;
+void RunSideBySide(const std::vector<Part>& parts, int steps);
 
 // True once the condition holds, polled for at most a generous time.
 bool WaitFor(const std::function<bool()>& condition);
@@ -99,11 +94,6 @@ class HammerTest : public CkLibTest {
   void TearDown() override;
   // Suit type 0 and `count` avatars, avatar a bound to the clip's ids 1 + 17 a ...
   void CreateActors(int count);
-  // Lets the loops run side by side for the scenario's time, and on until each has made at least
-  // minRounds rounds (however busy the machine), then stops them.
-  static void RunSideBySide(const std::vector<Loop*>& loops, int minRounds = 8,
-                            std::chrono::milliseconds duration = std::chrono::milliseconds(1500));
-
   testsupport::TempFolder folder{"ckhammer"};
   Watchdog watchdog;
 };

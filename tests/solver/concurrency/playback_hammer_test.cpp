@@ -93,26 +93,26 @@ void editContacts(int round, int total) {
 TEST_F(Playback, ControlEditAndReadWhilePlayingAndPushing) {
   ClipPusher live(2);
   const int frames = total;
-  Loop controller([frames](int round) { controlPlayback(round, frames); });
-  Loop editor([frames](int round) { editContacts(round, frames); });
-  Loop reader([](int round) {
+  const Part controller{[frames](int round) { controlPlayback(round, frames); }};
+  const Part editor{[frames](int round) { editContacts(round, frames); }};
+  const Part reader{[](int round) {
     CalculatedData data;
     CkGetCalculatedData(round % 2, &data);
     ContactData contacts;
     CkGetContactData(round % 2, &contacts);
     float rates[CK_BONE_COUNT];
     CkGetSensorReceivingStatus(round % 2, rates);
-  });
-  Loop pusher([&live](int) { live.PushNextFrame(); });
-  Loop recorder([](int round) {
+  }};
+  const Part pusher{[&live](int) { live.PushNextFrame(); }, 2};
+  const Part recorder{[](int round) {
     if (round % 2 == 0) {
       CkExportRawData();
     } else {
       CkStopExportRawData();
     }
-  });
+  }};
   // Every edit re-solves frames and rewrites the frame-state file: fewer rounds are enough.
-  RunSideBySide({&controller, &editor, &reader, &pusher, &recorder}, 4);
+  RunSideBySide({controller, editor, reader, pusher, recorder}, 12);
   CkRawDataPlayPause();
   EXPECT_EQ(audit.nonFinite.load(), 0);
   EXPECT_EQ(CkRawDataPlayGetTotalFrames(), total);
@@ -120,8 +120,8 @@ TEST_F(Playback, ControlEditAndReadWhilePlayingAndPushing) {
 
 TEST_F(Playback, OpenPreCalculateAndCloseWhilePlaying) {
   const int frames = total;
-  Loop controller([frames](int round) { controlPlayback(round, frames); });
-  Loop lifecycle([this](int round) {
+  const Part controller{[frames](int round) { controlPlayback(round, frames); }};
+  const Part lifecycle{[this](int round) {
     switch (round % 4) {
       case 0:
         CkPreCalculateRawFile(round % 8 == 0 ? 1 : 0);
@@ -136,14 +136,14 @@ TEST_F(Playback, OpenPreCalculateAndCloseWhilePlaying) {
         CkPreCalculateRawFile(0);
         break;
     }
-  });
-  Loop user([](int round) {
+  }};
+  const Part user{[](int round) {
     CalculatedData data;
     CkGetCalculatedData(round % 2, &data);
     CkSetJointStiffness(round % 2, 0.4f);
     CkGetAvatarCount();
-  });
-  RunSideBySide({&controller, &lifecycle, &user}, 4);
+  }};
+  RunSideBySide({controller, lifecycle, user}, 12);
   EXPECT_EQ(audit.nonFinite.load(), 0);
   // Back to real time: the live avatars return, every thread of the playback is gone.
   CkSetRunningMode(0);

@@ -106,9 +106,9 @@ void changeSetting(int round) {
 
 TEST_F(SolverSettings, ChangeWhileFramesArePushed) {
   std::atomic<int> nonFiniteReads{0};
-  Loop pusher([this](int) { clip.PushNextFrame(); });
-  Loop settings(changeSetting);
-  Loop reader([&](int round) {
+  const Part pusher{[this](int) { clip.PushNextFrame(); }, 2};
+  const Part settings{changeSetting};
+  const Part reader{[&](int round) {
     const int avatar = round % 2;
     CalculatedData data;
     if (CkGetCalculatedData(avatar, &data) == 0 && !finiteCalculatedData(data)) {
@@ -135,8 +135,8 @@ TEST_F(SolverSettings, ChangeWhileFramesArePushed) {
     }
     float rates[CK_BONE_COUNT];
     CkGetSensorReceivingStatus(avatar, rates);
-  });
-  RunSideBySide({&pusher, &settings, &reader});
+  }};
+  RunSideBySide({pusher, settings, reader}, 32);
   EXPECT_GT(clip.FramesPushed(), 0);
   EXPECT_GT(audit.frames.load(), 0);
   EXPECT_EQ(audit.nonFinite.load(), 0);
@@ -146,8 +146,8 @@ TEST_F(SolverSettings, ChangeWhileFramesArePushed) {
 // The same from a second pushing thread, which pushes decoded samples for avatar 1 while the
 // stream feeds avatar 0: two threads make frames at once.
 TEST_F(SolverSettings, TwoThreadsMakeFramesWhileSettingsChange) {
-  Loop pusher([this](int) { clip.PushNextFrame(); });
-  Loop samples([](int round) {
+  const Part pusher{[this](int) { clip.PushNextFrame(); }, 2};
+  const Part samples{[](int round) {
     SensorData batch[17];
     for (int i = 0; i < 17; ++i) {
       batch[i] = SensorData{};
@@ -159,9 +159,9 @@ TEST_F(SolverSettings, TwoThreadsMakeFramesWhileSettingsChange) {
     }
     CkPushSensorData(1, round & 0xFF, batch, 17);
     CkCalcCurrentFrame(1);
-  });
-  Loop settings(changeSetting);
-  RunSideBySide({&pusher, &samples, &settings});
+  }};
+  const Part settings{changeSetting};
+  RunSideBySide({pusher, samples, settings}, 32);
   EXPECT_EQ(audit.nonFinite.load(), 0);
   EXPECT_GT(audit.frames.load(), 0);
 }
