@@ -8,7 +8,7 @@
 #include <string>
 
 #include "animora/skeleton.h"
-#include "common_type_def.h"
+#include "figura/common_type_def.h"
 
 namespace Figura {
 

@@ -91,6 +91,9 @@ bool ViewraStateManager::setCameraTraceIdStr(std::string actorId) {
 bool ViewraStateManager::setCameraTraceMatrix(osg::Matrixd matrix) {
   return writeLocked(m_lock, m_cameraTraceMatrix, matrix);
 }
+bool ViewraStateManager::setCurActorPosition(osg::Vec3d position) {
+  return writeLocked(m_lock, m_curActorPosition, position);
+}
 bool ViewraStateManager::setCharacterizationState(FiguraCommonDef::ECharacterizaionState state) {
   return writeLocked(m_lock, m_characterizationState, state);
 }

@@ -75,6 +75,7 @@ class STATURA_EXPORT ViewraStateManager {
   bool setCameraFollowActorRotate(bool follow);
   bool setCameraTraceIdStr(std::string actorId);
   bool setCameraTraceMatrix(osg::Matrixd matrix);
+  bool setCurActorPosition(osg::Vec3d position);
   bool setCharacterizationState(FiguraCommonDef::ECharacterizaionState state);
   bool setBVHContactColor(const std::string& jointName,
                           const Commora::BVH_STICKCONTACT_COLOR& color);
@@ -90,7 +91,7 @@ class STATURA_EXPORT ViewraStateManager {
   bool m_cameraFollowActorRotate = false;
   std::string m_cameraTraceIdStr;
   osg::Matrixd m_cameraTraceMatrix;  // identity
-  osg::Vec3d m_curActorPosition;     // origin; nothing moves it yet
+  osg::Vec3d m_curActorPosition;     // the traced actor's hips, written by its character
   FiguraCommonDef::ECharacterizaionState m_characterizationState =
       FiguraCommonDef::CharacterizationReady;
   std::uint64_t m_requireActorCount = 0;

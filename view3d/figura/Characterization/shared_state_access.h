@@ -1,0 +1,31 @@
+// The character library's writes to the render-state registry, which keeps its setters private and
+// opens them to this class only.
+#pragma once
+
+#include <osg/Matrixd>
+#include <osg/Vec3d>
+
+#include <string>
+
+#include "commora/figura_common_def.h"
+#include "commora/records.h"
+
+namespace Figura {
+
+// Static functions only; each returns what the registry's setter returned. The registry locks each
+// value, so any thread may call these, except the contact colours, which the render window's
+// thread alone writes and reads.
+class SharedStateAccess {
+ public:
+  SharedStateAccess() = delete;
+
+  static bool setCharacterizationState(FiguraCommonDef::ECharacterizaionState state);
+  static bool setCameraTraceState(bool trace);
+  static bool setCameraTraceIdStr(const std::string& actorId);
+  static bool setCameraTraceMatrix(const osg::Matrixd& matrix);
+  static bool setCurActorPosition(const osg::Vec3d& position);
+  static bool setBVHContactColor(const std::string& jointName,
+                                 const Commora::BVH_STICKCONTACT_COLOR& color);
+};
+
+}  // namespace Figura
