@@ -1,8 +1,11 @@
 #include "bvh_text/bvh_text.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 #include "CkLib.h"
+#include "solver/api/bvh_reader.h"
 
 namespace bvhtext {
 
@@ -46,6 +49,19 @@ std::vector<TextJoint> scanJoints(const std::string& hierarchy) {
     }
   }
   return joints;
+}
+
+std::map<std::string, osg::Vec3d> assimpPositions(const std::string& hierarchy,
+                                                  const std::vector<float>& frame) {
+  const testsupport::BvhFile file =
+      testsupport::readBvh(testsupport::makeBvhFile(hierarchy, {frame}));
+  std::map<std::string, osg::Vec3d> positions;
+  EXPECT_EQ(file.error, "");
+  if (file.world.empty()) return positions;
+  for (const auto& [name, p] : file.world.front()) {
+    positions[name] = osg::Vec3d(p.x, -p.z, p.y);
+  }
+  return positions;
 }
 
 }  // namespace bvhtext

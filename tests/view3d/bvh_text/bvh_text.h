@@ -4,6 +4,7 @@
 
 #include <osg/Vec3d>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,10 @@ struct TextJoint {
   bool endSite = false;  // an "End Site" block; name is then the owning joint's
 };
 std::vector<TextJoint> scanJoints(const std::string& hierarchy);
+
+// What Assimp, an independent BVH reader, makes of the header with this one frame: each joint's
+// world position turned to the scene's axes (Z up). Empty with a test failure when it cannot read.
+std::map<std::string, osg::Vec3d> assimpPositions(const std::string& hierarchy,
+                                                  const std::vector<float>& frame);
 
 }  // namespace bvhtext

@@ -8,7 +8,6 @@
 #include "animora/skeleton.h"
 #include "framewell/actor_frame_manager.h"
 #include "readora/reader_writer_bvh.h"
-#include "solver/api/bvh_reader.h"
 
 namespace posing {
 namespace {
@@ -86,19 +85,6 @@ std::map<std::string, osg::Vec3d> boneSkeletonPositions(osg::Node* root) {
   BoneVisitor visitor(false);
   root->accept(visitor);
   return visitor.positions;
-}
-
-std::map<std::string, osg::Vec3d> assimpPositions(const std::string& hierarchy,
-                                                  const std::vector<float>& frame) {
-  const testsupport::BvhFile file =
-      testsupport::readBvh(testsupport::makeBvhFile(hierarchy, {frame}));
-  std::map<std::string, osg::Vec3d> positions;
-  EXPECT_EQ(file.error, "");
-  if (file.world.empty()) return positions;
-  for (const auto& [name, p] : file.world.front()) {
-    positions[name] = osg::Vec3d(p.x, -p.z, p.y);
-  }
-  return positions;
 }
 
 float Values::next(float low, float high) {

@@ -17,6 +17,7 @@
 
 namespace posing {
 
+using bvhtext::assimpPositions;
 using bvhtext::ckHierarchy;
 using bvhtext::scanJoints;
 using bvhtext::TextJoint;
@@ -44,11 +45,6 @@ void writeFlags(unsigned actor, const std::vector<int>& flags);
 std::map<std::string, osg::Vec3d> boneWorldPositions(osg::Node* root);
 // Every bone's skeleton-space translation, by name without prefix.
 std::map<std::string, osg::Vec3d> boneSkeletonPositions(osg::Node* root);
-
-// What Assimp, an independent BVH reader, makes of the header with this one frame: each joint's
-// world position turned to the scene's axes (Z up). Empty with a test failure when it cannot read.
-std::map<std::string, osg::Vec3d> assimpPositions(const std::string& hierarchy,
-                                                  const std::vector<float>& frame);
 
 // Deterministic pseudo-random values in [low, high).
 class Values {
