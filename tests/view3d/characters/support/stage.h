@@ -16,35 +16,13 @@
 #include "animora/basic_animation_manager.h"
 #include "commora/records.h"
 #include "figura/characterization_manager.h"
+#include "view3d/support/figura_probe.h"
 #include "taskora/cmd_exc_delegate.h"
 
 namespace osgViewer {
 class CompositeViewer;
 }
 
-namespace Figura {
-
-// Looks inside the character manager.
-class CharacterizationManagerProbe {
- public:
-  static const std::string& execDir(const CharacterizationManager& manager) {
-    return manager.m_execDir;
-  }
-  static bool enabled(const CharacterizationManager& manager) {
-    return manager.IsEnableCharacterizaion();
-  }
-  static CharacterizationManager::ModelMap& models(CharacterizationManager& manager) {
-    return manager.m_models;
-  }
-  static CharacterizationManager::ActorMap& actors(CharacterizationManager& manager) {
-    return manager.m_actors;
-  }
-  static CharacterizationManager::FontMap& fonts(CharacterizationManager& manager) {
-    return manager.m_fonts;
-  }
-};
-
-}  // namespace Figura
 
 namespace characters {
 
