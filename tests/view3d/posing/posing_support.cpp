@@ -63,14 +63,6 @@ void updateScene(osg::Node* root) {
   root->accept(*visitor);
 }
 
-void writeFrame(unsigned actor, const std::vector<float>& values) {
-  Commora::BVH_FRAME frame;
-  frame.count = values.size();
-  frame.data = values.data();
-  const Commora::FrameFormatAttribute attribute;
-  ASSERT_TRUE(Framewell::ActorFrameManager::Ins()->FlushFrameData(actor, frame, &attribute));
-}
-
 void writeFlags(unsigned actor, const std::vector<int>& flags) {
   ASSERT_TRUE(Framewell::ActorFrameManager::Ins()->LightenJoins(flags.data(), flags.size(), actor));
 }

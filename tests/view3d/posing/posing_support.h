@@ -14,6 +14,7 @@
 #include "animora/animation.h"
 #include "animora/basic_animation_manager.h"
 #include "bvh_text/bvh_text.h"
+#include "view3d/support/frame_writes.h"
 
 namespace posing {
 
@@ -21,6 +22,7 @@ using bvhtext::assimpPositions;
 using bvhtext::ckHierarchy;
 using bvhtext::scanJoints;
 using bvhtext::TextJoint;
+using view3dtest::writeFrame;
 
 // A character as the view host builds it: a root whose update callback is an animation manager
 // playing the animation of a skeleton that Readora read from a hierarchy text.
@@ -37,8 +39,7 @@ Character makeCharacter(const std::string& hierarchy, unsigned actor);
 // One update traversal of the scene below root.
 void updateScene(osg::Node* root);
 
-// Writes one frame (and no attribute bytes of interest) into the shared buffers for the actor.
-void writeFrame(unsigned actor, const std::vector<float>& values);
+// Writes highlighted-joint flags into the shared buffers for the actor.
 void writeFlags(unsigned actor, const std::vector<int>& flags);
 
 // Every bone's world position under root, by the bone's name without the actor prefix.

@@ -166,42 +166,42 @@ bool CmdRequireActorCountExcHandler::apply() {
 
 // ---- props ----
 
-bool PropsModifyCmdExcHandler::prepare() {
+PropsCmdExcHandler::PropsCmdExcHandler(std::int32_t prepareId, ActorMap* actors,
+                                       std::string propName, std::string actorId)
+    : ICmdExcDelegate(1, prepareId, prepareId + 1, prepareId + 2),
+      m_actors(actors),
+      m_propName(std::move(propName)),
+      m_actorId(std::move(actorId)) {}
+
+bool PropsCmdExcHandler::prepare() {
   m_prop = findProp(*m_actors, m_actorId, m_propName);
   return m_prop.valid();
 }
 
-bool PropsModifyCmdExcHandler::apply() {
+bool PropsCmdExcHandler::apply() {
   osg::ref_ptr<Handlora::PropsGeode> prop;
   if (!m_prop.lock(prop)) return false;
-  if (m_mode == 0) {
-    prop->ShowContactPointDragger(m_show);
-  } else if (m_mode == 1) {
-    prop->ShowPropsDragger(m_show);
-  }
+  change(*prop);
   return true;
+}
+
+void PropsModifyCmdExcHandler::change(Handlora::PropsGeode& prop) {
+  if (m_mode == 0) {
+    prop.ShowContactPointDragger(m_show);
+  } else if (m_mode == 1) {
+    prop.ShowPropsDragger(m_show);
+  }
 }
 
 PropsGemoetryMatCmdExcHandler::PropsGemoetryMatCmdExcHandler(ActorMap* actors, std::string propName,
                                                              std::string actorId,
                                                              const double* values)
-    : ICmdExcDelegate(1, 44, 45, 46),
-      m_actors(actors),
-      m_propName(std::move(propName)),
-      m_actorId(std::move(actorId)) {
+    : PropsCmdExcHandler(44, actors, std::move(propName), std::move(actorId)) {
   std::copy(values, values + m_values.size(), m_values.begin());
 }
 
-bool PropsGemoetryMatCmdExcHandler::prepare() {
-  m_prop = findProp(*m_actors, m_actorId, m_propName);
-  return m_prop.valid();
-}
-
-bool PropsGemoetryMatCmdExcHandler::apply() {
-  osg::ref_ptr<Handlora::PropsGeode> prop;
-  if (!m_prop.lock(prop)) return false;
-  prop->SetPropsGemoetryMat(m_values.data());
-  return true;
+void PropsGemoetryMatCmdExcHandler::change(Handlora::PropsGeode& prop) {
+  prop.SetPropsGemoetryMat(m_values.data());
 }
 
 // ---- names and colours ----

@@ -106,45 +106,52 @@ class CameraHomePositionCmdExcHandler : public Taskora::ICmdExcDelegate {
   bool finish() override { return true; }
 };
 
-// Shows or hides a prop's contact-point dragger (mode 0) or props dragger (mode 1).
-class PropsModifyCmdExcHandler : public Taskora::ICmdExcDelegate {
+// The work on one prop of one actor: prepare finds the prop (false when the actor, the prop or
+// the prop's node is missing), apply changes it.
+class PropsCmdExcHandler : public Taskora::ICmdExcDelegate {
  public:
-  PropsModifyCmdExcHandler(ActorMap* actors, std::string propName, std::string actorId,
-                           std::int32_t mode, bool show)
-      : ICmdExcDelegate(1, 41, 42, 43),
-        m_actors(actors),
-        m_propName(std::move(propName)),
-        m_actorId(std::move(actorId)),
-        m_mode(mode),
-        m_show(show) {}
   bool prepare() override;
   bool apply() override;
   bool finish() override { return true; }
+
+ protected:
+  PropsCmdExcHandler(std::int32_t prepareId, ActorMap* actors, std::string propName,
+                     std::string actorId);
+  virtual void change(Handlora::PropsGeode& prop) = 0;
 
  private:
   ActorMap* m_actors;
   std::string m_propName;
   std::string m_actorId;
-  std::int32_t m_mode;
-  bool m_show;
   osg::observer_ptr<Handlora::PropsGeode> m_prop;
 };
 
+// Shows or hides a prop's contact-point dragger (mode 0) or props dragger (mode 1).
+class PropsModifyCmdExcHandler : public PropsCmdExcHandler {
+ public:
+  PropsModifyCmdExcHandler(ActorMap* actors, std::string propName, std::string actorId,
+                           std::int32_t mode, bool show)
+      : PropsCmdExcHandler(41, actors, std::move(propName), std::move(actorId)),
+        m_mode(mode),
+        m_show(show) {}
+
+ private:
+  void change(Handlora::PropsGeode& prop) override;
+
+  std::int32_t m_mode;
+  bool m_show;
+};
+
 // Sets a prop's geometry matrix; values are 16 doubles, copied.
-class PropsGemoetryMatCmdExcHandler : public Taskora::ICmdExcDelegate {
+class PropsGemoetryMatCmdExcHandler : public PropsCmdExcHandler {
  public:
   PropsGemoetryMatCmdExcHandler(ActorMap* actors, std::string propName, std::string actorId,
                                 const double* values);
-  bool prepare() override;
-  bool apply() override;
-  bool finish() override { return true; }
 
  private:
-  ActorMap* m_actors;
-  std::string m_propName;
-  std::string m_actorId;
+  void change(Handlora::PropsGeode& prop) override;
+
   std::array<double, 16> m_values{};
-  osg::observer_ptr<Handlora::PropsGeode> m_prop;
 };
 
 // Gives an actor's label a new name; false when the actor or its label is missing.

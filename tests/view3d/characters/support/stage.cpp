@@ -125,14 +125,6 @@ std::vector<TextJoint> smallBody(double hipWidth) {
           {"RightArm", "Spine", {-20, 35, 0}}};
 }
 
-void writeFrame(unsigned actor, const std::vector<float>& values) {
-  Commora::BVH_FRAME frame;
-  frame.count = values.size();
-  frame.data = values.data();
-  const Commora::FrameFormatAttribute attribute;
-  ASSERT_TRUE(Framewell::ActorFrameManager::Ins()->FlushFrameData(actor, frame, &attribute));
-}
-
 void writeGravity(int actor, const osg::Vec3f& point) {
   Commora::BVH_POSITION position;
   position.x = point.x();

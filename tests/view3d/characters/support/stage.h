@@ -16,13 +16,13 @@
 #include "animora/basic_animation_manager.h"
 #include "commora/records.h"
 #include "figura/characterization_manager.h"
-#include "view3d/support/figura_probe.h"
 #include "taskora/cmd_exc_delegate.h"
+#include "view3d/support/figura_probe.h"
+#include "view3d/support/frame_writes.h"
 
 namespace osgViewer {
 class CompositeViewer;
 }
-
 
 namespace characters {
 
@@ -70,7 +70,7 @@ std::vector<float> restFrame(std::size_t jointCount, const osg::Vec3d& position)
 std::vector<TextJoint> smallBody(double hipWidth = 20.0);
 
 // Frame-buffer writes for the actor key.
-void writeFrame(unsigned actor, const std::vector<float>& values);
+using view3dtest::writeFrame;
 void writeGravity(int actor, const osg::Vec3f& point);
 void writeContacts(int actor, const std::vector<Commora::BVH_STICKCONTACT>& contacts);
 
