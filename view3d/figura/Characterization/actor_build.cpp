@@ -70,7 +70,9 @@ Label makeLabel(osgText::Font* font, const std::string& name, osg::Group& bvhGro
   label.text->setAlignment(osgText::TextBase::CENTER_CENTER);
   label.text->setText(name);
   label.text->setColor(osg::Vec4(1, 1, 1, 1));
-  label.text->setAutoRotateToScreen(true);
+  // The billboard below already turns the label to the eye; OpenSceneGraph's own turning of a 3D
+  // text to the screen would also shrink it to one unit high, too small to read.
+  label.text->setAutoRotateToScreen(false);
 
   label.labelSwitch = new osg::Switch;
   osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
