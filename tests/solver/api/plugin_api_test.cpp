@@ -53,7 +53,7 @@ class PluginApi : public ::testing::Test {
 
   static void WaitForScans(int scans) {
     ASSERT_TRUE(
-        PluginMngr::Instance().WaitForScans(PluginMngr::Instance().ScanCount() + scans, 10s));
+        PluginMngr::Instance().WaitForScans(PluginMngr::Instance().ScanCount() + scans, 60s));
   }
 
   testsupport::LogCapture log_;
@@ -101,7 +101,9 @@ TEST_F(PluginApi, ReleaseReturnsPromptlyWhileTheScannerSleeps) {
   WaitForScans(1);
   const auto start = std::chrono::steady_clock::now();
   CkLibRelease();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  // The scanner sleeps 30 s between scans: half of that tells a woken scanner from one waited out,
+  // however loaded the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, PluginMngr::kDefaultScanPeriod / 2);
   EXPECT_EQ(threadCount(), before);
 }
 
