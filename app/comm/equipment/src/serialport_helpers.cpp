@@ -24,20 +24,6 @@ void CloseSerialPortDevice(IODevice* device) {
   delete serial;
 }
 
-SerialportLegacyHelperImpl::~SerialportLegacyHelperImpl() { StopAndJoin(); }
-
-void SerialportLegacyHelperImpl::Release() {
-  Join();
-  delete this;
-}
-
-SerialportDrivaraHelperImpl::~SerialportDrivaraHelperImpl() { StopAndJoin(); }
-
-void SerialportDrivaraHelperImpl::Release() {
-  Join();
-  delete this;
-}
-
 }  // namespace internal
 }  // namespace comm
 }  // namespace tlcore

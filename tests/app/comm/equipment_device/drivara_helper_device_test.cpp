@@ -45,19 +45,36 @@ DrivaraHelper* HelperOf(TestEquipment& equipment) {
   return static_cast<DrivaraHelper*>(equipment.GetHelper());
 }
 
-bool Received(const suitsim::Device& device, const std::string& name) {
-  const auto commands = device.status().commands;
+// A simulated hub and the equipment on its port, with a listener of the results.
+struct Session {
+  explicit Session(
+      const suitsim::DeviceOptions& options,
+      std::shared_ptr<suitsim::DeviceClock> clock = std::make_shared<suitsim::SteadyDeviceClock>())
+      : hub(options, devicetest::ShortRecording(), suitsim::openPseudoTerminal(), clock),
+        equipment(HubOn(PortOf(hub))) {
+    if (equipment) equipment->SetDelegate(&log);
+  }
+  DrivaraHelper* helper() const { return HelperOf(*equipment); }
+
+  suitsim::Device hub;
+  ResultLog log;
+  std::unique_ptr<TestEquipment> equipment;
+};
+
+bool Has(const std::vector<suitsim::HostCommand>& commands, const std::string& name) {
   return std::any_of(commands.begin(), commands.end(),
                      [&](const suitsim::HostCommand& c) { return c.name == name; });
 }
+bool Received(const suitsim::Device& device, const std::string& name) {
+  return Has(device.status().commands, name);
+}
 
 TEST(DrivaraHelperOnTheSimulator, ConnectsCollectsQueriesAndAddressesSensors) {
-  suitsim::Device hub(Hub(), devicetest::ShortRecording(), suitsim::openPseudoTerminal());
-  auto equipment = HubOn(PortOf(hub));
-  ASSERT_TRUE(equipment);
-  ResultLog log;
-  equipment->SetDelegate(&log);
-  DrivaraHelper* helper = HelperOf(*equipment);
+  Session s(Hub());
+  ASSERT_TRUE(s.equipment);
+  auto& equipment = s.equipment;
+  auto& log = s.log;
+  DrivaraHelper* helper = s.helper();
   EXPECT_EQ(equipment->GetDataFrequency(), 120);
   EXPECT_EQ(equipment->GetActorCount(), 1);
   EXPECT_EQ(helper->GetHubSerialNumber(), "");
@@ -96,11 +113,11 @@ TEST(DrivaraHelperOnTheSimulator, ConnectsCollectsQueriesAndAddressesSensors) {
 // exactly: 480 instants after the collection become about 600 steps of 17 frames.
 TEST(DrivaraHelperOnTheSimulator, StreamsResampledStepsAt120ASecond) {
   auto clock = std::make_shared<suitsim::ManualDeviceClock>();
-  suitsim::Device hub(Hub(), devicetest::ShortRecording(), suitsim::openPseudoTerminal(), clock);
-  auto equipment = HubOn(PortOf(hub));
-  ASSERT_TRUE(equipment);
-  ResultLog log;
-  equipment->SetDelegate(&log);
+  Session s(Hub(), clock);
+  ASSERT_TRUE(s.equipment);
+  auto& equipment = s.equipment;
+  auto& log = s.log;
+  auto& hub = s.hub;
   FrameLog frames;
   equipment->SetAsyncDelegate(&frames);
   ASSERT_TRUE(HelperOf(*equipment)->LtsConnect());
@@ -147,14 +164,13 @@ class CompassLog : public DrivaraHelper::IAsyncCompassDataDelegate {
 };
 
 TEST(DrivaraHelperOnTheSimulator, TheSpareShowsAs163InCompassSamplesAndRates) {
-  suitsim::Device hub(Hub({1, 18}), devicetest::ShortRecording(), suitsim::openPseudoTerminal());
-  auto equipment = HubOn(PortOf(hub));
-  ASSERT_TRUE(equipment);
-  ResultLog log;
-  equipment->SetDelegate(&log);
+  Session s(Hub({1, 18}));
+  ASSERT_TRUE(s.equipment);
+  auto& equipment = s.equipment;
+  auto& log = s.log;
   FrameLog frames;
   equipment->SetAsyncDelegate(&frames);
-  DrivaraHelper* helper = HelperOf(*equipment);
+  DrivaraHelper* helper = s.helper();
   ASSERT_TRUE(helper->LtsConnect());
   ASSERT_TRUE(log.WaitFor(1));
   EXPECT_EQ(equipment->GetSensorIds(), Bytes({1, 163}));
@@ -178,19 +194,15 @@ TEST(DrivaraHelperOnTheSimulator, TheSpareShowsAs163InCompassSamplesAndRates) {
 }
 
 TEST(DrivaraHelperOnTheSimulator, ReleaseDuringTheCollectionWaitsForItAndTheRunAtStopCommands) {
-  suitsim::Device hub(Hub(), devicetest::ShortRecording(), suitsim::openPseudoTerminal());
-  auto equipment = HubOn(PortOf(hub));
-  ASSERT_TRUE(equipment);
-  ResultLog log;
-  equipment->SetDelegate(&log);
-  DrivaraHelper* helper = HelperOf(*equipment);
+  Session s(Hub());
+  ASSERT_TRUE(s.equipment);
+  auto& equipment = s.equipment;
+  auto& log = s.log;
+  auto& hub = s.hub;
+  DrivaraHelper* helper = s.helper();
   ASSERT_TRUE(helper->LtsConnect());
   ASSERT_TRUE(hub.waitFor(
-      [](const suitsim::DeviceStatus& s) {
-        return std::any_of(s.commands.begin(), s.commands.end(),
-                           [](const suitsim::HostCommand& c) { return c.name == "lts-connect"; });
-      },
-      30));
+      [](const suitsim::DeviceStatus& st) { return Has(st.commands, "lts-connect"); }, 30));
   ASSERT_TRUE(helper->Sleep());
   ASSERT_TRUE(helper->PowerOff());
   equipment->Release();  // the collection is under way

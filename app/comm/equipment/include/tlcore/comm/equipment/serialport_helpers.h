@@ -20,12 +20,18 @@ namespace internal {
 IODevice* OpenSerialPortDevice(const SerialPortDescription& port);
 void CloseSerialPortDevice(IODevice* device);
 
-class SerialportLegacyHelperImpl : public LegacyHelperImpl {
+// `FamilyHelper` (LegacyHelperImpl or DrivaraHelperImpl) over a serial port.
+template <class FamilyHelper>
+class SerialportHelperImpl : public FamilyHelper {
  public:
-  explicit SerialportLegacyHelperImpl(const SerialPortDescription& port) : port_(port) {}
+  explicit SerialportHelperImpl(const SerialPortDescription& port) : port_(port) {}
   // Stops and joins the I/O thread when Release did not.
-  ~SerialportLegacyHelperImpl() override;
-  void Release() override;
+  ~SerialportHelperImpl() override { this->StopAndJoin(); }
+  // Equipment's thread, after Stop: waits for the I/O thread, then deletes the helper.
+  void Release() override {
+    this->Join();
+    delete this;
+  }
   IODevice* CreateIODevice() override { return OpenSerialPortDevice(port_); }
   void DestroyIODevice(IODevice* device) override { CloseSerialPortDevice(device); }
   const SerialPortDescription& Port() const { return port_; }
@@ -34,18 +40,14 @@ class SerialportLegacyHelperImpl : public LegacyHelperImpl {
   SerialPortDescription port_;
 };
 
-class SerialportDrivaraHelperImpl : public DrivaraHelperImpl {
+class SerialportLegacyHelperImpl : public SerialportHelperImpl<LegacyHelperImpl> {
  public:
-  explicit SerialportDrivaraHelperImpl(const SerialPortDescription& port) : port_(port) {}
-  // Stops and joins the I/O thread when Release did not.
-  ~SerialportDrivaraHelperImpl() override;
-  void Release() override;
-  IODevice* CreateIODevice() override { return OpenSerialPortDevice(port_); }
-  void DestroyIODevice(IODevice* device) override { CloseSerialPortDevice(device); }
-  const SerialPortDescription& Port() const { return port_; }
+  using SerialportHelperImpl::SerialportHelperImpl;
+};
 
- private:
-  SerialPortDescription port_;
+class SerialportDrivaraHelperImpl : public SerialportHelperImpl<DrivaraHelperImpl> {
+ public:
+  using SerialportHelperImpl::SerialportHelperImpl;
 };
 
 }  // namespace internal

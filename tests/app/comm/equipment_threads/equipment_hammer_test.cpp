@@ -1,0 +1,113 @@
+// The equipment's frame listener replaced while the I/O thread delivers frames, and the helper's
+// synchronous reads made from another thread while tasks rewrite what they read and the thread
+// closes the device. Work is handed out in bounded steps, so no side waits for the other to be
+// scheduled fairly.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "equipment_support.h"
+#include "kmcp/frame.h"
+#include "scripted_device.h"
+
+namespace {
+
+using namespace equipmenttest;
+using tlcore::comm::DrivaraHelper;
+using tlcore::comm::kDrivaraFamily;
+using tlcore::comm::kLegacyFamily;
+
+// Counts its calls; a call after it was retired is a call that outlived its replacement.
+class Listener : public Equipment::IAsyncDelegate {
+ public:
+  void OnFrame(const std::uint8_t* data, int length) override {
+    if (retired.load()) late.fetch_add(1);
+    if (length == 37 && data[1] == 9) frames.fetch_add(1);
+  }
+  std::atomic<bool> retired{false};
+  std::atomic<int> frames{0};
+  static std::atomic<int> late;
+};
+std::atomic<int> Listener::late{0};
+
+TEST(EquipmentHammer, AReplacedFrameListenerIsNeverCalledAgain) {
+  constexpr int kRounds = 200, kFramesPerRound = 8;
+  auto device = std::make_shared<FakeDevice>();
+  auto equipment = FakeEquipment(kLegacyFamily, device);
+  ASSERT_TRUE(equipment);
+  Listener::late = 0;
+  int delivered = 0;
+  std::uint8_t sequence = 0;
+  Listener* current = nullptr;
+  for (int round = 0; round < kRounds; ++round) {
+    Bytes chunk;
+    for (int i = 0; i < kFramesPerRound; ++i) {
+      const Bytes frame = protocoltest::Motion(1 + i % 3, ++sequence);
+      chunk.insert(chunk.end(), frame.begin(), frame.end());
+    }
+    device->Feed(chunk);
+    // Every third round unplugs the listener; a new one comes in the next round.
+    Listener* next = round % 3 == 2 ? nullptr : new Listener;
+    equipment->SetAsyncDelegate(next);
+    if (current) {
+      current->retired = true;
+      delivered += current->frames.load();
+      delete current;  // what a listener does at unplug
+    }
+    current = next;
+  }
+  equipment->SetAsyncDelegate(nullptr);
+  if (current) {
+    delivered += current->frames.load();
+    delete current;
+  }
+  equipment->Release();
+  EXPECT_EQ(Listener::late.load(), 0);
+  EXPECT_GT(delivered, 0);
+}
+
+// Answers the connect with three sensors, the spare among them, and everything else as done.
+Bytes AnswerConnect(const Bytes& frame) {
+  using namespace protocoltest;
+  const std::uint8_t s = frame[kmcp::kSequenceOffset];
+  const bool connect = frame[6] == 0x03 && frame[7] == 0x01;  // row 8: 01 03 01
+  return connect ? Join({Ack(s), Result(s, 1, 7, 3), Data(s, 0x75, {1, 18, 19})})
+                 : Join({Ack(s), Result(s, 0, 0, 0)});
+}
+
+TEST(EquipmentHammer, SynchronousReadsWhileTasksRefillAndTheDeviceCloses) {
+  constexpr int kConnects = 40, kReads = 4000;
+  auto device = std::make_shared<FakeDevice>();
+  device->answer = AnswerConnect;
+  auto equipment = FakeEquipment(kDrivaraFamily, device);
+  ASSERT_TRUE(equipment);
+  auto* helper = static_cast<DrivaraHelper*>(equipment->GetHelper());
+  for (int i = 0; i < kConnects; ++i) ASSERT_TRUE(helper->Connect());
+
+  std::atomic<int> reads{0}, wrong{0};
+  std::thread reader([&] {
+    const Bytes listed = {1, 163, 19};
+    float rates[255];
+    for (int i = 0; i < kReads; ++i) {
+      const Bytes online = helper->GetOnlineSensorIds();
+      if (!online.empty() && online != listed) wrong.fetch_add(1);
+      if (!helper->GetSensorIds().empty()) wrong.fetch_add(1);
+      if (!helper->GetHubSerialNumber().empty()) wrong.fetch_add(1);
+      helper->GetHubCommunicationFrequency();
+      equipment->GetReceivingRates(rates, 1, 20);
+      reads.fetch_add(1);
+    }
+  });
+  // Stop halfway through the reads: the I/O thread then closes the device and drops its
+  // protocol while the reader goes on.
+  ASSERT_TRUE(WaitFor([&] { return reads.load() >= kReads / 2; }, 120));
+  equipment->RequestStop();
+  reader.join();
+  equipment->Release();
+  WaitFor([] { return false; }, 0);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(reads.load(), kReads);
+}
+
+}  // namespace
