@@ -101,12 +101,19 @@ TEST(EquipmentHammer, SynchronousReadsWhileTasksRefillAndTheDeviceCloses) {
   });
   // Stop halfway through the reads: the I/O thread then closes the device and drops its
   // protocol while the reader goes on.
-  ASSERT_TRUE(WaitFor([&] { return reads.load() >= kReads / 2; }, 120));
+  // Without running the event loop: Qt hands queued results over under locks the sanitizer does
+  // not see, so they are taken only once the I/O thread has been joined.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (reads.load() < kReads / 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   equipment->RequestStop();
   reader.join();
   equipment->Release();
+  ResultLog log;
+  equipment->SetDelegate(&log);
   WaitFor([] { return false; }, 0);
   EXPECT_EQ(wrong.load(), 0);
+  EXPECT_LE(log.results.size(), static_cast<std::size_t>(kConnects));
   EXPECT_EQ(reads.load(), kReads);
 }
 
