@@ -1,9 +1,12 @@
 #include "drivara_helper_impl_private.h"
 
+#include <QMap>
+#include <QMetaType>
 #include <QVector>
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <mutex>
 
 #include "kmcp/commands.h"
 #include "kmcp/frame.h"
@@ -86,7 +89,17 @@ void PowerGate::Acquire() {
 
 DrivaraHelperImplPrivate::DrivaraHelperImplPrivate(DrivaraHelperImpl* owner,
                                                    EquipmentImpl* equipment)
-    : BaseHelperImplPrivate(equipment), owner_(owner) {}
+    : BaseHelperImplPrivate(equipment), owner_(owner) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // What the Drivara operations may carry through queued calls.
+    tlcore::comm::RegisterDeviceRecordTypes();
+    qRegisterMetaType<QVector<double>>("QVector<double>");
+    qRegisterMetaType<DrivaraHelper::IAsyncCompassDataDelegate*>(
+        "tlcore::comm::DrivaraHelper::IAsyncCompassDataDelegate*");
+    qRegisterMetaType<QMap<KMCP_SENSORID, quint32>>("QMap<KMCP_SENSORID, quint32>");
+  });
+}
 
 std::unique_ptr<Protocol> DrivaraHelperImplPrivate::CreateProtocol(IODevice* device) {
   auto protocol = std::make_unique<DrivaraProtocol>(device);
