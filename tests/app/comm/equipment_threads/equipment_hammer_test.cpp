@@ -37,7 +37,6 @@ TEST(EquipmentHammer, AReplacedFrameListenerIsNeverCalledAgain) {
   auto equipment = FakeEquipment(kLegacyFamily, device);
   ASSERT_TRUE(equipment);
   Listener::late = 0;
-  int delivered = 0;
   std::uint8_t sequence = 0;
   Listener* current = nullptr;
   for (int round = 0; round < kRounds; ++round) {
@@ -52,19 +51,26 @@ TEST(EquipmentHammer, AReplacedFrameListenerIsNeverCalledAgain) {
     equipment->SetAsyncDelegate(next);
     if (current) {
       current->retired = true;
-      delivered += current->frames.load();
       delete current;  // what a listener does at unplug
     }
     current = next;
   }
-  equipment->SetAsyncDelegate(nullptr);
   if (current) {
-    delivered += current->frames.load();
+    equipment->SetAsyncDelegate(nullptr);
+    current->retired = true;
     delete current;
   }
+  // A last listener sees frames fed after it came: the road is still open after the swaps.
+  Listener last;
+  equipment->SetAsyncDelegate(&last);
+  device->Feed(protocoltest::Motion(1, ++sequence));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (last.frames.load() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  equipment->SetAsyncDelegate(nullptr);
   equipment->Release();
   EXPECT_EQ(Listener::late.load(), 0);
-  EXPECT_GT(delivered, 0);
+  EXPECT_GT(last.frames.load(), 0);
 }
 
 // Answers the connect with three sensors, the spare among them, and everything else as done.
