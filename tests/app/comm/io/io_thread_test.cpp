@@ -1,5 +1,7 @@
 // The I/O thread's order of work, with a fake delegate and a clock the tests move by hand: what
 // runs, in which order, and what a stop leaves unrun.
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -7,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -208,7 +211,10 @@ TEST(IOThread, RunsItsTasksInOrder) {
 TEST(IOThread, JoinFromItsOwnThreadIsAnError) {
   Rig rig;
   std::error_code error;
+  std::promise<void> started;  // the thread object is whole only once Start has returned
+  std::shared_future<void> startReturned = started.get_future().share();
   rig.thread.Post([&] {
+    startReturned.wait();
     try {
       rig.thread.Join();
     } catch (const std::system_error& e) {
@@ -217,6 +223,7 @@ TEST(IOThread, JoinFromItsOwnThreadIsAnError) {
     rig.thread.Stop();
   });
   rig.thread.Start();
+  started.set_value();
   EXPECT_TRUE(rig.thread.Join());
   EXPECT_EQ(error, std::errc::resource_deadlock_would_occur);
 }
