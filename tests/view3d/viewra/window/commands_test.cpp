@@ -154,6 +154,11 @@ TEST_F(Commands, EscapeInTheViewLeavesFullScreenOnce) {
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
   QApplication::sendEvent(gl, &escape);
   drawFrame();  // the views see the key and hand it to the window
+  // Leaving full screen is a round trip through the X server: wait (generously) until it is done.
+  QElapsedTimer waited;
+  waited.start();
+  while ((host->isFullScreen() || !host->isVisible()) && waited.elapsed() < 20000)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
   settle();
   EXPECT_EQ(host->exits, 1);
   EXPECT_EQ(host->windowType(), Qt::SubWindow);
