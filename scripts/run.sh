@@ -5,4 +5,4 @@ set -euo pipefail
 build_dir=${1:-build/release}
 output="$build_dir/../demo-output"
 rm -rf "$output"
-exec "$build_dir/solver/demo/ckdemo" --output "$output" "${@:2}"
+exec "$build_dir/tools/demo/ckdemo" --output "$output" "${@:2}"

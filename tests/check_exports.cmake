@@ -1,5 +1,7 @@
-# Fails unless a shared library exports exactly the expected functions.
+# Fails unless a shared library exports exactly the expected functions: those named in EXPECTED
+# and, when HEADERS is given, every function declared there with API_MACRO at the start of a line.
 #   cmake -DNM=<nm> -DLIBRARY=<path> "-DEXPECTED=name;name..." -P check_exports.cmake
+#   cmake -DNM=<nm> -DLIBRARY=<path> "-DHEADERS=a.h;b.h" -DAPI_MACRO=<macro> -P check_exports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -13,7 +15,22 @@ foreach(line IN LISTS lines)
 endforeach()
 list(SORT names)
 set(expected ${EXPECTED})
+foreach(header IN LISTS HEADERS)
+  file(READ ${header} text)
+  string(REGEX MATCHALL "\n${API_MACRO} [^;({}#]*\\(" declarations "${text}")
+  foreach(declaration IN LISTS declarations)
+    string(REGEX REPLACE "^.*[ *]([A-Za-z_][A-Za-z0-9_]*)\\($" "\\1" name "${declaration}")
+    list(APPEND expected ${name})
+  endforeach()
+endforeach()
+if(NOT expected)
+  message(FATAL_ERROR "no expected exports given")
+endif()
 list(SORT expected)
 if(NOT names STREQUAL expected)
-  message(FATAL_ERROR "exported: ${names}\nexpected: ${expected}")
+  set(extra ${names})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${names})
+  message(FATAL_ERROR "exported but not expected: ${extra}\nexpected but not exported: ${missing}")
 endif()

@@ -63,8 +63,8 @@ TEST_P(Scorecard, SolvedMotionFollowsTheClip) {
   // Orientations as a player sees them: the BVH data frames' channels through the hierarchy.
   const e2e::Scores s = e2e::score(rec, session, e2e::RotationSource::kBvh);
   std::cout << c << "\n" << e2e::formatScores(s);
-  // The same from the solver's quaternions and the calibration, turned as the converter is
-  // specified to: the BVH output loses nothing on its way.
+  // The same from the solver's quaternions and the calibration, turned as the BVH converter
+  // turns them: the BVH output loses nothing on its way.
   const e2e::Scores solver = e2e::score(rec, session, e2e::RotationSource::kSolver);
   ASSERT_EQ(solver.segments.size(), s.segments.size());
   for (size_t i = 0; i < s.segments.size(); ++i) {

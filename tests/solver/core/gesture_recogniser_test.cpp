@@ -41,7 +41,7 @@ Track operator+(Track a, const Track& b) {
 Track doubleTap() { return Track{knock()} + rest(12) + Track{knock()} + rest(13); }
 constexpr int kDoubleTapFrames = 27;
 
-// The flick of Part of the detector's contract: x rates 5, 14, 20, 9 then 20 still frames.
+// The flick the detector fires on: x rates 5, 14, 20, 9, then 20 still frames.
 Track fire() {
   Track t{rateX(5), rateX(14), rateX(20), rateX(9)};
   return t + Track(20, rateX(0));
