@@ -47,6 +47,17 @@ class RecordingBackend : public HostBackend {
   void stopDevices() override { calls.push_back("stopDevices"); }
   void releaseSolver() override { calls.push_back("releaseSolver"); }
   bool hasDeviceActor() const override { return deviceActor; }
+  QStringList actorsWithoutCombination() const override { return withoutCombination; }
+  std::list<tlsdk::ParameterActor> parameterActors() const override { return actors; }
+  bool startRecording(const QString& path) override {
+    calls.push_back("startRecording " + path.toStdString());
+    return recordingStarts;
+  }
+  bool stopRecording() override {
+    calls.push_back("stopRecording");
+    if (onStopRecording) onStopRecording();
+    return true;
+  }
   QString libraryVersion() const override { return version; }
 
   std::vector<std::string> calls;
@@ -56,6 +67,10 @@ class RecordingBackend : public HostBackend {
   std::function<void()> onStartDevices;
   bool acceptsRecordings = true;
   bool deviceActor = false;
+  QStringList withoutCombination;
+  std::list<tlsdk::ParameterActor> actors;
+  bool recordingStarts = true;
+  std::function<void()> onStopRecording;
   QString openPath;
   QString version;
   // Whether the window had finished its menus when playback was prepared.
