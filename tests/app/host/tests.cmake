@@ -35,3 +35,9 @@ if(TARGET test_app_host_application)
     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:tk_app_companion>
       $<TARGET_FILE_DIR:test_app_host_application>/wizard)
 endif()
+
+# The frame over the solver layer: against the library's test double (the calls it makes) and
+# against the library itself (the application's whole life with a recording).
+# The double is a target of the solver layer's tests (tests/app/solver).
+tk_add_test_folder(test_app_host_solver_backend ${CMAKE_CURRENT_LIST_DIR}/solver_backend
+  MAIN tk_host_test_main tk_host_solver_base tk_cklib_double)
