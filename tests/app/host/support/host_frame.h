@@ -89,6 +89,8 @@ class HostFrame {
   // Resets the settings store, installs the module table, then runs Initialize, makes the main
   // window, SetMainWindow, shows the window and, when start is set, Start.
   explicit HostFrame(bool start = true, tlsdk::ModuleTable modules = tlsdk::standardModuleTable());
+  // The same over another backend; backend() is then not to be used.
+  HostFrame(bool start, tlsdk::ModuleTable modules, std::unique_ptr<HostBackend> backend);
   // Shutdown, the window deleted, Release.
   ~HostFrame();
 
@@ -108,13 +110,17 @@ class HostFrame {
   QDir scratch() const;
 
  private:
-  RecordingBackend* backend_;
+  RecordingBackend* backend_;  // null over another backend
   MainWindow* window_ = nullptr;
   std::deque<int> answers_;
   std::deque<std::function<int(QDialog&)>> drivers_;
   std::vector<ShownBox> boxes_;
   QString scratch_;
 };
+
+// Runs the tests (gtest already initialised) under a TellurApplication made from these arguments,
+// on the offscreen platform with a temporary home; the test programs' main.
+int runUnderApplication(int argc, char** argv);
 
 // Empties the application's settings store, with the welcome dialog and the quick-start guide
 // switched off: they would open over every test.
