@@ -1,12 +1,18 @@
 #include "capture/vt_motion_capture_form.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "capture/q_tool_bar_ex.h"
 #include "host/language_manager.h"
 #include "host/tellur_application.h"
 #include "host/vt_gui_manager.h"
+#include "host/vt_recent_recorder.h"
+#include "tlsdk/device_parameter_store.h"
+#include "tlsdk/tl_application.h"
 
 VTMotionCaptureForm::VTMotionCaptureForm(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags) {
@@ -46,18 +52,63 @@ void VTMotionCaptureForm::InsertCentralWidget(QWidget* widget) {
   contentLayout_->insertWidget(0, widget);
 }
 
-// A recording needs a device actor. Past that check the recording is the solver layer's raw
-// export, which this form starts once that layer is attached; until then nothing starts.
-bool VTMotionCaptureForm::BeginRecord(const QString&) {
-  TellurApplication* app = TellurApplication::instance();
-  if (app && !app->backend()->hasDeviceActor() && app->guiManager()) {
-    app->guiManager()->messageBox(tr("There is no device connecting."), 2);
-  }
-  return false;
+// The sidecar of a recording: the path with its last four characters (".raw") replaced.
+static QString parameterFilePath(const QString& rawFilePath) {
+  return rawFilePath.left(rawFilePath.size() - 4) + ".xml";
 }
 
-// Ends only a recording that BeginRecord started.
-void VTMotionCaptureForm::EndRecord() {}
+bool VTMotionCaptureForm::BeginRecord(const QString& rawFilePath) {
+  TellurApplication* app = TellurApplication::instance();
+  if (!app || !app->guiManager() || recording_) return false;
+  VTGuiManager* gui = app->guiManager();
+  HostBackend* backend = app->backend();
+  if (!backend->hasDeviceActor()) {
+    gui->messageBox(tr("There is no device connecting."), 2);
+    return false;
+  }
+  const QStringList unsupported = backend->actorsWithoutCombination();
+  if (!unsupported.isEmpty()) {
+    gui->messageBox(
+        tr("Recording can not start, because actor %1 is not in a supported combination mode.")
+            .arg(unsupported.first()),
+        2);
+    return false;
+  }
+  if (gui->messageBox(
+          tr("Some paremeters will be locked during recording, are you ready to record?"), 1) ==
+      QMessageBox::No) {
+    return false;
+  }
+  // The record-settings dialog that names a recording comes with the capture tool bar; until
+  // then a recording needs its path.
+  if (rawFilePath.isEmpty() || !backend->startRecording(rawFilePath)) return false;
+  recording_ = true;
+  recordPath_ = rawFilePath;
+  app->setRecordState(1);
+  emit OnBeginRecord(rawFilePath);
+  if (tlsdk::TLApplication* framework = app->framework()) {
+    framework->deviceParameters()->exportTo(backend->parameterActors(),
+                                            parameterFilePath(rawFilePath));
+  }
+  return true;
+}
+
+void VTMotionCaptureForm::EndRecord() {
+  TellurApplication* app = TellurApplication::instance();
+  if (!recording_ || !app) return;
+  app->setRecordState(2);
+  app->backend()->stopRecording();
+  recording_ = false;
+  const QString path = recordPath_;
+  recordPath_.clear();
+  VTRecentRecorder* recent = app->recentRecorder();
+  const QFileInfo file(path);
+  if (recent && file.absoluteDir() != recent->workDirectory()) {
+    recent->openWorkDirectory(file.absolutePath(), file.fileName());
+  }
+  app->setRecordState(0);
+  emit OnEndRecord(path);
+}
 
 void VTMotionCaptureForm::OnTranslate() {
   for (const auto& setText : textFunctions_) setText();

@@ -1,5 +1,11 @@
+#include <algorithm>
+#include <functional>
+
 #include <QBoxLayout>
+#include <QDomDocument>
 #include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -8,7 +14,10 @@
 #include "capture/vt_motion_capture_form.h"
 #include "host/main_window.h"
 #include "host/tellur_application.h"
+#include "host/vt_recent_recorder.h"
 #include "host_frame.h"
+#include "tlsdk/device_parameter_store.h"
+#include "tlsdk/tl_application.h"
 
 namespace {
 
@@ -57,6 +66,137 @@ TEST(CaptureForm, RecordingNeedsADevice) {
   EXPECT_FALSE(form->IsRecording());
   form->EndRecord();
   EXPECT_EQ(frame.app()->recordState(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using tlsdk::ParameterActor;
+
+ParameterActor deviceActor(int index) {
+  ParameterActor actor;
+  actor.avatarIndex = index;
+  actor.deviceFamily = 0;
+  actor.combinationMode = 2;
+  return actor;
+}
+
+// Every refusal leaves the form idle, starts nothing and writes nothing beside the recording.
+TEST(CaptureForm, RecordingRefusals) {
+  struct Row {
+    const char* name;
+    std::function<void(HostFrame&)> setUp;
+    QString path;
+    QStringList boxes;
+    bool startAsked;
+  };
+  const QString kQuestion =
+      "Some paremeters will be locked during recording, are you ready to record?";
+  const Row rows[] = {
+      {"an actor without a supported combination",
+       [](HostFrame& f) {
+         f.backend().deviceActor = true;
+         f.backend().withoutCombination = QStringList{"Char01", "Char02"};
+       },
+       "take.raw",
+       {"Recording can not start, because actor Char01 is not in a supported combination mode."},
+       false},
+      {"the user declines",
+       [](HostFrame& f) {
+         f.backend().deviceActor = true;
+         f.answer(QMessageBox::No);
+       },
+       "take.raw",
+       {kQuestion},
+       false},
+      {"no path to record into",
+       [](HostFrame& f) { f.backend().deviceActor = true; },
+       "",
+       {kQuestion},
+       false},
+      {"the recording cannot start",
+       [](HostFrame& f) {
+         f.backend().deviceActor = true;
+         f.backend().recordingStarts = false;
+       },
+       "take.raw",
+       {kQuestion},
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HostFrame frame;
+    row.setUp(frame);
+    VTMotionCaptureForm* form = frame.window()->captureForm();
+    QSignalSpy begun(form, &VTMotionCaptureForm::OnBeginRecord);
+    const QString path = row.path.isEmpty() ? QString() : frame.scratch().filePath(row.path);
+    EXPECT_FALSE(form->BeginRecord(path));
+    EXPECT_EQ(frame.boxTexts(), row.boxes);
+    EXPECT_FALSE(form->IsRecording());
+    EXPECT_EQ(frame.app()->recordState(), 0);
+    EXPECT_EQ(begun.count(), 0);
+    const auto& calls = frame.backend().calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "startRecording " + path.toStdString()),
+              row.startAsked ? 1 : 0);
+    EXPECT_FALSE(frame.scratch().exists("take.xml"));
+  }
+}
+
+// A recording runs from BeginRecord to EndRecord with the record states 1, 2 and 0, writes every
+// actor's device parameters beside itself and makes its folder the work directory.
+TEST(CaptureForm, RecordingStartsAndEnds) {
+  HostFrame frame;
+  hosttest::RecordingBackend& backend = frame.backend();
+  backend.deviceActor = true;
+  backend.actors = {deviceActor(0), deviceActor(1)};
+  // The two devices' own parameters, as the parameter panels leave them.
+  tlsdk::DeviceParameterStore* store = frame.app()->framework()->deviceParameters();
+  for (int i = 0; i < 2; ++i) {
+    store->beginWrite(deviceActor(i));
+    store->setInt("hipH", 10 + i);
+    store->endWrite();
+  }
+  QDir takes = frame.scratch();
+  ASSERT_TRUE(takes.mkpath("takes"));
+  takes.cd("takes");
+  const QString path = takes.filePath("take.raw");
+
+  VTMotionCaptureForm* form = frame.window()->captureForm();
+  QSignalSpy begun(form, &VTMotionCaptureForm::OnBeginRecord);
+  QSignalSpy ended(form, &VTMotionCaptureForm::OnEndRecord);
+  ASSERT_TRUE(form->BeginRecord(path));
+  EXPECT_TRUE(form->IsRecording());
+  EXPECT_EQ(frame.app()->recordState(), 1);
+  ASSERT_EQ(begun.count(), 1);
+  EXPECT_EQ(begun.at(0).at(0).toString(), path);
+  EXPECT_FALSE(form->BeginRecord(path)) << "one recording at a time";
+
+  QDomDocument sidecar;
+  ASSERT_TRUE(sidecar.setContent(hosttest::readAll(takes.filePath("take.xml"))));
+  const QDomNodeList actorElements = sidecar.documentElement().elementsByTagName("actor");
+  ASSERT_EQ(actorElements.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const QDomElement actor = actorElements.at(i).toElement();
+    EXPECT_EQ(actor.attribute("index"), QString::number(i));
+    EXPECT_EQ(actor.firstChildElement("param").attribute("key"), "hipH");
+    EXPECT_EQ(actor.firstChildElement("param").text(), QString::number(10 + i));
+  }
+
+  int stateWhileStopping = -1;
+  backend.onStopRecording = [&] { stateWhileStopping = frame.app()->recordState(); };
+  form->EndRecord();
+  EXPECT_EQ(stateWhileStopping, 2);
+  EXPECT_EQ(frame.app()->recordState(), 0);
+  EXPECT_FALSE(form->IsRecording());
+  ASSERT_EQ(ended.count(), 1);
+  EXPECT_EQ(ended.at(0).at(0).toString(), path);
+  EXPECT_EQ(frame.app()->recentRecorder()->workDirectory(), takes);
+
+  form->EndRecord();
+  EXPECT_EQ(ended.count(), 1) << "nothing runs any more";
+  const auto& calls = backend.calls;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "stopRecording"), 1);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 # Tests of the application host. Those that need the application object run under its own entry
 # point (support/host_test_main.cpp): a TellurApplication on the offscreen platform in a temporary
 # home.
-add_library(tk_host_test_main STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/support/host_test_main.cpp
+add_library(tk_host_test_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/support/application_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/host_frame.cpp)
-target_include_directories(tk_host_test_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/support)
-target_link_libraries(tk_host_test_main PUBLIC tk_host GTest::gtest PRIVATE tk_options)
+target_include_directories(tk_host_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/support)
+target_link_libraries(tk_host_test_support PUBLIC tk_host GTest::gtest PRIVATE tk_options)
+add_library(tk_host_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/support/host_test_main.cpp)
+target_link_libraries(tk_host_test_main PUBLIC tk_host_test_support PRIVATE tk_options)
 
 tk_add_test_folder(test_app_host_tables ${CMAKE_CURRENT_LIST_DIR}/tables tk_host_tables CkLib Qt5::Gui)
 tk_add_test_folder(test_app_host_version ${CMAKE_CURRENT_LIST_DIR}/version MAIN core tk_host)
@@ -35,3 +37,14 @@ if(TARGET test_app_host_application)
     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:tk_app_companion>
       $<TARGET_FILE_DIR:test_app_host_application>/wizard)
 endif()
+
+# The frame over the solver layer: against the library's test double (the calls it makes) and
+# against the library itself (the application's whole life with a recording).
+# The double is a target of the solver layer's tests (tests/app/solver).
+tk_add_test_folder(test_app_host_solver_backend ${CMAKE_CURRENT_LIST_DIR}/solver_backend
+  MAIN tk_host_test_main tk_host_solver_base tk_cklib_double)
+add_library(tk_host_recording_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/support/recording_main.cpp)
+target_link_libraries(tk_host_recording_test_main PUBLIC tk_host_test_support
+  PRIVATE tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers tk_options)
+tk_add_test_folder(test_app_host_solver_library ${CMAKE_CURRENT_LIST_DIR}/solver_library
+  MAIN tk_host_recording_test_main tk_host_solver Qt5::Test)

@@ -26,10 +26,13 @@ class VTMotionCaptureForm : public QWidget {
   // At index 0 of the content row, left of the capture tool bar.
   void InsertCentralWidget(QWidget* widget);
 
-  // Refused with a warning while no device actor exists. An empty path lets the user choose the
-  // folder and name.
+  // Starts recording every actor's device data into rawFilePath: refused with a warning while no
+  // device actor exists or one has no supported sensor combination, and when the user declines
+  // the question. Once started: record state 1, OnBeginRecord, and every actor's device
+  // parameters written beside the recording (same name, ".xml").
   bool BeginRecord(const QString& rawFilePath);
-  // Ends the running recording; nothing when none runs.
+  // Ends the running recording: record state 2, the file put in place, its folder made the work
+  // directory when it is another, record state 0, OnEndRecord. Nothing when none runs.
   void EndRecord();
   bool IsRecording() const { return recording_; }
 
@@ -48,6 +51,7 @@ class VTMotionCaptureForm : public QWidget {
   QVBoxLayout* formLayout_ = nullptr;
   QHBoxLayout* contentLayout_ = nullptr;
   bool recording_ = false;
+  QString recordPath_;  // the running recording's path
   QToolBar* sceneToolBar_ = nullptr;
   std::vector<std::function<void()>> textFunctions_;
 };

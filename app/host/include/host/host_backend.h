@@ -5,6 +5,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <list>
+
+#include "tlsdk/device_parameter_store.h"
 
 class HostBackend {
  public:
@@ -38,6 +43,19 @@ class HostBackend {
   // Whether any actor is bound to a live device (closing asks first; recording and calibration
   // need one).
   virtual bool hasDeviceActor() const { return false; }
+  // The names of the device actors whose sensors form no combination the solver supports; a
+  // recording cannot start while there is one.
+  virtual QStringList actorsWithoutCombination() const { return QStringList(); }
+  // Every actor as the device-parameter store knows it, in the actors' order (a recording's
+  // parameter file lists them all).
+  virtual std::list<tlsdk::ParameterActor> parameterActors() const { return {}; }
+
+  // The capture form's recording: starts writing every actor's incoming device data (false when
+  // nothing could start), and stops it, putting the file at the path given to startRecording
+  // (false when it could not be put there).
+  virtual bool startRecording(const QString& /*rawFilePath*/) { return false; }
+  virtual bool stopRecording() { return false; }
+
   // The solving library's version, "major.minor.build.revision"; empty without a library.
   virtual QString libraryVersion() const { return QString(); }
 };

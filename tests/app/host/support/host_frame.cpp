@@ -35,15 +35,17 @@ void resetSettingsStore() {
   store.sync();
 }
 
-HostFrame::HostFrame(bool start, tlsdk::ModuleTable modules) {
+HostFrame::HostFrame(bool start, tlsdk::ModuleTable modules)
+    : HostFrame(start, std::move(modules), std::make_unique<RecordingBackend>()) {}
+
+HostFrame::HostFrame(bool start, tlsdk::ModuleTable modules, std::unique_ptr<HostBackend> backend) {
   TellurApplication* application = TellurApplication::instance();
   resetSettingsStore();
   scratch_ =
       QDir::temp().filePath("host-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces));
   QDir().mkpath(scratch_);
 
-  auto backend = std::make_unique<RecordingBackend>();
-  backend_ = backend.get();
+  backend_ = dynamic_cast<RecordingBackend*>(backend.get());
   application->setBackend(std::move(backend));
   application->setModuleTable(std::move(modules));
   application->Initialize();

@@ -47,6 +47,17 @@ class RecordingBackend : public HostBackend {
   void stopDevices() override { calls.push_back("stopDevices"); }
   void releaseSolver() override { calls.push_back("releaseSolver"); }
   bool hasDeviceActor() const override { return deviceActor; }
+  QStringList actorsWithoutCombination() const override { return withoutCombination; }
+  std::list<tlsdk::ParameterActor> parameterActors() const override { return actors; }
+  bool startRecording(const QString& path) override {
+    calls.push_back("startRecording " + path.toStdString());
+    return recordingStarts;
+  }
+  bool stopRecording() override {
+    calls.push_back("stopRecording");
+    if (onStopRecording) onStopRecording();
+    return true;
+  }
   QString libraryVersion() const override { return version; }
 
   std::vector<std::string> calls;
@@ -56,6 +67,10 @@ class RecordingBackend : public HostBackend {
   std::function<void()> onStartDevices;
   bool acceptsRecordings = true;
   bool deviceActor = false;
+  QStringList withoutCombination;
+  std::list<tlsdk::ParameterActor> actors;
+  bool recordingStarts = true;
+  std::function<void()> onStopRecording;
   QString openPath;
   QString version;
   // Whether the window had finished its menus when playback was prepared.
@@ -74,6 +89,8 @@ class HostFrame {
   // Resets the settings store, installs the module table, then runs Initialize, makes the main
   // window, SetMainWindow, shows the window and, when start is set, Start.
   explicit HostFrame(bool start = true, tlsdk::ModuleTable modules = tlsdk::standardModuleTable());
+  // The same over another backend; backend() is then not to be used.
+  HostFrame(bool start, tlsdk::ModuleTable modules, std::unique_ptr<HostBackend> backend);
   // Shutdown, the window deleted, Release.
   ~HostFrame();
 
@@ -93,13 +110,17 @@ class HostFrame {
   QDir scratch() const;
 
  private:
-  RecordingBackend* backend_;
+  RecordingBackend* backend_;  // null over another backend
   MainWindow* window_ = nullptr;
   std::deque<int> answers_;
   std::deque<std::function<int(QDialog&)>> drivers_;
   std::vector<ShownBox> boxes_;
   QString scratch_;
 };
+
+// Runs the tests (gtest already initialised) under a TellurApplication made from these arguments,
+// on the offscreen platform with a temporary home; the test programs' main.
+int runUnderApplication(int argc, char** argv);
 
 // Empties the application's settings store, with the welcome dialog and the quick-start guide
 // switched off: they would open over every test.

@@ -1,0 +1,212 @@
+#include "host/solver_backend.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "host/data_folders.h"
+#include "host/tellur_application.h"
+#include "host/vt_recent_recorder.h"
+#include "host/vt_settings.h"
+#include "tlcore/solver/actor.h"
+#include "tlcore/solver/actor_solver.h"
+#include "tlcore/solver/actors_manager.h"
+#include "tlcore/solver/contact_editor.h"
+#include "tlcore/solver/core_solver.h"
+#include "tlcore/solver/join_sensor_map.h"
+#include "tlcore/solver/move_file.h"
+#include "tlcore/solver/origin_exporter.h"
+#include "tlcore/solver/output_pipe.h"
+#include "tlcore/solver/output_settings.h"
+#include "tlcore/solver/play_controller.h"
+
+namespace ts = tlcore::solver;
+
+namespace {
+
+// The sensor combination mode that no suit reaches (the last of the modes).
+constexpr int kUndeterminedMode = 5;
+
+ts::ActorsManager* actors() { return ts::ActorsManager::GetInstance(); }
+ts::PlayController* player() { return ts::PlayController::GetInstance(); }
+
+std::string localPath(const QString& path) { return path.toLocal8Bit().toStdString(); }
+
+int combinationModeOf(ts::Actor& actor) {
+  ts::ActorSolver* solver = actor.GetActorSolver();
+  return (solver ? solver : ts::ActorSolver::GetInstance())->GetSensorCombinationMode(&actor);
+}
+
+// Calls f for every actor of the manager, in index order.
+template <typename F>
+void forEachActor(F f) {
+  ts::ActorsManager* manager = actors();
+  for (int i = 0; i < manager->GetActorCount(); ++i) f(*manager->GetActor(i));
+}
+
+}  // namespace
+
+// The recent-file recorder hears of every file the play controller opens. The recorder itself
+// knows nothing of the solver layer; this delegate passes the path on (decoded from the local
+// 8-bit encoding the controller speaks).
+class SolverBackend::RecentFiles : public ts::PlayController::IDelegate {
+ public:
+  explicit RecentFiles(VTRecentRecorder* recorder) : recorder_(recorder) {}
+  void OnFileOpened(const std::string& path, int, ts::PlayController*) override {
+    recorder_->recordOpenedFile(QString::fromLocal8Bit(path.c_str()), true);
+  }
+
+ private:
+  VTRecentRecorder* recorder_;
+};
+
+SolverBackend::SolverBackend(const QString& programFolder) : programFolder_(programFolder) {}
+
+SolverBackend::~SolverBackend() = default;
+
+bool SolverBackend::createSolver() {
+  ts::CoreSolver* core = ts::CoreSolver::GetInstance();  // the library starts here
+  core->Initialize();
+  ts::ActorSolver::GetInstance()->Initialize();
+  actors()->Initialize();
+  ts::ContactEditor::GetInstance();
+  ts::OutputPipe::GetInstance()->Initialize();
+  ts::OutputSettings::GetInstance();
+  return true;
+}
+
+void SolverBackend::initializePlayback() {
+  player()->Initialize();
+  TellurApplication* app = TellurApplication::instance();
+  if (app && app->recentRecorder() && !recentFiles_) {
+    recentFiles_ = std::make_unique<RecentFiles>(app->recentRecorder());
+    player()->AddDelegate(recentFiles_.get());
+  }
+}
+
+void SolverBackend::applySolverSettings() {
+  ts::CoreSolver* core = ts::CoreSolver::GetInstance();
+  const std::string dataFolder =
+      localPath(QDir::toNativeSeparators(makeDirectoryPath(appDataDirectory(), {"CoreSolver"})));
+  core->SetDataFolders(dataFolder.c_str(), dataFolder.c_str());
+
+  // A map file beside the program replaces the built-in map; without one the built-in map stays.
+  const QDir folder(programFolder_.isNull() ? QCoreApplication::applicationDirPath()
+                                            : programFolder_);
+  ts::JoinSensorMap tamber;
+  if (tamber.Load(localPath(folder.filePath("TamberJoinSensorMap.xml")))) {
+    core->SetTamberJoinSensorMap(tamber);
+  }
+  ts::JoinSensorMap legacy;
+  if (legacy.Load(localPath(folder.filePath("LegacyJoinSensorMap.xml")))) {
+    core->SetLegacyJoinSensorMap(legacy);
+  }
+
+  TellurApplication* app = TellurApplication::instance();
+  if (!app || !app->settings()) return;
+  const VTSettings& settings = *app->settings();
+  // The finger constraint is the expert's choice; everyone else solves fingers in game mode.
+  core->EnableGameModeForFingers(true);
+  core->SetFeetContactOptimizationLevel(
+      settings.value("Settings/Advanced/contactOptLevel", 2).toInt());
+
+  ts::OutputSettings* output = ts::OutputSettings::GetInstance();
+  const int rotation = settings.intValue("Settings/OutputFormat/Rotation", 1);
+  const bool displacement = settings.boolValue("Settings/OutputFormat/Displacement", true);
+  const bool reference = settings.boolValue("Settings/OutputFormat/Reference", false);
+  output->SetBvhDataFormat(displacement, rotation);
+  output->SetBvhDataWithReference(reference);
+  output->SetCalculatedQuaternionDataType(
+      settings.intValue("Settings/OutputFormat/CalcQuaternion", 0));
+  output->SetCalculatedAccelerationDataType(
+      settings.intValue("Settings/OutputFormat/CalcAcceleration", 0));
+  output->SetCalculatedGyroDataType(settings.intValue("Settings/OutputFormat/CalcGyro", 0));
+  output->SetDataOutputFrequencyRatio(settings.intValue("Settings/OutputFormat/Freq", 1));
+  // Hub-family device actors reconnect here once the device bridge gives equipment its actors.
+}
+
+bool SolverBackend::isRecordingOpen(const QString& path) const {
+  if (player()->GetFileKind() == ts::PlayController::kNoFile) return false;
+  std::string open;
+  player()->GetFilePath(open);
+  return !open.empty() && QFileInfo(QString::fromLocal8Bit(open.c_str())) == QFileInfo(path);
+}
+
+bool SolverBackend::openRecording(const QString& path) {
+  return player()->Open(localPath(path), true);
+}
+
+void SolverBackend::closeRecording() { player()->Close(ts::PlayController::kCloseForNextFile); }
+
+void SolverBackend::releaseSolver() {
+  if (!exportPath_.empty()) stopRecording();
+  ts::PlayController* controller = player();
+  controller->Close(ts::PlayController::kCloseForLiveWork);
+  if (recentFiles_) {
+    controller->RemoveDelegate(recentFiles_.get());
+    recentFiles_.reset();
+  }
+  actors()->Uninitialize();
+  ts::OutputPipe::GetInstance()->Release();
+  controller->Uninitialize();
+  ts::CoreSolver::GetInstance()->Release();  // the player, then the library
+}
+
+bool SolverBackend::hasDeviceActor() const {
+  bool found = false;
+  forEachActor([&found](ts::Actor& actor) { found |= actor.GetKind() == ts::Actor::kDeviceActor; });
+  return found;
+}
+
+QStringList SolverBackend::actorsWithoutCombination() const {
+  QStringList names;
+  forEachActor([&names](ts::Actor& actor) {
+    if (actor.GetKind() == ts::Actor::kDeviceActor &&
+        combinationModeOf(actor) == kUndeterminedMode) {
+      names << QString::fromStdString(actor.GetName());
+    }
+  });
+  return names;
+}
+
+std::list<tlsdk::ParameterActor> SolverBackend::parameterActors() const {
+  std::list<tlsdk::ParameterActor> list;
+  forEachActor([&list](ts::Actor& actor) { list.push_back(parameterActorOf(actor)); });
+  return list;
+}
+
+bool SolverBackend::startRecording(const QString& rawFilePath) {
+  if (!exportPath_.empty()) return false;
+  exportPath_ = ts::internal::OriginExporter().ExportRawData();
+  if (exportPath_.empty()) return false;
+  recordPath_ = rawFilePath;
+  return true;
+}
+
+bool SolverBackend::stopRecording() {
+  if (exportPath_.empty()) return false;
+  ts::internal::OriginExporter().StopExportRawData();
+  const bool moved = ts::internal::MoveFile(exportPath_, localPath(recordPath_));
+  exportPath_.clear();
+  recordPath_.clear();
+  return moved;
+}
+
+QString SolverBackend::libraryVersion() const {
+  const std::uint16_t* v = ts::CoreSolver::GetInstance()->GetLibVersion();
+  return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
+}
+
+tlsdk::ParameterActor parameterActorOf(ts::Actor& actor) {
+  tlsdk::ParameterActor record;
+  record.avatarIndex = actor.GetAvatarIndex();
+  record.combinationMode = combinationModeOf(actor);
+  if (actor.GetKind() == ts::Actor::kFileActor) {
+    record.source = tlsdk::ParameterActor::Source::kRecording;
+    record.deviceFamily = actor.GetDeviceType();
+    std::string path;
+    player()->GetFilePath(path);
+    record.recordingPath = QString::fromLocal8Bit(path.c_str());
+  }
+  return record;
+}
