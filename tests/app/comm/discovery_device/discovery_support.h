@@ -16,6 +16,7 @@ namespace discoverytest {
 
 using tlcore::comm::Equipment;
 using tlcore::comm::internal::PortList;
+using tlcore::comm::internal::PortWatcher;
 using tlcore::comm::internal::SerialPortDescription;
 
 inline suitsim::DeviceOptions Options(suitsim::DeviceKind kind,
