@@ -31,6 +31,10 @@ PortList AppendExtraPorts(PortList ports, const QStringList& extraPaths) {
   return ports;
 }
 
+PortList ListExtraPorts() {
+  return AppendExtraPorts({}, QSettings().value(ExtraSerialPortsKey()).toStringList());
+}
+
 PortList ListPresentPorts() {
   PortList ports;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())

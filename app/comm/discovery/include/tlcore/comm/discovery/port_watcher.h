@@ -30,6 +30,8 @@ inline const char* ExtraSerialPortsKey() { return "Settings/Advanced/ExtraSerial
 // Qt's serial ports, then each path of the setting (read from the application's settings now)
 // that exists and is not listed yet.
 PortList ListPresentPorts();
+// Only the extra ports of the setting that exist now.
+PortList ListExtraPorts();
 // `ports` with each of `extraPaths` that exists and is not among them yet appended.
 PortList AppendExtraPorts(PortList ports, const QStringList& extraPaths);
 

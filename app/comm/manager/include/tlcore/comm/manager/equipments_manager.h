@@ -1,0 +1,85 @@
+// The process-wide entry to device discovery. The mode word selects what runs:
+//   0x01 legacy suits, 0x04 Tamber hubs, 0x10 Drivara hubs may be reported by the serial probe;
+//   0x02 starts the serial-port manager; 0x08 the network dispatcher (not available here yet:
+//   Initialize refuses it).
+//
+//   EquipmentsManager* manager = EquipmentsManager::GetInstance();
+//   manager->Initialize(0x12);                   // serial ports, Drivara hubs only
+//   manager->SetEquipmentsDelegate(&session);    // arrivals and losses, on the GUI thread
+//   manager->GetEquipments(list);                // also probes newly plugged ports
+//   ...
+//   manager->Release();                          // at shutdown
+//
+// Threads: every call on the GUI thread; the listeners are called there too.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tlcore/comm/discovery/port_watcher.h"
+#include "tlcore/comm/equipment/equipment.h"
+#include "tlcore/comm/equipment/net_address.h"
+
+namespace tlcore {
+namespace comm {
+namespace internal {
+class SerialportManager;
+}
+
+class EquipmentsManager {
+ public:
+  class IEquipmentsDelegate {
+   public:
+    virtual void OnNewEquipment(Equipment* /*equipment*/) {}
+    // The equipment is destroyed right after this returns.
+    virtual void OnEquipmentLost(Equipment* /*equipment*/) {}
+    virtual ~IEquipmentsDelegate() = default;
+  };
+  class IDelegate {
+   public:
+    virtual void OnNetAddressEvent(int /*event*/) {}
+    virtual ~IDelegate() = default;
+  };
+  class Impl;
+
+  static constexpr std::uint32_t kSerialPorts = 0x02;
+  static constexpr std::uint32_t kNetwork = 0x08;
+  static constexpr std::uint32_t kStartupMode = 0x12;
+
+  // The process-wide manager over the machine's ports and the extra ports of the settings; its
+  // implementation is made again after a failed Initialize. Null when memory runs out.
+  static EquipmentsManager* GetInstance();
+
+  // A manager of its own over the ports `lister` gives (device tests).
+  explicit EquipmentsManager(internal::PortLister lister);
+  ~EquipmentsManager();
+  EquipmentsManager(const EquipmentsManager&) = delete;
+  EquipmentsManager& operator=(const EquipmentsManager&) = delete;
+
+  // Starts the transports of the mode. False, with the implementation gone, when one cannot
+  // start.
+  bool Initialize(std::uint32_t mode);
+  // Empties `equipments`, then lists the current equipments.
+  void GetEquipments(std::vector<Equipment*>& equipments);
+  // Each returns the listener it replaces.
+  IDelegate* SetDelegate(IDelegate* delegate);
+  IEquipmentsDelegate* SetEquipmentsDelegate(IEquipmentsDelegate* delegate);
+  IEquipmentsDelegate* GetEquipmentsDelegate() const;
+  // The local address the network side will bind to; kept, status 0.
+  int SetNetAddress(const NetAddress& address);
+  NetAddress GetNetAddress() const;
+  // Stops the transports and destroys their equipments; once, at shutdown.
+  void Release();
+
+  // The serial side, for the device setup and tests; null once the implementation is gone.
+  internal::SerialportManager* GetSerialportManager() const;
+
+ private:
+  void EnsureImpl();
+
+  internal::PortLister lister_;
+  Impl* impl = nullptr;
+};
+
+}  // namespace comm
+}  // namespace tlcore
