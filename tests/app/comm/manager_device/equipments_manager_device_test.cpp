@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "discovery_support.h"
+#include "tlcore/comm/equipment/drivara_helper.h"
 #include "tlcore/comm/manager/equipments_manager.h"
 
 namespace {
@@ -121,6 +122,35 @@ TEST(EquipmentsManager, APortNamedInTheSettingsBeforeTheStartIsFoundByTheFirstLi
   ASSERT_TRUE(Settled(manager));
   ASSERT_EQ(listener.added.size(), 1u);
   EXPECT_EQ(listener.added[0]->GetPortName(), hub->path());
+  manager.Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The road a user takes: a hub appears after the start, the watcher sees it, the probe finds a
+// Drivara hub, and the equipment connects.
+TEST(EquipmentsManagerEndToEnd, AHubPluggedAfterTheStartConnects) {
+  PortList ports;
+  EquipmentsManager manager([&] { return ports; });
+  Listener listener;
+  manager.SetEquipmentsDelegate(&listener);
+  ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));
+
+  auto hub = Simulate(Options(suitsim::DeviceKind::Drivara));
+  ports = {PortOf(*hub)};
+  manager.GetSerialportManager()->Notification()->Poll();
+  ASSERT_TRUE(Settled(manager));
+  ASSERT_EQ(listener.added.size(), 1u);
+
+  Equipment* equipment = listener.added[0];
+  equipmenttest::ResultLog log;
+  equipment->SetDelegate(&log);
+  auto* helper = static_cast<tlcore::comm::DrivaraHelper*>(equipment->GetHelper());
+  ASSERT_TRUE(helper->LtsConnect());
+  ASSERT_TRUE(log.WaitFor(1));
+  EXPECT_EQ(log.Find(1)->result, 0u);
   manager.Release();
 }
 
