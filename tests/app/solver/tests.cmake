@@ -38,8 +38,8 @@ tk_add_test_folder(test_app_solver_threads ${CMAKE_CURRENT_LIST_DIR}/threads THR
 # recordings/     the same against the real library, with recordings of the simulated suit
 # actor_threads/  actors added and removed while frames are pushed (also under ThreadSanitizer)
 tk_add_test_folder(test_app_solver_layer ${CMAKE_CURRENT_LIST_DIR}/layer MAIN core
-  tk_app_solver_base tk_cklib_double tk_app_solver_test_headers tk_app_solver_fixtures)
+  tk_app_solver_base tk_cklib_double tk_app_solver_test_headers tk_app_solver_fixtures Qt5::Test)
 tk_add_test_folder(test_app_solver_recordings ${CMAKE_CURRENT_LIST_DIR}/recordings MAIN core
-  tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers)
+  tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers Qt5::Test)
 tk_add_test_folder(test_app_solver_actor_threads ${CMAKE_CURRENT_LIST_DIR}/actor_threads THREADS
   tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers)

@@ -3,10 +3,9 @@
 // shutdown leaves no thread of the solver layer behind. The library lives once per process, so the
 // application's whole life runs in one test.
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
+#include <QTest>
 
 #include <memory>
 
@@ -35,13 +34,7 @@ int threadCount() {
 // Waits, handling events, until the condition holds; false after a generous time-out.
 template <typename Condition>
 bool waitFor(Condition condition) {
-  QDeadlineTimer deadline(30000);
-  while (!condition()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(5);
-  }
-  return true;
+  return QTest::qWaitFor(condition, 30000);
 }
 
 TEST(ApplicationWithTheLibrary, OpensTheCommandLineRecordingAndShutsDownCleanly) {
