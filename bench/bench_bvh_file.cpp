@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "output/data_export_bvh_file.h"
+#include "ck/output/data_export_bvh_file.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "CkLib.h"
-#include "api/library_frame.h"
-#include "core/avatar.h"
+#include "ck/api/library_frame.h"
+#include "ck/session/avatar.h"
 
 namespace {
 

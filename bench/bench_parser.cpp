@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/device_packet.h"
-#include "core/device_stream_framer.h"
-#include "core/sensor_binding_table.h"
-#include "output/raw_data_parse.h"
-#include "output/sensor_scale_table.h"
+#include "ck/input/device_packet.h"
+#include "ck/input/device_stream_framer.h"
+#include "ck/input/raw_data_parse.h"
+#include "ck/input/sensor_binding_table.h"
+#include "ck/input/sensor_scale_table.h"
 #include "packet_encoder/packet_encoder.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "CkLib.h"
-#include "api/library_frame.h"
-#include "core/device_packet.h"
-#include "output/data_export_raw_data.h"
+#include "ck/api/library_frame.h"
+#include "ck/input/device_packet.h"
+#include "ck/output/data_export_raw_data.h"
 #include "packet_encoder/packet_encoder.h"
 
 namespace {

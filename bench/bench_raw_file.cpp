@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/avatar_setup_record.h"
-#include "output/data_export_raw_data.h"
-#include "output/raw_file_format.h"
-#include "output/raw_file_reader.h"
+#include "ck/output/avatar_setup_record.h"
+#include "ck/output/data_export_raw_data.h"
+#include "ck/output/raw_file_format.h"
+#include "ck/output/raw_file_reader.h"
 
 namespace {
 

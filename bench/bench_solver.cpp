@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "CkLib.h"
-#include "core/quaternion.h"
-#include "core/sensor_binding_table.h"
+#include "ck/base/quaternion.h"
+#include "ck/input/sensor_binding_table.h"
+#include "ck/input/sensor_scale_table.h"
+#include "ck/solving/body_dimensions.h"
+#include "ck/solving/body_model.h"
+#include "ck/solving/kalman_params.h"
+#include "ck/solving/kalmansteps.h"
+#include "ck/solving/segment_mass_table.h"
 #include "libc_heap.h"
-#include "output/sensor_scale_table.h"
 #include "packet_encoder/packet_encoder.h"
-#include "solving/body_dimensions.h"
-#include "solving/body_model.h"
-#include "solving/kalman_params.h"
-#include "solving/kalmansteps.h"
-#include "solving/segment_mass_table.h"
 
 // Every heap allocation of the process goes through the replacements below while the benchmarks
 // run; only those made inside a measured loop are counted.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device_stream_framer.h"
+#include "ck/input/device_stream_framer.h"
 #include "kmcp/msg_codec.h"
 #include "suitsim/suitsim.h"
 

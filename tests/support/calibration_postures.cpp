@@ -3,7 +3,7 @@
 #include <Eigen/Geometry>
 #include <cmath>
 
-#include "solving/body_model.h"
+#include "ck/solving/body_model.h"
 
 namespace testsupport {
 namespace {

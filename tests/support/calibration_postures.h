@@ -8,8 +8,8 @@
 
 #include <array>
 
-#include "core/vec3.h"
-#include "solving/standard_bone_table.h"
+#include "ck/base/standard_bone_table.h"
+#include "ck/base/vec3.h"
 
 namespace testsupport {
 

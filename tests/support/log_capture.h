@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/library_log.h"
+#include "ck/base/library_log.h"
 
 namespace testsupport {
 

@@ -1,6 +1,6 @@
 #include "support/raw_packets.h"
 
-#include "core/crc8.h"
+#include "ck/input/crc8.h"
 
 namespace testsupport {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "CkLib.h"
-#include "api/library_frame.h"
-#include "output/data_play_raw.h"
+#include "ck/api/library_frame.h"
+#include "ck/session/data_play_raw.h"
 #include "support/ck_fixture.h"
 #include "support/raw_recording.h"
 #include "support/temp_folder.h"

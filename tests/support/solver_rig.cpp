@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "core/quaternion.h"
-#include "solving/body_dimensions.h"
-#include "solving/kalman_params.h"
+#include "ck/base/quaternion.h"
+#include "ck/solving/body_dimensions.h"
+#include "ck/solving/kalman_params.h"
 
 using namespace ck;
 

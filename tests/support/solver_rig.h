@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/sensor_binding_table.h"
-#include "output/sensor_scale_table.h"
-#include "solving/body_model.h"
-#include "solving/kalmansteps.h"
-#include "solving/segment_mass_table.h"
+#include "ck/input/sensor_binding_table.h"
+#include "ck/input/sensor_scale_table.h"
+#include "ck/solving/body_model.h"
+#include "ck/solving/kalmansteps.h"
+#include "ck/solving/segment_mass_table.h"
 
 namespace testsupport {
 

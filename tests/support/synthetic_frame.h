@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "core/quaternion.h"
-#include "solving/calculated_frame.h"
-#include "solving/standard_bone_table.h"
+#include "ck/base/quaternion.h"
+#include "ck/base/standard_bone_table.h"
+#include "ck/solving/calculated_frame.h"
 
 namespace testsupport {
 

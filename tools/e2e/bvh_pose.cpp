@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "solving/standard_bone_table.h"
+#include "ck/base/standard_bone_table.h"
 
 namespace e2e {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "solving/standard_bone_table.h"
+#include "ck/base/standard_bone_table.h"
 
 namespace e2e {
 namespace {

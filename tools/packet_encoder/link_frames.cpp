@@ -1,7 +1,7 @@
 #include "packet_encoder/link_frames.h"
 
-#include "core/crc8.h"
-#include "core/device_packet.h"
+#include "ck/input/crc8.h"
+#include "ck/input/device_packet.h"
 
 namespace tk {
 namespace {

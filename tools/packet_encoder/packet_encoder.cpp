@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/crc8.h"
-#include "core/device_packet.h"
-#include "output/sensor_payload.h"
-#include "output/sensor_scale_table.h"
+#include "ck/input/crc8.h"
+#include "ck/input/device_packet.h"
+#include "ck/input/sensor_payload.h"
+#include "ck/input/sensor_scale_table.h"
 
 namespace tk {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "solving/standard_bone_table.h"
+#include "ck/base/standard_bone_table.h"
 #include "suitsim/clip.h"
 
 namespace suitsim {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "solving/standard_bone_table.h"
+#include "ck/base/standard_bone_table.h"
 
 namespace suitsim {
 

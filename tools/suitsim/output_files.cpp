@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "solving/standard_bone_table.h"
+#include "ck/base/standard_bone_table.h"
 
 namespace suitsim {
 namespace {

@@ -1,5 +1,5 @@
 // The recording as the byte stream of a suit: one packet per sensor and device frame.
-#include "output/sensor_scale_table.h"
+#include "ck/input/sensor_scale_table.h"
 #include "packet_encoder/packet_encoder.h"
 #include "suitsim/suitsim.h"
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "solving/body_dimensions.h"
+#include "ck/solving/body_dimensions.h"
 #include "suitsim/suitsim.h"
 
 namespace suitsim {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "solving/body_dimensions.h"
+#include "ck/solving/body_dimensions.h"
 #include "suitsim/frames.h"
 #include "suitsim/random_stream.h"
 #include "suitsim/suitsim.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "CkLib.h"
-#include "solving/standard_bone_table.h"
+#include "ck/base/standard_bone_table.h"
 #include "support/ck_fixture.h"
 
 namespace {

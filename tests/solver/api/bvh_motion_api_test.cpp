@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "CkLib.h"
-#include "api/library_frame.h"
-#include "core/avatar.h"
-#include "core/quaternion.h"
+#include "ck/api/library_frame.h"
+#include "ck/base/quaternion.h"
+#include "ck/session/avatar.h"
 #include "packet_encoder/packet_encoder.h"
 #include "solver/api/bvh_reader.h"
 #include "support/calibration_postures.h"

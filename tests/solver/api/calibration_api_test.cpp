@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "CkLib.h"
-#include "api/library_frame.h"
-#include "core/avatar.h"
-#include "core/calibration_file.h"
-#include "solving/body_dimensions.h"
+#include "ck/api/library_frame.h"
+#include "ck/session/avatar.h"
+#include "ck/solving/body_dimensions.h"
+#include "ck/solving/calibration_file.h"
 #include "support/ck_fixture.h"
 #include "support/temp_folder.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "CkLib.h"
-#include "api/library_frame.h"
-#include "core/avatar.h"
-#include "output/data_play_raw.h"
+#include "ck/api/library_frame.h"
+#include "ck/session/avatar.h"
+#include "ck/session/data_play_raw.h"
 #include "support/recording_fixture.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "CkLib.h"
-#include "api/library_frame.h"
-#include "core/avatar.h"
-#include "core/library_version.h"
-#include "output/raw_file_reader.h"
+#include "ck/api/library_frame.h"
+#include "ck/base/library_version.h"
+#include "ck/output/raw_file_reader.h"
+#include "ck/session/avatar.h"
 #include "support/ck_fixture.h"
 #include "support/raw_packets.h"
 #include "support/sensor_samples.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "CkLib.h"
-#include "api/library_frame.h"
-#include "core/avatar.h"
+#include "ck/api/library_frame.h"
+#include "ck/session/avatar.h"
 #include "support/ck_fixture.h"
 #include "support/sensor_samples.h"
 

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "api/library_frame.h"
-#include "core/avatar.h"
-#include "core/frame_bytes.h"
+#include "ck/api/library_frame.h"
+#include "ck/base/frame_bytes.h"
+#include "ck/session/avatar.h"
 #include "solver/api/bvh_reader.h"
 #include "support/ck_fixture.h"
 #include "support/synthetic_frame.h"

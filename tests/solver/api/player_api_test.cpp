@@ -5,8 +5,8 @@
 #include <future>
 #include <thread>
 
-#include "api/library_frame.h"
-#include "core/avatar.h"
+#include "ck/api/library_frame.h"
+#include "ck/session/avatar.h"
 #include "support/ck_fixture.h"
 #include "support/fake_player.h"
 #include "support/synthetic_frame.h"

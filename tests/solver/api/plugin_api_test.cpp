@@ -6,7 +6,7 @@
 #include <string>
 
 #include "CkLib.h"
-#include "core/plugin_manager.h"
+#include "ck/session/plugin_manager.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "test_plugin.h"

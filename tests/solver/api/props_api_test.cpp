@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "CkLib.h"
-#include "api/library_frame.h"
-#include "core/avatar.h"
+#include "ck/api/library_frame.h"
+#include "ck/session/avatar.h"
 #include "support/ck_fixture.h"
 #include "support/recording_fixture.h"
 

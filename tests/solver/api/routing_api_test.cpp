@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "CkLib.h"
-#include "api/library_frame.h"
-#include "core/avatar.h"
+#include "ck/api/library_frame.h"
+#include "ck/session/avatar.h"
 #include "support/ck_fixture.h"
 #include "support/raw_packets.h"
 

@@ -1,21 +1,22 @@
-#include "output/bvh_data_convert.h"
+#include "ck/output/bvh_data_convert.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
-#include "core/multi_avatar_manager.h"
-#include "core/quaternion.h"
-#include "core/sensor_binding_table.h"
-#include "output/bvh_joint_node.h"
-#include "output/position_averager.h"
-#include "solving/body_model.h"
-#include "solving/euler_converter.h"
-#include "solving/kalman_params.h"
-#include "solving/kalmansteps.h"
-#include "solving/segment_mass_table.h"
+#include "ck/base/euler_converter.h"
+#include "ck/base/quaternion.h"
+#include "ck/input/sensor_binding_table.h"
+#include "ck/output/bvh_joint_node.h"
+#include "ck/output/position_averager.h"
+#include "ck/solving/body_model.h"
+#include "ck/solving/kalman_params.h"
+#include "ck/solving/kalmansteps.h"
+#include "ck/solving/segment_mass_table.h"
 
 namespace ck {
 namespace {
@@ -89,7 +90,8 @@ class ConverterRig {
     links.solver = &solver_;
     links.bodyModel = &model_;
     links.binding = &binding_;
-    links.switches = &switches_;
+    links.fingerAntiJoint = &fingerAntiJoint_;
+    links.fingerGameMode = &fingerGameMode_;
     links.boneOffsets = offsets_.data();
     converter.Link(links);
     converter.SetBodyDimensions(defaultBodyDimensions());
@@ -122,7 +124,8 @@ class ConverterRig {
   SensorBindingTable binding_;
   SegmentMassTable masses_;
   Kalmansteps solver_;
-  ManagerSwitches switches_;
+  std::atomic<std::uint8_t> fingerAntiJoint_{1};
+  std::atomic<int> fingerGameMode_{0};
   std::unique_ptr<BvhJointNode> skeleton_;
   std::array<Vec3, kBoneCount> offsets_{};
   BVHDataConvert converter;
@@ -266,7 +269,7 @@ TEST(BVHDataConvert, FingerCurlIsSpreadOverTheSegments) {
   expectAngles(rig.Rotation(61), 0, 0, -130, 1e-2f);
   expectAngles(rig.Rotation(62), 0, 0, -130, 1e-2f);
 
-  rig.switches_.fingerAntiJoint = 0;
+  rig.fingerAntiJoint_ = 0;
   rig.Convert();
   expectAngles(rig.Rotation(62), 0, 0, 50, 1e-2f);
 }
@@ -276,7 +279,7 @@ TEST(BVHDataConvert, GameModeKeepsTheCurlAndSetsTheSpread) {
   for (int bone : {30, 31, 32}) rig.binding_.Bind(bone, bone);
   rig.SetLocal(29, kRightHand, {0, 0, 0});
   rig.SetLocal(30, 29, {7, 0, 35});
-  rig.switches_.fingerGameMode = 1;
+  rig.fingerGameMode_ = 1;
   rig.Convert();
   expectAngles(rig.Rotation(30), 15, 0, 35, 1e-2f);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "output/bvh_joint_node.h"
+#include "ck/output/bvh_joint_node.h"
 
 namespace ck {
 namespace {

@@ -1,4 +1,4 @@
-#include "output/calc_frame_builder.h"
+#include "ck/output/calc_frame_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CkLib/ck_outputs.h"
-#include "core/frame_bytes.h"
+#include "ck/base/frame_bytes.h"
 
 namespace ck {
 namespace {

@@ -1,4 +1,4 @@
-#include "output/data_export_bvh_file.h"
+#include "ck/output/data_export_bvh_file.h"
 
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/last_error.h"
+#include "ck/base/last_error.h"
 #include "platform/file_system.h"
 #include "support/temp_folder.h"
 

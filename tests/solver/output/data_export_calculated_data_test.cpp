@@ -1,4 +1,4 @@
-#include "output/data_export_calculated_data.h"
+#include "ck/output/data_export_calculated_data.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/last_error.h"
+#include "ck/base/last_error.h"
 #include "support/temp_folder.h"
 
 namespace {

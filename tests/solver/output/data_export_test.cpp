@@ -1,4 +1,4 @@
-#include "output/data_export.h"
+#include "ck/output/data_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/last_error.h"
+#include "ck/base/last_error.h"
 #include "platform/clock.h"
 #include "support/temp_folder.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/last_error.h"
-#include "output/raw_file_format.h"
-#include "output/raw_file_reader.h"
-#include "raw_fixture_writer.h"
+#include "ck/base/last_error.h"
+#include "ck/output/raw_file_format.h"
+#include "ck/output/raw_file_reader.h"
+#include "support/raw_fixture_writer.h"
 
 namespace {
 

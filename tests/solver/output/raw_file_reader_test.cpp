@@ -1,13 +1,13 @@
-#include "output/raw_file_reader.h"
+#include "ck/output/raw_file_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "core/last_error.h"
-#include "output/raw_file_format.h"
-#include "raw_fixture_writer.h"
+#include "ck/base/last_error.h"
+#include "ck/output/raw_file_format.h"
+#include "support/raw_fixture_writer.h"
 #include "support/temp_folder.h"
 
 namespace {

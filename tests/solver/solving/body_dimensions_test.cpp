@@ -1,4 +1,4 @@
-#include "solving/body_dimensions.h"
+#include "ck/solving/body_dimensions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "solving/body_model.h"
+#include "ck/solving/body_model.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

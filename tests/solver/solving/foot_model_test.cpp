@@ -1,4 +1,4 @@
-#include "solving/foot_model.h"
+#include "ck/solving/foot_model.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "solving/kalman_params.h"
+#include "ck/solving/kalman_params.h"
 #include "support/solver_rig.h"
 
 namespace ck {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/quaternion.h"
-#include "solving/kalman_params.h"
+#include "ck/base/quaternion.h"
+#include "ck/solving/kalman_params.h"
 #include "support/solver_rig.h"
 
 namespace ck {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "solving/stored_frame.h"
+#include "ck/solving/stored_frame.h"
 #include "support/solver_rig.h"
 
 namespace ck {

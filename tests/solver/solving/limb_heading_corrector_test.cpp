@@ -1,11 +1,11 @@
-#include "solving/limb_heading_corrector.h"
+#include "ck/solving/limb_heading_corrector.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "core/quaternion.h"
+#include "ck/base/quaternion.h"
 
 namespace ck {
 namespace {

@@ -1,4 +1,4 @@
-#include "solving/precision_timer.h"
+#include "ck/solving/precision_timer.h"
 
 #include <gtest/gtest.h>
 

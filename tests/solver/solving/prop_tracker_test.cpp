@@ -1,10 +1,10 @@
-#include "solving/prop_tracker.h"
+#include "ck/solving/prop_tracker.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "core/quaternion.h"
+#include "ck/base/quaternion.h"
 
 namespace ck {
 namespace {

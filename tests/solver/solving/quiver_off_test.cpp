@@ -1,4 +1,4 @@
-#include "solving/quiver_off.h"
+#include "ck/solving/quiver_off.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "solving/segment_mass_table.h"
+#include "ck/solving/segment_mass_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "solving/smoothing_filter.h"
+#include "ck/solving/smoothing_filter.h"
 
 #include <gtest/gtest.h>
 

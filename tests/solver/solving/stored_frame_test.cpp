@@ -1,4 +1,4 @@
-#include "solving/stored_frame.h"
+#include "ck/solving/stored_frame.h"
 
 #include <gtest/gtest.h>
 

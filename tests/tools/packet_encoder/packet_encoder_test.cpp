@@ -5,9 +5,9 @@
 #include <cmath>
 #include <random>
 
-#include "core/device_packet.h"
-#include "output/sensor_payload.h"
-#include "output/sensor_scale_table.h"
+#include "ck/input/device_packet.h"
+#include "ck/input/sensor_payload.h"
+#include "ck/input/sensor_scale_table.h"
 #include "support/sensor_samples.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "CkLib.h"
-#include "core/crc8.h"
+#include "ck/input/crc8.h"
 #include "suitsim_fixture.h"
 #include "support/ck_fixture.h"
 

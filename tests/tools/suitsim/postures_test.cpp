@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "solving/body_model.h"
+#include "ck/solving/body_model.h"
 #include "suitsim_fixture.h"
 
 namespace {

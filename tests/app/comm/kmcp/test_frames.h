@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/crc8.h"
+#include "ck/input/crc8.h"
 #include "kmcp/msg_codec.h"
 #include "support/kmcp_codec.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "core/crc8.h"
+#include "ck/input/crc8.h"
 #include "host_link.h"
 #include "kmcp/records.h"
 #include "suitsim/device/hub_logic.h"

@@ -1,4 +1,0 @@
-/* The shared library CkLib is made of the static library ck_internal, linked whole; this file only
-   gives the target a source of its own. */
-int CkLibExportAnchor_(void);
-int CkLibExportAnchor_(void) { return 0; }

@@ -1,0 +1,99 @@
+// Turns the sensor packets of one avatar into complete half-frames of bone samples.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "ck/base/standard_bone_table.h"
+#include "ck/input/sensor_payload.h"
+#include "ck/input/sensor_scale_table.h"
+
+namespace ck {
+
+class SensorBindingTable;
+
+// Receives each completed half-frame: 167 quaternions {w, x, y, z}, accelerations in g and
+// angular rates in rad/s. The arrays stay valid until the parser's next call into the receiver.
+class IRawPackParsedHandleDelegate {
+ public:
+  virtual void OnRawPackParsed(int halfFrameId, const float (*quaternions)[4],
+                               const float (*accelerations)[3], const float (*gyros)[3]) = 0;
+
+ protected:
+  ~IRawPackParsedHandleDelegate() = default;
+};
+
+// One sample of every bone.
+struct BoneSampleFrame {
+  float quaternions[kBoneCount][4];
+  float accelerations[kBoneCount][3];  // g
+  float angularRates[kBoneCount][3];   // rad/s
+
+  // Identity quaternions, zero vectors.
+  void Reset();
+  void CopyBone(int to, const BoneSampleFrame& from, int fromBone);
+};
+
+class RawDataParse {
+ public:
+  RawDataParse();
+  virtual ~RawDataParse();
+  RawDataParse(const RawDataParse&) = delete;
+  RawDataParse& operator=(const RawDataParse&) = delete;
+
+  // One 37-byte sensor packet and the bone its sensor is bound to. A packet of another device
+  // frame id than the one being collected completes that frame and hands on its two halves.
+  virtual void OnRawPacket(const std::uint8_t* packet, int bone);
+
+  // The half-frames collected so far go to the receiver (raw playback, after a block).
+  void EmitBufferedFrames();
+  // Fills unbound bones of the current frame and hands it on with the current frame id.
+  void EmitCurrentFrame();
+  // One decoded sample into the current frame; nothing is handed on.
+  void PushSensorSample(int frameId, const float quat[4], const std::int16_t acc[3],
+                        const std::int16_t gyro[3], int bone);
+
+  // No frame id, every bone lost, identity quaternions and zero vectors in all three buffers.
+  void Reset();
+  // No frame id; the buffers are kept, so the next packet starts a frame without a hand-over.
+  void ClearFrameId() { frameId_ = -1; }
+  // Loads all three buffers (restoring a saved solver state).
+  void SetState(const float quats[][4], const float acc[][3], const float gyro[][3]);
+
+  void SetDelegate(IRawPackParsedHandleDelegate* receiver) { receiver_ = receiver; }
+  void SetScaleTable(const SensorScaleTable* table) { scaleTable_ = table; }
+  void SetBindingTable(const SensorBindingTable* table) { bindingTable_ = table; }
+  // While the flag is non-zero (raw playback feeds a file), frames are completed but kept.
+  void SetFeedingFlag(const std::atomic<int>* feeding) { feeding_ = feeding; }
+  void SetHalfFrequencyMode(bool on) { halfFrequency_ = on; }
+  void SetLostDataFitting(bool on) { lostDataFitting_ = on; }
+
+  bool HalfFrequencyMode() const { return halfFrequency_; }
+  bool LostDataFitting() const { return lostDataFitting_; }
+  int FrameId() const { return frameId_; }
+  const BoneSampleFrame& CurrentFrame() const { return current_; }
+
+ private:
+  bool CanHandOver() const;
+  void FinishFrame();
+  void HandOverHalves();
+  void FillUnboundBones(const BoneSampleFrame& half);
+  bool IsUnbound(int bone) const;
+  void HandOver(int frameId);
+
+  IRawPackParsedHandleDelegate* receiver_ = nullptr;
+  const SensorScaleTable* scaleTable_ = nullptr;
+  LastGoodQuaternions lastGood_;
+  bool lost_[kBoneCount];
+  DecodedSample scratch_[2];
+  int frameId_ = -1;
+  std::atomic<bool> lostDataFitting_{false};  // kept for the client; parsing does not read it
+  const SensorBindingTable* bindingTable_ = nullptr;
+  const std::atomic<int>* feeding_ = nullptr;
+  BoneSampleFrame halfA_;    // samples 1 of the device frame being collected
+  BoneSampleFrame halfB_;    // samples 2
+  BoneSampleFrame current_;  // what was last handed on
+  std::atomic<bool> halfFrequency_{false};
+};
+
+}  // namespace ck

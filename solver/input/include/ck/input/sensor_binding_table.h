@@ -1,0 +1,44 @@
+// Which sensor id (1..255) each bone of an avatar carries; 0 means no sensor.
+#pragma once
+
+#include <array>
+
+#include "ck/base/standard_bone_table.h"
+
+namespace ck {
+
+class SensorBindingTable {
+ public:
+  SensorBindingTable();
+
+  // No checks: callers pass bones 0..166. Binding 0 unbinds.
+  void Bind(int bone, int sensorId);
+  void Unbind(int bone);
+  void Clear();
+
+  // The lowest bone bound to the sensor; -1 for sensor 0 or a sensor bound nowhere.
+  int BoneOfSensor(int sensorId) const;
+  // The id bound to the bone; error 20 and 0 for a bone outside the table.
+  int SensorOfBone(int bone) const;
+  // Standard name of the lowest bone bound to the sensor; error 302 and null when there is none.
+  const char* BoneNameOfSensor(int sensorId) const;
+
+  bool HasSensor(int bone) const { return ids_[bone] != 0; }
+  bool HasArmSensor() const;      // an upper arm or forearm
+  bool HasAllLegSensors() const;  // both upper and lower legs
+  bool HasHeadAndSpine() const;   // Head and Spine2
+
+  int Count() const { return kBoneCount; }
+
+ private:
+  std::array<int, kBoneCount> ids_{};
+};
+
+// Whether the binding suits a sensor combination mode (0 arm only, 1 upper body, 2 full body,
+// 3 lower body); mode 4 and others never suit.
+bool bindingSuitsCombinationMode(const SensorBindingTable& table, int mode);
+
+// Whether the binding allows calibrating a pose (0 T, 1 A, 2 S, 3 head against the upper back).
+bool bindingAllowsPose(const SensorBindingTable& table, int pose, int combinationMode);
+
+}  // namespace ck

@@ -1,0 +1,50 @@
+// Per-bone accelerometer type of the sensor on that bone and the unit conversions of its samples.
+#pragma once
+
+#include <cstdint>
+
+#include "ck/base/standard_bone_table.h"
+
+namespace ck {
+
+// Accelerometer types a sensor can report: counts per g and measuring range in g.
+constexpr float kCountsPerG[3] = {256.0f, 128.0f, 1365.0f};
+constexpr float kAccelerationRange[3] = {7.9f, 15.9f, 23.9f};
+constexpr float kDefaultAccelerationRange = 7.9f;  // a type outside 0..2
+constexpr float kGyroScale = 0.017453f;            // degrees per second -> radians per second
+constexpr int kUnknownAcceleratorType = 3;
+
+struct SensorScaleTable {
+  // Largest change of a sensor's acceleration between samples that the solver accepts, g.
+  double accelerationJumpLimit = 10.0;
+  float accelerationRange[kBoneCount] = {};  // g
+  float countsPerG[kBoneCount] = {};         // 0 for an unknown type
+  float gyroScale[kBoneCount] = {};
+
+  // Every bone starts as type 0.
+  SensorScaleTable();
+
+  // Error 20 for a bone above 166, table unchanged. An unknown type leaves 0 counts per g.
+  void SetAcceleratorType(int bone, int type);
+  // Every bone: counts, range and the gyro scale.
+  void SetAllAcceleratorTypes(int type);
+  // 0..2, or 3 for a count that belongs to no known type.
+  int AcceleratorType(int bone) const;
+};
+
+int GetSensorAcceleratorType(const SensorScaleTable& table, int bone);
+
+// Raw counts -> g. A bone of unknown type (0 counts per g, only possible from a recorded file)
+// converts to 0 g rather than to infinities that would poison the solver.
+void RawToAcceleration(const SensorScaleTable& table, int bone, const std::int16_t raw[3],
+                       float out[3]);
+// Raw degrees per second -> radians per second.
+void RawToAngularVelocity(const SensorScaleTable& table, int bone, const std::int16_t raw[3],
+                          float out[3]);
+// The inverses, rounded half away from zero and truncated to int16.
+void AccelerationToRaw(const SensorScaleTable& table, int bone, const float acc[3],
+                       std::int16_t out[3]);
+void AngularVelocityToRaw(const SensorScaleTable& table, int bone, const float gyro[3],
+                          std::int16_t out[3]);
+
+}  // namespace ck

@@ -1,0 +1,179 @@
+#include "ck/input/raw_data_parse.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "ck/input/device_packet.h"
+#include "ck/input/sensor_binding_table.h"
+
+namespace ck {
+namespace {
+
+// Bones that always carry the hand's sample: thumb 1 and the in-hand bones.
+constexpr int kRightHandFollowers[] = {25, 29, 34, 39, 44};
+constexpr int kLeftHandFollowers[] = {56, 60, 65, 70, 75};
+
+// Per hand: thumb 2 and 3, then for index, middle, ring and pinky segments 1, 2 and 3.
+struct HandFingers {
+  int thumb2, thumb3;
+  int fingers[4][3];
+};
+constexpr HandFingers kHands[2] = {
+    {26, 27, {{30, 31, 32}, {35, 36, 37}, {40, 41, 42}, {45, 46, 47}}},
+    {57, 58, {{61, 62, 63}, {66, 67, 68}, {71, 72, 73}, {76, 77, 78}}},
+};
+
+}  // namespace
+
+void BoneSampleFrame::Reset() {
+  for (int b = 0; b < kBoneCount; ++b) {
+    quaternions[b][0] = 1.0f;
+    quaternions[b][1] = quaternions[b][2] = quaternions[b][3] = 0.0f;
+  }
+  std::memset(accelerations, 0, sizeof accelerations);
+  std::memset(angularRates, 0, sizeof angularRates);
+}
+
+void BoneSampleFrame::CopyBone(int to, const BoneSampleFrame& from, int fromBone) {
+  std::memcpy(quaternions[to], from.quaternions[fromBone], sizeof quaternions[to]);
+  std::memcpy(accelerations[to], from.accelerations[fromBone], sizeof accelerations[to]);
+  std::memcpy(angularRates[to], from.angularRates[fromBone], sizeof angularRates[to]);
+}
+
+RawDataParse::RawDataParse() {
+  ResetLastGoodQuaternions(lastGood_);
+  Reset();
+}
+
+RawDataParse::~RawDataParse() { Reset(); }
+
+void RawDataParse::Reset() {
+  frameId_ = -1;
+  std::fill(std::begin(lost_), std::end(lost_), true);
+  halfA_.Reset();
+  halfB_.Reset();
+  current_.Reset();
+}
+
+void RawDataParse::SetState(const float quats[][4], const float acc[][3], const float gyro[][3]) {
+  for (BoneSampleFrame* frame : {&halfA_, &halfB_, &current_}) {
+    std::memcpy(frame->quaternions, quats, sizeof frame->quaternions);
+    std::memcpy(frame->accelerations, acc, sizeof frame->accelerations);
+    std::memcpy(frame->angularRates, gyro, sizeof frame->angularRates);
+  }
+}
+
+void RawDataParse::OnRawPacket(const std::uint8_t* packet, int bone) {
+  if (!isValidBone(bone) || scaleTable_ == nullptr) return;
+  const std::uint8_t sensorId = packet[kSensorIdOffset];
+  DecodeSensorPayload(lastGood_, sensorId, packet + kPayloadOffset, scratch_);
+
+  const int packetFrameId = packet[kFrameIdOffset];
+  if (frameId_ == -1) frameId_ = packetFrameId;
+  // Any other id ends the frame, also a late packet of an older one.
+  if (packetFrameId != frameId_) {
+    FinishFrame();
+    frameId_ = packetFrameId;
+    std::fill(std::begin(lost_), std::end(lost_), true);
+  }
+
+  BoneSampleFrame* halves[2] = {&halfA_, &halfB_};
+  for (int s = 0; s < 2; ++s) {
+    BoneSampleFrame& half = *halves[s];
+    std::memcpy(half.quaternions[bone], scratch_[s].quaternion, sizeof half.quaternions[bone]);
+    RawToAcceleration(*scaleTable_, bone, scratch_[s].rawAcceleration, half.accelerations[bone]);
+    RawToAngularVelocity(*scaleTable_, bone, scratch_[s].rawAngularRate, half.angularRates[bone]);
+  }
+  lost_[bone] = false;
+}
+
+void RawDataParse::FinishFrame() {
+  // A sensor that sent nothing in this frame repeats what was handed on last.
+  for (int b = 0; b < kBoneCount; ++b) {
+    if (!lost_[b]) continue;
+    halfA_.CopyBone(b, current_, b);
+    halfB_.CopyBone(b, current_, b);
+  }
+  if (CanHandOver()) HandOverHalves();
+}
+
+void RawDataParse::EmitBufferedFrames() {
+  if (CanHandOver()) HandOverHalves();
+}
+
+void RawDataParse::HandOverHalves() {
+  const int id = frameId_;
+  if (!halfFrequency_) {
+    FillUnboundBones(halfA_);
+    HandOver(2 * id);
+  }
+  FillUnboundBones(halfB_);
+  HandOver(2 * id + 1);
+}
+
+void RawDataParse::EmitCurrentFrame() {
+  FillUnboundBones(current_);
+  if (CanHandOver()) HandOver(frameId_);
+}
+
+void RawDataParse::PushSensorSample(int frameId, const float quat[4], const std::int16_t acc[3],
+                                    const std::int16_t gyro[3], int bone) {
+  if (!isValidBone(bone) || scaleTable_ == nullptr) return;
+  frameId_ = frameId;
+  std::memcpy(current_.quaternions[bone], quat, sizeof current_.quaternions[bone]);
+  RawToAcceleration(*scaleTable_, bone, acc, current_.accelerations[bone]);
+  RawToAngularVelocity(*scaleTable_, bone, gyro, current_.angularRates[bone]);
+}
+
+bool RawDataParse::CanHandOver() const {
+  return receiver_ != nullptr && (feeding_ == nullptr || feeding_->load() == 0);
+}
+
+void RawDataParse::HandOver(int frameId) {
+  receiver_->OnRawPackParsed(frameId, current_.quaternions, current_.accelerations,
+                             current_.angularRates);
+}
+
+bool RawDataParse::IsUnbound(int bone) const {
+  return bindingTable_ == nullptr || !bindingTable_->HasSensor(bone);
+}
+
+void RawDataParse::FillUnboundBones(const BoneSampleFrame& half) {
+  BoneSampleFrame& f = current_;
+  if (&half != &f) std::memcpy(&f, &half, sizeof f);
+  auto copy = [&f](int to, int from) { f.CopyBone(to, f, from); };
+
+  if (IsUnbound(kSpine2)) copy(kSpine2, kHips);
+  for (int b = kRightUpLeg; b <= kLeftHand; ++b) {
+    if (!IsUnbound(b)) continue;
+    if (b == kLeftUpLeg) {
+      copy(b, kHips);
+    } else if (b == kRightShoulder || b == kLeftShoulder) {
+      copy(b, kSpine2);
+    } else {
+      // A chain of unbound bones propagates down the limb.
+      copy(b, b - 1);
+    }
+  }
+  copy(kSpine1, kSpine2);
+  copy(kSpine3, kSpine2);
+  copy(kSpine, IsUnbound(kHips) ? kSpine2 : kHips);
+  if (!IsUnbound(kHead)) {
+    copy(kNeck, kHead);
+  } else {
+    copy(kNeck, kSpine2);
+    copy(kHead, kSpine2);
+  }
+  for (int b : kRightHandFollowers) copy(b, kRightHand);
+  for (int b : kLeftHandFollowers) copy(b, kLeftHand);
+  for (const HandFingers& hand : kHands) {
+    if (IsUnbound(hand.thumb3)) copy(hand.thumb3, hand.thumb2);
+    for (const auto& finger : hand.fingers) {
+      copy(finger[2], finger[1]);
+      if (IsUnbound(finger[0])) copy(finger[0], finger[1]);
+    }
+  }
+}
+
+}  // namespace ck

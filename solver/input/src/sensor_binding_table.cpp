@@ -1,0 +1,82 @@
+#include "ck/input/sensor_binding_table.h"
+
+#include "ck/base/last_error.h"
+
+namespace ck {
+
+SensorBindingTable::SensorBindingTable() { Clear(); }
+
+void SensorBindingTable::Bind(int bone, int sensorId) { ids_[bone] = sensorId; }
+
+void SensorBindingTable::Unbind(int bone) { ids_[bone] = 0; }
+
+void SensorBindingTable::Clear() { ids_.fill(0); }
+
+int SensorBindingTable::BoneOfSensor(int sensorId) const {
+  if (sensorId == 0) return -1;
+  for (int bone = 0; bone < kBoneCount; ++bone) {
+    if (ids_[bone] == sensorId) return bone;
+  }
+  return -1;
+}
+
+int SensorBindingTable::SensorOfBone(int bone) const {
+  if (!isValidBone(bone)) {
+    setLastError(kErrIndexOutOfRange);
+    return 0;
+  }
+  return ids_[bone];
+}
+
+const char* SensorBindingTable::BoneNameOfSensor(int sensorId) const {
+  const int bone = BoneOfSensor(sensorId);
+  if (bone < 0) {
+    setLastError(kErrNoSensorBound);
+    return nullptr;
+  }
+  return standardBoneName(bone);
+}
+
+bool SensorBindingTable::HasArmSensor() const {
+  return HasSensor(kRightArm) || HasSensor(kRightForeArm) || HasSensor(kLeftArm) ||
+         HasSensor(kLeftForeArm);
+}
+
+bool SensorBindingTable::HasAllLegSensors() const {
+  return HasSensor(kRightUpLeg) && HasSensor(kRightLeg) && HasSensor(kLeftUpLeg) &&
+         HasSensor(kLeftLeg);
+}
+
+bool SensorBindingTable::HasHeadAndSpine() const { return HasSensor(kHead) && HasSensor(kSpine2); }
+
+bool bindingSuitsCombinationMode(const SensorBindingTable& table, int mode) {
+  switch (mode) {
+    case 0:
+      return table.HasArmSensor();
+    case 1:
+      return table.HasArmSensor() && table.HasSensor(kHips) && table.HasSensor(kSpine2);
+    case 2:
+      return table.HasAllLegSensors() && table.HasSensor(kSpine2) && table.HasSensor(kHips);
+    case 3:
+      return table.HasAllLegSensors() && table.HasSensor(kHips);
+    default:
+      return false;
+  }
+}
+
+bool bindingAllowsPose(const SensorBindingTable& table, int pose, int combinationMode) {
+  switch (pose) {
+    case 0:
+      return table.HasArmSensor();
+    case 1:
+      return combinationMode == 3 || table.HasArmSensor();
+    case 2:
+      return table.HasAllLegSensors();
+    case 3:
+      return table.HasHeadAndSpine();
+    default:
+      return false;
+  }
+}
+
+}  // namespace ck

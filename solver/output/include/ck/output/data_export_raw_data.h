@@ -1,0 +1,39 @@
+// Records the incoming device stream: a header with every avatar's set-up, then each routed
+// 38-byte record (the packet and its avatar index) in arrival order.
+#pragma once
+
+#include <vector>
+
+#include "ck/output/data_export.h"
+#include "ck/output/raw_file_format.h"
+
+namespace ck {
+
+class DataExportRawData : public DataExport {
+ public:
+  DataExportRawData();
+  ~DataExportRawData() override;
+
+  // -1 (all avatars, the manager's recording) writes an avatar block per avatar; any other
+  // value ends the header after the suit type.
+  void SetAvatarIndex(int index) { avatarIndex_ = index; }
+  int AvatarIndex() const { return avatarIndex_; }
+
+  // Base open in binary, then the header: the avatar count, the suit type and, for -1, one
+  // block per record given (in avatar order). The record size is set by the caller first.
+  const char* Open(const char* baseName, int suitType,
+                   const std::vector<const AvatarSetupRecord*>& avatars);
+  void Close() override;
+
+ protected:
+  void WriteRecord(const void* record, int size) override;
+  void WriteRecords(const std::uint8_t* records, int count, int size) override;
+
+ private:
+  using DataExport::Open;
+  bool WriteHeader(int suitType, const std::vector<const AvatarSetupRecord*>& avatars);
+
+  int avatarIndex_ = -1;
+};
+
+}  // namespace ck

@@ -1,0 +1,90 @@
+#include "ck/output/bone_transform_set.h"
+
+#include "ck/base/quaternion.h"
+
+namespace ck {
+namespace {
+
+bool isHandRoot(int bone) {
+  switch (bone) {
+    case 25:
+    case 29:
+    case 34:
+    case 39:
+    case 44:  // right thumb 1 and the in-hand finger bones
+    case 56:
+    case 60:
+    case 65:
+    case 70:
+    case 75:  // their left counterparts
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+BoneTransformSet::BoneTransformSet() {
+  for (int i = 0; i < kBoneCount; ++i) {
+    Quaternion::Identity(global_[i]);
+    Quaternion::Identity(local_[i]);
+    Quaternion::Identity(reference_[i]);
+  }
+}
+
+void BoneTransformSet::ApplyCalibrationReference(const float (*quats)[4]) {
+  for (int i = 0; i < kBoneCount; ++i) Quaternion::Multiply(quats[i], reference_[i], global_[i]);
+}
+
+int BoneTransformSet::LocalParent(int bone) const {
+  if (bone == kHips) return kSelf;
+  if (bone == kRightUpLeg || bone == kLeftUpLeg) return kHips;
+  if (bone == kRightLeg || bone == kRightFoot || bone == kLeftLeg || bone == kLeftFoot) {
+    return bone - 1;
+  }
+  if (bone == kRightShoulder || bone == kLeftShoulder) return kSpine3;
+  if ((bone >= kRightArm && bone <= kRightHand) || (bone >= kLeftArm && bone <= kLeftHand)) {
+    return bone - 1;
+  }
+  if (bone >= kHead && bone <= kSpine1) return bone + 1;
+  if (bone == kSpine) return kHips;
+  if (isHandRoot(bone)) return bone < 56 ? kRightHand : kLeftHand;
+  if ((bone >= 26 && bone <= 48) || (bone >= 57 && bone <= 79)) return bone - 1;
+  if (bone >= kFirstPropBone && bone < kBoneCount) {
+    const int slot = bone - kFirstPropBone;
+    if (props_ == nullptr || props_->PropSensorId(slot) == 0) return kSkip;
+    const int parent = props_->PropParentBone(slot);
+    // A prop with a sensor but no parent hangs from the world: its local rotation is its global.
+    return isValidBone(parent) ? parent : kSelf;
+  }
+  return kSkip;
+}
+
+void BoneTransformSet::ComputeLocal() {
+  for (int i = 0; i < kBoneCount; ++i) {
+    const int parent = LocalParent(i);
+    if (parent == kSkip) continue;
+    if (parent == kSelf) {
+      for (int k = 0; k < 4; ++k) local_[i][k] = global_[i][k];
+      continue;
+    }
+    Quaternion::ConjugateProduct(local_[i], global_[i], global_[parent]);
+  }
+}
+
+void BoneTransformSet::BuildCalibrationReference(const Vec3 first[], const Vec3 second[]) {
+  for (int i = 0; i < kBoneCount; ++i) {
+    const Vec3& u = first[i];
+    const Vec3& v = second[i];
+    const double ux = u.x, uy = u.y, uz = u.z, vx = v.x, vy = v.y, vz = v.z;
+    const double m[3][3] = {
+        {ux, uy, uz},
+        {vx, vy, vz},
+        {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx},
+    };
+    Quaternion::FromMatrix(reference_[i], m);
+  }
+}
+
+}  // namespace ck

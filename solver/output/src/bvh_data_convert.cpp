@@ -1,0 +1,282 @@
+#include "ck/output/bvh_data_convert.h"
+
+#include <cmath>
+
+#include "ck/base/quaternion.h"
+#include "ck/input/sensor_binding_table.h"
+#include "ck/solving/body_model.h"
+#include "ck/solving/kalmansteps.h"
+#include "ck/solving/prop_tracker.h"
+
+namespace ck {
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577957855229;
+
+Vec3 toBvh(const Vec3& v) { return {v.x, -v.z, v.y}; }
+
+// The directions a bone's frame has when the bone carries no rotation: m0 along the bone, m1 its
+// side, m2 = m0 x m1.
+struct CanonicalFrame {
+  Vec3 m[3];
+};
+
+CanonicalFrame canonicalFrame(int bone) {
+  if (bone == kRightFoot || bone == kLeftFoot) {
+    // Along the foot from the ankle towards the toes, tilted by the heel: (0, -L/10, L) unit.
+    const float s = 1.0f / std::sqrt(101.0f);
+    return {{{0, -s, 10 * s}, {1, 0, 0}, {0, 10 * s, s}}};
+  }
+  if (bone >= kRightShoulder && bone <= kRightHand) return {{{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}};
+  if (bone >= kLeftShoulder && bone <= kLeftHand) return {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+  if (bone >= 25 && bone <= 48) return {{{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};
+  if (bone >= 56 && bone <= 79) return {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}};
+  return {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+}
+
+float component(const Vec3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+
+// The rotation that carries the bone's canonical directions m0, m1, m2 onto a, b and a x b:
+// G = [a b a x b] [m0 m1 m2]^T, as a quaternion of G itself. (The quaternion conversion reads the
+// rows of its matrix as the rotation's columns, so it is handed the transpose of G.)
+void frameRotation(int bone, const Vec3& a, const Vec3& b, float out[4]) {
+  const Vec3 f[3] = {a, b, cross(a, b)};
+  const CanonicalFrame c = canonicalFrame(bone);
+  double transposed[3][3];
+  for (int r = 0; r < 3; ++r) {
+    for (int s = 0; s < 3; ++s) {
+      double g = 0;
+      for (int k = 0; k < 3; ++k) {
+        g += static_cast<double>(component(f[k], r)) * static_cast<double>(component(c.m[k], s));
+      }
+      transposed[s][r] = g;
+    }
+  }
+  Quaternion::FromMatrix(out, transposed);
+}
+
+// The parent of a bone for the local rotations: the skeleton's parent, -1 for the hips, -2 for
+// bones the converter leaves alone.
+int localParent(int bone) {
+  if (bone == kHips) return -1;
+  const int parent = standardBoneParent(bone);
+  return parent >= 0 ? parent : -2;
+}
+
+bool hasGlobalRotation(int bone) {
+  return (bone >= 0 && bone <= 20) || (bone >= 25 && bone <= 48) || (bone >= 56 && bone <= 79) ||
+         bone >= kFirstPropBone;
+}
+
+}  // namespace
+
+void QuatToEulerDegrees(const float q[4], int order, float out[3]) {
+  const double w = q[0], x = q[1], y = q[2], z = q[3];
+  double a, b, c, s;
+  switch (order) {
+    case 0:
+      a = y;
+      b = x;
+      c = z;
+      s = 1;
+      break;
+    case 1:
+      a = z;
+      b = y;
+      c = x;
+      s = 1;
+      break;
+    case 2:
+      a = -z;
+      b = x;
+      c = y;
+      s = -1;
+      break;
+    case 3:
+      a = -x;
+      b = y;
+      c = z;
+      s = -1;
+      break;
+    case 4:
+      a = -y;
+      b = z;
+      c = x;
+      s = -1;
+      break;
+    case 5:
+      a = x;
+      b = z;
+      c = y;
+      s = 1;
+      break;
+    default:
+      out[0] = out[1] = out[2] = 0;
+      return;
+  }
+  double sine = 2 * (c * w - b * a);
+  sine = sine > 1 ? 1 : (sine < -1 ? -1 : sine);
+  out[0] = static_cast<float>(std::atan2(2 * (c * a + b * w), 1 - 2 * (b * b + c * c)) *
+                              kDegreesPerRadian);
+  out[1] = static_cast<float>(std::asin(sine) * kDegreesPerRadian);
+  out[2] = static_cast<float>(std::atan2(s * 2 * (b * c + a * w), 1 - 2 * (a * a + c * c)) *
+                              kDegreesPerRadian);
+}
+
+BVHDataConvert::BVHDataConvert() {
+  for (auto& q : global_) Quaternion::Identity(q);
+  for (auto& q : local_) Quaternion::Identity(q);
+}
+
+void BVHDataConvert::Link(const ConverterLinks& links) {
+  links_ = links;
+  if (links_.solver != nullptr) step_ = links_.solver->GetKalmanParams()->framePeriod;
+}
+
+void BVHDataConvert::SetWithDisplacement(int flag) {
+  withDisplacement_ = flag;
+  if (flag != 0) rightLeg_.valid = leftLeg_.valid = false;
+}
+
+void BVHDataConvert::SetBodyDimensions(const BodyDimensions& dims) {
+  lengths_ = toSegmentLengths(dims);
+}
+
+void BVHDataConvert::SetFaceRotation(double radians) {
+  if (links_.solver == nullptr) return;
+  faceAngle_ = radians;
+  faceQuat_[0] = static_cast<float>(std::cos(-radians / 2));
+  faceQuat_[1] = 0;
+  faceQuat_[2] = 0;
+  faceQuat_[3] = static_cast<float>(std::sin(-radians / 2));
+  originReset_ = true;
+}
+
+void BVHDataConvert::SetAdjustPosition(float xCm, float yCm, float zCm) {
+  adjust_ = {xCm / 100.0f, yCm / 100.0f, zCm / 100.0f};
+}
+
+void BVHDataConvert::EnableMoving(int flag) {
+  moving_ = flag;
+  movingOffset_ = {};
+}
+
+void BVHDataConvert::CopyPositionsFromOffsets(const Vec3 offsets[kBoneCount]) {
+  for (std::size_t bone = 0; bone < positions_.size(); ++bone) {
+    positions_[bone][0] = offsets[bone].x;
+    positions_[bone][1] = offsets[bone].y;
+    positions_[bone][2] = offsets[bone].z;
+  }
+}
+
+Vec3 BVHDataConvert::GetBonePosition(int bone) const {
+  return isValidBone(bone) ? bonePositions_[static_cast<std::size_t>(bone)] : Vec3{};
+}
+
+Vec3 BVHDataConvert::GetSecondBoneVector(int bone) const {
+  return isValidBone(bone) ? sideDirections_[static_cast<std::size_t>(bone)] : Vec3{};
+}
+
+bool BVHDataConvert::Bound(int bone) const {
+  return links_.binding != nullptr && links_.binding->HasSensor(bone);
+}
+
+void BVHDataConvert::ConvertFrame(const double (*segments)[6], const float (*quaternions)[4]) {
+  if (links_.bodyModel == nullptr || quaternions == nullptr) return;
+  const bool solved = combinationMode_ == 2 || combinationMode_ == 3;
+  if (solved && segments != nullptr) {
+    ComputeSegmentPoints(segments, quaternions);
+    ComputePositions(segments, quaternions);
+    if (smoothing_ && withDisplacement_ != 0) {
+      averager_.Push(positions_.data());
+      averager_.Average(positions_.data());
+    }
+  } else if (links_.boneOffsets != nullptr) {
+    CopyPositionsFromOffsets(links_.boneOffsets);
+  }
+  ComputeGlobalRotations(quaternions);
+  ComputeLocalRotations();
+  ComputeEulerAngles();
+}
+
+void BVHDataConvert::FaceTimes(const float q[4], float out[4]) const {
+  Quaternion::Multiply(faceQuat_, q, out);
+}
+
+void BVHDataConvert::SegmentFrame(int bone, const float (*q)[4], Vec3& a, Vec3& b) const {
+  const LegSolution* leg = nullptr;
+  if ((bone == kRightUpLeg || bone == kRightLeg) && rightLeg_.valid) leg = &rightLeg_;
+  if ((bone == kLeftUpLeg || bone == kLeftLeg) && leftLeg_.valid) leg = &leftLeg_;
+  if (leg != nullptr) {
+    a = (bone == kRightUpLeg || bone == kLeftUpLeg) ? leg->thigh : leg->shin;
+    b = leg->normal;
+    return;
+  }
+  float r[4];
+  FaceTimes(q[bone], r);
+  const BodyModel& model = *links_.bodyModel;
+  a = toBvh(Quaternion::Rotate(r, model.PrimaryDirections()[static_cast<std::size_t>(bone)]));
+  b = toBvh(Quaternion::Rotate(r, model.SecondaryDirections()[static_cast<std::size_t>(bone)]));
+}
+
+void BVHDataConvert::ComputeGlobalRotations(const float (*q)[4]) {
+  Vec3 a[kSegmentCount];
+  Vec3 b[kSegmentCount];
+  for (int bone = 0; bone < kBoneCount; ++bone) {
+    if (!hasGlobalRotation(bone)) continue;
+    Vec3 pa, pb;
+    SegmentFrame(bone, q, pa, pb);
+    if (bone < kSegmentCount) {
+      a[bone] = pa;
+      b[bone] = pb;
+    }
+    frameRotation(bone, pa, pb, global_[static_cast<std::size_t>(bone)]);
+  }
+  // The neck and the spine segments without sensors of their own follow Spine2, the head and
+  // the hips.
+  auto blended = [&](int bone, const Vec3& na, const Vec3& nb) {
+    frameRotation(bone, normalized(na), normalized(nb), global_[static_cast<std::size_t>(bone)]);
+  };
+  blended(kNeck, BlendByBendAngle(a[kSpine2], a[kHead]), BlendByBendAngle(b[kSpine2], b[kHead]));
+  blended(kSpine3, a[kSpine2] * 0.95f + a[kHead] * 0.05f, b[kSpine2] * 0.95f + b[kHead] * 0.05f);
+  blended(kSpine1, a[kSpine2] * 0.75f + a[kHips] * 0.25f, b[kSpine2] * 0.75f + b[kHips] * 0.25f);
+  blended(kSpine, a[kHips] * 0.4f + a[kSpine2] * 0.6f, b[kHips] * 0.4f + b[kSpine2] * 0.6f);
+}
+
+void BVHDataConvert::ComputeLocalRotations() {
+  for (int bone = 0; bone < kBoneCount; ++bone) {
+    float* local = local_[static_cast<std::size_t>(bone)];
+    const float* global = global_[static_cast<std::size_t>(bone)];
+    int parent = localParent(bone);
+    if (bone >= kFirstPropBone) {
+      const PropTracker* prop =
+          links_.props != nullptr ? &links_.props[bone - kFirstPropBone] : nullptr;
+      if (prop == nullptr || prop->sensorId == 0) continue;
+      parent = isValidBone(prop->parentBone) ? prop->parentBone : -1;
+    }
+    if (parent == -2) continue;
+    if (parent == -1) {
+      for (int k = 0; k < 4; ++k) local[k] = global[k];
+    } else {
+      Quaternion::ConjugateProduct(local, global, global_[static_cast<std::size_t>(parent)]);
+    }
+  }
+}
+
+void BVHDataConvert::ComputeEulerAngles() {
+  for (std::size_t bone = 0; bone < rotations_.size(); ++bone) {
+    QuatToEulerDegrees(local_[bone], rotationOrder_, rotations_[bone]);
+  }
+  ApplyFingerRules();
+  auto clear = [&](int first, int last) {
+    for (int bone = first; bone <= last; ++bone) {
+      auto& r = rotations_[static_cast<std::size_t>(bone)];
+      r[0] = r[1] = r[2] = 0;
+    }
+  };
+  if (combinationMode_ == 0 || combinationMode_ == 1) clear(kRightUpLeg, kLeftFoot);
+  if (combinationMode_ == 3) clear(kRightShoulder, kBoneCount - 1);
+  ApplyDefaultFingerPose();
+}
+
+}  // namespace ck

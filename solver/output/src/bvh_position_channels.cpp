@@ -1,0 +1,236 @@
+// The position side of the BVH conversion: the root with face rotation, origin and adjust offset,
+// moving mode, the joints' displacement channels and the two-bone leg solution used when the
+// output carries no displacement.
+#include <cmath>
+
+#include "ck/base/quaternion.h"
+#include "ck/output/bvh_data_convert.h"
+#include "ck/solving/body_model.h"
+#include "ck/solving/kalmansteps.h"
+
+namespace ck {
+namespace {
+
+Vec3 toBvh(const Vec3& v) { return {v.x, -v.z, v.y}; }
+
+Vec3 segmentPosition(const double (*segments)[6], int i) {
+  return {static_cast<float>(segments[i][0]), static_cast<float>(segments[i][1]),
+          static_cast<float>(segments[i][2])};
+}
+
+void setRow(float row[3], const Vec3& v) {
+  row[0] = v.x;
+  row[1] = v.y;
+  row[2] = v.z;
+}
+
+// v rotated about the unit axis n by the angle whose cosine is c, sign giving the direction.
+Vec3 rotateAbout(const Vec3& v, const Vec3& n, double c, double sign) {
+  const double half = std::acos(c) / 2;
+  const float sine = static_cast<float>(sign * std::sin(half));
+  const float q[4] = {static_cast<float>(std::cos(half)), sine * n.x, sine * n.y, sine * n.z};
+  return Quaternion::Rotate(q, v);
+}
+
+}  // namespace
+
+Vec3 BVHDataConvert::ApplyFace(const Vec3& v) const { return Quaternion::Rotate(faceQuat_, v); }
+
+void BVHDataConvert::TakeOriginIfReset(const Vec3& rotated, const Vec3& original) {
+  if (!originReset_) return;
+  origin_ = spinWithOrigin_ ? Vec3{} : rotated - original;
+  originReset_ = false;
+}
+
+Vec3 BVHDataConvert::ToOutputPosition(const Vec3& point, float hipHeight) {
+  const Vec3 p = ApplyFace(point);
+  TakeOriginIfReset(p, point);
+  return {p.x - origin_.x + adjust_.x, hipHeight - p.z + adjust_.y, p.y - origin_.y + adjust_.z};
+}
+
+void BVHDataConvert::ComputeSegmentPoints(const double (*segments)[6], const float (*q)[4]) {
+  const BodyModel& model = *links_.bodyModel;
+  auto primary = [&](int bone) {
+    return Quaternion::Rotate(q[bone], model.PrimaryDirections()[static_cast<std::size_t>(bone)]);
+  };
+  for (int i = 0; i < kSegmentCount; ++i) directions_[static_cast<std::size_t>(i)] = primary(i);
+  const Vec3 spine2 = primary(kSpine2);
+  const Vec3 head = primary(kHead);
+  const Vec3 hips = primary(kHips);
+  directions_[kNeck] = normalized(BlendByBendAngle(spine2, head));
+  directions_[kSpine3] = normalized(spine2 * 0.95f + head * 0.05f);
+  directions_[kSpine1] = normalized(spine2 * 0.75f + hips * 0.25f);
+  directions_[kSpine] = normalized(spine2 * 0.4f + hips * 0.6f);
+
+  const Vec3 down{0, 0, lengths_.hipHeight};
+  for (int i = 0; i < kSegmentCount; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const Vec3 p = segmentPosition(segments, i);
+    ends_[k] = p + directions_[k] * lengths_.firstPart[k] - down;
+    starts_[k] = p - directions_[k] * lengths_.secondPart[k] - down;
+  }
+  hipOffset_ = normalized(Quaternion::Rotate(q[kHips], model.SecondaryDirections()[kHips])) *
+               (0.0f - lengths_.hipWidth / 2);
+  rightHipPoint_ = ends_[kHips] + hipOffset_;
+  leftHipPoint_ = ends_[kHips] - hipOffset_;
+}
+
+Vec3 BVHDataConvert::ApplyMoving(Vec3 root) {
+  if (moving_ == 0 || links_.solver == nullptr) return root;
+  const Vec3 lean = normalized(links_.solver->DistalArm(kSpine2));
+  if (std::sqrt(lean.x * lean.x + lean.y * lean.y) > 0.25f) {
+    movingOffset_.x += static_cast<float>(movingSpeed_ * step_ * lean.x);
+    movingOffset_.y += static_cast<float>(movingSpeed_ * step_ * lean.y);
+  }
+  root.x -= movingOffset_.x;
+  root.y -= movingOffset_.y;
+  return root;
+}
+
+void BVHDataConvert::ComputePositions(const double (*segments)[6], const float (*q)[4]) {
+  const Kalmansteps& solver = *links_.solver;
+  const BodyModel& model = *links_.bodyModel;
+  const float hipHeight = solver.hipHeight;
+
+  const Vec3 root = ApplyMoving(segmentPosition(segments, kHips));
+  const Vec3 rotated = ApplyFace(root);
+  TakeOriginIfReset(rotated, root);
+  setRow(positions_[kHips],
+         Vec3{rotated.x - origin_.x + adjust_.x, hipHeight - rotated.z + adjust_.y,
+              rotated.y - origin_.y + adjust_.z} *
+             100.0f);
+
+  for (int i = 0; i < kSegmentCount; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const Vec3 p = segmentPosition(segments, i);
+    bonePositions_[k] =
+        Vec3{p.x + adjust_.x, hipHeight - p.z + adjust_.y, p.y + adjust_.z} * 100.0f;
+    float r[4];
+    FaceTimes(q[i], r);
+    const Vec3 a = Quaternion::Rotate(r, model.PrimaryDirections()[k]);
+    const Vec3 b = Quaternion::Rotate(r, model.SecondaryDirections()[k]);
+    sideDirections_[k] = toBvh(cross(a, b));
+  }
+
+  if (withDisplacement_ == 0) {
+    SolveLegs(segments, q);
+    positions_[kHips][1] -= 2.0f;
+  }
+  JointDisplacements(q);
+}
+
+void BVHDataConvert::JointDisplacements(const float (*q)[4]) {
+  const BodyModel& model = *links_.bodyModel;
+  for (int bone = kSegmentCount; bone < kBoneCount; ++bone) {
+    if (links_.boneOffsets != nullptr)
+      setRow(positions_[static_cast<std::size_t>(bone)], links_.boneOffsets[bone]);
+  }
+  auto s = [&](int i) { return starts_[static_cast<std::size_t>(i)]; };
+  auto e = [&](int i) { return ends_[static_cast<std::size_t>(i)]; };
+  for (int joint = 1; joint < kSegmentCount; ++joint) {
+    Vec3 gap;
+    int parent;
+    if (joint == kRightUpLeg) {
+      gap = s(joint) - rightHipPoint_;
+      parent = kHips;
+    } else if (joint == kLeftUpLeg) {
+      gap = s(joint) - leftHipPoint_;
+      parent = kHips;
+    } else if (joint == kRightShoulder || joint == kLeftShoulder) {
+      gap = s(joint) - s(kSpine3);
+      parent = kSpine3;
+    } else if (joint >= kHead && joint <= kSpine1) {
+      gap = e(joint) - s(joint + 1);
+      parent = joint + 1;
+    } else if (joint == kSpine) {
+      gap = e(kSpine) - s(kHips);
+      parent = kHips;
+    } else {
+      gap = s(joint) - e(joint - 1);
+      parent = joint - 1;
+    }
+    const Vec3 a =
+        Quaternion::Rotate(q[parent], model.PrimaryDirections()[static_cast<std::size_t>(parent)]);
+    const Vec3 b = Quaternion::Rotate(
+        q[parent], model.SecondaryDirections()[static_cast<std::size_t>(parent)]);
+    Vec3 r0, r1, r2;
+    if (joint >= kRightArm && joint <= kRightHand) {
+      r0 = -a;
+      r1 = cross(b, a);
+      r2 = -b;
+    } else if (joint >= kLeftArm && joint <= kLeftHand) {
+      r0 = a;
+      r1 = cross(a, b);
+      r2 = -b;
+    } else {
+      r0 = b;
+      r1 = -a;
+      r2 = cross(a, b);
+    }
+    const Vec3 offset = links_.boneOffsets != nullptr ? links_.boneOffsets[joint] : Vec3{};
+    setRow(positions_[static_cast<std::size_t>(joint)],
+           offset + Vec3{dot(r0, gap), dot(r1, gap), dot(r2, gap)} * 100.0f);
+  }
+}
+
+void BVHDataConvert::SolveLegs(const double (*segments)[6], const float (*q)[4]) {
+  const Kalmansteps& solver = *links_.solver;
+  const BodyModel& model = *links_.bodyModel;
+  const float hipHeight = solver.hipHeight;
+  auto part = [](const float* table, int i) { return table[i]; };
+
+  auto point = [&](int i) {
+    const Vec3 p = ApplyFace(segmentPosition(segments, i));
+    return Vec3{p.x, hipHeight - p.z, p.y} * 100.0f + Vec3{0, 0.85f, 0};
+  };
+  auto frame = [&](int i, Vec3& a, Vec3& b) {
+    float r[4];
+    FaceTimes(q[i], r);
+    a = Quaternion::Rotate(r, model.PrimaryDirections()[static_cast<std::size_t>(i)]);
+    b = Quaternion::Rotate(r, model.SecondaryDirections()[static_cast<std::size_t>(i)]);
+  };
+  auto boneVector = [&](int i) {
+    Vec3 a, b;
+    frame(i, a, b);
+    const float m = (i == kRightFoot || i == kLeftFoot) ? 0.0f - part(solver.secondPart, i)
+                                                        : part(solver.firstPart, i);
+    return toBvh(a) * (-100.0f * m);
+  };
+  auto side = [&](int i) {
+    Vec3 a, b;
+    frame(i, a, b);
+    return toBvh(cross(a, b));
+  };
+
+  rightLeg_.valid = leftLeg_.valid = true;
+  Vec3 a0, b0;
+  frame(kHips, a0, b0);
+  const Vec3 hipsPoint = point(kHips) - Vec3{0, 2, 0};
+  const float a0Length = part(solver.firstPart, kHips);
+  const Vec3 rightHip = hipsPoint + toBvh(a0 * a0Length - b0 * (solver.hipWidth / 2)) * 100.0f;
+  const Vec3 leftHip = hipsPoint + toBvh(a0 * a0Length + b0 * (solver.hipWidth / 2)) * 100.0f;
+
+  auto solve = [&](LegSolution& leg, const Vec3& hip, int thigh, int shin, int foot) {
+    const Vec3 knee = point(thigh) - boneVector(thigh);
+    const Vec3 ankle = point(foot) - boneVector(foot);
+    const Vec3 bend = knee + (side(thigh) + side(shin)) * 30.0f;
+    const Vec3 d = hip - ankle;
+    const double t = 100.0 * (part(solver.firstPart, thigh) + part(solver.secondPart, thigh));
+    const double l = 100.0 * (part(solver.firstPart, shin) + part(solver.secondPart, shin));
+    const double dl = length(d);
+    const double c1 = (t * t - l * l + dl * dl) / (2 * t * dl);
+    const double c2 = (l * l - t * t + dl * dl) / (2 * l * dl);
+    if (!(std::fabs(c1) <= 1) || !(std::fabs(c2) <= 1)) {
+      leg.valid = false;
+      return;
+    }
+    leg.normal = normalized(cross(ankle - bend, hip - bend));
+    const Vec3 u = normalized(ankle - hip);
+    leg.thigh = rotateAbout(u, leg.normal, c1, -1);
+    leg.shin = rotateAbout(u, leg.normal, c2, 1);
+  };
+  solve(rightLeg_, rightHip, kRightUpLeg, kRightLeg, kRightFoot);
+  solve(leftLeg_, leftHip, kLeftUpLeg, kLeftLeg, kLeftFoot);
+}
+
+}  // namespace ck

@@ -1,0 +1,66 @@
+#include "ck/output/data_export_raw_data.h"
+
+#include <cstdio>
+
+#include "platform/debug_output.h"
+#include "platform/file_system.h"
+
+namespace ck {
+
+DataExportRawData::DataExportRawData() = default;
+
+DataExportRawData::~DataExportRawData() { Close(); }
+
+const char* DataExportRawData::Open(const char* baseName, int suitType,
+                                    const std::vector<const AvatarSetupRecord*>& avatars) {
+  if (DataExport::Open(baseName, 1) == nullptr) return nullptr;
+  if (!WriteHeader(suitType, avatars)) {
+    AbortOpen();
+    return nullptr;
+  }
+  MarkRunning();
+  return Path();
+}
+
+bool DataExportRawData::WriteHeader(int suitType,
+                                    const std::vector<const AvatarSetupRecord*>& avatars) {
+  std::vector<std::uint8_t> bytes;
+  ByteWriter out(bytes);
+  RawHeaderFields fields;
+  fields.version = libraryVersion();
+  fields.recordTime = makeRawRecordTime();
+  fields.avatarCount = static_cast<int>(avatars.size());
+  fields.recordSize = RecordSize();
+  fields.suitType = suitType;
+  appendRawHeaderStart(out, fields);
+  if (avatarIndex_ == -1) {
+    for (const AvatarSetupRecord* record : avatars) appendRawAvatarBlock(out, *record);
+  }
+  std::FILE* file = File();
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+}
+
+void DataExportRawData::WriteRecord(const void* record, int size) {
+  const auto length = static_cast<std::size_t>(size);
+  if (std::fwrite(record, 1, length, File()) != length) NoteWriteFailure();
+}
+
+void DataExportRawData::WriteRecords(const std::uint8_t* records, int count, int size) {
+  WriteRecord(records, count * size);
+}
+
+void DataExportRawData::Close() {
+  if (IsRunning()) {
+    char text[DataExport::kPathCapacity + 64];
+    char folder[256];
+    platform::currentFolder(folder, sizeof folder);
+    platform::debugOutput("In DataExportRawData::Close():\n");
+    std::snprintf(text, sizeof text, "GetCurrentDirectory is: %s\n", folder);
+    platform::debugOutput(text);
+    std::snprintf(text, sizeof text, "fname is:%s\n", Path());
+    platform::debugOutput(text);
+  }
+  DataExport::Close();
+}
+
+}  // namespace ck

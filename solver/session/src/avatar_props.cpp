@@ -1,0 +1,214 @@
+// The avatar's seven prop slots (bones 160..166): their sensors, parents and installation, their
+// joints in the BVH skeleton, and the per-frame tracking and prop records.
+#include <cstring>
+
+#include "ck/base/last_error.h"
+#include "ck/session/avatar.h"
+#include "ck/session/multi_avatar_manager.h"
+
+namespace ck {
+namespace {
+
+bool validSlot(int slot) { return slot >= 0 && slot < kPropSlotCount; }
+
+// A segment of the solver state: only the 21 body segments have a position and velocity.
+bool trackableParent(int parent) { return parent >= 0 && parent < kSegmentCount; }
+
+void copyFloats(float* out, const float* in, int count) {
+  std::memcpy(out, in, sizeof(float) * static_cast<std::size_t>(count));
+}
+
+// A joint for a prop slot: as long as its lever, the end site one lever length down.
+std::unique_ptr<BvhJointNode> makePropJointNode(int slot, const PropTracker& tracker,
+                                                bool withDisplacement, int rotationOrder) {
+  auto node = std::make_unique<BvhJointNode>(kFirstPropBone + slot);
+  const float lever = static_cast<float>(tracker.leverLength);
+  node->length = lever;
+  node->hasPosition = withDisplacement;
+  node->rotationOrder = rotationOrder;
+  node->offset = Vec3{0, 0, 0};
+  node->endSite = Vec3{0, -lever, 0};
+  return node;
+}
+
+}  // namespace
+
+std::array<PropTracker, kPropSlotCount> Avatar::MakePropTrackers() {
+  return {PropTracker(kFirstPropBone + 0), PropTracker(kFirstPropBone + 1),
+          PropTracker(kFirstPropBone + 2), PropTracker(kFirstPropBone + 3),
+          PropTracker(kFirstPropBone + 4), PropTracker(kFirstPropBone + 5),
+          PropTracker(kFirstPropBone + 6)};
+}
+
+int Avatar::PropParentBone(int slot) const {
+  return validSlot(slot) ? props_[static_cast<std::size_t>(slot)].parentBone : -1;
+}
+
+int Avatar::PropSensorId(int slot) const {
+  return validSlot(slot) ? props_[static_cast<std::size_t>(slot)].sensorId : 0;
+}
+
+void Avatar::SetPropSensor(int slot, int sensorId) {
+  if (!validSlot(slot)) return;
+  props_[static_cast<std::size_t>(slot)].sensorId = sensorId;
+  binding_.Bind(kFirstPropBone + slot, sensorId);
+}
+
+void Avatar::GetPropInfo(int slot, PropInfo* out) const {
+  if (!validSlot(slot) || out == nullptr) return;
+  const PropTracker& prop = props_[static_cast<std::size_t>(slot)];
+  out->sensorId = prop.sensorId;
+  out->parentBone = prop.parentBone;
+  std::memcpy(out->name, prop.name, sizeof out->name);
+}
+
+void Avatar::SetPropInfo(int slot, const PropInfo& info) {
+  if (!validSlot(slot)) return;
+  PropTracker& prop = props_[static_cast<std::size_t>(slot)];
+  if (info.parentBone != prop.parentBone) SetPropParent(slot, info.parentBone);
+  SetPropSensor(slot, info.sensorId);
+  std::memcpy(prop.name, info.name, sizeof prop.name);
+}
+
+void Avatar::SetPropParent(int slot, int parent) {
+  if (!validSlot(slot)) return;
+  PropTracker& prop = props_[static_cast<std::size_t>(slot)];
+  if (prop.parentBone == parent) return;
+  prop.parentBone = parent;
+  if (prop.inBvh == 0) return;
+  const int bone = kFirstPropBone + slot;
+  {
+    const RoadHold frames(manager_);
+    BvhJointNode* root = skeleton_.get();
+    BvhJointNode* newParent = parent == -1 ? nullptr : FindBvhJoint(root, parent);
+    if (BvhJointNode* joint = FindBvhJoint(root, bone); joint != nullptr && joint != root) {
+      // The joint moves; a new parent without a joint leaves it out of the skeleton.
+      std::unique_ptr<BvhJointNode> moved = joint->Parent()->RemoveNode(joint);
+      if (moved != nullptr && newParent != nullptr && !ContainsBvhJoint(moved.get(), parent)) {
+        newParent->AddChild(std::move(moved));
+      }
+    } else if (newParent != nullptr) {
+      auto node = makePropJointNode(slot, prop, newParent->hasPosition, newParent->rotationOrder);
+      node->offset = prop.origin;
+      newParent->AddChild(std::move(node));
+    }
+  }
+  RebuildBvhOutput();
+}
+
+bool Avatar::SetPropAsBvhPart(int slot, int inBvh) {
+  if (!validSlot(slot)) return false;
+  PropTracker& prop = props_[static_cast<std::size_t>(slot)];
+  const int bone = kFirstPropBone + slot;
+  {
+    const RoadHold frames(manager_);
+    BvhJointNode* parent =
+        prop.parentBone == -1 ? nullptr : FindBvhJoint(skeleton_.get(), prop.parentBone);
+    if (parent == nullptr) {
+      prop.inBvh = inBvh;
+      setLastError(kErrParentMissing);
+      return false;
+    }
+    if (inBvh == 0) {
+      if (BvhJointNode* joint = FindBvhJoint(parent, bone)) {
+        if (joint != parent) joint->Parent()->RemoveNode(joint);
+      }
+    } else if (!ContainsBvhJoint(parent, bone)) {
+      auto node = makePropJointNode(slot, prop, parent->hasPosition, parent->rotationOrder);
+      node->offset = prop.origin;
+      parent->AddChild(std::move(node));
+    }
+  }
+  RebuildBvhOutput();
+  prop.inBvh = inBvh;
+  return true;
+}
+
+void Avatar::SetPropInstallationPosition(int slot, const PropPosition& pos) {
+  if (!validSlot(slot)) return;
+  PropTracker& prop = props_[static_cast<std::size_t>(slot)];
+  prop.SetInstallation(pos);
+  const int bone = kFirstPropBone + slot;
+  bool rebuild = false;
+  {
+    const RoadHold frames(manager_);
+    if (prop.inBvh != 0 && prop.parentBone != -1) {
+      BvhJointNode* parent = FindBvhJoint(skeleton_.get(), prop.parentBone);
+      BvhJointNode* joint = parent != nullptr ? FindBvhJoint(parent, bone) : nullptr;
+      if (joint != nullptr && joint != parent) {
+        const float lever = static_cast<float>(prop.leverLength);
+        joint->offset = prop.origin;
+        joint->length = lever;
+        joint->endSite = Vec3{0, -lever, 0};
+        rebuild = true;
+      }
+    }
+  }
+  if (rebuild) RebuildBvhOutput();
+  const RoadHold frames(manager_);
+  boneOffsets_[static_cast<std::size_t>(bone)] = prop.origin * 100.0f;
+}
+
+void Avatar::GetPropInstallationPosition(int slot, PropPosition* out) const {
+  if (!validSlot(slot) || out == nullptr) return;
+  *out = props_[static_cast<std::size_t>(slot)].installation;
+}
+
+void Avatar::UpdatePropTrackers(CalculatedFrame* frame) {
+  if (combinationMode_.load() == kFullBody) return;
+  if (frame->quaternions == nullptr || frame->accelerations == nullptr ||
+      frame->angularRates == nullptr || frame->state == nullptr) {
+    return;
+  }
+  for (int slot = 0; slot < kPropSlotCount; ++slot) {
+    PropTracker& prop = props_[static_cast<std::size_t>(slot)];
+    if (prop.sensorId == 0 || !trackableParent(prop.parentBone)) continue;
+    const int bone = kFirstPropBone + slot;
+    const double* segment = frame->state + 6 * prop.parentBone;
+    const Vec3 position{static_cast<float>(segment[0]), static_cast<float>(segment[1]),
+                        static_cast<float>(segment[2])};
+    const Vec3 velocity{static_cast<float>(segment[3]), static_cast<float>(segment[4]),
+                        static_cast<float>(segment[5])};
+    prop.Update(frame->quaternions[bone], frame->accelerations[bone], frame->angularRates[bone],
+                position, velocity);
+  }
+}
+
+void Avatar::EmitPropData(CalculatedFrame* frame) {
+  const CallbackPair<PropDataCallback>& callback = manager_.Callbacks().propData;
+  if (manager_.Switches().propData.load() == 0 || !callback) return;
+  const float(*positions)[3] = converter_.PositionTable();
+  const float(*rotations)[3] = converter_.RotationTable();
+  for (int slot = 0; slot < kPropSlotCount; ++slot) {
+    const PropTracker& prop = props_[static_cast<std::size_t>(slot)];
+    if (prop.sensorId == 0) continue;
+    const int bone = kFirstPropBone + slot;
+    PropData data{};
+    data.frameIndex = frame->frameIndex;
+    data.bone = bone;
+    data.sensorId = prop.sensorId;
+    if (frame->globalQuaternions != nullptr) {
+      copyFloats(data.quaternion, frame->globalQuaternions[bone], 4);
+    }
+    if (frame->globalAccelerations != nullptr) {
+      copyFloats(data.acceleration, frame->globalAccelerations[bone], 3);
+    }
+    if (frame->globalAngularRates != nullptr) {
+      copyFloats(data.angularVelocity, frame->globalAngularRates[bone], 3);
+    }
+    // A prop without a parent has no parent position to report.
+    if (isValidBone(prop.parentBone))
+      copyFloats(data.parentPosition, positions[prop.parentBone], 3);
+    copyFloats(data.position, positions[bone], 3);
+    copyFloats(data.rotation, rotations[bone], 3);
+    data.trackedPosition[0] = prop.position.x;
+    data.trackedPosition[1] = prop.position.y;
+    data.trackedPosition[2] = prop.position.z;
+    data.trackedVelocity[0] = prop.velocity.x;
+    data.trackedVelocity[1] = prop.velocity.y;
+    data.trackedVelocity[2] = prop.velocity.z;
+    callback.function(callback.userData, index_, &data);
+  }
+}
+
+}  // namespace ck

@@ -1,0 +1,194 @@
+// The manager's side of raw playback and contact editing: re-fed packets, stored frames, the
+// ".fcd" frame-state file and the contact edits forwarded to the avatars.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "ck/base/last_error.h"
+#include "ck/base/library_version.h"
+#include "ck/session/avatar.h"
+#include "ck/session/data_play_raw.h"
+#include "ck/session/frame_state_file.h"
+#include "ck/session/multi_avatar_manager.h"
+#include "platform/file_system.h"
+
+namespace ck {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr std::size_t kVersionBytes = 8;
+
+}  // namespace
+
+void MultiAvatarManager::FeedRawPackets(const std::uint8_t* block, int length, int stride) {
+  if (block == nullptr || length <= 0 || stride < kSensorPacketLength) return;
+  for (int pos = 0; pos + stride <= length; pos += stride) {
+    const std::uint8_t* record = block + pos;
+    int avatar;
+    if (stride >= kRoutedRecordLength) {
+      avatar = record[kSensorPacketLength];
+    } else {
+      avatar = (record[kSensorIdOffset] - 1) / sensorsPerAvatar_;
+    }
+    // Records of an avatar that does not exist end the block.
+    if (avatar < 0 || avatar >= AvatarCount()) return;
+    std::uint8_t routed[kRoutedRecordLength];
+    std::memcpy(routed, record, kSensorPacketLength);
+    routed[kSensorPacketLength] = static_cast<std::uint8_t>(avatar);
+    if (rawExporter_.IsRunning()) rawExporter_.PushRecord(routed);
+    Avatar& target = *avatars_[static_cast<std::size_t>(avatar)];
+    target.PushRawTextPacket(record);
+    const int bone = target.Binding().BoneOfSensor(record[kSensorIdOffset]);
+    if (isValidBone(bone)) target.ReceivingStatus().Count(bone);
+  }
+}
+
+void MultiAvatarManager::ClearStoredFrames() {
+  for (auto& avatar : avatars_) avatar->ClearStoredFrames();
+}
+
+void MultiAvatarManager::SetFcdFilePath(const char* path) {
+  fcdPath_ = path != nullptr ? path : "";
+}
+
+int MultiAvatarManager::FcdFileExists() {
+  File file(fcdPath_.empty() ? nullptr : std::fopen(fcdPath_.c_str(), "rb"));
+  if (!file) {
+    setLastError(kErrOpenFcd);
+    return 0;
+  }
+  return 1;
+}
+
+int MultiAvatarManager::LoadFcdFile() {
+  clearLastError();
+  File file(fcdPath_.empty() ? nullptr : platform::openRegularFileForReading(fcdPath_.c_str()));
+  if (!file) {
+    setLastError(kErrOpenFcd);
+    return 0;
+  }
+  char magic[sizeof kFrameStateMagic] = {};
+  std::uint8_t versionBytes[kVersionBytes] = {};
+  if (std::fread(magic, 1, sizeof magic, file.get()) != sizeof magic ||
+      std::memcmp(magic, kFrameStateMagic, sizeof magic) != 0 ||
+      std::fread(versionBytes, 1, sizeof versionBytes, file.get()) != sizeof versionBytes) {
+    setLastError(kErrOpenFcd);
+    return 0;
+  }
+  const std::uint64_t version = LibraryVersion::FromBytes(versionBytes).Packed();
+  // The file carries no frame count: one written for other stored frames (another recording,
+  // other avatars or props) is refused whole rather than read into the wrong frames.
+  std::uint64_t expected = kFrameStateHeaderSize;
+  for (const auto& avatar : avatars_) {
+    expected += frameStateBlockSize(static_cast<std::size_t>(avatar->StoredFrameCount()),
+                                    avatar->BvhNodeCount(), version);
+  }
+  const std::int64_t size = platform::fileSize(file.get());
+  if (size < 0 || static_cast<std::uint64_t>(size) != expected) {
+    setLastError(kErrOpenFcd);
+    return 0;
+  }
+  // Every block is checked before any is applied: a file with a state that is no number, or a
+  // contact of a bone that has none, changes nothing.
+  for (const auto& avatar : avatars_) {
+    if (!checkFrameStateBlock(file.get(), static_cast<std::size_t>(avatar->StoredFrameCount()),
+                              version, avatar->BvhNodeCount())) {
+      setLastError(kErrOpenFcd);
+      return 0;
+    }
+  }
+  if (std::fseek(file.get(), kFrameStateHeaderSize, SEEK_SET) != 0) {
+    setLastError(kErrOpenFcd);
+    return 0;
+  }
+  fcdVersion_ = version;
+  for (auto& avatar : avatars_) avatar->ReadFrameState(file.get(), version);
+  return 1;
+}
+
+int MultiAvatarManager::SaveFcdFile() {
+  if (fcdPath_.empty()) return setLastError(kErrOpenFcd);
+  // Written beside the file and moved over it, so that a failed write keeps the edits saved
+  // before.
+  const std::string temporary = fcdPath_ + ".tmp";
+  File file(std::fopen(temporary.c_str(), "wb"));
+  if (!file) return setLastError(kErrOpenFcd);
+  std::uint8_t versionBytes[kVersionBytes];
+  libraryVersion().WriteBytes(versionBytes);
+  bool written =
+      std::fwrite(kFrameStateMagic, 1, sizeof kFrameStateMagic, file.get()) ==
+          sizeof kFrameStateMagic &&
+      std::fwrite(versionBytes, 1, sizeof versionBytes, file.get()) == sizeof versionBytes;
+  for (const auto& avatar : avatars_) {
+    if (written) written = avatar->WriteFrameState(file.get());
+  }
+  written = std::fflush(file.get()) == 0 && written;
+  const bool closed = std::fclose(file.release()) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), fcdPath_.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return setLastError(kErrOpenFcd);
+  }
+  return 0;
+}
+
+int MultiAvatarManager::DeleteFcdFile() {
+  if (FcdFileExists() == 0) return kErrOpenFcd;
+  return std::remove(fcdPath_.c_str());
+}
+
+int MultiAvatarManager::ResolveFrames(int avatar, int start, int end) {
+  Avatar* target = AvatarAt(avatar);
+  if (target == nullptr) return kErrAvatarIndex;
+  {
+    const RoadHold frames(*this);
+    const unsigned position = playback_->LastPlayed();
+    const int refused = target->ResolveFrameRange(start, end);
+    if (refused != 0) return refused;
+    target->DebounceContacts(start, end, static_cast<int>(feetContactLevel_.load()));
+    target->CommitContactFlags(start, end);
+    // The re-solve left the solver after the range: the playback position is re-established.
+    playback_->SetPlayingPositionLocked(position);
+  }
+  File exists(fcdPath_.empty() ? nullptr : std::fopen(fcdPath_.c_str(), "rb"));
+  if (!exists) return setLastError(kErrOpenFcd);
+  exists.reset();
+  return SaveFcdFile();
+}
+
+template <typename Edit>
+int MultiAvatarManager::ForwardContactEdit(int avatar, Edit edit) {
+  clearLastError();
+  Avatar* target = AvatarAt(avatar);
+  if (target == nullptr) return lastErrorCode();
+  int result;
+  {
+    const RoadHold frames(*this);
+    result = edit(*target);
+  }
+  if (result == 0) SaveFcdFile();
+  return lastErrorCode();
+}
+
+int MultiAvatarManager::EditContact(int avatar, int frame, int bone, int state) {
+  return ForwardContactEdit(avatar, [&](Avatar& a) { return a.EditContact(frame, bone, state); });
+}
+
+int MultiAvatarManager::BatchEditContact(int avatar, int start, int end, int bone, int state) {
+  return ForwardContactEdit(avatar,
+                            [&](Avatar& a) { return a.BatchEditContact(start, end, bone, state); });
+}
+
+int MultiAvatarManager::ResetContactEdit(int avatar, int frame, int bone) {
+  return ForwardContactEdit(avatar, [&](Avatar& a) { return a.ResetContactEdit(frame, bone); });
+}
+
+int MultiAvatarManager::BatchResetContactEdit(int avatar, int start, int end, int bone) {
+  return ForwardContactEdit(avatar,
+                            [&](Avatar& a) { return a.BatchResetContactEdit(start, end, bone); });
+}
+
+}  // namespace ck

@@ -1,0 +1,221 @@
+// How each sensor sits on its bone: per-bone sensor-frame directions, the body's forward and left
+// directions and the pose calibration that measures them from the standard postures.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "ck/base/standard_bone_table.h"
+#include "ck/base/vec3.h"
+
+namespace ck {
+
+// Calibration postures, numbered as the C interface numbers them.
+enum CalibrationPose : int {
+  kTPose = 0,         // arms stretched sideways
+  kAPose = 1,         // standing, arms down
+  kSPose = 2,         // both knees bent
+  kHeadBendPose = 3,  // head bent against the upper back
+};
+constexpr int kCalibrationPoseCount = 4;
+
+// Told after every calibration sample frame; fraction >= 1 means the pose has all its samples.
+class ICalibrationProgressDelegate {
+ public:
+  virtual void OnCalibrationProgress(int pose, double fraction) = 0;
+
+ protected:
+  ~ICalibrationProgressDelegate() = default;
+};
+
+// A first-in first-out list of at most `capacity` samples whose storage is reserved once, so that
+// collecting samples on the data thread never allocates.
+template <typename T>
+class SampleRing {
+ public:
+  explicit SampleRing(int capacity) : items_(static_cast<std::size_t>(capacity)) {}
+
+  int Size() const { return size_; }
+  int Capacity() const { return static_cast<int>(items_.size()); }
+  void Clear() { head_ = size_ = 0; }
+  // Appends; when full the oldest sample makes room.
+  void Push(const T& item) {
+    const int cap = Capacity();
+    items_[static_cast<std::size_t>((head_ + size_) % cap)] = item;
+    if (size_ < cap) {
+      ++size_;
+    } else {
+      head_ = (head_ + 1) % cap;
+    }
+  }
+  // k = 0 is the oldest sample held.
+  const T& At(int k) const { return items_[static_cast<std::size_t>((head_ + k) % Capacity())]; }
+
+ private:
+  std::vector<T> items_;
+  int head_ = 0;
+  int size_ = 0;
+};
+
+using BoneVectors = std::array<Vec3, kBoneCount>;
+using QuaternionSample = std::array<float, 4>;  // w, x, y, z
+
+// The calibration results that travel in and out of the model as one piece.
+struct BodyCalibration {
+  Vec3 forward;
+  Vec3 left;
+  BoneVectors primaryDirections{};
+  BoneVectors secondaryDirections{};
+  BoneVectors tPoseAccelerations{};
+};
+
+class BodyModel {
+ public:
+  BodyModel();
+  BodyModel(const BodyModel&) = delete;
+  BodyModel& operator=(const BodyModel&) = delete;
+
+  // Not calibrated, and no samples held.
+  void Initialize();
+  // Drops every sample and resets the pose accelerations; keeps the directions and the flag.
+  void ResetCalibrationSteps();
+  // The directions of the prop bones for suit type 0, 1 or another type (zero rows).
+  void SetSuitType(int type);
+
+  void SetProgressDelegate(ICalibrationProgressDelegate* delegate);
+
+  // One parsed frame each while the pose is being calibrated: 167 quaternions {w, x, y, z} and,
+  // for the T and A poses, 167 accelerations in g.
+  void AddPose0Samples(const float quaternions[][4], const Vec3 accelerations[]);
+  void AddPose1Samples(const float quaternions[][4], const Vec3 accelerations[]);
+  // The same with the accelerations as the packet parser delivers them.
+  void AddPose0Samples(const float quaternions[][4], const float accelerations[][3]);
+  void AddPose1Samples(const float quaternions[][4], const float accelerations[][3]);
+  void AddPose2Samples(const float quaternions[][4]);
+  void AddPose3Samples(const float quaternions[][4]);
+
+  // Recomputes forward, left, the directions, accelerations and bone rotations from every pose
+  // that holds all its samples, then counts as calibrated.
+  void ComputeCalibration();
+
+  // The last two steps of every calibration; also used after loading a model from a file.
+  void OrthogonalizeBoneDirections();
+  void BuildBoneRotations();
+
+  // Tilts the leg directions by a and b degrees; only acts while calibrated. Returns whether it
+  // acted.
+  bool RotateModel(double a, double b);
+  // The two angles last given to RotateModel.
+  void GetPitchAndRoll(double* pitch, double* roll) const;
+
+  static bool IsPropBone(int bone) { return bone >= kFirstPropBone && bone < kBoneCount; }
+
+  // Sample limits and the samples themselves (pose 0..3, bone 0..166, k = 0 the oldest).
+  static int SampleLimit(int pose);
+  bool IsPoseComplete(int pose) const;
+  int QuaternionSampleCount(int pose, int bone) const;
+  int AccelerationSampleCount(int pose, int bone) const;  // 0 for poses 2 and 3
+  QuaternionSample QuaternionSampleAt(int pose, int bone, int k) const;
+  Vec3 AccelerationSampleAt(int pose, int bone, int k) const;
+  // Appends stored samples (a recording's) to a pose's lists; the quaternion is normalised.
+  void AppendQuaternionSample(int pose, int bone, const float q[4]);
+  void AppendAccelerationSample(int pose, int bone, const Vec3& acceleration);
+
+  // A consistent copy of the results, and their wholesale replacement: the rotations are rebuilt
+  // and the model counts as calibrated.
+  BodyCalibration Calibration() const;
+  void SetCalibration(const BodyCalibration& calibration);
+
+  // Single-field setters for loaders that restore a stored model piece by piece.
+  void SetForward(const Vec3& forward);  // left follows as forward x down
+  void SetBoneDirections(int bone, const Vec3& primary, const Vec3& secondary);
+  void SetTPoseAcceleration(int bone, const Vec3& acceleration);
+  void SetCalibrated(bool calibrated);
+
+  // Readers for the data thread. Calibration writes happen under Lock(); a reader on another
+  // thread that needs several fields to agree holds it while reading.
+  std::unique_lock<std::mutex> Lock() const { return std::unique_lock<std::mutex>(mutex_); }
+  bool IsCalibrated() const { return calibrated_ != 0; }
+  Vec3 Forward() const { return forward_; }
+  Vec3 Left() const { return left_; }
+  const BoneVectors& PrimaryDirections() const { return primaryDirections_; }
+  const BoneVectors& SecondaryDirections() const { return secondaryDirections_; }
+  const BoneVectors& TPoseAccelerations() const { return tPoseAccelerations_; }
+  const BoneVectors& APoseDirections1() const { return aPoseDirections1_; }
+  const BoneVectors& APoseDirections2() const { return aPoseDirections2_; }
+  const BoneVectors& APoseAccelerations() const { return aPoseAccelerations_; }
+  const BoneVectors& ThumbAngles() const { return thumbAngles_; }
+  Vec3 LeftFootTPose() const { return leftFootTPose_; }
+  Vec3 RightFootTPose() const { return rightFootTPose_; }
+  Vec3 LeftFootAPose() const { return leftFootAPose_; }
+  Vec3 RightFootAPose() const { return rightFootAPose_; }
+  // Maps each bone's target directions to its sensor-frame directions.
+  const Eigen::Matrix3d& BoneRotation(int bone) const {
+    return boneRotations_[static_cast<std::size_t>(bone)];
+  }
+
+ private:
+  using QuaternionLists = std::vector<SampleRing<QuaternionSample>>;
+  using AccelerationLists = std::vector<SampleRing<Vec3>>;
+
+  // At most one of the two acceleration forms is given.
+  void AddSamples(int pose, const float quaternions[][4], const Vec3* accelerations,
+                  const float (*accelerationArrays)[3]);
+  void ResetSamplesLocked();
+  void OrthogonalizeLocked();
+  void BuildBoneRotationsLocked();
+  void SetSuitTypeLocked(int type);
+
+  QuaternionLists& QuaternionsOf(int pose);
+  const QuaternionLists& QuaternionsOf(int pose) const;
+  AccelerationLists* AccelerationsOf(int pose);
+  const AccelerationLists* AccelerationsOf(int pose) const;
+  bool PoseCompleteLocked(int pose) const;
+
+  // Calibration steps; each reads forward_ and left_ as they stand.
+  QuaternionSample MeanQuaternion(int pose, int bone) const;
+  Vec3 MeanAcceleration(int pose, int bone) const;
+  std::optional<int> ReferencePose() const;
+  Vec3 SPoseEstimate() const;
+  std::optional<Vec3> HeadBendEstimate() const;
+  std::optional<Vec3> ArmEstimate() const;
+  void MergeEstimate(const Vec3& estimate);
+  void ComputeTPoseDirections();
+  void ComputeAPoseDirections();
+
+  mutable std::mutex mutex_;
+
+  const int aPoseSampleLimit_;
+  const int tPoseSampleLimit_;
+  const int sPoseSampleLimit_;
+  const int pose3SampleLimit_;
+  double rotateModelAngles_[2] = {0.0, 0.0};
+  ICalibrationProgressDelegate* progressDelegate_ = nullptr;
+  BoneVectors thumbAngles_{};  // degrees
+  std::atomic<int> calibrated_{0};
+  Vec3 forward_{0, 1, 0};
+  Vec3 left_{1, 0, 0};
+  Vec3 leftFootTPose_, rightFootTPose_;
+  Vec3 leftFootAPose_, rightFootAPose_;
+  BoneVectors primaryDirections_{};
+  BoneVectors secondaryDirections_{};
+  BoneVectors tPoseAccelerations_{};
+  BoneVectors aPoseDirections1_{};
+  BoneVectors aPoseDirections2_{};
+  BoneVectors aPoseAccelerations_{};
+  QuaternionLists tPoseQuaternions_;
+  AccelerationLists tPoseAccelerationSamples_;
+  QuaternionLists aPoseQuaternions_;
+  AccelerationLists aPoseAccelerationSamples_;
+  QuaternionLists sPoseQuaternions_;
+  QuaternionLists pose3Quaternions_;
+  std::array<Eigen::Matrix3d, kBoneCount> boneRotations_;
+};
+
+}  // namespace ck

@@ -1,0 +1,13 @@
+// The neck's direction between the upper back and the head, which the solver and the BVH
+// converter both need.
+#pragma once
+
+#include "ck/base/vec3.h"
+
+namespace ck {
+
+// The blend of two directions by the angle between them: mostly the upper back (p) while the
+// head (h) stays in line, more and more the head as it bends from 40 to 70 degrees. Not normalised.
+Vec3 BlendByBendAngle(const Vec3& p, const Vec3& h);
+
+}  // namespace ck

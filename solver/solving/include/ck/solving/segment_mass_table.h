@@ -1,0 +1,34 @@
+// Masses of the 21 body segments and their share of the whole body.
+#pragma once
+
+#include <array>
+
+#include "ck/base/standard_bone_table.h"
+#include "ck/base/vec3.h"
+
+namespace ck {
+
+class SegmentMassTable {
+ public:
+  struct Entry {
+    double mass = 0;
+    double ratio = 0;
+  };
+
+  SegmentMassTable();
+
+  int Count() const { return kSegmentCount; }
+  double Total() const { return total_; }
+  const Entry& At(int segment) const { return entries_[segment]; }
+
+  // Mass-weighted sum of the segments' accelerations (g), first 21 entries of globalAcc.
+  Vec3 CentreOfMassAcceleration(const Vec3 globalAcc[]) const;
+  // Mass-weighted sum of the segments' positions (6 state values per segment, position first).
+  Vec3 CentreOfMass(const double* state) const;
+
+ private:
+  double total_ = 0;
+  std::array<Entry, kSegmentCount> entries_{};
+};
+
+}  // namespace ck

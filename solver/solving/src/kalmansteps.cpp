@@ -1,0 +1,489 @@
+// Set-up, the per-frame pipeline, the input step and the segment geometry of the solver.
+#include "ck/solving/kalmansteps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ck/base/quaternion.h"
+#include "ck/input/sensor_binding_table.h"
+#include "ck/input/sensor_scale_table.h"
+#include "ck/solving/body_dimensions.h"
+#include "ck/solving/body_model.h"
+#include "ck/solving/kalman_params.h"
+#include "ck/solving/neck_blend.h"
+#include "ck/solving/stored_frame.h"
+
+namespace ck {
+namespace {
+
+static_assert(sizeof(Vec3) == 3 * sizeof(float), "Vec3 arrays double as float[n][3]");
+
+constexpr double kDefaultJumpLimit = 10.0;
+constexpr float kDefaultRange = 7.9f;
+
+Vec3 vec(const float a[3]) { return {a[0], a[1], a[2]}; }
+
+Vec3 toVec(const Eigen::Vector3d& v) {
+  return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+
+// Construction defaults of the part lengths (metres): first part, then second part per segment.
+constexpr float kDefaultFirstPart[kSegmentCount] = {
+    0.06f,  0.225f,  0.225f, 0.04f, 0.225f, 0.225f, 0.04f, 0.085f, 0.1313f, 0.135f, 0.1f,
+    0.085f, 0.1313f, 0.135f, 0.1f,  0.085f, 0.035f, 0.06f, 0.06f,  0.06f,   0.06f};
+constexpr float kDefaultSecondPart[kSegmentCount] = {
+    0.06f,  0.225f,  0.225f, 0.14f, 0.225f, 0.225f, 0.14f, 0.085f, 0.1313f, 0.135f, 0.1f,
+    0.085f, 0.1313f, 0.135f, 0.1f,  0.085f, 0.035f, 0.06f, 0.06f,  0.06f,   0.06f};
+
+}  // namespace
+
+int contactSlotOf(int bone) {
+  for (int i = 0; i < kContactCount; ++i) {
+    if (kContactBones[i] == bone) return i;
+  }
+  return -1;
+}
+
+Kalmansteps::Kalmansteps() {
+  for (int s = 0; s < kSegmentCount; ++s) {
+    firstPart[s] = kDefaultFirstPart[s];
+    secondPart[s] = kDefaultSecondPart[s];
+  }
+  float h = secondPart[kRightUpLeg];
+  h += firstPart[kHips];
+  h += firstPart[kRightUpLeg];
+  h += secondPart[kRightLeg];
+  h += firstPart[kRightLeg];
+  hipHeight = h;
+  for (int i = 0; i < kContactCount; ++i) {
+    contacts_[i] = {kContactBones[i], 0};
+    overrides_.entries[i] = {0, 0, 0};
+  }
+  // Until the owner hands its record, the solver works with the defaults.
+  setDefaultKalmanParams(params_);
+  savedStepThresholds_[0] = params_.tol1;
+  savedStepThresholds_[1] = params_.tol2;
+  savedStepThresholds_[2] = params_.tol3;
+}
+
+Kalmansteps::~Kalmansteps() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  state_.setZero();
+}
+
+void Kalmansteps::SetBodyModel(BodyModel* model) {
+  bodyModel_ = model;
+  if (model != nullptr) {
+    const Vec3 f = model->Forward();
+    bodyForward_ = {f.x, f.y, f.z};
+  }
+  bodyDown_ = {0, 0, 1};
+  bodyLeft_ = bodyForward_.cross(bodyDown_);
+}
+
+int Kalmansteps::Initialize() {
+  segmentCount_ = kSegmentCount;
+  params_.g = 1.0f;
+  savedG_ = 1.0;
+  std::memset(displacementCorrection_, 0, sizeof displacementCorrection_);
+
+  for (int i = 0; i < kBoneCount; ++i) {
+    Quaternion::Identity(input_[i]);
+    Quaternion::Identity(quaternions_[i]);
+    globalAccelerations_[i] = {0, 0, 1};  // at rest until the first frame replaces them
+    globalAngularRates_[i] = {};
+  }
+
+  for (int s = 0; s < kSegmentCount; ++s) {
+    const Vec3 p = bodyModel_ != nullptr ? bodyModel_->PrimaryDirections()[s] : Vec3{};
+    distalArm_[s] = p * firstPart[s];
+    proximalArm_[s] = p * secondPart[s];
+    distalArmVelocity_[s] = {};
+    proximalArmVelocity_[s] = {};
+  }
+  const Vec3 hipSide = bodyModel_ != nullptr ? bodyModel_->SecondaryDirections()[kHips] : Vec3{};
+  hipOffset_ = normalized(hipSide) * (-0.5f * hipWidth);
+
+  workState_ = Eigen::VectorXd::Zero(kStateSize);
+  state_ = Eigen::VectorXd::Zero(kStateSize);
+  predicted_ = Eigen::VectorXd::Zero(kStateSize);
+  innovation_ = Eigen::VectorXd::Zero(6 * kJointCount);
+  coordInnovation_ = Eigen::VectorXd::Zero(2 * kJointCount);
+  coordCorrection_ = Eigen::VectorXd::Zero(2 * kSegmentCount);
+  u_ = Eigen::VectorXd::Zero(3 * kSegmentCount);
+  d_ = Eigen::VectorXd::Zero(6 * kJointCount);
+  P_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
+  K_ = Eigen::MatrixXd::Zero(kCovarianceSide, 2 * kJointCount);
+  CP_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
+  S_ = Eigen::MatrixXd::Zero(2 * kJointCount, 2 * kJointCount);
+  gainT_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
+  scratch42_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
+
+  BuildTransition();
+  BuildControl();
+  BuildJoints();
+  ResetCovariance();
+
+  WriteInitialState();
+  // No frame can be in flight yet, so the rate is taken without the pause of SetFrequency.
+  ApplyFrequency(96);
+
+  smoothing_.SetEnabled(0);
+  smoothing_.AttachSolver(kSegmentCount);
+  smoothing_.SetWindows(5, 3, 3, 5, 3, 3);
+  return 1;
+}
+
+void Kalmansteps::WriteInitialState() {
+  workState_.setZero();
+  const double L1 = static_cast<double>(firstPart[kHips]) + secondPart[kRightUpLeg];
+  const double L2 = L1 + firstPart[kRightUpLeg] + secondPart[kRightLeg];
+  const double L3 = L2 + firstPart[kRightLeg];
+  const double w = hipWidth / 2.0;
+  auto put = [&](int s, const Eigen::Vector3d& p) { workState_.segment<3>(6 * s) = p; };
+  put(kRightUpLeg, L1 * bodyDown_ - w * bodyLeft_);
+  put(kLeftUpLeg, L1 * bodyDown_ + w * bodyLeft_);
+  put(kRightLeg, L2 * bodyDown_ - w * bodyLeft_);
+  put(kLeftLeg, L2 * bodyDown_ + w * bodyLeft_);
+  put(kRightFoot, firstPart[kRightFoot] * bodyForward_ + L3 * bodyDown_ - w * bodyLeft_);
+  put(kLeftFoot, firstPart[kRightFoot] * bodyForward_ + L3 * bodyDown_ + w * bodyLeft_);
+  const double shoulder = static_cast<double>(secondPart[kHips]) + firstPart[kSpine];
+  const double arm = shoulder + secondPart[kSpine] + firstPart[kSpine1];
+  const double forearm = arm + secondPart[kSpine1] + firstPart[kSpine2];
+  put(kRightShoulder, -shoulder * bodyDown_);
+  put(kRightArm, -arm * bodyDown_);
+  put(kRightForeArm, -forearm * bodyDown_);
+  state_ = workState_;
+}
+
+void Kalmansteps::SetBodyDimensions(const BodyDimensions& dims) {
+  float first[kBoneCount] = {};
+  float second[kBoneCount] = {};
+  float width = 0, heel = 0, height = 0;
+  toSegmentLengths(dims, first, second, &width, &heel, &height);
+  std::copy(first, first + kPartLengthCount, firstPart);
+  std::copy(second, second + kPartLengthCount, secondPart);
+  hipWidth = width;
+  heelHeight = heel;
+  hipHeight = height;
+  ReshapeFeet();
+}
+
+void Kalmansteps::ReshapeFeet() {
+  leftFoot_.Reshape(static_cast<double>(firstPart[kLeftFoot]) + secondPart[kLeftFoot], heelHeight);
+  rightFoot_.Reshape(static_cast<double>(firstPart[kRightFoot]) + secondPart[kRightFoot],
+                     heelHeight);
+}
+
+void Kalmansteps::ApplyCalibration() {
+  if (bodyModel_ == nullptr) return;
+  const Vec3 f = bodyModel_->Forward();
+  bodyForward_ = {f.x, f.y, f.z};
+  bodyLeft_ = bodyForward_.cross(bodyDown_);
+  ReshapeFeet();
+  if (bodyModel_->IsCalibrated()) {
+    const auto& primary = bodyModel_->PrimaryDirections();
+    const auto& secondary = bodyModel_->SecondaryDirections();
+    leftFoot_.ApplyCalibration(primary[kLeftFoot], secondary[kLeftFoot]);
+    rightFoot_.ApplyCalibration(primary[kRightFoot], secondary[kRightFoot]);
+    legCorrector_.Calibrate(primary.data(), secondary.data());
+  }
+}
+
+void Kalmansteps::SolveAndNotify(int frameIndex, const float (*quats)[4], const float (*acc)[3],
+                                 const float (*rates)[3]) {
+  SolveFrame(frameIndex, quats, acc, rates);
+  if (delegate_ != nullptr) delegate_->OnCalculatedFrame(&frame_);
+}
+
+int Kalmansteps::SolveFrame(int frameIndex, const float (*quats)[4], const float (*acc)[3],
+                            const float (*rates)[3]) {
+  std::memcpy(input_, quats, sizeof input_);
+  std::memcpy(inputAccelerations_, acc, sizeof inputAccelerations_);
+  std::memcpy(inputAngularRates_, rates, sizeof inputAngularRates_);
+  RunPipeline(frameIndex);
+  return 0;
+}
+
+void Kalmansteps::SolveStoredFrame(StoredFrame* stored) {
+  if (stored->quaternions == nullptr || stored->accelerations == nullptr ||
+      stored->angularRates == nullptr) {
+    return;  // nothing was recorded to solve from
+  }
+  SolveFrame(stored->frameIndex, stored->quaternions, stored->accelerations, stored->angularRates);
+  CalculatedFrame::CopyFrom(stored, &frame_, true);
+  if (delegate_ != nullptr) delegate_->OnCalculatedFrame(&frame_);
+}
+
+void Kalmansteps::RunPipeline(int frameIndex) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    workState_ = state_;
+  }
+  if (magneticImmune_ == 1) {
+    const auto& legs = legCorrector_.Apply(input_);
+    const int bones[4] = {kRightLeg, kRightFoot, kLeftLeg, kLeftFoot};
+    for (int i = 0; i < 4; ++i) std::copy(legs[i].begin(), legs[i].end(), input_[bones[i]]);
+  }
+  SetSensorFrame(input_, inputAccelerations_, inputAngularRates_);
+  ComputeSegmentArms(quaternions_);
+  ComputeArmVelocities(globalAngularRates_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    FilterStep();
+  }
+  PlaceFeet(workState_.data());
+  if (climbContact_ != 0) {
+    const double m = std::max(leftFoot_.ContactPointNow().z, rightFoot_.ContactPointNow().z);
+    params_.tol1 = static_cast<float>(m - savedStepThresholds_[0]);
+    params_.tol2 = static_cast<float>(m - savedStepThresholds_[1]);
+    params_.tol3 = static_cast<float>(m - savedStepThresholds_[2]);
+  }
+  const int tracked[3] = {kHips, kRightHand, kLeftHand};
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) trackedPositions_[3 * i + k] = workState_[6 * tracked[i] + k];
+  }
+
+  DetectFootContacts();
+  DetectHandContacts();
+  DetectHipContact();
+  ForceContactByCentreOfMass();
+  ApplyContactOverrides(overrides_);
+
+  std::memset(displacementCorrection_, 0, sizeof displacementCorrection_);
+  CorrectByFootContacts();
+  CorrectByHandContacts();
+  CorrectByHipContact();
+
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = workState_;
+  }
+  PlaceFeet(workState_.data());
+  leftFoot_.Update();
+  rightFoot_.Update();
+
+  const double* published = workState_.data();
+  const float(*publishedQuats)[4] = quaternions_;
+  if (smoothing_.Enabled() != 0) {
+    smoothing_.Apply(workState_.data(), quaternions_);
+    published = smoothing_.Positions();
+    // Only the body segments are smoothed; the other bones keep this frame's rotations.
+    std::memcpy(publishedQuaternions_, quaternions_, sizeof publishedQuaternions_);
+    std::memcpy(publishedQuaternions_, smoothing_.Orientations(), sizeof(float[4]) * kSegmentCount);
+    publishedQuats = publishedQuaternions_;
+    ComputeSegmentArms(publishedQuats);
+    ComputeArmVelocities(globalAngularRates_);
+  }
+  ComputeJointPositions(published);
+  FillFrame(frameIndex, published, publishedQuats);
+  for (ContactOverride& e : overrides_.entries) e.set = 0;
+}
+
+void Kalmansteps::FillFrame(int frameIndex, const double* published,
+                            const float (*publishedQuats)[4]) {
+  frame_ = CalculatedFrame{};
+  frame_.frameIndex = frameIndex;
+  frame_.quaternions = input_;
+  frame_.accelerations = inputAccelerations_;
+  frame_.angularRates = inputAngularRates_;
+  frame_.globalQuaternions = const_cast<float(*)[4]>(publishedQuats);
+  frame_.globalAccelerations = GlobalAccelerations();
+  frame_.globalAngularRates = GlobalAngularRates();
+  frame_.state = const_cast<double*>(published);
+  frame_.covariance = P_.data();
+  frame_.jointStarts = jointStarts_;
+  frame_.jointEnds = jointEnds_;
+  frame_.leftFootPoints = leftFoot_.PointsNow().data();
+  frame_.rightFootPoints = rightFoot_.PointsNow().data();
+  frame_.leftFootContactPoint = leftFoot_.ContactPoint();
+  frame_.rightFootContactPoint = rightFoot_.ContactPoint();
+  for (int i = 0; i < kContactCount; ++i) {
+    const ContactOverride& e = overrides_.entries[i];
+    const std::uint32_t bit = 1u << kContactBones[i];
+    if (e.state != 0) frame_.contactFlags |= bit;
+    if (e.set != 0) frame_.editedContacts |= bit;
+  }
+}
+
+void Kalmansteps::SetSensorFrame(const float (*quats)[4], const float (*acc)[3],
+                                 const float (*rates)[3]) {
+  for (int i = 0; i < kBoneCount; ++i) {
+    badAcceleration_[i] = CheckAcceleration(i, acc[i]);
+    std::copy(quats[i], quats[i] + 4, quaternions_[i]);
+    globalAccelerations_[i] = Quaternion::Rotate(quats[i], vec(acc[i]));
+    globalAngularRates_[i] = Quaternion::Rotate(quats[i], vec(rates[i]));
+  }
+}
+
+int Kalmansteps::CheckAcceleration(int bone, const float a[3]) {
+  const double limit =
+      scaleTable_ != nullptr ? scaleTable_->accelerationJumpLimit : kDefaultJumpLimit;
+  const Vec3& last = lastAcceleration_[bone];
+  if (std::fabs(a[0] - last.x) > limit || std::fabs(a[1] - last.y) > limit ||
+      std::fabs(a[2] - last.z) > limit) {
+    return 1;
+  }
+  lastAcceleration_[bone] = vec(a);
+  const float largest = std::max({std::fabs(a[0]), std::fabs(a[1]), std::fabs(a[2])});
+  return largest > AccelerationRangeOf(bone) ? 1 : 0;
+}
+
+float Kalmansteps::AccelerationRangeOf(int bone) const {
+  if (scaleTable_ == nullptr) return kDefaultRange;
+  const auto range = [&](int b) { return scaleTable_->accelerationRange[b]; };
+  if (bindingTable_ == nullptr || bone == kHips || (bone >= 80 && bone <= 159)) {
+    return range(bone);
+  }
+  const auto has = [&](int b) { return bindingTable_->HasSensor(b); };
+  // Walk down the bone numbers to the bone whose sensor measures this one.
+  for (int n = bone; n > 0; --n) {
+    if (has(n)) return range(n);
+    if (n == kRightUpLeg || n == kLeftUpLeg) return range(kHips);
+    if (n == kNeck && has(kHead)) return range(kHead);
+    if (n == kRightShoulder || n == kLeftShoulder || n == kHead || n == kNeck || n == kSpine3 ||
+        n == kSpine1 || (n == kSpine && !has(kHips))) {
+      return has(kSpine2) ? range(kSpine2) : range(kHips);
+    }
+    if (n == kSpine) return range(kHips);
+  }
+  return range(kHips);
+}
+
+void Kalmansteps::ComputeSegmentArms(const float (*q)[4]) {
+  if (bodyModel_ == nullptr) return;
+  const auto& primary = bodyModel_->PrimaryDirections();
+  const auto rotatedPrimary = [&](int bone) {
+    float n[4] = {q[bone][0], q[bone][1], q[bone][2], q[bone][3]};
+    Quaternion::Normalize(n);
+    return Quaternion::Rotate(n, primary[bone]);
+  };
+  const Vec3 h = rotatedPrimary(kHead);
+  const Vec3 k = rotatedPrimary(kSpine2);
+  const Vec3 p = rotatedPrimary(kHips);
+  for (int s = 0; s < kSegmentCount; ++s) {
+    Vec3 d;
+    switch (s) {
+      case kNeck:
+        // A bent head pulls the neck with it.
+        d = normalized(BlendByBendAngle(k, h));
+        break;
+      case kSpine3:
+        d = normalized(h * 0.05f + k * 0.95f);
+        break;
+      case kSpine1:
+        d = normalized(p * 0.25f + k * 0.75f);
+        break;
+      case kSpine:
+        d = normalized(p * 0.6f + k * 0.4f);
+        break;
+      default:
+        d = Quaternion::Rotate(q[s], primary[s]);
+        break;
+    }
+    distalArm_[s] = d * firstPart[s];
+    proximalArm_[s] = d * secondPart[s];
+  }
+  const Vec3 side = Quaternion::Rotate(q[kHips], bodyModel_->SecondaryDirections()[kHips]);
+  hipOffset_ = normalized(side) * (-0.5f * hipWidth);
+}
+
+void Kalmansteps::ComputeArmVelocities(const Vec3* omega) {
+  for (int s = 0; s < kSegmentCount; ++s) {
+    distalArmVelocity_[s] = cross(omega[s], distalArm_[s]);
+    proximalArmVelocity_[s] = cross(omega[s], proximalArm_[s]);
+  }
+}
+
+void Kalmansteps::PlaceFeet(const double* state) {
+  const auto positionOf = [&](int s) {
+    return Vec3(static_cast<float>(state[6 * s]), static_cast<float>(state[6 * s + 1]),
+                static_cast<float>(state[6 * s + 2] - hipHeight));
+  };
+  const auto velocityOf = [&](int s) {
+    return Vec3(static_cast<float>(state[6 * s + 3]), static_cast<float>(state[6 * s + 4]),
+                static_cast<float>(state[6 * s + 5]));
+  };
+  leftFoot_.SetPose(quaternions_[kLeftFoot], positionOf(kLeftFoot) - proximalArm_[kLeftFoot]);
+  rightFoot_.SetPose(quaternions_[kRightFoot], positionOf(kRightFoot) - proximalArm_[kRightFoot]);
+  leftFoot_.SetMotion(globalAngularRates_[kLeftFoot], velocityOf(kLeftFoot), positionOf(kLeftFoot));
+  rightFoot_.SetMotion(globalAngularRates_[kRightFoot], velocityOf(kRightFoot),
+                       positionOf(kRightFoot));
+}
+
+void Kalmansteps::ComputeJointPositions(const double* state) {
+  const auto put = [&](float(*out)[3], int slot, const Vec3& p) {
+    out[slot][0] = p.x;
+    out[slot][1] = p.y;
+    out[slot][2] = p.z - hipHeight;
+  };
+  const auto positionOf = [&](int s) {
+    return Vec3(static_cast<float>(state[6 * s]), static_cast<float>(state[6 * s + 1]),
+                static_cast<float>(state[6 * s + 2]));
+  };
+  const Vec3 hips = positionOf(kHips);
+  const Vec3 lower = hips + distalArm_[kHips];
+  for (int slot = 0; slot < 3; ++slot) put(jointStarts_, slot, lower);
+  put(jointEnds_, 0, hips - proximalArm_[kHips]);
+  put(jointEnds_, 1, lower - hipOffset_);
+  put(jointEnds_, 2, lower + hipOffset_);
+  for (int s = 1; s < kSegmentCount; ++s) {
+    const Vec3 p = positionOf(s);
+    put(jointStarts_, s + 2, p - proximalArm_[s]);
+    put(jointEnds_, s + 2, p + distalArm_[s]);
+  }
+}
+
+void Kalmansteps::ReloadFrameInput(const double* state, const float (*quats)[4],
+                                   const float (*acc)[3], const float (*rates)[3]) {
+  SetSensorFrame(quats, acc, rates);
+  ComputeSegmentArms(quaternions_);
+  ComputeArmVelocities(globalAngularRates_);
+  PlaceFeet(state);
+  leftFoot_.Update();
+  rightFoot_.Update();
+}
+
+void Kalmansteps::PlaceFeetFromState(const double* state) {
+  PlaceFeet(state);
+  leftFoot_.Update();
+  rightFoot_.Update();
+}
+
+void Kalmansteps::RefreshJointsAndFeet(const double* state) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ComputeJointPositions(state);
+  PlaceFeet(state);
+  leftFoot_.Update();
+  rightFoot_.Update();
+}
+
+Vec3 Kalmansteps::GetRootPosition() const {
+  return {static_cast<float>(workState_[0]), static_cast<float>(workState_[1]),
+          static_cast<float>(workState_[2])};
+}
+
+void Kalmansteps::GetFootContactPoint(int bone, int* index, Vec3* point) const {
+  const FootModel* foot = bone == kRightFoot  ? &rightFoot_
+                          : bone == kLeftFoot ? &leftFoot_
+                                              : nullptr;
+  if (foot == nullptr) return;
+  if (index != nullptr) *index = foot->ContactPoint();
+  if (point != nullptr) *point = foot->ContactPointNow();
+}
+
+Vec3 Kalmansteps::DisplacementCorrection(int segment) const {
+  const double* d = displacementCorrection_[segment];
+  return {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
+}
+
+Vec3 Kalmansteps::PositionOf(const Eigen::VectorXd& s, int segment) const {
+  return toVec(s.segment<3>(6 * segment));
+}
+
+Vec3 Kalmansteps::VelocityOf(const Eigen::VectorXd& s, int segment) const {
+  return toVec(s.segment<3>(6 * segment + 3));
+}
+
+}  // namespace ck

@@ -1,0 +1,44 @@
+#include "ck/solving/segment_mass_table.h"
+
+namespace ck {
+namespace {
+
+// Relative masses per segment; shoulders, neck and the spine segments other than Spine2 carry
+// none (Spine2 stands for the whole trunk).
+constexpr double kMasses[kSegmentCount] = {
+    6553,                     // Hips
+    7165, 2800, 1170,         // right leg, shin, foot
+    7165, 2800, 1170,         // left leg, shin, foot
+    0,    2070, 1160, 540,    // right shoulder, arm, forearm, hand
+    0,    2070, 1160, 540,    // left shoulder, arm, forearm, hand
+    4555, 0,    0,    23055,  // head, neck, spine3, spine2
+    0,    0,                  // spine1, spine
+};
+
+}  // namespace
+
+SegmentMassTable::SegmentMassTable() {
+  for (double m : kMasses) total_ += m;
+  for (int s = 0; s < kSegmentCount; ++s) entries_[s] = {kMasses[s], kMasses[s] / total_};
+}
+
+Vec3 SegmentMassTable::CentreOfMassAcceleration(const Vec3 globalAcc[]) const {
+  Vec3 sum;
+  for (int s = 0; s < kSegmentCount; ++s) {
+    sum += globalAcc[s] * static_cast<float>(entries_[s].ratio);
+  }
+  return sum;
+}
+
+Vec3 SegmentMassTable::CentreOfMass(const double* state) const {
+  Vec3 sum;
+  for (int s = 0; s < kSegmentCount; ++s) {
+    const float r = static_cast<float>(entries_[s].ratio);
+    sum += Vec3(static_cast<float>(state[6 * s]), static_cast<float>(state[6 * s + 1]),
+                static_cast<float>(state[6 * s + 2])) *
+           r;
+  }
+  return sum;
+}
+
+}  // namespace ck
