@@ -1,0 +1,19 @@
+# The solver library's layers include only the layers below them; and the check itself: a base
+# header that includes a session header makes it fail, and it names the file and the include.
+if(NOT TK_TSAN)
+  set(ck_layers -DLAYERS=base,input,solving,output,session,api -DPREFIX=ck)
+  set(ck_layer_check -P ${PROJECT_SOURCE_DIR}/tests/check_layers.cmake)
+  set(ck_upward -DROOT=${CMAKE_CURRENT_LIST_DIR}/upward)
+  add_test(NAME test_solver_layers
+    COMMAND ${CMAKE_COMMAND} ${ck_layers} -DROOT=${PROJECT_SOURCE_DIR}/solver ${ck_layer_check})
+  add_test(NAME test_solver_layers_check_fails
+    COMMAND ${CMAKE_COMMAND} ${ck_layers} ${ck_upward} ${ck_layer_check})
+  add_test(NAME test_solver_layers_check_names_the_include
+    COMMAND ${CMAKE_COMMAND} ${ck_layers} ${ck_upward} ${ck_layer_check})
+  # Passing means every layer was read, not only that nothing was found.
+  set_tests_properties(test_solver_layers PROPERTIES PASS_REGULAR_EXPRESSION
+    "files of 6 layers include only the layers below them")
+  set_tests_properties(test_solver_layers_check_fails PROPERTIES WILL_FAIL TRUE)
+  set_tests_properties(test_solver_layers_check_names_the_include PROPERTIES PASS_REGULAR_EXPRESSION
+    "base/src/clock.h: layer base includes \"ck/session/avatar.h\" of layer session, which is not below it")
+endif()
