@@ -79,7 +79,6 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // --- Owned objects ---
   SensorBindingTable& Binding() { return binding_; }
   const SensorBindingTable& Binding() const { return binding_; }
-  SensorBindingTable& SensorBinding() { return binding_; }
   SensorScaleTable& ScaleTable() { return scaleTable_; }
   const SensorScaleTable& ScaleTable() const { return scaleTable_; }
   StateTester& ReceivingStatus() { return stateTester_; }
@@ -87,8 +86,6 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   BodyModel& GetBodyModel() { return *bodyModel_; }
   RawDataParse& Parser() { return *parser_; }
   const SegmentMassTable& MassTable() const { return massTable_; }
-  BoneTransformSet& BoneTransforms() { return boneTransforms_; }
-  FootLock& GetFootLock() { return *footLock_; }
 
   // --- Input (avatar_input.cpp) ---
   // One CRC-checked 37-byte sensor packet routed to this avatar.
@@ -156,8 +153,6 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // Every packet routed to this avatar, bound sensor or not, while the raw text export runs.
   void PushRawTextPacket(const std::uint8_t* packet);
   DataExportBvhFile& BvhExporter() { return bvhExporter_; }
-  DataExportCalculatedData& CalculationExporter() { return calcExporter_; }
-  DataExportRawText& RawTextExporter() { return rawTextExporter_; }
   // The solver's root position and integral state (into a zeroed record), read under the frame
   // mutex so that a recording started from the client's thread never sees half a frame.
   void CaptureSolverSnapshot(Vec3* rootPosition, IntegralState* state);
