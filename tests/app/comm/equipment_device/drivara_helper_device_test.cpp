@@ -45,7 +45,8 @@ DrivaraHelper* HelperOf(TestEquipment& equipment) {
   return static_cast<DrivaraHelper*>(equipment.GetHelper());
 }
 
-// A simulated hub and the equipment on its port, with a listener of the results.
+// A simulated hub and the equipment on its port, with listeners of the results and frames that
+// outlive the equipment (its I/O thread delivers frames until it is released).
 struct Session {
   explicit Session(
       const suitsim::DeviceOptions& options,
@@ -58,6 +59,7 @@ struct Session {
 
   suitsim::Device hub;
   ResultLog log;
+  FrameLog frames;
   std::unique_ptr<TestEquipment> equipment;
 };
 
@@ -118,7 +120,7 @@ TEST(DrivaraHelperOnTheSimulator, StreamsResampledStepsAt120ASecond) {
   auto& equipment = s.equipment;
   auto& log = s.log;
   auto& hub = s.hub;
-  FrameLog frames;
+  FrameLog& frames = s.frames;
   equipment->SetAsyncDelegate(&frames);
   ASSERT_TRUE(HelperOf(*equipment)->LtsConnect());
   ASSERT_TRUE(log.WaitFor(1));
@@ -168,7 +170,7 @@ TEST(DrivaraHelperOnTheSimulator, TheSpareShowsAs163InCompassSamplesAndRates) {
   ASSERT_TRUE(s.equipment);
   auto& equipment = s.equipment;
   auto& log = s.log;
-  FrameLog frames;
+  FrameLog& frames = s.frames;
   equipment->SetAsyncDelegate(&frames);
   DrivaraHelper* helper = s.helper();
   ASSERT_TRUE(helper->LtsConnect());
@@ -189,6 +191,7 @@ TEST(DrivaraHelperOnTheSimulator, TheSpareShowsAs163InCompassSamplesAndRates) {
     const Bytes ids = compass.Ids();
     return std::count(ids.begin(), ids.end(), 163) > 0;
   }));
+  equipment->Release();  // the I/O thread calls the compass log until then
   const Bytes ids = compass.Ids();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 18), 0);
 }

@@ -73,11 +73,11 @@ TEST(LegacyHelperOnTheSimulator, TheLargestSensorIdGivesActorsAndDataRate) {
 TEST(LegacyHelperOnTheSimulator, APowerOffPostedJustBeforeTheStopIsStillSent) {
   suitsim::Device receiver(Receiver(Range(1, 17)), devicetest::ShortRecording(),
                            suitsim::openPseudoTerminal());
+  ResultLog log;
+  FrameLog frames;  // outlives the equipment, whose I/O thread delivers until it is released
   auto equipment = LegacySuitOn(receiver);
   ASSERT_TRUE(equipment);
-  ResultLog log;
   equipment->SetDelegate(&log);
-  FrameLog frames;
   equipment->SetAsyncDelegate(&frames);
   auto* helper = static_cast<LegacyHelper*>(equipment->GetHelper());
   ASSERT_TRUE(helper->Connect());
