@@ -8,7 +8,7 @@ packages=(
   qtbase5-dev libqt5opengl5-dev qtmultimedia5-dev libqt5serialport5-dev
   qttools5-dev qttools5-dev-tools libqt5svg5-dev libqt5multimedia5-plugins
   libprotobuf-dev protobuf-compiler zlib1g-dev
-  libqwt-qt5-dev libeigen3-dev libspdlog-dev libfmt-dev
+  libqwt-qt5-dev libeigen3-dev libspdlog-dev libfmt-dev nettle-dev
   libopenscenegraph-dev libassimp-dev assimp-utils assimp-testmodels
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core socat

@@ -12,18 +12,19 @@
 namespace {
 
 const char* kHelp = R"(usage: suitsim [options] CLIP.bvh
-       suitsim --device legacy|drivara [options] [CLIP.bvh]
+       suitsim --device legacy|drivara|tamber [options] [CLIP.bvh]
 
 Turns a motion clip into the sensor packets of a suit: the calibration postures (T pose, A pose,
 S pose, head bend), each held for the samples calibration needs, then the clip. Writes the packet
 stream (raw bytes, ready to push into CkLib) and the ground truth (comma-separated text).
 
-With --device it is the suit's receiver (legacy) or hub (drivara) instead: on a new
+With --device it is the suit's receiver (legacy) or hub (drivara, tamber) instead: on a new
 pseudo-terminal, whose path it prints as the first line, it answers the application's commands
 and streams the clip (01_01.bvh unless given), all sensors of one instant under one sequence
-number, two samples a frame, 48 frames a second at 96 Hz; a Drivara hub from its connect
-command, a legacy receiver from its start command, both until stop, sleep or power off. It runs
-until interrupted.
+number, two samples a frame, 48 frames a second at 96 Hz; a Drivara or Tamber hub from its
+connect command, a legacy receiver from its start command, all until stop, sleep or power off.
+A Tamber hub also answers its Wi-Fi, host-address, sensor and compass commands and takes
+firmware images (update key bytes 5A3C9E17). It runs until interrupted.
 
 Output:
   -o, --packets FILE        packet stream (default: the clip's name with ".suit")
@@ -60,15 +61,16 @@ Imperfections (all off by default; the same seed gives the same stream):
 
 The device:
   --stdio                   talk on stdin and stdout instead of a pseudo-terminal
-  --identity TEXT           the hub's identity reply, five characters (default KCH01; CKH..
-                            passes for a Tamber hub)
+  --identity TEXT           the hub's identity reply, five characters (default KCH01, or
+                            CKH01 for a Tamber hub)
   --serial N                its serial number (default 1)
   --spare                   a spare sensor lying still, id 18 (or --spare-id N)
   --actors N                legacy: N actors in blocks of 17 sensor ids (default 1)
   --loop                    start the clip again at its end (default: hold its last posture)
   --channel N               radio channel, MHz above 2400 (default 40)
 Faults of the device (all off by default):
-  --fault KIND[:COMMAND][*TIMES]  refuse, no-ack, wrong-sequence-ack, two-step or production,
+  --fault KIND[:COMMAND][*TIMES]  refuse, no-ack, wrong-sequence-ack, two-step, production,
+                            nothing (result 1, 7, 0) or drop-reply,
                             for one command (identity, connect, start, stop, sensor-query, ...)
                             or all, so many times or always; may be repeated
   --silent                  answer nothing, stream nothing
@@ -139,7 +141,8 @@ std::vector<int> integerList(const std::string& option, const std::string& text)
 suitsim::DeviceKind deviceByName(const std::string& name) {
   if (name == "legacy") return suitsim::DeviceKind::Legacy;
   if (name == "drivara") return suitsim::DeviceKind::Drivara;
-  throw suitsim::Error("unknown device \"" + name + "\" (legacy, drivara)");
+  if (name == "tamber") return suitsim::DeviceKind::Tamber;
+  throw suitsim::Error("unknown device \"" + name + "\" (legacy, drivara, tamber)");
 }
 
 int run(int argc, char** argv) {
@@ -223,7 +226,8 @@ int run(int argc, char** argv) {
     else if (arg == "--drop-rate")
       imp.dropRate = number(arg, v);
     else if (arg == "--device")
-      device = true, hub.kind = deviceByName(v);
+      device = true, hub.kind = deviceByName(v),
+      hub.identity = hub.kind == suitsim::DeviceKind::Tamber ? "CKH01" : hub.identity;
     else if (arg == "--identity")
       hub.identity = v;
     else if (arg == "--serial")

@@ -159,3 +159,13 @@ void Device::run() {
 }
 
 }  // namespace suitsim
+
+namespace suitsim {
+
+// Picked up by the device thread within its longest wait.
+void Device::announce(const std::vector<std::uint8_t>& frame) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  logic_.announce(frame);
+}
+
+}  // namespace suitsim

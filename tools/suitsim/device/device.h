@@ -46,6 +46,8 @@ class Device {
   void join() const;
 
   void setSilent(bool silent);
+  // Sends `frame` as the device's own (see HubLogic::announce).
+  void announce(const std::vector<std::uint8_t>& frame);
   void addFault(const FaultRule& rule);
 
  private:

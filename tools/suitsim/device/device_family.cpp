@@ -4,6 +4,17 @@ namespace suitsim {
 
 std::unique_ptr<DeviceFamily> makeLegacyReceiver();
 std::unique_ptr<DeviceFamily> makeDrivaraHub();
+std::unique_ptr<DeviceFamily> makeTamberHub();
+
+DataReply DeviceFamily::compassReply(const std::int16_t field[3]) const {
+  DataReply reply{0x08, {}};
+  for (int k = 0; k < 3; ++k) {
+    const auto v = static_cast<std::uint16_t>(field[k]);
+    reply.payload.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    reply.payload.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  return reply;
+}
 
 std::unique_ptr<DeviceFamily> makeDeviceFamily(DeviceKind kind) {
   switch (kind) {
@@ -11,6 +22,8 @@ std::unique_ptr<DeviceFamily> makeDeviceFamily(DeviceKind kind) {
       return makeLegacyReceiver();
     case DeviceKind::Drivara:
       return makeDrivaraHub();
+    case DeviceKind::Tamber:
+      return makeTamberHub();
   }
   return nullptr;
 }
@@ -35,6 +48,33 @@ const std::vector<std::string>& hostCommandNames() {
                                                  "all-sensors-mode",
                                                  "all-sensors-check",
                                                  "prepare-calibration",
+                                                 "hub-version",
+                                                 "wifi-query",
+                                                 "host-query",
+                                                 "routers",
+                                                 "update-key",
+                                                 "set-wifi",
+                                                 "set-wifi-long",
+                                                 "set-host",
+                                                 "sensor-list",
+                                                 "sensor-serials",
+                                                 "correctness",
+                                                 "resume",
+                                                 "command-48",
+                                                 "command-55",
+                                                 "command-63",
+                                                 "command-66",
+                                                 "command-67",
+                                                 "compass-start",
+                                                 "compass-follow-up-2",
+                                                 "sensor-mode",
+                                                 "mode-7-follow-up",
+                                                 "calibrate",
+                                                 "command-0x20000010",
+                                                 "command-0x20000013",
+                                                 "firmware-size",
+                                                 "firmware-block",
+                                                 "firmware-commit",
                                                  "other"};
   return names;
 }

@@ -13,6 +13,15 @@
 
 namespace suitsim {
 
+struct DeviceStatus;
+
+// A data reply of its own sub-type and source (0: the device's own address).
+struct DataReply {
+  std::uint8_t subType = 0;
+  std::vector<std::uint8_t> payload;
+  std::uint8_t source = 0;
+};
+
 // What the device knows of itself while it answers.
 struct DeviceView {
   const DeviceOptions& options;
@@ -28,6 +37,9 @@ struct Answer {
   std::vector<std::uint8_t> data;  // the data reply's payload, from frame byte 7
   std::uint8_t resultCount = 0;    // byte 7 of the result (1, 7, n)
   bool production = false;         // a production message is the whole answer
+  bool refuse = false;             // the acknowledgement refuses the command
+  bool progress = false;           // a progress message comes between acknowledgement and result
+  std::vector<DataReply> more;     // further data replies after the first
   // What the command changes once its exchange is over.
   enum class Stream { Keep, Start, Stop };
   Stream stream = Stream::Keep;
@@ -41,7 +53,11 @@ class DeviceFamily {
   // The device's own address: the source of its data replies.
   virtual std::uint8_t address() const = 0;
   virtual std::string name(const HostCommand& command) const = 0;
-  virtual Answer answer(const HostCommand& command, const DeviceView& device) const = 0;
+  virtual Answer answer(const HostCommand& command, const DeviceView& device) = 0;
+  // A compass sample's data reply: its sub-type and payload for the field in sensor counts.
+  virtual DataReply compassReply(const std::int16_t field[3]) const;
+  // What the family adds to the device's status.
+  virtual void addStatus(DeviceStatus&) const {}
 };
 
 std::unique_ptr<DeviceFamily> makeDeviceFamily(DeviceKind kind);

@@ -46,7 +46,7 @@ class DrivaraHub : public DeviceFamily {
     return "other";
   }
 
-  Answer answer(const HostCommand& c, const DeviceView& device) const override {
+  Answer answer(const HostCommand& c, const DeviceView& device) override {
     Answer a;
     const std::string n = name(c);
     const std::vector<std::uint8_t>& ids = device.sensorIds;

@@ -66,10 +66,12 @@ void HubLogic::receive(const std::uint8_t* data, std::size_t length, double now)
   }
 }
 
-bool HubLogic::takeFault(const std::string& command, FaultRule::Kind kind) {
+bool HubLogic::takeFault(const HostCommand& command, FaultRule::Kind kind, std::uint8_t subType) {
   for (FaultRule& rule : faults_) {
     if (rule.kind != kind || rule.times == 0) continue;
-    if (!rule.command.empty() && rule.command != command) continue;
+    if (!rule.command.empty() && rule.command != command.name) continue;
+    if (rule.destination >= 0 && rule.destination != command.destination()) continue;
+    if (rule.subType != 0 && rule.subType != subType) continue;
     if (rule.times > 0) --rule.times;
     return true;
   }
@@ -84,36 +86,54 @@ void HubLogic::handle(const HostCommand& c) {
                         std::uint8_t d) {
     return tk::encodeLinkFrame(type, sequence, from, kHost, {c.byte(5), c.byte(6), 0, a, b, d});
   };
-  if (takeFault(c.name, FaultRule::NoAck)) return;
-  if (takeFault(c.name, FaultRule::Refuse)) {
+  if (takeFault(c, FaultRule::NoAck)) return;
+  if (takeFault(c, FaultRule::Refuse)) {
     reply(shortFrame(2, c.sequence(), 0, 0, 1));
     return;
   }
-  if (takeFault(c.name, FaultRule::WrongSequenceAck)) {
+  if (takeFault(c, FaultRule::WrongSequenceAck)) {
     reply(shortFrame(2, static_cast<std::uint8_t>(c.sequence() + 1), 0, 0, 0));
     return;
   }
   const Answer a = family_->answer(c, DeviceView{options_, sensorIds_, channel_});
+  if (a.refuse) {
+    reply(shortFrame(2, c.sequence(), 0, 0, 1));
+    return;
+  }
   const auto production = tk::encodeLinkFrame(6, c.sequence(), family_->address(), kHost,
                                               {c.byte(5), c.byte(6), 0, 5, 3, c.destination()});
+  auto dataReply = [&](const DataReply& r) {
+    if (takeFault(c, FaultRule::DropReply, r.subType)) return;
+    reply(tk::encodeDataReply(c.sequence(), r.source ? r.source : family_->address(), kHost,
+                              r.subType, r.payload));
+  };
   if (a.acknowledge) reply(shortFrame(2, c.sequence(), 0, 0, 0));
+  if (a.progress) reply(tk::encodeDataReply(c.sequence(), from, kHost, 0x07, {}));
   if (a.production) reply(production);
   if (a.result == Answer::Result::Done) {
     reply(shortFrame(3, c.sequence(), 0, 0, 0));
   } else if (a.result == Answer::Result::Data) {
-    if (takeFault(c.name, FaultRule::TwoStepResult)) {
+    if (takeFault(c, FaultRule::NothingToSay)) {
+      reply(shortFrame(3, c.sequence(), 1, 7, 0));
+      return;
+    }
+    if (takeFault(c, FaultRule::TwoStepResult)) {
       reply(shortFrame(3, c.sequence(), 1, 1, 0));
       reply(shortFrame(3, c.sequence(), 1, 1, static_cast<std::uint8_t>(sensorIds_.size())));
     } else {
       reply(shortFrame(3, c.sequence(), 1, 7, a.resultCount));
-      if (takeFault(c.name, FaultRule::ProductionForData))
+      if (takeFault(c, FaultRule::ProductionForData)) {
         reply(production);
-      else
-        reply(tk::encodeDataReply(c.sequence(), family_->address(), kHost, a.dataSubType, a.data));
+      } else {
+        dataReply({a.dataSubType, a.data, 0});
+        for (const DataReply& more : a.more) dataReply(more);
+      }
     }
   }
   apply(a, c.time);
 }
+
+void HubLogic::announce(const std::vector<std::uint8_t>& frame) { reply(frame); }
 
 void HubLogic::apply(const Answer& a, double now) {
   if (a.channel) channel_ = *a.channel;
@@ -183,13 +203,10 @@ std::vector<std::uint8_t> HubLogic::compassFrame(const Sensor& s, int clipFrame)
     q = Eigen::Quaterniond(o[0], o[1], o[2], o[3]).normalized();
   }
   const Eigen::Vector3d field = q.conjugate() * kMagneticField;
-  std::vector<std::uint8_t> payload;
-  for (int k = 0; k < 3; ++k) {
-    const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(field[k])));
-    payload.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    payload.push_back(static_cast<std::uint8_t>(v >> 8));
-  }
-  return tk::encodeDataReply(sequence_, s.id, kHost, 0x08, payload);
+  std::int16_t counts[3];
+  for (int k = 0; k < 3; ++k) counts[k] = static_cast<std::int16_t>(std::lround(field[k]));
+  const DataReply r = family_->compassReply(counts);
+  return tk::encodeDataReply(sequence_, s.id, kHost, r.subType, r.payload);
 }
 
 bool HubLogic::sensorMissing(const Sensor& s) {
@@ -255,6 +272,7 @@ DeviceStatus HubLogic::status() const {
   s.compass = compass_;
   s.nextSequence = sequence_;
   s.bytesWaiting = pendingSize();
+  family_->addStatus(s);
   return s;
 }
 

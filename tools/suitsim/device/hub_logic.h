@@ -31,6 +31,10 @@ struct DeviceStatus {
   bool streaming = false;
   bool compass = false;
   std::uint8_t nextSequence = 0;  // of the next instant
+  // A Tamber hub's firmware update: each image it took, decrypted, in order of arrival, and the
+  // block counters of the frames that carried them.
+  std::vector<std::vector<std::uint8_t>> firmwareImages;
+  std::vector<std::uint16_t> blockCounters;
 };
 
 class HubLogic {
@@ -56,6 +60,8 @@ class HubLogic {
   void hostLeft();
   void hostArrived(double now);
 
+  // A frame the device sends of its own accord (a restarting hub's production message).
+  void announce(const std::vector<std::uint8_t>& frame);
   void setSilent(bool silent) { options_.silent = silent; }
   void addFault(const FaultRule& rule) { faults_.push_back(rule); }
 
@@ -77,7 +83,7 @@ class HubLogic {
   };
 
   void handle(const HostCommand& command);
-  bool takeFault(const std::string& command, FaultRule::Kind kind);
+  bool takeFault(const HostCommand& command, FaultRule::Kind kind, std::uint8_t subType = 0);
   void apply(const Answer& answer, double now);
   void startSchedule(double now);
   bool scheduleRunning() const { return streaming_ || compass_; }

@@ -16,7 +16,7 @@ class LegacyReceiver : public DeviceFamily {
     return "other";
   }
 
-  Answer answer(const HostCommand& c, const DeviceView& device) const override {
+  Answer answer(const HostCommand& c, const DeviceView& device) override {
     Answer a;
     const std::string n = name(c);
     if (n == "identity") {

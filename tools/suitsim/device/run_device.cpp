@@ -19,6 +19,8 @@ FaultRule parseFaultRule(const std::string& text) {
       {"wrong-sequence-ack", FaultRule::WrongSequenceAck},
       {"two-step", FaultRule::TwoStepResult},
       {"production", FaultRule::ProductionForData},
+      {"nothing", FaultRule::NothingToSay},
+      {"drop-reply", FaultRule::DropReply},
   };
   FaultRule rule;
   std::string rest = text;
@@ -45,7 +47,8 @@ FaultRule parseFaultRule(const std::string& text) {
     }
   }
   throw Error("unknown fault \"" + rest +
-              "\" (refuse, no-ack, wrong-sequence-ack, two-step, production)");
+              "\" (refuse, no-ack, wrong-sequence-ack, two-step, production, nothing, "
+              "drop-reply)");
 }
 
 int runDevice(const DeviceOptions& options, std::shared_ptr<const Recording> recording,
@@ -64,8 +67,10 @@ int runDevice(const DeviceOptions& options, std::shared_ptr<const Recording> rec
   Device device(options, std::move(recording), std::move(transport));
   if (link == DeviceLink::PseudoTerminal) std::cout << device.path() << std::endl;
   std::cerr << "suitsim: "
-            << (options.kind == DeviceKind::Drivara ? "Drivara hub" : "legacy receiver") << " on "
-            << device.path() << "\n";
+            << (options.kind == DeviceKind::Drivara  ? "Drivara hub"
+                : options.kind == DeviceKind::Tamber ? "Tamber hub"
+                                                     : "legacy receiver")
+            << " on " << device.path() << "\n";
 
   std::atomic<bool> signalled{false};
   std::thread waiter([&] {

@@ -36,6 +36,8 @@ bool SerialportEquipment::Initialize() {
   bool started = false;
   if (family == kLegacyFamily)
     helper = StartHelper<internal::SerialportLegacyHelperImpl>(info_->portName, impl, &started);
+  else if (family == kTamberFamily)
+    helper = StartHelper<internal::SerialportTamberHelperImpl>(info_->portName, impl, &started);
   else if (family == kDrivaraFamily)
     helper = StartHelper<internal::SerialportDrivaraHelperImpl>(info_->portName, impl, &started);
   if (!started) ReleaseHelper();

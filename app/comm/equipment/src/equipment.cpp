@@ -5,6 +5,7 @@
 #include "tlcore/comm/equipment/drivara_helper.h"
 #include "tlcore/comm/equipment/equipment_impl.h"
 #include "tlcore/comm/equipment/legacy_helper.h"
+#include "tlcore/comm/equipment/tamber_helper.h"
 
 namespace tlcore {
 namespace comm {
@@ -50,6 +51,9 @@ int Equipment::GetDataFrequency() {
   if (family == kLegacyFamily) {
     if (auto* legacy = dynamic_cast<LegacyHelper*>(helper))
       return static_cast<int>(legacy->GetDataFrequency());
+  } else if (family == kTamberFamily) {
+    if (auto* tamber = dynamic_cast<TamberHelper*>(helper))
+      return static_cast<int>(tamber->GetDataFrequency());
   } else if (family == kDrivaraFamily) {
     if (auto* drivara = dynamic_cast<internal::DrivaraHelperImpl*>(helper))
       return static_cast<int>(drivara->GetDataFrequency());
@@ -60,6 +64,12 @@ int Equipment::GetDataFrequency() {
 std::vector<std::uint8_t> Equipment::GetSensorIds() {
   if (family == kLegacyFamily) {
     if (auto* legacy = dynamic_cast<LegacyHelper*>(helper)) return legacy->GetSensorIds();
+  } else if (family == kTamberFamily) {
+    if (auto* tamber = dynamic_cast<TamberHelper*>(helper)) {
+      std::vector<std::uint8_t> ids;
+      for (const SensorInfo& sensor : tamber->GetSensors()) ids.push_back(sensor.sensorId);
+      return ids;
+    }
   } else if (family == kDrivaraFamily) {
     if (auto* drivara = dynamic_cast<DrivaraHelper*>(helper)) return drivara->GetSensorIds();
   }
@@ -85,6 +95,8 @@ void Equipment::ReleaseHelper() {
   RequestStop();
   if (auto* legacy = dynamic_cast<LegacyHelper*>(helper))
     legacy->Release();
+  else if (auto* tamber = dynamic_cast<TamberHelper*>(helper))
+    tamber->Release();
   else if (auto* drivara = dynamic_cast<DrivaraHelper*>(helper))
     drivara->Release();
   else

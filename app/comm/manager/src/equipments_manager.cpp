@@ -1,8 +1,10 @@
 #include "tlcore/comm/manager/equipments_manager.h"
 
+#include <mutex>
 #include <new>
 
 #include "tlcore/comm/discovery/serialport_manager.h"
+#include "tlcore/comm/equipment/tamber_helper.h"
 
 namespace tlcore {
 namespace comm {
@@ -28,6 +30,11 @@ class EquipmentsManager::Impl : public internal::SerialportManager::IDelegate {
 
 EquipmentsManager* EquipmentsManager::GetInstance() {
   static EquipmentsManager manager(internal::PortLister(internal::ListPresentPorts));
+  // A Tamber hub told to stream to "this computer" is given the address kept here.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    internal::TamberHelperImpl::SetLocalAddressSource([] { return manager.GetNetAddress(); });
+  });
   manager.EnsureImpl();
   return manager.impl ? &manager : nullptr;
 }

@@ -17,8 +17,16 @@ using KUINT32 = std::uint32_t;
 
 // The records under the names the device layer gives them.
 namespace tamber {
-using KMCP_FIRMWARE_VERSION = ::kmcp::tamber::KMCP_FIRMWARE_VERSION;
-}
+// A hub's or a sensor's two firmware versions as the hub lists them: the bootloader's, then the
+// application's (the reply 0x04010000 holds them after its source byte).
+struct KMCP_FIRMWARE_VERSION {
+  ::kmcp::tamber::FirmwareVersionParts bootloader;
+  ::kmcp::tamber::FirmwareVersionParts application;
+};
+static_assert(sizeof(KMCP_FIRMWARE_VERSION) == 16, "the hub's 16 version bytes");
+using ::kmcp::tamber::CompareFirmwareVersion;
+using ::kmcp::tamber::FirmwareVersionParts;
+}  // namespace tamber
 namespace drivara {
 using KMCP_PCDRIVARA_FIRMWARE_VERSION = ::kmcp::drivara::KMCP_PCDRIVARA_FIRMWARE_VERSION;
 using KMCP_SENSOR_FIRMWARE_VERSION = ::kmcp::drivara::KMCP_SENSOR_FIRMWARE_VERSION;

@@ -10,6 +10,7 @@
 
 #include "tlcore/comm/equipment/drivara_helper.h"
 #include "tlcore/comm/equipment/legacy_helper.h"
+#include "tlcore/comm/equipment/tamber_helper.h"
 #include "tlcore/comm/serial/serial_port_description.h"
 
 namespace tlcore {
@@ -20,7 +21,7 @@ namespace internal {
 IODevice* OpenSerialPortDevice(const SerialPortDescription& port);
 void CloseSerialPortDevice(IODevice* device);
 
-// `FamilyHelper` (LegacyHelperImpl or DrivaraHelperImpl) over a serial port.
+// `FamilyHelper` (LegacyHelperImpl, TamberHelperImpl or DrivaraHelperImpl) over a serial port.
 template <class FamilyHelper>
 class SerialportHelperImpl : public FamilyHelper {
  public:
@@ -41,6 +42,11 @@ class SerialportHelperImpl : public FamilyHelper {
 };
 
 class SerialportLegacyHelperImpl : public SerialportHelperImpl<LegacyHelperImpl> {
+ public:
+  using SerialportHelperImpl::SerialportHelperImpl;
+};
+
+class SerialportTamberHelperImpl : public SerialportHelperImpl<TamberHelperImpl> {
  public:
   using SerialportHelperImpl::SerialportHelperImpl;
 };

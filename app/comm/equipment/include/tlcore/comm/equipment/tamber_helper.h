@@ -9,14 +9,16 @@
 //   helper->GetSensors();        // the hub's sensors, in the order it reported them
 //
 // Threads: every operation on the equipment's thread. The compass, decoded-motion and progress
-// delegates are called on the I/O thread. The records GetSensors points at stay valid until the
-// next Connect or QuerySensorsInfo task rebuilds them: copy what you need at once.
+// delegates are called on the I/O thread. The reading operations return copies taken under the
+// helper's lock, so they may be called while a task rebuilds what they read.
 #pragma once
 
 #include <QMap>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "tlcore/comm/equipment/base_helper.h"
@@ -107,9 +109,10 @@ class TamberHelper : public BaseHelper {
   virtual bool ResetAsyncCompassDataDelegate() = 0;
   // Empty until a query or connect has read it.
   virtual std::string GetHubSerialNumber() = 0;
-  virtual std::list<SensorInfo*> GetSensors() = 0;
-  // Null until read.
-  virtual const tamber::KMCP_FIRMWARE_VERSION* GetHubFirmwareVersion() = 0;
+  // Copies of the hub's sensor records, in the order it reported them.
+  virtual std::list<SensorInfo> GetSensors() = 0;
+  // Nothing until read.
+  virtual std::optional<tamber::KMCP_FIRMWARE_VERSION> GetHubFirmwareVersion() = 0;
   virtual bool QueryHubFirmwareVersion() = 0;
   virtual bool IsTransmitting() = 0;
   virtual bool QuerySensorsAllCorrect() = 0;
@@ -133,5 +136,89 @@ class TamberHelper : public BaseHelper {
   virtual void DestroyIODevice(internal::IODevice* device) = 0;
 };
 
+namespace internal {
+
+class TamberHelperImplPrivate;
+
+class TamberHelperImpl : public TamberHelper, public HelperImplCore {
+ public:
+  // Where SetHostAddressToThisComputer finds the address this computer receives hubs on (the
+  // equipments manager's); any thread may call it, the manager sets it.
+  using LocalAddressSource = std::function<NetAddress()>;
+  static void SetLocalAddressSource(LocalAddressSource source);
+  // How the tasks wait their fixed pauses (1500 ms after a mode broadcast, 4000 ms before an
+  // update is read back, ...): a real sleep unless a test gives another. Set before Initialize.
+  using Pause = std::function<void(int milliseconds)>;
+  void SetPause(Pause pause) { pause_ = std::move(pause); }
+
+  TamberHelperImpl();
+  ~TamberHelperImpl() override;
+
+  // Creates the private part reporting to `equipment` and starts the I/O thread; once.
+  bool Initialize(EquipmentImpl* equipment);
+
+  bool QueryHubPid() override;
+  bool QueryWifiRouterInfo() override;
+  bool QueryNearbyWifiRouters() override;
+  bool QueryHostAddress() override;
+  bool Connect(std::uint32_t gyroMode) override;
+  bool StopTransmission() override;
+  // A ':' or NUL in the SSID, a NUL in the password, or texts too long for the frame are
+  // refused with (13, 8), nothing sent.
+  bool SetWifiRouter(const std::string& ssid, const std::string& password) override;
+  bool SetWifiRouterLong(const std::string& ssid, const std::string& password) override;
+  bool SetHostAddressToThisComputer() override;
+  bool SetHostAddress(const NetAddress& address) override;
+  bool ConfigCompass(std::uint8_t sensorId, const double matrix[9],
+                     const double vector[3]) override;
+  bool CalibrateSensors() override;
+  bool PrepareCalibration() override;
+  bool ZeroOut() override;
+  bool PowerOff() override;
+  bool Command0x20000010(std::uint8_t sensorId, IAsyncCompassDataDelegate* delegate) override;
+  bool Command0x20000013(std::uint8_t sensorId) override;
+  bool StartCompassDataCollection(IAsyncCompassDataDelegate* delegate,
+                                  std::uint32_t value) override;
+  bool StopCompassDataCollection() override;
+  bool QuerySensorsInfo() override;
+  bool UpdateHubFirmware(std::uint32_t parts, tamber::KMCP_FirmwareBundle* bundle,
+                         IAsyncUpdateFirmwareProgress* progress) override;
+  bool UpdateAllSensorsFirmware(std::uint32_t parts, tamber::KMCP_FirmwareBundle* bundle,
+                                IAsyncUpdateFirmwareProgress* progress) override;
+  bool UpdateSensorsFirmware(const std::map<KMCP_SENSORID, std::uint32_t>& parts,
+                             tamber::KMCP_FirmwareBundle* bundle,
+                             IAsyncUpdateFirmwareProgress* progress) override;
+  bool Command48() override;
+  bool Command55(std::uint32_t value) override;
+  bool Command66Then67() override;
+  bool SetAsyncCompassDataDelegate(IAsyncDecodedMotionDelegate* delegate) override;
+  bool ResetAsyncCompassDataDelegate() override;
+  std::string GetHubSerialNumber() override;
+  std::list<SensorInfo> GetSensors() override;
+  std::optional<tamber::KMCP_FIRMWARE_VERSION> GetHubFirmwareVersion() override;
+  bool QueryHubFirmwareVersion() override;
+  bool IsTransmitting() override;
+  bool QuerySensorsAllCorrect() override;
+  std::uint32_t GetDataFrequency() override;
+  bool SubmitSensorValueMap(const QMap<KMCP_SENSORID, quint32>& values) override;
+  bool PostCompletionMarker(std::uint8_t unused) override;
+  bool SetSensorMode0() override;
+  bool SetSensorMode5(std::uint8_t sensorId) override { return SetSensorMode(5, sensorId); }
+  bool SetSensorMode3(std::uint8_t sensorId) override { return SetSensorMode(3, sensorId); }
+  bool SetSensorMode1(std::uint8_t sensorId) override { return SetSensorMode(1, sensorId); }
+  bool SetSensorMode6(std::uint8_t sensorId) override { return SetSensorMode(6, sensorId); }
+  bool SetSensorMode4(std::uint8_t sensorId) override { return SetSensorMode(4, sensorId); }
+  bool SetSensorMode2(std::uint8_t sensorId) override { return SetSensorMode(2, sensorId); }
+  bool SetSensorMode7() override;
+
+ private:
+  bool SetSensorMode(std::uint8_t mode, std::uint8_t sensorId);
+  bool SetWifiRouterText(std::uint32_t code, const std::string& ssid, const std::string& password);
+
+  Pause pause_;
+  TamberHelperImplPrivate* tamber_ = nullptr;  // the private part, owned by the core
+};
+
+}  // namespace internal
 }  // namespace comm
 }  // namespace tlcore
