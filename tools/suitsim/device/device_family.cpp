@@ -6,6 +6,18 @@ std::unique_ptr<DeviceFamily> makeLegacyReceiver();
 std::unique_ptr<DeviceFamily> makeDrivaraHub();
 std::unique_ptr<DeviceFamily> makeTamberHub();
 
+std::vector<std::uint8_t> identityPayload(const DeviceOptions& options) {
+  const std::uint32_t serial = options.serial;
+  std::vector<std::uint8_t> p = {
+      static_cast<std::uint8_t>(serial), static_cast<std::uint8_t>(serial >> 8),
+      static_cast<std::uint8_t>(serial >> 16), static_cast<std::uint8_t>(serial >> 24)};
+  const std::string& letters = options.identity;
+  for (int i = 4; i >= 0; --i)
+    p.push_back(static_cast<std::uint8_t>(
+        static_cast<std::size_t>(i) < letters.size() ? letters[static_cast<std::size_t>(i)] : ' '));
+  return p;
+}
+
 DataReply DeviceFamily::compassReply(const std::int16_t field[3]) const {
   DataReply reply{0x08, {}};
   for (int k = 0; k < 3; ++k) {

@@ -45,7 +45,18 @@ struct Answer {
   Stream stream = Stream::Keep;
   std::optional<bool> compass;
   std::optional<std::uint8_t> channel;
+
+  // A data answer: the result (1, 7, count), then the data reply.
+  void withData(std::uint8_t subType, std::vector<std::uint8_t> payload, std::size_t count) {
+    result = Result::Data;
+    dataSubType = subType;
+    data = std::move(payload);
+    resultCount = static_cast<std::uint8_t>(count);
+  }
 };
+
+// The identity reply's payload: the serial number, then the five characters last to first.
+std::vector<std::uint8_t> identityPayload(const DeviceOptions& options);
 
 class DeviceFamily {
  public:

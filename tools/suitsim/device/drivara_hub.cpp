@@ -51,22 +51,10 @@ class DrivaraHub : public DeviceFamily {
     const std::string n = name(c);
     const std::vector<std::uint8_t>& ids = device.sensorIds;
     auto data = [&a](std::uint8_t subType, std::vector<std::uint8_t> payload, std::size_t count) {
-      a.result = Answer::Result::Data;
-      a.dataSubType = subType;
-      a.data = std::move(payload);
-      a.resultCount = static_cast<std::uint8_t>(count);
+      a.withData(subType, std::move(payload), count);
     };
     if (n == "identity") {
-      const std::uint32_t serial = device.options.serial;
-      std::vector<std::uint8_t> p = {
-          static_cast<std::uint8_t>(serial), static_cast<std::uint8_t>(serial >> 8),
-          static_cast<std::uint8_t>(serial >> 16), static_cast<std::uint8_t>(serial >> 24)};
-      const std::string& letters = device.options.identity;
-      for (int i = 4; i >= 0; --i)
-        p.push_back(static_cast<std::uint8_t>(static_cast<std::size_t>(i) < letters.size()
-                                                  ? letters[static_cast<std::size_t>(i)]
-                                                  : ' '));
-      data(0x15, p, 1);
+      data(0x15, identityPayload(device.options), 1);
     } else if (n == "connect" || n == "lts-connect") {
       data(0x75, ids, ids.size());
       a.stream = Answer::Stream::Start;

@@ -95,13 +95,10 @@ class TamberHub : public DeviceFamily {
     const TamberOptions& t = device.options.tamber;
     const std::vector<std::uint8_t>& ids = device.sensorIds;
     auto data = [&a](std::uint8_t subType, std::vector<std::uint8_t> payload, std::size_t count) {
-      a.result = Answer::Result::Data;
-      a.dataSubType = subType;
-      a.data = std::move(payload);
-      a.resultCount = static_cast<std::uint8_t>(count);
+      a.withData(subType, std::move(payload), count);
     };
     if (n == "identity") {
-      data(0x15, Identity(device.options), 1);
+      data(0x15, identityPayload(device.options), 1);
     } else if (n == "hub-version") {
       data(0x01, HubVersion(t), 1);
     } else if (n == "wifi-query") {
@@ -135,7 +132,7 @@ class TamberHub : public DeviceFamily {
     } else if (n == "connect") {
       data(0x7C, StreamStart(device), 4);
       a.more = {{0x01, HubVersion(t), 0},
-                {0x15, Identity(device.options), 0},
+                {0x15, identityPayload(device.options), 0},
                 {0x71, SensorList(t, ids), 0}};
       a.stream = Answer::Stream::Start;
     } else if (n == "correctness") {
@@ -195,17 +192,6 @@ class TamberHub : public DeviceFamily {
     for (std::size_t i = from; i < end && c.byte(i) != 0; ++i)
       text.push_back(static_cast<char>(c.byte(i)));
     return text;
-  }
-
-  static std::vector<std::uint8_t> Identity(const DeviceOptions& options) {
-    std::vector<std::uint8_t> p;
-    AppendU32(p, options.serial);
-    for (int i = 4; i >= 0; --i) {
-      const auto at = static_cast<std::size_t>(i);
-      p.push_back(
-          static_cast<std::uint8_t>(at < options.identity.size() ? options.identity[at] : ' '));
-    }
-    return p;
   }
 
   std::vector<std::uint8_t> HubVersion(const TamberOptions& t) const {

@@ -181,6 +181,34 @@ bool TamberFirmwareUpdater::CommitHub(bool bootloader) {
   return false;
 }
 
+bool TamberFirmwareUpdater::UpdateHubPart(const tamber::KMCP_FirmwareImage& image, bool bootloader,
+                                          bool stepBeforeKey) {
+  struct Texts {
+    const char* start;
+    const char* transferFailed;
+    const char* takeFailed;
+  };
+  static const Texts kBootloaderTexts{"Kinode Hub Bootloader 开始更新!",
+                                      "hub Boot Transfer Buffer error!", "hub Boot Update error!"};
+  static const Texts kApplicationTexts{"Kinode Hub Application 开始更新!",
+                                       "hub App Transfer Buffer error!", "hub App Update error!"};
+  const Texts& texts = bootloader ? kBootloaderTexts : kApplicationTexts;
+  const std::uint32_t transfer = bootloader ? kStageBootloaderTransfer : kStageApplicationTransfer;
+  const std::uint32_t take = bootloader ? kStageTakeBootloader : kStageTakeApplication;
+  DebugLine(texts.start);
+  if (!SendImage(image, transfer, stepBeforeKey)) {
+    if (record_.stage == transfer) DebugLine(texts.transferFailed);
+    return false;
+  }
+  SetStage(take, true);
+  if (!CommitHub(bootloader)) {
+    Fail(take);
+    DebugLine(texts.takeFailed);
+    return false;
+  }
+  return true;
+}
+
 void TamberFirmwareUpdater::UpdateHub(std::uint32_t parts) {
   const tamber::KMCP_FirmwareImage* boot = nullptr;
   const tamber::KMCP_FirmwareImage* app = nullptr;
@@ -208,32 +236,9 @@ void TamberFirmwareUpdater::UpdateHub(std::uint32_t parts) {
   SetStage(kStageStarted, false);
   if (!StopStream()) return;
 
-  if (parts & kBootloaderBit) {
-    DebugLine("Kinode Hub Bootloader 开始更新!");
-    if (!SendImage(*boot, kStageBootloaderTransfer, false)) {
-      if (record_.stage == kStageBootloaderTransfer) DebugLine("hub Boot Transfer Buffer error!");
-      return;
-    }
-    SetStage(kStageTakeBootloader, true);
-    if (!CommitHub(true)) {
-      Fail(kStageTakeBootloader);
-      DebugLine("hub Boot Update error!");
-      return;
-    }
-  }
-  if (parts & kApplicationBit) {
-    DebugLine("Kinode Hub Application 开始更新!");
-    if (!SendImage(*app, kStageApplicationTransfer, (parts & kBootloaderBit) != 0)) {
-      if (record_.stage == kStageApplicationTransfer) DebugLine("hub App Transfer Buffer error!");
-      return;
-    }
-    SetStage(kStageTakeApplication, true);
-    if (!CommitHub(false)) {
-      Fail(kStageTakeApplication);
-      DebugLine("hub App Update error!");
-      return;
-    }
-  }
+  if ((parts & kBootloaderBit) && !UpdateHubPart(*boot, true, false)) return;
+  if ((parts & kApplicationBit) && !UpdateHubPart(*app, false, (parts & kBootloaderBit) != 0))
+    return;
   if ((parts & (kBootloaderBit | kApplicationBit)) == kBootloaderBit &&
       protocol_.Command48() != kSendDone) {
     Fail(kStageCommand48);
@@ -284,6 +289,25 @@ bool TamberFirmwareUpdater::CommitSensors(std::vector<std::uint8_t> ids, bool bo
   return ids.empty();
 }
 
+bool TamberFirmwareUpdater::UpdateSensorPart(const tamber::KMCP_FirmwareImage& image,
+                                             bool bootloader,
+                                             const std::map<std::uint8_t, std::uint32_t>& parts,
+                                             std::vector<std::uint8_t>* took) {
+  // The second image's key is a fresh one, asked for with a step.
+  if (!SendImage(image, bootloader ? kStageBootloaderTransfer : kStageApplicationTransfer,
+                 !bootloader))
+    return false;
+  const std::uint32_t bit = bootloader ? kBootloaderBit : kApplicationBit;
+  std::vector<std::uint8_t> ids;
+  for (const auto& entry : parts)
+    if (entry.second & bit) ids.push_back(entry.first);
+  const std::uint32_t take = bootloader ? kStageTakeBootloader : kStageTakeApplication;
+  SetStage(take, true);
+  if (CommitSensors(ids, bootloader, took)) return true;
+  Fail(take);
+  return false;
+}
+
 void TamberFirmwareUpdater::UpdateSensors(const std::map<std::uint8_t, std::uint32_t>& parts) {
   const tamber::KMCP_FirmwareImage* boot = nullptr;
   const tamber::KMCP_FirmwareImage* app = nullptr;
@@ -304,25 +328,9 @@ void TamberFirmwareUpdater::UpdateSensors(const std::map<std::uint8_t, std::uint
   tamber::FindFirmwareVersion(*bundle_, 'N', tamber::kApplication, &appVersion);
 
   // The bootloader image goes to the hub whatever the parts.
-  if (!SendImage(*boot, kStageBootloaderTransfer, false)) return;
-  std::vector<std::uint8_t> bootIds, tookBoot;
-  for (const auto& entry : parts)
-    if (entry.second & kBootloaderBit) bootIds.push_back(entry.first);
-  SetStage(kStageTakeBootloader, true);
-  if (!CommitSensors(bootIds, true, &tookBoot)) {
-    Fail(kStageTakeBootloader);
-    return;
-  }
-
-  if (!SendImage(*app, kStageApplicationTransfer, true)) return;
-  std::vector<std::uint8_t> appIds, tookApp;
-  for (const auto& entry : parts)
-    if (entry.second & kApplicationBit) appIds.push_back(entry.first);
-  SetStage(kStageTakeApplication, true);
-  if (!CommitSensors(appIds, false, &tookApp)) {
-    Fail(kStageTakeApplication);
-    return;
-  }
+  std::vector<std::uint8_t> tookBoot, tookApp;
+  if (!UpdateSensorPart(*boot, true, parts, &tookBoot)) return;
+  if (!UpdateSensorPart(*app, false, parts, &tookApp)) return;
 
   target_.Pause(kSettleMs);
   SetStage(kStageSensorsReadBack, true);

@@ -94,6 +94,12 @@ class TamberFirmwareUpdater {
                  bool stepBeforeKey);
   bool Transfer(const std::vector<std::uint8_t>& encrypted);
   bool CommitHub(bool bootloader);
+  // One image of the hub: sent, then taken over; false after reporting a failure.
+  bool UpdateHubPart(const tamber::KMCP_FirmwareImage& image, bool bootloader, bool stepBeforeKey);
+  // One image for the sensors whose parts name it: sent, then taken over by each of them.
+  bool UpdateSensorPart(const tamber::KMCP_FirmwareImage& image, bool bootloader,
+                        const std::map<std::uint8_t, std::uint32_t>& parts,
+                        std::vector<std::uint8_t>* took);
   // Up to three passes over `ids`; those that took the image move to `took`.
   bool CommitSensors(std::vector<std::uint8_t> ids, bool bootloader,
                      std::vector<std::uint8_t>* took);

@@ -319,24 +319,29 @@ int TamberProtocol::QuerySensorSerials(bool startStream,
   return result;
 }
 
-int TamberProtocol::QuerySensorsCorrect(std::map<std::uint8_t, std::uint32_t>& values) {
-  values.clear();
+int TamberProtocol::QueryCorrections(std::vector<kmcp::tamber::SensorValueEntry>& entries) {
+  entries.clear();
   return RequestList(kCmdCorrectness, nullptr, kMsgCorrectness, kCorrectnessTimeout, [&] {
     const auto record = TakeRecord(kMsgCorrectness);
-    for (const auto& e :
-         EntriesOf<kmcp::tamber::SensorValueEntry>(record, HeaderOf<kmcp::ListHeader>(record)))
-      values[e.sensorId] = e.value;
+    entries = EntriesOf<kmcp::tamber::SensorValueEntry>(record, HeaderOf<kmcp::ListHeader>(record));
   });
+}
+
+int TamberProtocol::QuerySensorsCorrect(std::map<std::uint8_t, std::uint32_t>& values) {
+  values.clear();
+  std::vector<kmcp::tamber::SensorValueEntry> entries;
+  const int result = QueryCorrections(entries);
+  for (const auto& e : entries) values[e.sensorId] = e.value;
+  return result;
 }
 
 int TamberProtocol::QuerySensorsCorrectIds(std::vector<std::uint8_t>& ids) {
   ids.clear();
-  return RequestList(kCmdCorrectness, nullptr, kMsgCorrectness, kCorrectnessTimeout, [&] {
-    const auto record = TakeRecord(kMsgCorrectness);
-    for (const auto& e :
-         EntriesOf<kmcp::tamber::SensorValueEntry>(record, HeaderOf<kmcp::ListHeader>(record)))
-      if (e.value & kCorrectionFailedBit) ids.push_back(e.sensorId);
-  });
+  std::vector<kmcp::tamber::SensorValueEntry> entries;
+  const int result = QueryCorrections(entries);
+  for (const auto& e : entries)
+    if (e.value & kCorrectionFailedBit) ids.push_back(e.sensorId);
+  return result;
 }
 
 int TamberProtocol::QueryNearbyWifiRouters(std::vector<kmcp::tamber::RouterEntry>& routers) {

@@ -152,7 +152,7 @@ TEST(TamberFirmwareOnTheSimulator, AHubImageTravelsInBlocksAndArrivesWhole) {
   EXPECT_EQ(st.firmwareImages[0], firmware.hubApp);  // a tail under 16 bytes went in clear
   const auto version = s.helper()->GetHubFirmwareVersion();
   ASSERT_TRUE(version.has_value());
-  EXPECT_EQ(version->application.parts[3], 31);
+  EXPECT_EQ(static_cast<int>(version->application.parts[3]), 31);
 
   // Nothing of the key, its reply or the blocks reaches the log: only the update's own lines.
   const std::vector<std::string> expected = {"Kinode Hub Application 开始更新!",
@@ -233,7 +233,7 @@ TEST(TamberFirmwareOnTheSimulator, SensorsTakeTheirImagesAndAreReadBack) {
   EXPECT_FALSE(s.helper()->IsTransmitting());
   for (const SensorInfo& info : s.helper()->GetSensors())
     if (info.sensorId != 2) {
-      EXPECT_EQ(info.version.application.parts[3], 31) << int(info.sensorId);
+      EXPECT_EQ(static_cast<int>(info.version.application.parts[3]), 31) << int(info.sensorId);
     }
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
 
 #include "equipment_support.h"
 #include "host_link.h"
@@ -99,7 +102,7 @@ TEST(TamberHelperOnTheSimulator, ConnectsTheWayTheHubVersionAsks) {
     }
     const auto version = s.helper()->GetHubFirmwareVersion();
     ASSERT_TRUE(version.has_value());
-    EXPECT_EQ(version->application.parts[3], c.application[3]);
+    EXPECT_EQ(static_cast<int>(version->application.parts[3]), static_cast<int>(c.application[3]));
     const std::vector<suitsim::HostCommand> commands = s.hub.status().commands;
     if (const auto* connect = Last(commands, "connect")) {
       // Any gyro mode past 4 asks for what mode 2 asks.
@@ -113,6 +116,8 @@ TEST(TamberHelperOnTheSimulator, ConnectsTheWayTheHubVersionAsks) {
   }
 }
 
+// The hub holds the version reply back past its 4 s; a restart message that comes meanwhile is
+// the connect's own doing and is let pass.
 TEST(TamberHelperOnTheSimulator, ALateVersionReplySendsTheWholeConnectAgain) {
   suitsim::DeviceOptions options = TamberHub({1, 2});
   suitsim::FaultRule late{suitsim::FaultRule::DropReply, "connect", 1};
@@ -121,8 +126,17 @@ TEST(TamberHelperOnTheSimulator, ALateVersionReplySendsTheWholeConnectAgain) {
   Session s(options);
   ASSERT_TRUE(s.equipment);
   ASSERT_TRUE(s.helper()->Connect(2));
+  ASSERT_TRUE(s.hub.waitFor(
+      [](const suitsim::DeviceStatus& st) {
+        return std::any_of(st.commands.begin(), st.commands.end(),
+                           [](const suitsim::HostCommand& c) { return c.name == "connect"; });
+      },
+      10));
+  s.hub.announce(RestartMessage());
   ASSERT_TRUE(s.log.WaitFor(1));
   EXPECT_EQ(s.log.Find(1)->result, 0u);
+  EXPECT_EQ(s.log.Find(0), nullptr);
+  EXPECT_EQ(Count(s.hub, "command-63"), 0u);
   std::vector<suitsim::HostCommand> connects;
   for (const auto& c : s.hub.status().commands)
     if (c.name == "connect") connects.push_back(c);
@@ -132,9 +146,9 @@ TEST(TamberHelperOnTheSimulator, ALateVersionReplySendsTheWholeConnectAgain) {
 }
 
 TEST(TamberHelperOnTheSimulator, StreamsUntilTheHubRestartsThenReportsItOnce) {
+  FrameLog frames;  // outlives the session, whose I/O thread may still call it
   Session s(TamberHub({1, 2, 3}));
   ASSERT_TRUE(s.equipment);
-  FrameLog frames;
   s.equipment->SetAsyncDelegate(&frames);
   ASSERT_TRUE(s.helper()->Connect(0));
   ASSERT_TRUE(s.log.WaitFor(1));
@@ -250,9 +264,9 @@ TEST(TamberHelperOnTheSimulator, ProductionMessagesInPlaceOfDataAreReportedAndSw
 }
 
 TEST(TamberHelperOnTheSimulator, TheRouterScanHandsMotionOnAndNothingElse) {
+  FrameLog frames;  // outlives the session, whose I/O thread may still call it
   Session s(TamberHub({1, 2, 3}));
   ASSERT_TRUE(s.equipment);
-  FrameLog frames;
   s.equipment->SetAsyncDelegate(&frames);
   ASSERT_TRUE(s.helper()->Connect(0));
   ASSERT_TRUE(s.log.WaitFor(1));
@@ -309,6 +323,123 @@ TEST(TamberHelperOnTheSimulator, RefusesWifiTextsTheFrameCannotCarry) {
   ASSERT_TRUE(s.helper()->PostCompletionMarker(0));
   ASSERT_TRUE(s.log.WaitFor(54));
   EXPECT_EQ(s.log.ssid, "lab");
+}
+
+// A compass collection: its samples reach the delegate on the I/O thread until it stops.
+class CompassLog : public TamberHelper::IAsyncCompassDataDelegate {
+ public:
+  void OnCompassData(std::uint8_t sensorId, std::uint16_t, std::uint16_t, std::uint16_t) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ids_.insert(sensorId);
+    ++count_;
+  }
+  std::set<std::uint8_t> Ids() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ids_;
+  }
+  int Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::uint8_t> ids_;
+  int count_ = 0;
+};
+
+TEST(TamberHelperOnTheSimulator, RunsTheCalibrationAndCompassCommands) {
+  suitsim::DeviceOptions options = TamberHub({1, 2, 3});
+  options.tamber.uncorrected = {2};
+  Session s(options);
+  ASSERT_TRUE(s.equipment);
+  TamberHelper* helper = s.helper();
+  CompassLog compass;
+  ASSERT_TRUE(helper->StartCompassDataCollection(&compass, 1));
+  ASSERT_TRUE(s.log.WaitFor(27));
+  EXPECT_EQ(s.log.Find(27)->result, 0u);
+  ASSERT_TRUE(WaitFor([&] { return compass.Ids() == std::set<std::uint8_t>{1, 2, 3}; }));
+  ASSERT_TRUE(helper->StopCompassDataCollection());
+  ASSERT_TRUE(s.log.WaitFor(28));
+  EXPECT_EQ(s.log.Find(28)->result, 0u);
+  const int afterStop = compass.Count();
+
+  const double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, offset[3] = {0.5, -0.5, 2};
+  ASSERT_TRUE(helper->ConfigCompass(3, matrix, offset));
+  ASSERT_TRUE(helper->Command66Then67());
+  ASSERT_TRUE(helper->SetSensorMode0());
+  ASSERT_TRUE(helper->SetSensorMode7());
+  ASSERT_TRUE(helper->CalibrateSensors());
+  ASSERT_TRUE(helper->SubmitSensorValueMap({{1, 5u}}));
+  ASSERT_TRUE(s.log.WaitFor(53));
+  const std::size_t commandsBeforeNothing = s.hub.status().commands.size();
+  ASSERT_TRUE(s.log.WaitFor(20));  // the calibration's second half, 2 s on
+  EXPECT_EQ(s.log.Find(14)->result, 0u);
+  EXPECT_EQ(s.log.Find(31)->result, 0u);
+  EXPECT_EQ(s.log.Find(36)->result, 0u);
+  EXPECT_EQ(s.log.Find(44)->result, 0u);
+  EXPECT_EQ(s.log.Find(53)->result, 0u);
+  EXPECT_EQ(s.log.uncorrected, (std::list<KMCP_SENSORID>{2}));
+  EXPECT_EQ(Count(s.hub, "calibrate"), 3u);
+  EXPECT_EQ(Count(s.hub, "mode-7-follow-up"), 1u);
+  const auto commands = s.hub.status().commands;
+  const auto* values = Last(commands, "compass-values");
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(values->destination(), 3);
+  float sent[12];
+  std::memcpy(sent, values->frame.data() + 7, sizeof sent);
+  EXPECT_EQ(sent[4], 1.0f);
+  EXPECT_EQ(sent[11], 2.0f);
+  // The value map reached nothing but the report; the correctness query is the calibration's.
+  EXPECT_EQ(commandsBeforeNothing + 1, commands.size());
+  EXPECT_LE(compass.Count(), afterStop + 6);  // at most what was on its way
+}
+
+TEST(TamberHelperOnTheSimulator, ZeroOutResumesTheStreamTwoSecondsAfterStoppingIt) {
+  Session s(TamberHub({1}));
+  ASSERT_TRUE(s.equipment);
+  ASSERT_TRUE(s.helper()->Connect(0));
+  ASSERT_TRUE(s.helper()->ZeroOut());
+  ASSERT_TRUE(s.helper()->PostCompletionMarker(0));
+  ASSERT_TRUE(s.log.WaitFor(17));
+  EXPECT_EQ(s.log.Find(17)->result, 0u);
+  // The delayed half lets the marker through first.
+  EXPECT_EQ(s.log.results[1].require, 54u);
+  EXPECT_TRUE(s.hub.status().streaming);
+  EXPECT_EQ(Count(s.hub, "stop"), 1u);
+  EXPECT_EQ(Count(s.hub, "resume"), 1u);
+}
+
+TEST(TamberHelperOnTheSimulator, AStopPostedBeforeTheReleaseIsStillSent) {
+  Session s(TamberHub({1, 2}));
+  ASSERT_TRUE(s.equipment);
+  ASSERT_TRUE(s.helper()->Connect(0));
+  ASSERT_TRUE(s.helper()->StopTransmission());
+  s.equipment->Release();
+  ASSERT_TRUE(s.hub.waitFor([](const suitsim::DeviceStatus& st) { return !st.streaming; }, 10));
+  EXPECT_EQ(Count(s.hub, "stop"), 1u);
+}
+
+TEST(TamberHelperOnTheSimulator, TellsTheHubWhereToStream) {
+  Session s(TamberHub({1}));
+  ASSERT_TRUE(s.equipment);
+  using tlcore::comm::internal::TamberHelperImpl;
+  auto* helper = static_cast<TamberHelperImpl*>(s.helper());
+  TamberHelperImpl::SetLocalAddressSource({});
+  EXPECT_FALSE(helper->SetHostAddressToThisComputer());
+  TamberHelperImpl::SetLocalAddressSource([] { return NetAddress("127.0.0.1", 7009); });
+  EXPECT_FALSE(helper->SetHostAddressToThisComputer());
+  TamberHelperImpl::SetLocalAddressSource({});
+  ASSERT_TRUE(helper->SetHostAddress(NetAddress("10.1.2.3", 7009)));
+  ASSERT_TRUE(s.log.WaitFor(12));
+  EXPECT_EQ(s.log.Find(12)->result, 0u);
+  const auto commands = s.hub.status().commands;
+  const auto* set = Last(commands, "set-host");
+  ASSERT_NE(set, nullptr);
+  const std::string text(set->frame.begin() + 7, set->frame.end() - 2);
+  EXPECT_EQ(text, std::string("10.1.2.3\0"
+                              "7009\0",
+                              14));
 }
 
 TEST(TamberHelperOnTheSimulator, ReadersAnswerNothingBeforeInitialiseAndPostNothing) {

@@ -35,9 +35,10 @@ inline suitsim::DeviceOptions TamberHub(Bytes sensorIds) {
   return options;
 }
 
-// What a restarting hub sends: a production message marked '1'.
+// What a restarting hub sends: a production message marked '1', under a sequence number no
+// command of the tests uses.
 inline std::vector<std::uint8_t> RestartMessage() {
-  return tk::encodeLinkFrame(6, 0, 0xC0, 0xA0, {0x01, 0x00, 0x00, 0x31, 0x00, 0x01});
+  return tk::encodeLinkFrame(6, 0x77, 0xC0, 0xA0, {0x01, 0x00, 0x00, 0x31, 0x00, 0x01});
 }
 
 // Keeps the payload of every Tamber report besides the log.
@@ -54,12 +55,14 @@ class TamberLog : public ResultLog {
     if (auto* n = dynamic_cast<const NearbyWifiRoutersResult*>(r)) routers = n->wifiInfos;
     if (auto* c = dynamic_cast<const SensorsAllCorrectResult*>(r)) corrections = c->mUnpassSensors;
     if (auto* s = dynamic_cast<const SensorsInfoResult*>(r)) sensors = s->t_list;
+    if (auto* u = dynamic_cast<const SensorsCorrectResult*>(r)) uncorrected = u->vUnpassSensors;
   }
   std::string pid, ssid, password = "unset";
   NetAddress host;
   std::list<WifiInfo> routers;
   std::map<KMCP_SENSORID, KDWORD> corrections;
   std::list<SensorInfo> sensors;
+  std::list<KMCP_SENSORID> uncorrected;
 };
 
 // The hub's pauses pass at once, so an update's read-back waits for nothing but the hub.

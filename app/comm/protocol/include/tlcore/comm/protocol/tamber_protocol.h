@@ -101,6 +101,8 @@ class TamberProtocol : public Protocol {
   // Waits for message `id` under the sent sequence number. A production message in its place
   // is popped and ends the attempt with kSendProduction.
   bool AwaitReply(const std::uint8_t* sent, std::uint32_t id, int timeout, Attempt* ended);
+  // Command 51: every sensor's correction value, in the hub's order.
+  int QueryCorrections(std::vector<kmcp::tamber::SensorValueEntry>& entries);
   // SendAndWaitMessage whose production answer is popped.
   int QueryMessage(std::uint32_t code, std::uint32_t id, std::uint8_t destination);
 };
