@@ -135,9 +135,12 @@ int TamberProtocol::SetSensorMode(std::uint8_t sensorId, std::uint8_t mode) {
 }
 
 int TamberProtocol::SetWifiRouter(const std::string& ssid, const std::string& password) {
-  const std::string text = Joined(ssid, password) + '\0';
-  return SendAndWaitReply(kmcp::kCmdSetWifiRouter, text.data(),
-                          static_cast<std::uint32_t>(text.size()), kHub, kDefaultOptions);
+  std::string text = Joined(ssid, password) + '\0';
+  const int result =
+      SendAndWaitReply(kmcp::kCmdSetWifiRouter, text.data(),
+                       static_cast<std::uint32_t>(text.size()), kHub, kDefaultOptions);
+  std::fill(text.begin(), text.end(), '\0');  // the password goes no further
+  return result;
 }
 
 int TamberProtocol::ConfigCompass(const float* values, std::uint32_t count, std::uint8_t sensorId) {
