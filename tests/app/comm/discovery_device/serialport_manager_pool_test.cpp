@@ -4,7 +4,8 @@
 // each stop) and asks nothing of the scheduler: the GUI thread runs no event loop while probes
 // run; it waits for the pool to finish and join its threads, then delivers the queued results.
 // (Not a ThreadSanitizer test: the pool's hand-over and the queued results go through Qt's own
-// locks, which the sanitizer does not see. The probe itself is hammered in discovery_threads.)
+// locks, which the sanitizer does not see. discovery_task_threads runs the same tasks side by
+// side on threads of its own under the sanitizer.)
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
