@@ -5,6 +5,7 @@
 
 #include "combination_tables.h"
 #include "list_removal.h"
+#include "raw_export_provider.h"
 #include "tlcore/solver/stageplay_factor.h"
 
 namespace tlcore {
@@ -37,9 +38,14 @@ CoreSolver* CoreSolver::GetInstance() {
   return &instance;
 }
 
-CoreSolver::CoreSolver() = default;
+CoreSolver::CoreSolver() { internal::InstallRawExportProvider(); }
 
-CoreSolver::~CoreSolver() = default;
+CoreSolver::~CoreSolver() { internal::RemoveRawExportProvider(); }
+
+void CoreSolver::Release() {
+  internal::RemoveRawExportProvider();
+  CoreSolverBase::Release();
+}
 
 void CoreSolver::Initialize() {
   // Once only: the library keeps the first factory it is given.

@@ -28,9 +28,10 @@ target_link_libraries(tk_app_solver_fixtures PRIVATE tk_options)
 add_dependencies(tk_app_solver_fixtures suitsim)
 
 tk_add_test_folder(test_app_solver_facade ${CMAKE_CURRENT_LIST_DIR}/facade
-  tk_app_solver_base tk_cklib_double tk_app_solver_test_headers tk_app_solver_fixtures)
+  tk_app_solver_base tk_cklib_double tk_app_solver_test_headers tk_app_solver_fixtures
+  tk_comm_manager)
 tk_add_test_folder(test_app_solver_library ${CMAKE_CURRENT_LIST_DIR}/library
-  tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers)
+  tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers tk_comm_manager)
 tk_add_test_folder(test_app_solver_threads ${CMAKE_CURRENT_LIST_DIR}/threads THREADS
   tk_app_solver_base tk_cklib_double tk_app_solver_test_headers)
 # layer/          actors, actor solver, play controller, exporters and contact editor against the

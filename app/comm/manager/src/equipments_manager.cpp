@@ -5,6 +5,7 @@
 
 #include "tlcore/comm/discovery/serialport_manager.h"
 #include "tlcore/comm/equipment/tamber_helper.h"
+#include "tlcore/comm/manager/raw_export_provider.h"
 
 namespace tlcore {
 namespace comm {
@@ -100,6 +101,15 @@ NetAddress EquipmentsManager::GetNetAddress() const {
 
 void EquipmentsManager::Release() {
   if (impl && impl->mode != 0xFFFF && (impl->mode & kSerialPorts)) impl->serialportManager.Stop();
+}
+
+std::string EquipmentsManager::StartExportRawData() {
+  IRawExportProvider* provider = GetRawExportProvider();
+  return provider ? provider->StartExportRawData() : std::string();
+}
+
+void EquipmentsManager::StopExportRawData() {
+  if (IRawExportProvider* provider = GetRawExportProvider()) provider->StopExportRawData();
 }
 
 internal::SerialportManager* EquipmentsManager::GetSerialportManager() const {

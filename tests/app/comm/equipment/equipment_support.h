@@ -1,10 +1,10 @@
 // What the equipment tests share: an equipment whose helper the test makes, a listener that logs
-// every result with the thread it came on, a frame listener, a transport the test feeds, and a
-// wait that runs the event loop until a condition holds.
+// every result with the thread it came on, a frame listener, a transport the test feeds, a wait
+// that runs the event loop until a condition holds, and the delivery of what ended threads queued.
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <chrono>
 #include <condition_variable>
@@ -33,17 +33,15 @@ using tlcore::comm::internal::EquipmentImpl;
 using tlcore::comm::internal::IODevice;
 using Bytes = std::vector<std::uint8_t>;
 
-// Runs the event loop until `done` holds or `seconds` pass; true when it holds.
-inline bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > seconds * 1000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+// Runs the event loop until `done` holds; false after a generous time-out.
+template <typename Condition>
+bool WaitFor(Condition done) {
+  return QTest::qWaitFor(done, 30000);
 }
+
+// Delivers every call queued for this thread so far. Only once the threads that queue them have
+// ended: then nothing can still be on its way.
+inline void DeliverQueued() { QCoreApplication::sendPostedEvents(); }
 
 // An equipment whose helper `make` creates and initialises over the companion.
 class TestEquipment : public Equipment {
@@ -95,8 +93,8 @@ class ResultLog : public Equipment::IDelegate {
       if (r.require == require) return &r;
     return nullptr;
   }
-  bool WaitFor(std::uint32_t require, int seconds = 30) {
-    return equipmenttest::WaitFor([&] { return Find(require) != nullptr; }, seconds);
+  bool WaitFor(std::uint32_t require) {
+    return equipmenttest::WaitFor([&] { return Find(require) != nullptr; });
   }
   std::vector<Logged> results;
 };

@@ -28,7 +28,7 @@ TEST(HelperWithoutDevice, ARunAtStopTaskSendsNothingAndReportsAFailure) {
   ASSERT_TRUE(log.WaitFor(16));
   EXPECT_EQ(log.Find(16)->result, 8u);
   equipment->Release();  // the thread has ended: returns at once
-  WaitFor([] { return false; }, 0);
+  DeliverQueued();
   EXPECT_EQ(log.Find(1), nullptr);  // the ordinary task never ran
   EXPECT_EQ(log.results.size(), 1u);
 }

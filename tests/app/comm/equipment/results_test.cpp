@@ -52,7 +52,7 @@ TEST(EquipmentResults, EveryReportBecomesOneResultOfItsTypeOnTheOwningThread) {
   equipment.SetDelegate(&log);
   EmitEveryReport(equipment.impl);
   ASSERT_TRUE(WaitFor([&] { return log.results.size() >= 16; }));
-  WaitFor([] { return false; }, 0);  // anything further would have come by now
+  DeliverQueued();  // the reporting thread has ended: anything further is here now
 
   const struct {
     int type;
@@ -86,7 +86,7 @@ TEST(EquipmentResults, AClearedListenerHearsNothingAndSetDelegateHandsBackThePre
   // Queued while a listener was set, delivered after it was cleared: dropped.
   std::thread([impl = equipment.impl] { emit impl->RecvResult(1, 0); }).join();
   EXPECT_EQ(equipment.SetDelegate(nullptr), &second);
-  WaitFor([] { return false; }, 0);
+  DeliverQueued();
   EXPECT_TRUE(first.results.empty());
   EXPECT_TRUE(second.results.empty());
 }

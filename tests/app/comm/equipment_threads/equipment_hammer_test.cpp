@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "equipment_support.h"
@@ -23,11 +27,28 @@ class Listener : public Equipment::IAsyncDelegate {
  public:
   void OnFrame(const std::uint8_t* data, int length) override {
     if (retired.load()) late.fetch_add(1);
-    if (length == 37 && data[1] == 9) frames.fetch_add(1);
+    if (length == 37 && data[1] == 9) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++frames_;
+      counted_.notify_all();
+    }
+  }
+  // Waits until a motion frame has come; false after a generous time-out.
+  bool WaitForFrame() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return counted_.wait_for(lock, std::chrono::seconds(30), [this] { return frames_ > 0; });
+  }
+  int Frames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
   }
   std::atomic<bool> retired{false};
-  std::atomic<int> frames{0};
   static std::atomic<int> late;
+
+ private:
+  std::mutex mutex_;  // guards frames_; the I/O thread counts, the test reads
+  std::condition_variable counted_;
+  int frames_ = 0;
 };
 std::atomic<int> Listener::late{0};
 
@@ -64,13 +85,11 @@ TEST(EquipmentHammer, AReplacedFrameListenerIsNeverCalledAgain) {
   Listener last;
   equipment->SetAsyncDelegate(&last);
   device->Feed(protocoltest::Motion(1, ++sequence));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (last.frames.load() == 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(last.WaitForFrame());
   equipment->SetAsyncDelegate(nullptr);
   equipment->Release();
   EXPECT_EQ(Listener::late.load(), 0);
-  EXPECT_GT(last.frames.load(), 0);
+  EXPECT_GT(last.Frames(), 0);
 }
 
 // Answers the connect with three sensors, the spare among them, and everything else as done.
@@ -92,6 +111,7 @@ TEST(EquipmentHammer, SynchronousReadsWhileTasksRefillAndTheDeviceCloses) {
   for (int i = 0; i < kConnects; ++i) ASSERT_TRUE(helper->Connect());
 
   std::atomic<int> reads{0}, wrong{0};
+  std::promise<void> halfway;
   std::thread reader([&] {
     const Bytes listed = {1, 163, 19};
     float rates[255];
@@ -102,22 +122,20 @@ TEST(EquipmentHammer, SynchronousReadsWhileTasksRefillAndTheDeviceCloses) {
       if (!helper->GetHubSerialNumber().empty()) wrong.fetch_add(1);
       helper->GetHubCommunicationFrequency();
       equipment->GetReceivingRates(rates, 1, 20);
-      reads.fetch_add(1);
+      if (reads.fetch_add(1) + 1 == kReads / 2) halfway.set_value();
     }
   });
   // Stop halfway through the reads: the I/O thread then closes the device and drops its
   // protocol while the reader goes on.
   // Without running the event loop: Qt hands queued results over under locks the sanitizer does
   // not see, so they are taken only once the I/O thread has been joined.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (reads.load() < kReads / 2 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(halfway.get_future().wait_for(std::chrono::seconds(120)), std::future_status::ready);
   equipment->RequestStop();
   reader.join();
   equipment->Release();
   ResultLog log;
   equipment->SetDelegate(&log);
-  WaitFor([] { return false; }, 0);
+  DeliverQueued();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_LE(log.results.size(), static_cast<std::size_t>(kConnects));
   EXPECT_EQ(reads.load(), kReads);

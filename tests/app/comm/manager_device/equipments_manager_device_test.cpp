@@ -1,11 +1,18 @@
 // The equipments manager on simulated hubs: the mode word decides what starts and which family a
-// probe may report, the listeners are swapped and told, and a port named in the settings before
-// the start becomes an equipment at the first listing.
+// probe may report, the listeners are swapped and told, a port named in the settings before the
+// start becomes an equipment at the first listing, and a hub named after it streams into the
+// solver library.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+
+#include "CkLib.h"
 
 #include "discovery_support.h"
 #include "tlcore/comm/equipment/drivara_helper.h"
@@ -14,7 +21,6 @@
 namespace {
 
 using namespace discoverytest;
-using equipmenttest::WaitFor;
 using tlcore::comm::EquipmentsManager;
 
 class Listener : public EquipmentsManager::IEquipmentsDelegate {
@@ -26,8 +32,29 @@ class Listener : public EquipmentsManager::IEquipmentsDelegate {
 };
 
 bool Settled(EquipmentsManager& manager) {
-  return WaitFor([&] { return manager.GetSerialportManager()->CheckingCount() == 0; });
+  return equipmenttest::WaitFor(
+      [&] { return manager.GetSerialportManager()->CheckingCount() == 0; });
 }
+
+// The application's settings in a folder of the test's own, gone with the test.
+class ScopedSettings {
+ public:
+  ScopedSettings() {
+    EXPECT_TRUE(folder_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
+    QCoreApplication::setOrganizationName("OrvaneTest");
+    QCoreApplication::setApplicationName("Discovery");
+  }
+  // Names the extra serial ports of the settings.
+  void NamePorts(const std::vector<std::string>& paths) {
+    QStringList list;
+    for (const std::string& path : paths) list << QString::fromStdString(path);
+    QSettings().setValue(tlcore::comm::internal::ExtraSerialPortsKey(), list);
+  }
+
+ private:
+  QTemporaryDir folder_;
+};
 
 TEST(EquipmentsManager, StartupModeFindsDrivaraHubsAndReleaseEndsThem) {
   auto hub = Simulate(Options(suitsim::DeviceKind::Drivara));
@@ -104,15 +131,9 @@ TEST(EquipmentsManager, ListenersAreSwappedAndTheAddressIsKept) {
 }
 
 TEST(EquipmentsManager, APortNamedInTheSettingsBeforeTheStartIsFoundByTheFirstListing) {
-  QTemporaryDir settings;
-  ASSERT_TRUE(settings.isValid());
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-  QCoreApplication::setOrganizationName("OrvaneTest");
-  QCoreApplication::setApplicationName("Discovery");
-
+  ScopedSettings settings;
   auto hub = Simulate(Options(suitsim::DeviceKind::Drivara));
-  QSettings().setValue(tlcore::comm::internal::ExtraSerialPortsKey(),
-                       QStringList{QString::fromStdString(hub->path())});
+  settings.NamePorts({hub->path()});
   EquipmentsManager manager(tlcore::comm::internal::ListExtraPorts);
   Listener listener;
   manager.SetEquipmentsDelegate(&listener);
@@ -129,29 +150,80 @@ TEST(EquipmentsManager, APortNamedInTheSettingsBeforeTheStartIsFoundByTheFirstLi
 
 namespace {
 
-// The road a user takes: a hub appears after the start, the watcher sees it, the probe finds a
-// Drivara hub, and the equipment connects.
-TEST(EquipmentsManagerEndToEnd, AHubPluggedAfterTheStartConnects) {
-  PortList ports;
-  EquipmentsManager manager([&] { return ports; });
+// Pushes every string of frames into the library for avatar 0, as the device bridge does, and
+// keeps the first library error. Called on the equipment's I/O thread.
+class LibraryFeed : public Equipment::IAsyncDelegate {
+ public:
+  void OnFrame(const std::uint8_t* data, int length) override {
+    CkPushDataForAvatar(0, data, length);
+    int none = 0;
+    firstError.compare_exchange_strong(none, CkGetLastErrorCode());
+    strings.fetch_add(1);
+  }
+  std::atomic<int> strings{0};
+  std::atomic<int> firstError{0};
+};
+
+// On the pushing thread, with the library's frame lock held.
+void CountSolvedFrame(void* solved, int /*avatar*/, const void* /*header*/, const float* data) {
+  if (data != nullptr) static_cast<std::atomic<int>*>(solved)->fetch_add(1);
+}
+
+// The road a user takes: a hub's port named in the settings after the start, the watcher sees
+// it, the probe finds a Drivara hub, the equipment connects, and every string it streams goes
+// into the library without an error.
+TEST(EquipmentsManagerEndToEnd, AHubNamedAfterTheStartStreamsIntoTheLibrary) {
+  ScopedSettings settings;
+  CkLibInit();
+  ASSERT_EQ(CkCreateAvatar(), 0);
+  std::vector<int> ids;
+  for (const suitsim::SensorBinding& b : devicetest::ShortRecording()->sensors) {
+    ASSERT_EQ(CkBindSensor(0, static_cast<unsigned>(b.bone), b.sensorId), 1);
+    ids.push_back(b.sensorId);
+  }
+  std::sort(ids.begin(), ids.end());
+  ASSERT_EQ(ids.size(), 17u);
+  EXPECT_EQ(ids.front(), 1);
+  EXPECT_EQ(ids.back(), 17);
+  std::atomic<int> solved{0};
+  CkRegisterBvhDataBoardcastHandle(&solved, CountSolvedFrame);
+  CkEnableBvhDataBoardcast(1);
+
+  EquipmentsManager manager(tlcore::comm::internal::ListExtraPorts);
   Listener listener;
   manager.SetEquipmentsDelegate(&listener);
   ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));
 
   auto hub = Simulate(Options(suitsim::DeviceKind::Drivara));
-  ports = {PortOf(*hub)};
+  settings.NamePorts({hub->path()});
   manager.GetSerialportManager()->Notification()->Poll();
+  EXPECT_EQ(manager.GetSerialportManager()->CheckingCount(), 1u);
   ASSERT_TRUE(Settled(manager));
   ASSERT_EQ(listener.added.size(), 1u);
-
   Equipment* equipment = listener.added[0];
+  EXPECT_EQ(equipment->GetPortName(), hub->path());
+
+  // Nothing returns between attaching the feed and ending the I/O thread: the feed must outlive
+  // every call the thread makes into it.
+  LibraryFeed feed;
   equipmenttest::ResultLog log;
   equipment->SetDelegate(&log);
+  equipment->SetAsyncDelegate(&feed);
   auto* helper = static_cast<tlcore::comm::DrivaraHelper*>(equipment->GetHelper());
-  ASSERT_TRUE(helper->LtsConnect());
-  ASSERT_TRUE(log.WaitFor(1));
+  const bool connected = helper->LtsConnect() && log.WaitFor(1);
+  const bool streamed =
+      connected &&
+      QTest::qWaitFor([&] { return feed.strings.load() >= 60 && solved.load() > 0; }, 60000);
+  equipment->SetAsyncDelegate(nullptr);
+  manager.Release();  // the I/O thread has ended: the library is ours alone again
+  const int error = feed.firstError.load();
+  CkRegisterBvhDataBoardcastHandle(nullptr, nullptr);
+  CkLibRelease();
+
+  ASSERT_TRUE(connected);
   EXPECT_EQ(log.Find(1)->result, 0u);
-  manager.Release();
+  EXPECT_TRUE(streamed) << feed.strings.load() << " strings, " << solved.load() << " solved";
+  EXPECT_EQ(error, 0);
 }
 
 }  // namespace

@@ -45,9 +45,13 @@ class CoreSolver : public CoreSolverBase {
   // The process-wide object; the first call starts the library.
   static CoreSolver* GetInstance();
 
+  // Starts the library and opens the device layer's road to its raw recording
+  // (EquipmentsManager::StartExportRawData).
   CoreSolver();
-  // Destroys the player factory; makes no library call.
+  // Closes that road and destroys the player factory; makes no library call.
   ~CoreSolver() override;
+  // Closes the device layer's road to the raw recording, then ends the player and the library.
+  void Release() override;
 
   // Creates the player factory and hands it to the library, and builds the default join maps.
   // Start-up calls it once; later calls do nothing.

@@ -30,7 +30,7 @@ class CoreSolverBase {
   // player's handle is not kept: nothing asks for it.
   void CreateStageplay(stage_play::IStageplayFactory* factory);
   // Ends the player, then the library; no library call is valid afterwards.
-  void Release();
+  virtual void Release();
 
   // Library running mode: 0 real time, 1 raw-file processing; any other makes no call.
   void SetRunningMode(int mode);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tlcore/comm/discovery/port_watcher.h"
@@ -70,6 +71,13 @@ class EquipmentsManager {
   NetAddress GetNetAddress() const;
   // Stops the transports and destroys their equipments; once, at shutdown.
   void Release();
+
+  // The solver library's raw recording of every incoming device packet, through the provider the
+  // solver layer installs (raw_export_provider.h). Uses no state of the manager, so it works
+  // before Initialize. Start returns the file name the library reports; without a provider it
+  // returns an empty name, and Stop does nothing.
+  static std::string StartExportRawData();
+  static void StopExportRawData();
 
   // The serial side, for the device setup and tests; null once the implementation is gone.
   internal::SerialportManager* GetSerialportManager() const;
