@@ -72,10 +72,11 @@ inline ts::JoinSensorMap TamberMap() {
 
 class BridgeRig {
  public:
-  BridgeRig() {
+  // The holder follows `manager`'s equipments when one is given.
+  explicit BridgeRig(tlcore::comm::EquipmentsManager* manager = nullptr) {
     rig.layer.core.SetLegacyJoinSensorMap(LegacyMap());
     rig.layer.core.SetTamberJoinSensorMap(TamberMap());
-    holder.Initialize(nullptr, rig.layer.Peers());
+    holder.Initialize(manager, rig.layer.Peers());
   }
   ~BridgeRig() {
     holder.Release();
