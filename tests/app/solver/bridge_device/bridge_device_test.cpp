@@ -39,7 +39,11 @@ class Arrivals : public tlcore::EquipmentsManagerExt::IEquipmentsDelegate {
 // Reads every bridge's actors while an actor is added or removed, as the actor lists do.
 class Peeker : public bridgetest::ts::ActorsManager::IDelegate {
  public:
-  explicit Peeker(const std::vector<EquipmentExt*>& extensions) : extensions_(extensions) {}
+  Peeker(bridgetest::ts::ActorsManager& actors, const std::vector<EquipmentExt*>& extensions)
+      : actors_(actors), extensions_(extensions) {
+    actors_.AddDelegate(this);
+  }
+  ~Peeker() override { actors_.RemoveDelegate(this); }
   void OnActorAdded(bridgetest::ts::Actor*, bridgetest::ts::ActorsManager*) override { Peek(); }
   void OnActorRemoving(bridgetest::ts::Actor*, bridgetest::ts::ActorsManager*) override { Peek(); }
   int peeks = 0;
@@ -48,6 +52,7 @@ class Peeker : public bridgetest::ts::ActorsManager::IDelegate {
   void Peek() {
     for (EquipmentExt* ext : extensions_) peeks += ext->GetDeviceActors().size() >= 0 ? 1 : 0;
   }
+  bridgetest::ts::ActorsManager& actors_;
   const std::vector<EquipmentExt*>& extensions_;
 };
 
@@ -82,11 +87,12 @@ TEST(DeviceBridgeOnHubs, ActorsComeAndGoWhileAnotherHubStreamsAndAnUnpluggedHubL
     QVector<EquipmentExt*> listed;
     bridge.holder.GetEquipments(listed);
     ASSERT_TRUE(WaitFor([&] { return arrivals.added.size() == 2; }));
-    Peeker peeker(arrivals.added);
-    bridge.Actors().AddDelegate(&peeker);
+    Peeker peeker(bridge.Actors(), arrivals.added);
 
-    EquipmentExt* a = arrivals.added[0];
-    EquipmentExt* b = arrivals.added[1];
+    // Probes finish in any order: each hub is known by its port.
+    const bool firstIsA = arrivals.added[0]->GetEquipment()->GetPortName() == hubA->path();
+    EquipmentExt* a = arrivals.added[firstIsA ? 0 : 1];
+    EquipmentExt* b = arrivals.added[firstIsA ? 1 : 0];
     Results resultsA, resultsB;
     a->SetDelegate(&resultsA);
     b->SetDelegate(&resultsB);
@@ -133,8 +139,6 @@ TEST(DeviceBridgeOnHubs, ActorsComeAndGoWhileAnotherHubStreamsAndAnUnpluggedHubL
     listed.clear();
     bridge.holder.GetEquipments(listed);
     EXPECT_EQ(listed, QVector<EquipmentExt*>{a});
-
-    bridge.Actors().RemoveDelegate(&peeker);
   }
   manager.Release();
 }
