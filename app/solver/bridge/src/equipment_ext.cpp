@@ -26,6 +26,10 @@ QVector<DeviceActor*> EquipmentExt::GetDeviceActors() const {
   return impl_ != nullptr ? impl_->GetDeviceActors() : QVector<DeviceActor*>();
 }
 
+std::uint64_t EquipmentExt::GetPushCount() const {
+  return impl_ != nullptr ? impl_->GetPushCount() : 0;
+}
+
 void EquipmentExt::DestroyActors() {
   if (impl_ != nullptr) impl_->DestroyActors();
 }

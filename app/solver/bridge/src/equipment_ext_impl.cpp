@@ -31,7 +31,9 @@ void EquipmentExtImpl::OnFrame(const std::uint8_t* data, int length) {
       }
     }
   }
-  if (target != nullptr) actorSolver_->PushData(data, length, target);
+  if (target == nullptr) return;
+  actorSolver_->PushData(data, length, target);
+  pushes_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void EquipmentExtImpl::OnRequireResult(const comm::RequireResult* result,

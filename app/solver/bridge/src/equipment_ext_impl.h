@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QVector>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -51,6 +52,7 @@ class EquipmentExtImpl : public comm::Equipment::IDelegate, public comm::Equipme
   DeviceActor* NewDeviceActor();
   // Any thread.
   QVector<DeviceActor*> GetDeviceActors() const;
+  std::uint64_t GetPushCount() const { return pushes_.load(std::memory_order_relaxed); }
 
   EquipmentExt* GetOwner() const { return owner_; }
   comm::Equipment* GetEquipment() const { return equipment_; }
@@ -74,6 +76,7 @@ class EquipmentExtImpl : public comm::Equipment::IDelegate, public comm::Equipme
   QVector<DeviceActor*> actors_;                 // guarded by actorsMutex_; owned by the manager
   EquipmentExt::IDelegate* delegate_ = nullptr;  // GUI thread
   mutable std::mutex actorsMutex_;
+  std::atomic<std::uint64_t> pushes_{0};  // pushes made, for progress reports
 };
 
 }  // namespace internal

@@ -53,7 +53,8 @@ void EquipmentsManagerExt::Impl::OnNewEquipment(comm::Equipment* equipment) {
 void EquipmentsManagerExt::Impl::OnEquipmentLost(comm::Equipment* equipment) {
   EquipmentExt* extension = GetEquipmentExt(equipment);
   if (delegate != nullptr) delegate->OnEquipmentLost(extension);
-  if (extension == nullptr) return;
+  // The listener may have released every extension meanwhile.
+  if (extension == nullptr || extensions_.value(equipment) != extension) return;
   extensionList_.removeOne(extension);
   extension->Destroy();
   extensions_.remove(equipment);

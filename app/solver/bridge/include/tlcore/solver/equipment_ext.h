@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QVector>
+#include <cstdint>
 
 #include "tlcore/comm/equipment/equipment.h"
 #include "tlcore/comm/equipment/require_result.h"
@@ -52,6 +53,8 @@ class EquipmentExt {
   void Destroy();
   // A copy of the actor list.
   QVector<DeviceActor*> GetDeviceActors() const;
+  // How many frame strings the bridge has pushed into the library so far.
+  std::uint64_t GetPushCount() const;
   void DestroyActors();
   comm::Equipment* GetEquipment() const;
   IDelegate* GetDelegate() const;
