@@ -48,3 +48,9 @@ target_link_libraries(tk_host_recording_test_main PUBLIC tk_host_test_support
   PRIVATE tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers tk_options)
 tk_add_test_folder(test_app_host_solver_library ${CMAKE_CURRENT_LIST_DIR}/solver_library
   MAIN tk_host_recording_test_main tk_host_solver Qt5::Test)
+if(TARGET test_app_host_solver_library)
+  # A simulated hub on a pseudo-terminal is the device the application finds.
+  tk_use_suitsim(test_app_host_solver_library)
+  target_include_directories(test_app_host_solver_library PRIVATE
+    ${PROJECT_SOURCE_DIR}/tests/tools/suitsim_device ${PROJECT_SOURCE_DIR}/tests)
+endif()

@@ -8,11 +8,17 @@
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
 #include "host/vt_settings.h"
+#include "tlcore/comm/equipment/drivara_helper.h"
+#include "tlcore/comm/equipment/net_address.h"
+#include "tlcore/comm/equipment/tamber_helper.h"
+#include "tlcore/comm/manager/equipments_manager.h"
 #include "tlcore/solver/actor.h"
 #include "tlcore/solver/actor_solver.h"
 #include "tlcore/solver/actors_manager.h"
 #include "tlcore/solver/contact_editor.h"
 #include "tlcore/solver/core_solver.h"
+#include "tlcore/solver/device_actor.h"
+#include "tlcore/solver/equipments_manager_ext.h"
 #include "tlcore/solver/join_sensor_map.h"
 #include "tlcore/solver/move_file.h"
 #include "tlcore/solver/origin_exporter.h"
@@ -60,7 +66,9 @@ class SolverBackend::RecentFiles : public ts::PlayController::IDelegate {
   VTRecentRecorder* recorder_;
 };
 
-SolverBackend::SolverBackend(const QString& programFolder) : programFolder_(programFolder) {}
+SolverBackend::SolverBackend(const QString& programFolder,
+                             tlcore::comm::EquipmentsManager* equipments)
+    : programFolder_(programFolder), equipments_(equipments) {}
 
 SolverBackend::~SolverBackend() = default;
 
@@ -152,6 +160,27 @@ void SolverBackend::releaseSolver() {
   ts::CoreSolver::GetInstance()->Release();  // the player, then the library
 }
 
+bool SolverBackend::startDevices() {
+  using tlcore::comm::EquipmentsManager;
+  EquipmentsManager* manager = equipments_ ? equipments_ : EquipmentsManager::GetInstance();
+  if (manager == nullptr) return false;
+  const VTSettings* settings = TellurApplication::instance()->settings();
+  const unsigned port = settings->uintValue("Settings/General/KinodeHostPort", 7009);
+  const QByteArray address =
+      settings->stringValue("Settings/General/KinodeHostAddress", QString()).toLocal8Bit();
+  manager->SetNetAddress(NetAddress(address.toStdString(), static_cast<std::uint16_t>(port)));
+  if (!manager->Initialize(EquipmentsManager::kStartupMode)) return false;
+  devicesStarted_ = true;
+  return tlcore::EquipmentsManagerExt::GetInstance()->Initialize(manager);
+}
+
+void SolverBackend::stopDevices() {
+  if (!devicesStarted_) return;
+  devicesStarted_ = false;
+  tlcore::EquipmentsManagerExt::GetInstance()->Release();
+  (equipments_ ? equipments_ : tlcore::comm::EquipmentsManager::GetInstance())->Release();
+}
+
 bool SolverBackend::hasDeviceActor() const {
   bool found = false;
   forEachActor([&found](ts::Actor& actor) { found |= actor.GetKind() == ts::Actor::kDeviceActor; });
@@ -201,7 +230,16 @@ tlsdk::ParameterActor parameterActorOf(ts::Actor& actor) {
   tlsdk::ParameterActor record;
   record.avatarIndex = actor.GetAvatarIndex();
   record.combinationMode = combinationModeOf(actor);
-  if (actor.GetKind() == ts::Actor::kFileActor) {
+  if (auto* device = dynamic_cast<tlcore::DeviceActor*>(&actor)) {
+    record.deviceFamily = device->GetDeviceType();
+    tlcore::comm::BaseHelper* helper = device->GetEquipmentExt()->GetEquipment()->GetHelper();
+    std::string serial;
+    if (auto* drivara = dynamic_cast<tlcore::comm::DrivaraHelper*>(helper))
+      serial = drivara->GetHubSerialNumber();
+    else if (auto* tamber = dynamic_cast<tlcore::comm::TamberHelper*>(helper))
+      serial = tamber->GetHubSerialNumber();
+    record.hubSerial = QByteArray::fromStdString(serial);
+  } else if (actor.GetKind() == ts::Actor::kFileActor) {
     record.source = tlsdk::ParameterActor::Source::kRecording;
     record.deviceFamily = actor.GetDeviceType();
     std::string path;

@@ -1,7 +1,8 @@
 // The application over the real library, started with a recording of the simulated suit on its
-// command line (recording_main.cpp makes it): the recording opens with its file actors, and the
-// shutdown leaves no thread of the solver layer behind. The library lives once per process, so the
-// application's whole life runs in one test.
+// command line (recording_main.cpp makes it): the recording opens with its file actors, a
+// simulated hub on a pseudo-terminal named in the settings becomes an equipment whose connect gives
+// it a device actor, and the shutdown leaves no thread of the solver or device layers behind. The
+// library lives once per process, so the application's whole life runs in one test.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,10 +17,17 @@
 #include "host/solver_backend.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
+#include "host/vt_settings.h"
 #include "host_frame.h"
+#include "host_link.h"
+#include "suitsim/device/device.h"
+#include "tlcore/comm/discovery/port_watcher.h"
+#include "tlcore/comm/equipment/drivara_helper.h"
+#include "tlcore/comm/manager/equipments_manager.h"
 #include "tlcore/solver/actor.h"
 #include "tlcore/solver/actors_manager.h"
 #include "tlcore/solver/core_solver.h"
+#include "tlcore/solver/equipments_manager_ext.h"
 #include "tlcore/solver/play_controller.h"
 
 namespace {
@@ -37,14 +45,23 @@ bool waitFor(Condition condition) {
   return QTest::qWaitFor(condition, 30000);
 }
 
-TEST(ApplicationWithTheLibrary, OpensTheCommandLineRecordingAndShutsDownCleanly) {
+TEST(ApplicationWithTheLibrary, OpensTheCommandLineRecordingRunsTheDevicesAndShutsDownCleanly) {
+  suitsim::DeviceOptions hubOptions;
+  hubOptions.loop = true;
+  suitsim::Device hub(hubOptions, devicetest::ShortRecording(), suitsim::openPseudoTerminal());
+  // Only the ports named in the settings: the machine's own are never probed here.
+  tlcore::comm::EquipmentsManager equipments(tlcore::comm::internal::ListExtraPorts);
   const int threadsBefore = threadCount();
   const QString recording = QCoreApplication::arguments().value(1);
   ASSERT_TRUE(QFileInfo(recording).isFile());
   {
-    hosttest::HostFrame frame(true, tlsdk::standardModuleTable(),
-                              std::make_unique<SolverBackend>());
+    hosttest::HostFrame frame(false, tlsdk::standardModuleTable(),
+                              std::make_unique<SolverBackend>(QString(), &equipments));
     TellurApplication* app = frame.app();
+    app->settings()->setValue(tlcore::comm::internal::ExtraSerialPortsKey(),
+                              QStringList{QString::fromStdString(hub.path())});
+    app->settings()->sync();
+    ASSERT_TRUE(app->Start());
     HostBackend* backend = app->backend();
     EXPECT_EQ(app->commandLineFile(), recording);
     EXPECT_EQ(backend->libraryVersion().count('.'), 3);
@@ -71,6 +88,30 @@ TEST(ApplicationWithTheLibrary, OpensTheCommandLineRecordingAndShutsDownCleanly)
     EXPECT_FALSE(app->mainWindow()->captureForm()->BeginRecord(recording + ".raw"));
     EXPECT_EQ(frame.boxTexts(),
               (QStringList{"There is no device detected.", "There is no device connecting."}));
+
+    // The device layer runs: the hub named in the settings becomes an equipment, and its connect
+    // gives it a device actor through the bridge.
+    tlcore::EquipmentsManagerExt* bridge = tlcore::EquipmentsManagerExt::GetInstance();
+    QVector<tlcore::EquipmentExt*> listed;
+    ASSERT_TRUE(waitFor([&] {
+      listed.clear();
+      bridge->GetEquipments(listed);
+      return listed.size() == 1;
+    }));
+    ASSERT_NE(listed[0], nullptr);
+    EXPECT_EQ(listed[0]->GetEquipment()->GetPortName(), hub.path());
+    auto* helper =
+        static_cast<tlcore::comm::DrivaraHelper*>(listed[0]->GetEquipment()->GetHelper());
+    ASSERT_TRUE(helper->LtsConnect());
+    ASSERT_TRUE(waitFor([backend] { return backend->hasDeviceActor(); }));
+    EXPECT_EQ(ts::CoreSolver::GetInstance()->GetRunningMode(), ts::CoreSolver::kLive);
+    bool deviceRecord = false;
+    for (const tlsdk::ParameterActor& record : backend->parameterActors()) {
+      if (record.source != tlsdk::ParameterActor::Source::kDevice) continue;
+      deviceRecord = true;
+      EXPECT_EQ(record.deviceFamily, 2);
+    }
+    EXPECT_TRUE(deviceRecord);
   }  // Shutdown, the window deleted, Release
 
   EXPECT_EQ(ts::ActorsManager::GetInstance()->GetActorCount(), 0);

@@ -1,8 +1,8 @@
-// The application frame over the solver layer: the library with its singletons, the play
-// controller that opens recordings, the stored solver settings and the join-map files beside the
-// program. The device layer is not part of it yet: devices start and stop as no-ops, and no actor
-// is a device actor until the device bridge gives equipment its actors. GUI thread only, like
-// every operation of the application object that calls it.
+// The application frame over the solver and device layers: the library with its singletons, the
+// play controller that opens recordings, the stored solver settings and the join-map files beside
+// the program, and the equipments manager with the device bridge over it, which gives connected
+// equipment its device actors. GUI thread only, like every operation of the application object
+// that calls it.
 #pragma once
 
 #include <QString>
@@ -12,6 +12,9 @@
 #include "host/host_backend.h"
 
 namespace tlcore {
+namespace comm {
+class EquipmentsManager;
+}
 namespace solver {
 class Actor;
 }
@@ -19,22 +22,25 @@ class Actor;
 
 class SolverBackend : public HostBackend {
  public:
-  // The join-map files are looked for in programFolder; a null folder is the program's own.
-  explicit SolverBackend(const QString& programFolder = QString());
+  // The join-map files are looked for in programFolder; a null folder is the program's own. The
+  // devices are those of `equipments`, the process-wide equipments manager when null.
+  explicit SolverBackend(const QString& programFolder = QString(),
+                         tlcore::comm::EquipmentsManager* equipments = nullptr);
   ~SolverBackend() override;
 
   bool createSolver() override;
   void initializePlayback() override;
-  // The device bridge installs the equipment here; without it there is nothing to start.
-  bool startDevices() override { return true; }
+  // Starts the equipments manager on the serial ports with the Drivara family (mode 0x12) and
+  // the local address of the settings, then the device bridge over it.
+  bool startDevices() override;
   void applySolverSettings() override;
 
   bool isRecordingOpen(const QString& path) const override;
   bool openRecording(const QString& path) override;
 
   void closeRecording() override;
-  // The device bridge stops the equipment here.
-  void stopDevices() override {}
+  // The device bridge first, while the equipment still exists, then the equipments manager.
+  void stopDevices() override;
   void releaseSolver() override;
 
   bool hasDeviceActor() const override;
@@ -48,12 +54,14 @@ class SolverBackend : public HostBackend {
   class RecentFiles;
 
   QString programFolder_;
+  tlcore::comm::EquipmentsManager* equipments_;
+  bool devicesStarted_ = false;
   std::unique_ptr<RecentFiles> recentFiles_;
   std::string exportPath_;  // the raw file the library writes while a recording runs
   QString recordPath_;      // where that file goes when the recording ends
 };
 
 // The actor as the device-parameter store knows it: its source, avatar index and sensor
-// combination mode; a recording's actor also the path of the recording open. The device family
-// and the hub's serial number come with the device bridge; until then they stay unknown.
+// combination mode; a device actor also its family and hub serial number, a recording's actor the
+// path of the recording open.
 tlsdk::ParameterActor parameterActorOf(tlcore::solver::Actor& actor);

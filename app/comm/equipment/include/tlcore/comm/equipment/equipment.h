@@ -61,12 +61,13 @@ class Equipment {
   IDelegate* SetDelegate(IDelegate* delegate);
   void SetAsyncDelegate(IAsyncDelegate* delegate);
 
+  // What the family helper knows of the device; virtual so that a test can stand in for one.
   // rates[i] is the receiving rate of sensor id i + 1, for `count` ids from `first`; the table is
   // left as it is while the family has no device link.
-  void GetReceivingRates(float rates[255], std::uint8_t first, int count);
-  int GetDataFrequency();
-  std::vector<std::uint8_t> GetSensorIds();
-  int GetActorCount();
+  virtual void GetReceivingRates(float rates[255], std::uint8_t first, int count);
+  virtual int GetDataFrequency();
+  virtual std::vector<std::uint8_t> GetSensorIds();
+  virtual int GetActorCount();
   BaseHelper* GetHelper() const { return helper; }
 
   // Asks the helper's I/O thread to stop, unless it already was asked; returns at once.

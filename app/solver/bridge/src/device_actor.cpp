@@ -1,0 +1,59 @@
+#include "tlcore/solver/device_actor.h"
+
+#include "equipment_ext_impl.h"
+#include "tlcore/solver/actors_manager.h"
+
+namespace tlcore {
+
+namespace {
+
+// How many sensor ids the receiving rates cover for each family.
+int ReceivingRateCount(int family) {
+  switch (family) {
+    case comm::kLegacyFamily:
+    case comm::kDrivaraFamily:
+      return 19;
+    case comm::kTamberFamily:
+      return 255;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+DeviceActor::DeviceActor(internal::EquipmentExtImpl* owner) : Actor(kDeviceActor), owner_(owner) {
+  SetActorSolver(owner->GetPeers().Solver());
+}
+
+DeviceActor::~DeviceActor() = default;
+
+EquipmentExt* DeviceActor::GetEquipmentExt() const { return owner_->GetOwner(); }
+
+int DeviceActor::GetDeviceType() { return owner_->GetEquipment()->family; }
+
+void DeviceActor::GetSensorReceivingStatus(float* rates) {
+  const int count = ReceivingRateCount(GetDeviceType());
+  if (count > 0) owner_->GetEquipment()->GetReceivingRates(rates, 1, count);
+}
+
+void DeviceActor::Initialize() {
+  solver::ActorsManager* manager = owner_->GetPeers().Actors();
+  manager->NotifySensorBinding(this, false);
+  switch (GetDeviceType()) {
+    case comm::kLegacyFamily:
+      BindLegacySensors();
+      break;
+    case comm::kTamberFamily:
+      BindTamberSensors();
+      break;
+    case comm::kDrivaraFamily:
+      BindDrivaraSensors();
+      break;
+    default:
+      break;
+  }
+  manager->NotifySensorBinding(this, true);
+}
+
+}  // namespace tlcore

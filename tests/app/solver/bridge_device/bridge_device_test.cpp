@@ -1,0 +1,146 @@
+// The device bridge on two simulated Drivara hubs streaming into the real library: actors come
+// and go on one hub while the other streams, a listener of the actors manager reads every
+// bridge's actors meanwhile, and a hub unplugged mid-stream takes its actors and extension along.
+#include <gtest/gtest.h>
+
+#include <QVector>
+#include <vector>
+
+#include "bridge_rig.h"
+#include "discovery_support.h"
+#include "tlcore/comm/equipment/drivara_helper.h"
+#include "tlcore/comm/manager/equipments_manager.h"
+
+namespace {
+
+using namespace discoverytest;
+using bridgetest::BridgeRig;
+using bridgetest::RawReports;
+using equipmenttest::WaitFor;
+using tlcore::DeviceActor;
+using tlcore::EquipmentExt;
+using tlcore::comm::DrivaraHelper;
+using tlcore::comm::EquipmentsManager;
+
+constexpr std::uint32_t kConnect = 1, kStopTransmission = 3;
+
+class Arrivals : public tlcore::EquipmentsManagerExt::IEquipmentsDelegate {
+ public:
+  void OnNewEquipment(EquipmentExt* ext) override { added.push_back(ext); }
+  void OnEquipmentLost(EquipmentExt* ext) override {
+    lost.push_back(ext);
+    actorsAtLoss = ext->GetDeviceActors().size();
+  }
+  std::vector<EquipmentExt*> added;
+  std::vector<EquipmentExt*> lost;
+  int actorsAtLoss = -1;
+};
+
+// Reads every bridge's actors while an actor is added or removed, as the actor lists do.
+class Peeker : public bridgetest::ts::ActorsManager::IDelegate {
+ public:
+  Peeker(bridgetest::ts::ActorsManager& actors, const std::vector<EquipmentExt*>& extensions)
+      : actors_(actors), extensions_(extensions) {
+    actors_.AddDelegate(this);
+  }
+  ~Peeker() override { actors_.RemoveDelegate(this); }
+  void OnActorAdded(bridgetest::ts::Actor*, bridgetest::ts::ActorsManager*) override { Peek(); }
+  void OnActorRemoving(bridgetest::ts::Actor*, bridgetest::ts::ActorsManager*) override { Peek(); }
+  int peeks = 0;
+
+ private:
+  void Peek() {
+    for (EquipmentExt* ext : extensions_) peeks += ext->GetDeviceActors().size() >= 0 ? 1 : 0;
+  }
+  bridgetest::ts::ActorsManager& actors_;
+  const std::vector<EquipmentExt*>& extensions_;
+};
+
+// Counts the results an extension passes on, per require code.
+class Results : public EquipmentExt::IDelegate {
+ public:
+  void OnRequireResult(const tlcore::comm::RequireResult* r, EquipmentExt*) override {
+    if (r->Type() == 1) {
+      ++counts[r->require];
+      last[r->require] = r->result;
+    }
+  }
+  std::map<std::uint32_t, int> counts;
+  std::map<std::uint32_t, std::uint32_t> last;
+};
+
+DrivaraHelper* HelperOf(EquipmentExt* ext) {
+  return static_cast<DrivaraHelper*>(ext->GetEquipment()->GetHelper());
+}
+
+TEST(DeviceBridgeOnHubs, ActorsComeAndGoWhileAnotherHubStreamsAndAnUnpluggedHubLeavesClean) {
+  auto hubA = Simulate(Options(suitsim::DeviceKind::Drivara));
+  auto hubB = Simulate(Options(suitsim::DeviceKind::Drivara));
+  PortList ports{PortOf(*hubA), PortOf(*hubB)};
+  EquipmentsManager manager([&] { return ports; });
+  {
+    BridgeRig bridge(&manager);
+    RawReports reports;
+    Arrivals arrivals;
+    bridge.holder.SetDelegate(&arrivals);
+    ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));
+    QVector<EquipmentExt*> listed;
+    bridge.holder.GetEquipments(listed);
+    ASSERT_TRUE(WaitFor([&] { return arrivals.added.size() == 2; }));
+    Peeker peeker(bridge.Actors(), arrivals.added);
+
+    // Probes finish in any order: each hub is known by its port.
+    const bool firstIsA = arrivals.added[0]->GetEquipment()->GetPortName() == hubA->path();
+    EquipmentExt* a = arrivals.added[firstIsA ? 0 : 1];
+    EquipmentExt* b = arrivals.added[firstIsA ? 1 : 0];
+    Results resultsA, resultsB;
+    a->SetDelegate(&resultsA);
+    b->SetDelegate(&resultsB);
+
+    ASSERT_TRUE(HelperOf(b)->LtsConnect());
+    ASSERT_TRUE(WaitFor([&] { return resultsB.counts[kConnect] == 1; }));
+    ASSERT_EQ(resultsB.last[kConnect], 0u);
+    ASSERT_EQ(b->GetDeviceActors().size(), 1);
+    int seen = reports.Total();
+    ASSERT_TRUE(WaitFor([&] { return reports.Total() > seen + 100; }));
+
+    // A's actor is added and removed twice while B's frames are pushed.
+    for (int round = 1; round <= 2; ++round) {
+      ASSERT_TRUE(HelperOf(a)->LtsConnect());
+      ASSERT_TRUE(WaitFor([&] { return resultsA.counts[kConnect] == round; }));
+      ASSERT_EQ(a->GetDeviceActors().size(), 1);
+      EXPECT_EQ(bridge.Actors().GetActorCount(), 2);
+      seen = reports.Total();
+      ASSERT_TRUE(WaitFor([&] { return reports.Total() > seen + 100; }));
+
+      ASSERT_TRUE(HelperOf(a)->StopTransmission());
+      ASSERT_TRUE(WaitFor([&] { return resultsA.counts[kStopTransmission] == round; }));
+      EXPECT_TRUE(a->GetDeviceActors().isEmpty());
+      // The frame listener is gone: no frame of A reaches the bridge any more.
+      EXPECT_FALSE(a->GetEquipment()->impl->DeliverFrame([](auto*) {}));
+      EXPECT_EQ(bridge.Actors().GetActorCount(), 1);
+    }
+    EXPECT_GT(peeker.peeks, 0);
+
+    // B's actor now sits at avatar 0 and still receives.
+    ASSERT_EQ(b->GetDeviceActors().size(), 1);
+    EXPECT_EQ(b->GetDeviceActors()[0]->GetAvatarIndex(), 0);
+    seen = reports.Total();
+    ASSERT_TRUE(WaitFor([&] { return reports.Total() > seen + 100; }));
+
+    // B is unplugged mid-stream: its port closes and leaves the list.
+    hubB.reset();
+    ports = {PortOf(*hubA)};
+    manager.GetSerialportManager()->Notification()->Poll();
+    ASSERT_EQ(arrivals.lost, std::vector<EquipmentExt*>{b});
+    EXPECT_EQ(arrivals.actorsAtLoss, 1);
+    EXPECT_EQ(bridge.Actors().GetActorCount(), 0);
+    EXPECT_EQ(bridge.Core().GetRunningMode(), bridgetest::ts::CoreSolver::kNoSource);
+    listed.clear();
+    bridge.holder.GetEquipments(listed);
+    EXPECT_EQ(listed, QVector<EquipmentExt*>{a});
+  }
+  manager.Release();
+}
+
+}  // namespace

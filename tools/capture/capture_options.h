@@ -1,0 +1,23 @@
+// The command line of kinode-capture.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace capture {
+
+struct CaptureOptions {
+  QStringList ports;  // serial ports to probe, in the order given
+  int seconds = 10;   // how long to stream
+  QString out;        // where the files go; the working folder when empty
+  QString bone = "RightHand";
+  int boneIndex = -1;  // the standard bone of `bone`
+  int timeout = 10;    // seconds for a device to answer and start streaming
+};
+
+extern const char* const kUsage;
+
+// Reads the arguments after the program name. False with `error` set on bad usage.
+bool ParseOptions(const QStringList& arguments, CaptureOptions& options, QString& error);
+
+}  // namespace capture

@@ -1,0 +1,29 @@
+// kinode-capture: see capture_session.h. Exit codes: 0 success, 2 bad usage, 3 no device answered
+// or started streaming in time, 4 the stream stopped or the device was lost.
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <cstdio>
+
+#include "capture_options.h"
+#include "capture_session.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.removeFirst();
+  capture::CaptureOptions options;
+  QString error;
+  if (!capture::ParseOptions(arguments, options, error)) {
+    std::fprintf(stderr, "kinode-capture: %s\n%s\n", error.toLocal8Bit().constData(),
+                 capture::kUsage);
+    return capture::kBadUsage;
+  }
+  capture::CaptureSession session(options);
+  QObject::connect(&session, &capture::CaptureSession::finished, &app, &QCoreApplication::exit,
+                   Qt::QueuedConnection);
+  if (!session.Start()) return capture::kNoDevice;
+  const int code = app.exec();
+  // The port probes run on the global pool: none may outlive the program's objects.
+  QThreadPool::globalInstance()->waitForDone();
+  return code;
+}
