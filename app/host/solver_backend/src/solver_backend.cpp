@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "host/data_folders.h"
+#include "host/device_startup.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
 #include "host/vt_settings.h"
@@ -60,7 +61,9 @@ class SolverBackend::RecentFiles : public ts::PlayController::IDelegate {
   VTRecentRecorder* recorder_;
 };
 
-SolverBackend::SolverBackend(const QString& programFolder) : programFolder_(programFolder) {}
+SolverBackend::SolverBackend(const QString& programFolder,
+                             tlcore::comm::EquipmentsManager* equipments)
+    : programFolder_(programFolder), equipments_(equipments) {}
 
 SolverBackend::~SolverBackend() = default;
 
@@ -83,6 +86,25 @@ void SolverBackend::initializePlayback() {
     player()->AddDelegate(recentFiles_.get());
   }
 }
+
+bool SolverBackend::startDevices() {
+  tlcore::comm::NetAddress host("", 7009);
+  TellurApplication* app = TellurApplication::instance();
+  if (app && app->settings()) {
+    const VTSettings& settings = *app->settings();
+    host.SetAddress(localPath(settings.stringValue("Settings/General/KinodeHostAddress", "")));
+    host.SetPort(static_cast<std::uint16_t>(
+        settings.uintValue("Settings/General/KinodeHostPort", 7009)));
+  }
+  tlcore::comm::EquipmentsManager* manager =
+      equipments_ != nullptr ? equipments_ : tlcore::comm::EquipmentsManager::GetInstance();
+  devices_ = std::make_unique<DeviceStartup>(manager, DeviceStartup::ConnectFirstRequested());
+  if (devices_->Start(host)) return true;
+  devices_.reset();
+  return false;
+}
+
+void SolverBackend::stopDevices() { devices_.reset(); }
 
 void SolverBackend::applySolverSettings() {
   ts::CoreSolver* core = ts::CoreSolver::GetInstance();

@@ -17,6 +17,7 @@
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
 #include "host_frame.h"
+#include "tlcore/comm/manager/equipments_manager.h"
 #include "tlcore/solver/actor.h"
 #include "tlcore/solver/actors_manager.h"
 #include "tlcore/solver/core_solver.h"
@@ -41,9 +42,11 @@ TEST(ApplicationWithTheLibrary, OpensTheCommandLineRecordingAndShutsDownCleanly)
   const int threadsBefore = threadCount();
   const QString recording = QCoreApplication::arguments().value(1);
   ASSERT_TRUE(QFileInfo(recording).isFile());
+  // The devices start, on no port: a test never probes the machine's own serial ports.
+  tlcore::comm::EquipmentsManager noPorts([] { return tlcore::comm::internal::PortList(); });
   {
     hosttest::HostFrame frame(true, tlsdk::standardModuleTable(),
-                              std::make_unique<SolverBackend>());
+                              std::make_unique<SolverBackend>(QString(), &noPorts));
     TellurApplication* app = frame.app();
     HostBackend* backend = app->backend();
     EXPECT_EQ(app->commandLineFile(), recording);
