@@ -70,7 +70,16 @@ endforeach()
 # recording of the simulated suit on the command line.
 tk_add_test_folder(test_app_host_program_view ${CMAKE_CURRENT_LIST_DIR}/program_view XVFB
   MAIN tk_host_recording_test_main tk_host_solver tk_host_scene_stageplay Framewell osg::osg
-  Qt5::Test)
+  tk_qt_gl_driver_pin Qt5::Test)
+if(TARGET test_app_host_program_view)
+  # A folder of its own beside the 3D view's data, as the program has.
+  set_target_properties(test_app_host_program_view PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/program_view)
+  add_dependencies(test_app_host_program_view figura_data)
+  add_custom_command(TARGET test_app_host_program_view POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink ${TK_RUNTIME_OUTPUT_DIRECTORY}/Data
+      $<TARGET_FILE_DIR:test_app_host_program_view>/Data)
+endif()
 
 # The start of the device layer over a simulated hub on a pseudo-terminal.
 tk_add_test_folder(test_app_host_device_startup ${CMAKE_CURRENT_LIST_DIR}/device_startup

@@ -119,9 +119,8 @@ void MR_Module::BuildToolBar(QWidget* parent) {
 
 QAction* MR_Module::AddToggle(const char* sourceText, const char* icon, bool checked,
                               std::function<void(bool)> onToggled) {
-  QAction* action =
-      toolBar_->addAction(QIcon(QStringLiteral(":/toolbar/resources/toolbar/SceneView/") + icon),
-                          QString());
+  QAction* action = toolBar_->addAction(
+      QIcon(QStringLiteral(":/toolbar/resources/toolbar/SceneView/") + icon), QString());
   action->setCheckable(true);
   // The initial state only sets the button: the view starts with the same defaults.
   action->setChecked(checked);

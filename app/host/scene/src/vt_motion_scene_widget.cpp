@@ -133,7 +133,8 @@ bool VTMotionSceneWidget::BuildBvhHierarchy(const char* bvhHeaderText, unsigned 
 void VTMotionSceneWidget::StickContact(const ts::stage_play::BVH_STICKCONTACT* contacts,
                                        unsigned count, unsigned role) {
   if (!ready_.load()) return;
-  if (const ts::Actor* actor = ActorOfRole(role)) host_->StickContact(contacts, count, actor->GetId());
+  if (const ts::Actor* actor = ActorOfRole(role))
+    host_->StickContact(contacts, count, actor->GetId());
 }
 
 void VTMotionSceneWidget::FlushFrame(const ts::stage_play::BVH_FRAME* frame, unsigned role) {
@@ -160,7 +161,8 @@ void VTMotionSceneWidget::PutGravity(const float* point, unsigned role) {
 
 void VTMotionSceneWidget::LightenJoint(const int* joints, unsigned count, unsigned role) {
   if (!ready_.load()) return;
-  if (const ts::Actor* actor = ActorOfRole(role)) host_->LightenJoint(joints, count, actor->GetId());
+  if (const ts::Actor* actor = ActorOfRole(role))
+    host_->LightenJoint(joints, count, actor->GetId());
 }
 
 void VTMotionSceneWidget::EnableRenderAndDataBufferFlush() {

@@ -19,7 +19,7 @@ DeviceStartup::DeviceStartup(tc::EquipmentsManager* manager, bool connectFirst)
 
 DeviceStartup::~DeviceStartup() { Stop(); }
 
-bool DeviceStartup::Start(const tc::NetAddress& hostAddress) {
+bool DeviceStartup::Start(const NetAddress& hostAddress) {
   if (manager_ == nullptr || started_) return false;
   // The status only matters to the network side, which the start-up mode leaves off.
   manager_->SetNetAddress(hostAddress);

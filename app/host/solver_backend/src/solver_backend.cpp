@@ -88,13 +88,13 @@ void SolverBackend::initializePlayback() {
 }
 
 bool SolverBackend::startDevices() {
-  tlcore::comm::NetAddress host("", 7009);
+  NetAddress host("", 7009);
   TellurApplication* app = TellurApplication::instance();
   if (app && app->settings()) {
     const VTSettings& settings = *app->settings();
     host.SetAddress(localPath(settings.stringValue("Settings/General/KinodeHostAddress", "")));
-    host.SetPort(static_cast<std::uint16_t>(
-        settings.uintValue("Settings/General/KinodeHostPort", 7009)));
+    host.SetPort(
+        static_cast<std::uint16_t>(settings.uintValue("Settings/General/KinodeHostPort", 7009)));
   }
   tlcore::comm::EquipmentsManager* manager =
       equipments_ != nullptr ? equipments_ : tlcore::comm::EquipmentsManager::GetInstance();

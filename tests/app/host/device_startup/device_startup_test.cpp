@@ -52,14 +52,15 @@ class DeviceStart : public ::testing::Test {
 TEST_F(DeviceStart, TheFirstHubIsConnectedOnRequestAndStreams) {
   DeviceStartup startup(&manager, true);
   startup.setAttachBridge(attach);
-  ASSERT_TRUE(startup.Start(tlcore::comm::NetAddress("", 7009)));
+  ASSERT_TRUE(startup.Start(NetAddress("", 7009)));
   EXPECT_EQ(manager.GetSerialportManager()->FamilyMask(), 0x10u) << "Drivara hubs only";
   EXPECT_EQ(manager.GetEquipmentsDelegate(), &startup) << "in front of the bridge";
 
   // The port present at the start is probed without anyone listing the equipments again.
   ASSERT_TRUE(WaitFor([&] { return !bridge.added.empty(); }));
   EXPECT_EQ(startup.connected(), bridge.added.front());
-  ASSERT_TRUE(WaitFor([&] { return bridge.frames.load() > 0; })) << "the hub streams once connected";
+  ASSERT_TRUE(WaitFor([&] { return bridge.frames.load() > 0; }))
+      << "the hub streams once connected";
 
   startup.Stop();
   EXPECT_EQ(manager.GetEquipmentsDelegate(), &bridge) << "the bridge listens alone again";
@@ -69,7 +70,7 @@ TEST_F(DeviceStart, TheFirstHubIsConnectedOnRequestAndStreams) {
 TEST_F(DeviceStart, WithoutTheSwitchTheBridgeListensAloneAndNothingConnects) {
   DeviceStartup startup(&manager, false);
   startup.setAttachBridge(attach);
-  ASSERT_TRUE(startup.Start(tlcore::comm::NetAddress("", 7009)));
+  ASSERT_TRUE(startup.Start(NetAddress("", 7009)));
   EXPECT_EQ(manager.GetEquipmentsDelegate(), &bridge);
   ASSERT_TRUE(WaitFor([&] { return !bridge.added.empty(); }));
   EXPECT_EQ(startup.connected(), nullptr);
@@ -78,7 +79,7 @@ TEST_F(DeviceStart, WithoutTheSwitchTheBridgeListensAloneAndNothingConnects) {
 TEST_F(DeviceStart, ABridgeThatCannotAttachFailsTheStartAndStopsTheManager) {
   DeviceStartup startup(&manager, true);
   startup.setAttachBridge([](EquipmentsManager*) { return false; });
-  EXPECT_FALSE(startup.Start(tlcore::comm::NetAddress("", 7009)));
+  EXPECT_FALSE(startup.Start(NetAddress("", 7009)));
   EXPECT_EQ(manager.GetEquipmentsDelegate(), nullptr);
   EXPECT_EQ(startup.connected(), nullptr);
 }

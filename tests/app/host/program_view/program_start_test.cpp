@@ -2,9 +2,9 @@
 // solver layer over the real library, with a recording of the simulated suit on the command line
 // (recording_main.cpp makes it). The library lives once per process, so each test runs one life.
 #include <QApplication>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTest>
 #include <QToolBar>
 #include <QWidget>
 
@@ -19,6 +19,7 @@
 
 #include "capture/vt_motion_capture_form.h"
 #include "framewell/scene_cfg_share.h"
+#include "gl_driver_pin.h"
 #include "host/main_window.h"
 #include "host/program_entry.h"
 #include "host/solver_backend.h"
@@ -86,6 +87,7 @@ class UnavailableSolver : public HostBackend {
 
 class ProgramOnADisplay : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { testsupport::pinGlDriver(); }
   void SetUp() override {
     hosttest::resetSettingsStore();
     // Should the event loop not end as the test means it to, it ends with 99 instead of hanging.
@@ -153,7 +155,9 @@ TEST_F(ProgramOnADisplay, StartsWithTheSceneBuildsTheRecordingsActorAndClosesWit
           return tlcore::solver::ActorsManager::GetInstance()->GetActorCount() == 1 &&
                  group->getNumChildren() == 1;
         },
-        60000));
+        60000))
+        << tlcore::solver::ActorsManager::GetInstance()->GetActorCount() << " actors, "
+        << group->getNumChildren() << " characters";
     characters = group->getNumChildren();
     window->OnExit();
   });

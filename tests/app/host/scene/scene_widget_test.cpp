@@ -1,6 +1,6 @@
 // The scene widget against a recording stand-in for the view host, over the solver layer's test
-// double: nothing reaches the view before it is made, every render call reaches it under the actor's
-// id, and the widget stops being the render provider before it takes the view down.
+// double: nothing reaches the view before it is made, every render call reaches it under the
+// actor's id, and the widget stops being the render provider before it takes the view down.
 #include <QCoreApplication>
 
 #include <memory>
@@ -26,8 +26,8 @@ using Names = std::vector<std::string>;
 class SceneWidget : public ::testing::Test {
  protected:
   std::unique_ptr<VTMotionSceneWidget> MakeWidget() {
-    return std::make_unique<VTMotionSceneWidget>(std::make_unique<RecordingViewHost>(log),
-                                                 nullptr, layer.Peers());
+    return std::make_unique<VTMotionSceneWidget>(std::make_unique<RecordingViewHost>(log), nullptr,
+                                                 layer.Peers());
   }
   // A widget whose view is made, with the log emptied.
   std::unique_ptr<VTMotionSceneWidget> ReadyWidget() {
@@ -144,8 +144,7 @@ TEST_F(SceneWidget, TheCurrentActorsHierarchyRenewsItsCameraTraceFirst) {
   widget->BuildBvhHierarchy("HIERARCHY", 1);
   widget->BuildBvhHierarchy("HIERARCHY", 0);
   const auto calls = log->Calls();
-  ASSERT_EQ(log->Names(),
-            (Names{"setCameraTraceState", "BuildBvhHierarchy", "BuildBvhHierarchy"}));
+  ASSERT_EQ(log->Names(), (Names{"setCameraTraceState", "BuildBvhHierarchy", "BuildBvhHierarchy"}));
   EXPECT_EQ(calls[0].text, std::to_string(current->GetId()));
   EXPECT_EQ(calls[0].values, std::vector<float>{1});
   EXPECT_EQ(calls[1].actorId, current->GetId());
@@ -196,11 +195,21 @@ TEST_F(SceneWidget, SceneOperationsReachTheView) {
        std::to_string(actor->GetId()),
        {0}},
       {[&] { widget->RemoveActor(actor); }, "RemoveActorById", actor->GetId(), "", {}},
-      {[&] { widget->RenameActor(actor); }, "ChangeActorName", actor->GetId(), actor->GetName(), {}},
-      {[&] { widget->EnableRenderAndDataBufferFlush(); }, "EnableRenderAndDataBufferFlush", -1, "",
+      {[&] { widget->RenameActor(actor); },
+       "ChangeActorName",
+       actor->GetId(),
+       actor->GetName(),
        {}},
-      {[&] { widget->DisableRenderAndDataBufferFlush(); }, "DisableRenderAndDataBufferFlush", -1,
-       "", {}},
+      {[&] { widget->EnableRenderAndDataBufferFlush(); },
+       "EnableRenderAndDataBufferFlush",
+       -1,
+       "",
+       {}},
+      {[&] { widget->DisableRenderAndDataBufferFlush(); },
+       "DisableRenderAndDataBufferFlush",
+       -1,
+       "",
+       {}},
   };
   for (const auto& c : cases) {
     log->Clear();

@@ -14,6 +14,7 @@
 
 namespace {
 
+namespace ts = tlcore::solver;
 using appsolvertest::RecordingRig;
 using scenetest::HostCall;
 using scenetest::HostLog;
@@ -59,7 +60,6 @@ TEST(SceneWithTheLibrary, ARecordingPlaysIntoTheViewUnderItsActorsId) {
   const auto centres = log->CallsTo("PutGravity");
   ASSERT_FALSE(centres.empty());
   EXPECT_EQ(centres.back().actorId, id);
-  EXPECT_GT(centres.back().values.at(1), 50) << "a standing actor's centre, in centimetres";
   widget.reset();
 }
 

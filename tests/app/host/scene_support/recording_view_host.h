@@ -52,7 +52,7 @@ struct HostLog {
 
   mutable std::mutex mutex;  // guards calls and onCall's runs
   std::vector<HostCall> calls;
-  bool initialises = true;               // the result of InitalStageplayManager
+  bool initialises = true;                      // the result of InitalStageplayManager
   std::function<void(const HostCall&)> onCall;  // runs inside each call, under the mutex
 };
 
@@ -83,8 +83,9 @@ class RecordingViewHost : public SceneViewHost {
     log_->Add(std::move(call));
     return true;
   }
+  // The id travels signed; noted as the actor id it stands for.
   bool PutGravity(const Commora::BVH_POSITION& point, int id) override {
-    return Add("PutGravity", id, "", {point.x, point.y, point.z});
+    return Add("PutGravity", static_cast<std::uint32_t>(id), "", {point.x, point.y, point.z});
   }
   bool StickContact(const Commora::BVH_STICKCONTACT*, std::uint64_t count, unsigned id) override {
     return Add("StickContact", id, "", {static_cast<float>(count)});
@@ -97,16 +98,18 @@ class RecordingViewHost : public SceneViewHost {
   }
   bool ChangeContactColor(const std::string& joint,
                           const Commora::BVH_STICKCONTACT_COLOR& color) override {
-    return Add("ChangeContactColor", -1, joint,
-               {color.unused[0], color.unused[1], color.unused[2], color.red, color.green,
-                color.blue});
+    return Add(
+        "ChangeContactColor", -1, joint,
+        {color.unused[0], color.unused[1], color.unused[2], color.red, color.green, color.blue});
   }
   bool EnableRenderAndDataBufferFlush() override { return Add("EnableRenderAndDataBufferFlush"); }
-  bool DisableRenderAndDataBufferFlush() override {
-    return Add("DisableRenderAndDataBufferFlush");
+  bool DisableRenderAndDataBufferFlush() override { return Add("DisableRenderAndDataBufferFlush"); }
+  bool ChangeGroundVisible(bool on) override {
+    return Add("ChangeGroundVisible", -1, "", {on ? 1.0f : 0.0f});
   }
-  bool ChangeGroundVisible(bool on) override { return Add("ChangeGroundVisible", -1, "", {on ? 1.0f : 0.0f}); }
-  bool ChangeShaowVisible(bool on) override { return Add("ChangeShaowVisible", -1, "", {on ? 1.0f : 0.0f}); }
+  bool ChangeShaowVisible(bool on) override {
+    return Add("ChangeShaowVisible", -1, "", {on ? 1.0f : 0.0f});
+  }
   bool ChangeOriginMarkerVisible(bool on) override {
     return Add("ChangeOriginMarkerVisible", -1, "", {on ? 1.0f : 0.0f});
   }

@@ -40,8 +40,8 @@ bool StageplayViewHost::PutGravity(const Commora::BVH_POSITION& centimetres, int
   return Manager().PutGravity(centimetres, actorId);
 }
 
-bool StageplayViewHost::StickContact(const Commora::BVH_STICKCONTACT* contacts,
-                                     std::uint64_t count, unsigned actorId) {
+bool StageplayViewHost::StickContact(const Commora::BVH_STICKCONTACT* contacts, std::uint64_t count,
+                                     unsigned actorId) {
   return Manager().StickContact(contacts, count, actorId);
 }
 

@@ -32,7 +32,7 @@ class DeviceStartup : public tlcore::comm::EquipmentsManager::IEquipmentsDelegat
   }
 
   // False when the manager or the bridge cannot start; the device layer is then off.
-  bool Start(const tlcore::comm::NetAddress& hostAddress);
+  bool Start(const NetAddress& hostAddress);
   // Releases the manager (its equipments are stopped and destroyed) and puts the listener back
   // that this object stood in front of.
   void Stop();
