@@ -10,7 +10,9 @@
 # the hub, kinode-capture for a few seconds, the files it wrote, then the solver demonstration.
 # With --demo it runs the solver demonstration alone (`make demo`), its files in build/demo-output.
 #
-#   scripts/run.sh [--demo] [BUILD_DIR]        (BUILD_DIR defaults to build/release)
+#   scripts/run.sh [--demo] [BUILD_DIR [ARGUMENTS...]]
+# BUILD_DIR defaults to build/release; the arguments go to the program (a recording to open) or to
+# the demonstration.
 set -euo pipefail
 
 demo_only=0
@@ -19,16 +21,18 @@ if [[ ${1:-} == --demo ]]; then
   shift
 fi
 build_dir=${1:-build/release}
+shift || true
 top=$(cd "$build_dir/.." && pwd)
 suitsim=$build_dir/tools/suitsim/suitsim
 program=$build_dir/bin/TellurKinodePro
 capture_seconds=5
+extra=("$@")
 
 # The solver demonstration; its files go to build/demo-output, emptied first.
 run_demo() {
   local output=$top/demo-output
   rm -rf "$output"
-  "$build_dir/tools/demo/ckdemo" --output "$output"
+  "$build_dir/tools/demo/ckdemo" --output "$output" "${extra[@]}"
 }
 
 hub_pid=
@@ -95,7 +99,7 @@ run_program() {
   echo "Starting TellurKinodePro (settings in $home)"
   local status=0
   XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
-    TELLUR_KINODE_CONNECT_FIRST=1 "$program" || status=$?
+    TELLUR_KINODE_CONNECT_FIRST=1 "$program" "${extra[@]}" || status=$?
   return $status
 }
 
@@ -120,6 +124,7 @@ run_headless() {
     echo "kinode-capture is not part of this build: the capture step is skipped."
   fi
   stop_hub
+  extra=()
   run_demo
 }
 

@@ -36,6 +36,7 @@ STUB
   cat >"$build/bin/TellurKinodePro" <<STUB
 #!/usr/bin/env bash
 env | grep -E '^(XDG_[A-Z_]+|TELLUR_KINODE_CONNECT_FIRST)=' >"$notes/program.env"
+echo "\$@" >"$notes/program.args"
 cp "\$XDG_CONFIG_HOME/Orvane/Tellur Kinode Pro.conf" "$notes/program.conf"
 test -e "$notes/suitsim.args" && echo running >"$notes/hub.at.start"
 exit 7
@@ -97,11 +98,12 @@ case_display() {
   printf '[Settings]\nGeneral\\KinodeHostPort=7010\nAdvanced\\ExtraSerialPorts=/dev/old\n\n[UILayout3]\nEnableWizardShow=true\n' \
     >"$home/config/Orvane/Tellur Kinode Pro.conf"
   local status=0
-  (cd "$dir" && DISPLAY=:99 "$script" build/release) >"$dir/out" 2>&1 || status=$?
+  (cd "$dir" && DISPLAY=:99 "$script" build/release take.raw) >"$dir/out" 2>&1 || status=$?
   [[ $status == 7 ]] || fail "the script ends with the program's status, not $status"
   expect_contains "$dir/notes/program.env" "XDG_CONFIG_HOME=$home/config" "settings home"
   expect_contains "$dir/notes/program.env" "XDG_DATA_HOME=$home/data" "data home"
   expect_contains "$dir/notes/program.env" "TELLUR_KINODE_CONNECT_FIRST=1" "first equipment"
+  expect_contains "$dir/notes/program.args" "take.raw" "the program's arguments"
   expect_contains "$dir/notes/program.conf" "Advanced\\ExtraSerialPorts=$dir/pty" "hub port"
   expect_contains "$dir/notes/program.conf" "EnableWizardShow=false" "guide off"
   expect_contains "$dir/notes/program.conf" "General\\KinodeHostPort=7010" "other settings kept"

@@ -3,7 +3,6 @@
 // (recording_main.cpp makes it). The library lives once per process, so each test runs one life.
 #include <QApplication>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
@@ -34,18 +33,7 @@
 namespace {
 
 using Names = std::vector<std::string>;
-
-// Runs the action once the event loop runs (Start processes events itself).
-void onceTheLoopRuns(std::function<void()> action) {
-  auto* timer = new QTimer();
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    if (QThread::currentThread()->loopLevel() == 0) return;
-    timer->stop();
-    timer->deleteLater();
-    action();
-  });
-  timer->start(0);
-}
+using hosttest::onceTheLoopRuns;
 
 // Stands around a module and notes its name when it initialises.
 class NotedModule : public tlsdk::IModule {
