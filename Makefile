@@ -6,7 +6,7 @@ TSAN_DIR := build/tsan
 BENCH_DIR := build/bench
 CMAKE_COMMON := -G Ninja -Wno-dev
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run demo test bench clean
 
 all: build
 
@@ -19,6 +19,9 @@ build: deps
 
 run: build
 	scripts/run.sh $(RELEASE_DIR)
+
+demo: build
+	scripts/run.sh --demo $(RELEASE_DIR)
 
 test: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DTK_TESTS=ON -DTK_WERROR=ON -DTK_SANITIZE=ON

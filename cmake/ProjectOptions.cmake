@@ -31,19 +31,20 @@ endfunction()
 # One test program per test folder. Starting a sanitized program costs far more than most tests,
 # so ctest runs each program as a few shards (gtest's own sharding) rather than once per test case.
 #
-#   tk_add_test_folder(<name> <dir> [THREADS] [MAIN gtest|core|widgets] [ENV VAR=value...] <libs>...)
+#   tk_add_test_folder(<name> <dir> [THREADS] [XVFB] [MAIN gtest|core|widgets] [ENV VAR=value...]
+#                      <libs>...)
 #
 # MAIN picks the entry point: gtest's own (default), a QCoreApplication ("core", for QObject
 # code with queued signals), a QApplication on the offscreen platform ("widgets"), for OpenGL code
 # a QApplication on an X display ("gl"), or the name of a library target that holds an area's own
 # main. A "gl" program (each shard) runs under scripts/with-xvfb.sh on an Xvfb of its own, so
-# parallel programs never share a display.
+# parallel programs never share a display; XVFB does the same for an area's own main.
 # THREADS marks a folder whose tests hammer code from several threads: it is built and run by
 # the ThreadSanitizer build too (TK_TSAN), which builds nothing else.
 set(TK_TEST_SHARDS 4)
 add_custom_target(tk_thread_tests)
 function(tk_add_test_folder name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "THREADS" "MAIN" "ENV")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "THREADS;XVFB" "MAIN" "ENV")
   if(TK_TSAN AND NOT arg_THREADS)
     return()
   endif()
@@ -67,7 +68,7 @@ function(tk_add_test_folder name dir)
     ${arg_UNPARSED_ARGUMENTS})
   set(env ${arg_ENV})
   set(runner)
-  if(arg_MAIN STREQUAL "gl")
+  if(arg_MAIN STREQUAL "gl" OR arg_XVFB)
     # The slow unwinder is no option here: the software GL driver allocates too much for it.
     set(runner ${PROJECT_SOURCE_DIR}/scripts/with-xvfb.sh)
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")

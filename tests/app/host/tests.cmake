@@ -54,3 +54,46 @@ if(TARGET test_app_host_solver_library)
   target_include_directories(test_app_host_solver_library PRIVATE
     ${PROJECT_SOURCE_DIR}/tests/tools/suitsim_device ${PROJECT_SOURCE_DIR}/tests)
 endif()
+
+# The 3D scene module and its widget against a recording stand-in for the view host
+# (scene_support/): over the solver layer's test double in the application frame (scene), over the
+# real library with a recording of the simulated suit (scene_library), with render calls from
+# several threads (scene_threads, also under ThreadSanitizer).
+tk_add_test_folder(test_app_host_scene ${CMAKE_CURRENT_LIST_DIR}/scene MAIN tk_host_test_main
+  tk_host_scene tk_cklib_double tk_app_solver_test_headers Qt5::Test)
+tk_add_test_folder(test_app_host_scene_library ${CMAKE_CURRENT_LIST_DIR}/scene_library
+  MAIN widgets tk_host_scene_widget tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers
+  Qt5::Test)
+tk_add_test_folder(test_app_host_scene_threads ${CMAKE_CURRENT_LIST_DIR}/scene_threads THREADS
+  MAIN widgets tk_host_scene_widget tk_cklib_double tk_app_solver_test_headers)
+foreach(scene_test test_app_host_scene test_app_host_scene_library test_app_host_scene_threads)
+  if(TARGET ${scene_test})
+    target_include_directories(${scene_test} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/scene_support)
+  endif()
+endforeach()
+
+# The program on an X display of its own: its module table, the real view host and library, a
+# recording of the simulated suit on the command line.
+tk_add_test_folder(test_app_host_program_view ${CMAKE_CURRENT_LIST_DIR}/program_view XVFB
+  MAIN tk_host_recording_test_main tk_host_solver tk_host_scene_stageplay Framewell osg::osg
+  tk_qt_gl_driver_pin Qt5::Test)
+if(TARGET test_app_host_program_view)
+  # A folder of its own beside the 3D view's data, as the program has.
+  set_target_properties(test_app_host_program_view PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/program_view)
+  add_dependencies(test_app_host_program_view figura_data)
+  add_custom_command(TARGET test_app_host_program_view POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink ${TK_RUNTIME_OUTPUT_DIRECTORY}/Data
+      $<TARGET_FILE_DIR:test_app_host_program_view>/Data)
+endif()
+
+# The start of the device layer over a simulated hub on a pseudo-terminal.
+tk_add_test_folder(test_app_host_device_startup ${CMAKE_CURRENT_LIST_DIR}/device_startup
+  MAIN core tk_host_solver_base tk_cklib_double Qt5::Test)
+if(TARGET test_app_host_device_startup)
+  tk_use_suitsim(test_app_host_device_startup)
+  target_include_directories(test_app_host_device_startup PRIVATE
+    ${PROJECT_SOURCE_DIR}/tests/app/comm/discovery_device
+    ${PROJECT_SOURCE_DIR}/tests/app/comm/equipment ${PROJECT_SOURCE_DIR}/tests/tools/suitsim_device
+    ${PROJECT_SOURCE_DIR}/tests)
+endif()

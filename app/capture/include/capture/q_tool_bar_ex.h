@@ -10,3 +10,7 @@ class QToolBarEx : public QToolBar {
  public:
   QToolBarEx(const QString& title, QWidget* parent = nullptr);
 };
+
+// Appends a blank widget that takes the free room along the tool bar's orientation and none
+// across it, so that the items after it move to the far end.
+void addToolBarSpacer(QToolBar* toolBar);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "host/data_folders.h"
+#include "host/device_startup.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
 #include "host/vt_settings.h"
@@ -92,6 +93,34 @@ void SolverBackend::initializePlayback() {
   }
 }
 
+bool SolverBackend::startDevices() {
+  NetAddress host("", 7009);
+  TellurApplication* app = TellurApplication::instance();
+  if (app && app->settings()) {
+    const VTSettings& settings = *app->settings();
+    host.SetAddress(localPath(settings.stringValue("Settings/General/KinodeHostAddress", "")));
+    host.SetPort(
+        static_cast<std::uint16_t>(settings.uintValue("Settings/General/KinodeHostPort", 7009)));
+  }
+  tlcore::comm::EquipmentsManager* manager =
+      equipments_ != nullptr ? equipments_ : tlcore::comm::EquipmentsManager::GetInstance();
+  devices_ = std::make_unique<DeviceStartup>(manager, DeviceStartup::ConnectFirstRequested());
+  // The bridge follows the manager's equipments from its start on.
+  devices_->setAttachBridge([](tlcore::comm::EquipmentsManager* started) {
+    return tlcore::EquipmentsManagerExt::GetInstance()->Initialize(started);
+  });
+  if (devices_->Start(host)) return true;
+  devices_.reset();
+  return false;
+}
+
+void SolverBackend::stopDevices() {
+  if (!devices_) return;
+  // The bridge first, while the equipment it follows still exists.
+  tlcore::EquipmentsManagerExt::GetInstance()->Release();
+  devices_.reset();
+}
+
 void SolverBackend::applySolverSettings() {
   ts::CoreSolver* core = ts::CoreSolver::GetInstance();
   const std::string dataFolder =
@@ -158,27 +187,6 @@ void SolverBackend::releaseSolver() {
   ts::OutputPipe::GetInstance()->Release();
   controller->Uninitialize();
   ts::CoreSolver::GetInstance()->Release();  // the player, then the library
-}
-
-bool SolverBackend::startDevices() {
-  using tlcore::comm::EquipmentsManager;
-  EquipmentsManager* manager = equipments_ ? equipments_ : EquipmentsManager::GetInstance();
-  if (manager == nullptr) return false;
-  const VTSettings* settings = TellurApplication::instance()->settings();
-  const unsigned port = settings->uintValue("Settings/General/KinodeHostPort", 7009);
-  const QByteArray address =
-      settings->stringValue("Settings/General/KinodeHostAddress", QString()).toLocal8Bit();
-  manager->SetNetAddress(NetAddress(address.toStdString(), static_cast<std::uint16_t>(port)));
-  if (!manager->Initialize(EquipmentsManager::kStartupMode)) return false;
-  devicesStarted_ = true;
-  return tlcore::EquipmentsManagerExt::GetInstance()->Initialize(manager);
-}
-
-void SolverBackend::stopDevices() {
-  if (!devicesStarted_) return;
-  devicesStarted_ = false;
-  tlcore::EquipmentsManagerExt::GetInstance()->Release();
-  (equipments_ ? equipments_ : tlcore::comm::EquipmentsManager::GetInstance())->Release();
 }
 
 bool SolverBackend::hasDeviceActor() const {

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -15,20 +14,9 @@
 
 namespace {
 
+using hosttest::onceTheLoopRuns;
 using hosttest::RecordingBackend;
 
-// Runs the action once the event loop runs: Start itself processes events, so a plain zero-time
-// timer set during the start could fire before.
-void onceTheLoopRuns(std::function<void()> action) {
-  auto* timer = new QTimer();
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    if (QThread::currentThread()->loopLevel() == 0) return;
-    timer->stop();
-    timer->deleteLater();
-    action();
-  });
-  timer->start(0);
-}
 using Calls = std::vector<std::string>;
 
 // Runs the program's life on the test's application object with a recording backend, and leaves

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include "host/main_window.h"
@@ -99,6 +101,17 @@ QStringList HostFrame::boxTexts() const {
 }
 
 QDir HostFrame::scratch() const { return QDir(scratch_); }
+
+void onceTheLoopRuns(std::function<void()> action) {
+  auto* timer = new QTimer();
+  QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    if (QThread::currentThread()->loopLevel() == 0) return;
+    timer->stop();
+    timer->deleteLater();
+    action();
+  });
+  timer->start(0);
+}
 
 QString makeFile(const QDir& folder, const QString& name, const QByteArray& content) {
   const QString path = folder.filePath(name);

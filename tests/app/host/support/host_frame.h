@@ -126,6 +126,10 @@ int runUnderApplication(int argc, char** argv);
 // switched off: they would open over every test.
 void resetSettingsStore();
 
+// Runs the action once the event loop runs: the start of the program processes events itself, so a
+// plain zero-time timer set before could fire during the start.
+void onceTheLoopRuns(std::function<void()> action);
+
 // Creates a file with some content; returns its path.
 QString makeFile(const QDir& folder, const QString& name, const QByteArray& content = "x");
 // A file's content; empty when it cannot be read.

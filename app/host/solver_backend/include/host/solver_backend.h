@@ -20,10 +20,13 @@ class Actor;
 }
 }  // namespace tlcore
 
+class DeviceStartup;
+
 class SolverBackend : public HostBackend {
  public:
   // The join-map files are looked for in programFolder; a null folder is the program's own. The
-  // devices are those of `equipments`, the process-wide equipments manager when null.
+  // devices are those of `equipments`; null is the process-wide manager over the machine's ports
+  // and the extra ports of the settings.
   explicit SolverBackend(const QString& programFolder = QString(),
                          tlcore::comm::EquipmentsManager* equipments = nullptr);
   ~SolverBackend() override;
@@ -55,8 +58,8 @@ class SolverBackend : public HostBackend {
 
   QString programFolder_;
   tlcore::comm::EquipmentsManager* equipments_;
-  bool devicesStarted_ = false;
   std::unique_ptr<RecentFiles> recentFiles_;
+  std::unique_ptr<DeviceStartup> devices_;
   std::string exportPath_;  // the raw file the library writes while a recording runs
   QString recordPath_;      // where that file goes when the recording ends
 };

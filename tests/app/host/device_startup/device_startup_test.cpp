@@ -1,0 +1,103 @@
+// The program's start of the device layer over a simulated Drivara hub on a pseudo-terminal: the
+// manager starts in the start-up mode, the bridge attaches first, and with the development switch
+// the first hub that appears is connected and streams, its announcements still reaching the bridge.
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "discovery_support.h"
+#include "host/device_startup.h"
+#include "tlcore/comm/manager/equipments_manager.h"
+
+namespace {
+
+using namespace discoverytest;
+using tlcore::comm::EquipmentsManager;
+
+// Stands in for the device bridge: notes the equipments and counts the frames of each.
+class BridgeStandIn : public EquipmentsManager::IEquipmentsDelegate,
+                      public Equipment::IAsyncDelegate {
+ public:
+  void OnNewEquipment(Equipment* equipment) override {
+    added.push_back(equipment);
+    equipment->SetAsyncDelegate(this);
+  }
+  void OnEquipmentLost(Equipment* equipment) override { lost.push_back(equipment); }
+  void OnFrame(const std::uint8_t*, int) override { frames.fetch_add(1); }
+
+  std::vector<Equipment*> added;
+  std::vector<Equipment*> lost;
+  std::atomic<int> frames{0};
+};
+
+bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
+
+class DeviceStart : public ::testing::Test {
+ protected:
+  std::unique_ptr<suitsim::Device> hub = Simulate(Options(suitsim::DeviceKind::Drivara));
+  PortList ports{PortOf(*hub)};
+  EquipmentsManager manager{[this] { return ports; }};
+  BridgeStandIn bridge;
+  // Attaches the stand-in as the bridge does.
+  std::function<bool(EquipmentsManager*)> attach = [this](EquipmentsManager* started) {
+    started->SetEquipmentsDelegate(&bridge);
+    return true;
+  };
+};
+
+TEST_F(DeviceStart, TheFirstHubIsConnectedOnRequestAndStreams) {
+  DeviceStartup startup(&manager, true);
+  startup.setAttachBridge(attach);
+  ASSERT_TRUE(startup.Start(NetAddress("", 7009)));
+  EXPECT_EQ(manager.GetSerialportManager()->FamilyMask(), 0x10u) << "Drivara hubs only";
+  EXPECT_EQ(manager.GetEquipmentsDelegate(), &startup) << "in front of the bridge";
+
+  // The port present at the start is probed without anyone listing the equipments again.
+  ASSERT_TRUE(WaitFor([&] { return !bridge.added.empty(); }));
+  EXPECT_EQ(startup.connected(), bridge.added.front());
+  ASSERT_TRUE(WaitFor([&] { return bridge.frames.load() > 0; }))
+      << "the hub streams once connected";
+
+  startup.Stop();
+  EXPECT_EQ(manager.GetEquipmentsDelegate(), &bridge) << "the bridge listens alone again";
+  EXPECT_EQ(startup.connected(), nullptr);
+}
+
+TEST_F(DeviceStart, WithoutTheSwitchTheBridgeListensAloneAndNothingConnects) {
+  DeviceStartup startup(&manager, false);
+  startup.setAttachBridge(attach);
+  ASSERT_TRUE(startup.Start(NetAddress("", 7009)));
+  EXPECT_EQ(manager.GetEquipmentsDelegate(), &bridge);
+  ASSERT_TRUE(WaitFor([&] { return !bridge.added.empty(); }));
+  EXPECT_EQ(startup.connected(), nullptr);
+}
+
+TEST_F(DeviceStart, ABridgeThatCannotAttachFailsTheStartAndStopsTheManager) {
+  DeviceStartup startup(&manager, true);
+  startup.setAttachBridge([](EquipmentsManager*) { return false; });
+  EXPECT_FALSE(startup.Start(NetAddress("", 7009)));
+  EXPECT_EQ(manager.GetEquipmentsDelegate(), nullptr);
+  EXPECT_EQ(startup.connected(), nullptr);
+}
+
+TEST(DeviceStartSwitch, OnlyOneTurnsItOn) {
+  const struct {
+    const char* value;  // null: unset
+    bool on;
+  } cases[] = {{nullptr, false}, {"1", true}, {"0", false}, {"", false}, {"yes", false}};
+  for (const auto& c : cases) {
+    if (c.value == nullptr) {
+      qunsetenv("TELLUR_KINODE_CONNECT_FIRST");
+    } else {
+      qputenv("TELLUR_KINODE_CONNECT_FIRST", c.value);
+    }
+    EXPECT_EQ(DeviceStartup::ConnectFirstRequested(), c.on) << (c.value ? c.value : "unset");
+  }
+  qunsetenv("TELLUR_KINODE_CONNECT_FIRST");
+}
+
+}  // namespace
