@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "CkLib.h"
+#include "support/sensor_samples.h"
+
 namespace allocation_test {
 namespace {
 
@@ -32,6 +35,36 @@ CountedAllocations::~CountedAllocations() { g_counting = false; }
 long CountedAllocations::count() const { return g_allocations.load(); }
 
 std::size_t CountedAllocations::firstSize() const { return g_firstSize.load(); }
+
+std::vector<std::uint8_t> bindFullBody() {
+  std::vector<std::uint8_t> ids;
+  for (int bone = 0; bone < 21; ++bone) {
+    CkBindSensor(0, bone, bone + 1);
+    ids.push_back(static_cast<std::uint8_t>(bone + 1));
+  }
+  return ids;
+}
+
+long allocationsOfLaterFrames(const std::vector<std::uint8_t>& sensorIds, int warmUp, int frames,
+                              const std::function<void(int)>& beforeFrame) {
+  std::vector<testsupport::Bytes> stream;
+  for (int id = 0; id < warmUp + frames; ++id) {
+    stream.push_back(testsupport::deviceFrame(static_cast<std::uint8_t>(id & 0xFF), sensorIds));
+  }
+  long allocated = 0;
+  for (int i = 0; i < warmUp + frames; ++i) {
+    const testsupport::Bytes& bytes = stream[static_cast<std::size_t>(i)];
+    if (i < warmUp) {
+      CkPushData(bytes.data(), static_cast<int>(bytes.size()));
+      continue;
+    }
+    if (beforeFrame) beforeFrame(i);
+    CountedAllocations allocations;
+    CkPushData(bytes.data(), static_cast<int>(bytes.size()));
+    allocated += allocations.count();
+  }
+  return allocated;
+}
 
 }  // namespace allocation_test
 

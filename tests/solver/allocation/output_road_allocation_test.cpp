@@ -11,12 +11,9 @@
 #include "counted_allocations.h"
 #include "stagelet/stageplay_factory.h"
 #include "support/ck_fixture.h"
-#include "support/sensor_samples.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-using allocation_test::CountedAllocations;
 
 // What reached the client, counted without allocating.
 struct Received {
@@ -58,33 +55,10 @@ class OutputRoadAllocation : public CkLibTest {
   void SetUp() override {
     CkLibTest::SetUp();
     ASSERT_EQ(CkCreateAvatar(), 0);
-    for (int bone = 0; bone < 21; ++bone) {
-      CkBindSensor(0, bone, bone + 1);
-      ids_.push_back(static_cast<std::uint8_t>(bone + 1));
-    }
+    ids_ = allocation_test::bindFullBody();
     ASSERT_EQ(CkPropBindSensor(0, 0, 40), 1);
     ids_.push_back(40);
     ASSERT_EQ(CkPropHandleNodeAsBVHPart(0, 0, 1), 1);
-  }
-
-  // Pushes warm-up frames, then counts the allocations of every later frame.
-  long AllocationsOfLaterFrames(int warmUp, int frames) {
-    std::vector<testsupport::Bytes> stream;
-    for (int id = 0; id < warmUp + frames; ++id) {
-      stream.push_back(testsupport::deviceFrame(id & 0xFF, ids_));
-    }
-    long allocated = 0;
-    for (int i = 0; i < warmUp + frames; ++i) {
-      const testsupport::Bytes& bytes = stream[static_cast<std::size_t>(i)];
-      if (i < warmUp) {
-        CkPushData(bytes.data(), static_cast<int>(bytes.size()));
-        continue;
-      }
-      CountedAllocations allocations;
-      CkPushData(bytes.data(), static_cast<int>(bytes.size()));
-      allocated += allocations.count();
-    }
-    return allocated;
   }
 
   std::vector<std::uint8_t> ids_;
@@ -108,7 +82,7 @@ TEST_F(OutputRoadAllocation, EveryCallbackAndThePlayerAllocateNothing) {
   ASSERT_NE(CkCreateStageplay(&player), 0u);
   CkEnableRendering(1);
 
-  EXPECT_EQ(AllocationsOfLaterFrames(5, 40), 0);
+  EXPECT_EQ(allocation_test::allocationsOfLaterFrames(ids_, 5, 40), 0);
   EXPECT_EQ(received_.bvhFrames, 2 * 44);
   EXPECT_EQ(received_.calcFrames, 2 * 44);
   EXPECT_EQ(received_.contactRecords, 2 * 44);
@@ -126,7 +100,7 @@ TEST_F(OutputRoadAllocation, FileExportsAllocateNothingPerFrame) {
   ASSERT_NE(CkExportRawData(), nullptr);
   ASSERT_NE(CkExportRawDataTxt(0, 3), nullptr);
 
-  EXPECT_EQ(AllocationsOfLaterFrames(5, 40), 0);
+  EXPECT_EQ(allocation_test::allocationsOfLaterFrames(ids_, 5, 40), 0);
   CkStopExportBvhData(0);
   CkStopExportCalculationData(0);
   CkStopExportRawData();
