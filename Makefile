@@ -5,8 +5,9 @@ TEST_DIR := build/test
 TSAN_DIR := build/tsan
 BENCH_DIR := build/bench
 CMAKE_COMMON := -G Ninja -Wno-dev
+TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DTK_TESTS=ON -DTK_WERROR=ON -DTK_SANITIZE=ON
 
-.PHONY: all deps build run demo test bench clean
+.PHONY: all deps build run demo test test-e2e bench clean
 
 all: build
 
@@ -24,12 +25,18 @@ demo: build
 	scripts/run.sh --demo $(RELEASE_DIR)
 
 test: deps
-	cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DTK_TESTS=ON -DTK_WERROR=ON -DTK_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) $(TEST_CONFIG)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DTK_TESTS=ON -DTK_WERROR=ON -DTK_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target tk_thread_tests
 	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) --no-tests=ignore
+
+# The end-to-end group alone, in the same build as `make test`.
+test-e2e: deps
+	cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) $(TEST_CONFIG)
+	cmake --build $(TEST_DIR) -j $(JOBS) --target tk_e2e_tests
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) -L e2e
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DTK_TESTS=OFF -DTK_BENCH=ON

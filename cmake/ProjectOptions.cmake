@@ -31,8 +31,8 @@ endfunction()
 # One test program per test folder. Starting a sanitized program costs far more than most tests,
 # so ctest runs each program as a few shards (gtest's own sharding) rather than once per test case.
 #
-#   tk_add_test_folder(<name> <dir> [THREADS] [XVFB] [MAIN gtest|core|widgets] [ENV VAR=value...]
-#                      <libs>...)
+#   tk_add_test_folder(<name> <dir> [THREADS] [XVFB] [MAIN gtest|core|widgets] <libs>...
+#                      [ENV VAR=value...] [LABELS label...])
 #
 # MAIN picks the entry point: gtest's own (default), a QCoreApplication ("core", for QObject
 # code with queued signals), a QApplication on the offscreen platform ("widgets"), for OpenGL code
@@ -41,10 +41,12 @@ endfunction()
 # parallel programs never share a display; XVFB does the same for an area's own main.
 # THREADS marks a folder whose tests hammer code from several threads: it is built and run by
 # the ThreadSanitizer build too (TK_TSAN), which builds nothing else.
+# LABELS name a group that runs alone (`ctest -L <label>`); target tk_<label>_tests builds it.
+# ENV and LABELS take the words after them up to the next keyword: put them after the libraries.
 set(TK_TEST_SHARDS 4)
 add_custom_target(tk_thread_tests)
 function(tk_add_test_folder name dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "THREADS;XVFB" "MAIN" "ENV")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "THREADS;XVFB" "MAIN" "ENV;LABELS")
   if(TK_TSAN AND NOT arg_THREADS)
     return()
   endif()
@@ -81,16 +83,24 @@ function(tk_add_test_folder name dir)
   if(TK_TSAN)
     list(APPEND env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${TK_TSAN_SUPPRESSIONS}")
   endif()
+  set(labels ${arg_LABELS})
   if(arg_THREADS)
     add_dependencies(tk_thread_tests ${name})
+    list(APPEND labels threads)
   endif()
+  foreach(label IN LISTS arg_LABELS)
+    if(NOT TARGET tk_${label}_tests)
+      add_custom_target(tk_${label}_tests)
+    endif()
+    add_dependencies(tk_${label}_tests ${name})
+  endforeach()
   math(EXPR last "${TK_TEST_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}.${shard} COMMAND ${runner} $<TARGET_FILE:${name}> --gtest_brief=1)
     set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT 900
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${TK_TEST_SHARDS};GTEST_SHARD_INDEX=${shard};${env}")
-    if(arg_THREADS)
-      set_tests_properties(${name}.${shard} PROPERTIES LABELS threads)
+    if(labels)
+      set_tests_properties(${name}.${shard} PROPERTIES LABELS "${labels}")
     endif()
   endforeach()
 endfunction()

@@ -8,17 +8,13 @@
 
 #include <osg/ref_ptr>
 
-#include <QApplication>
 #include <QWidget>
-#include <chrono>
 
+#include "frame_rate.h"
 #include "framewell/scene_cfg_share.h"
-#include "gl_widget.h"
-#include "render_window.h"
 #include "statura/viewra_state_manager.h"
 #include "taskora/task_command.h"
 #include "viewra/viewra_qt_ins.h"
-#include "window_shown.h"
 
 namespace {
 
@@ -40,9 +36,7 @@ void BM_EmptySceneFrame(benchmark::State& state) {
     return;
   }
   // The frames are drawn here, one after the other, on a window that the X server shows.
-  window->frameTimer().stop();
-  if (window->glWidget() == nullptr ||
-      !Viewra::waitUntilShown(*window->glWidget(), QSize(kWidth, kHeight), 10000)) {
+  if (!view3d_bench::takeOverFrames(*window, QSize(kWidth, kHeight))) {
     Viewra::ViewraQTIns::releaseIns();
     state.SkipWithError("the render window was not shown at 800 x 600");
     return;
@@ -52,15 +46,7 @@ void BM_EmptySceneFrame(benchmark::State& state) {
   views.pushPreFrameUpdateCmd(command.get());
   for (int i = 0; i < 5; ++i) window->drawFrame();  // the command, and the first frames' set-up
 
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) window->drawFrame();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-  const double fps = static_cast<double>(state.iterations()) / seconds;
-  state.counters["fps"] = fps;
-  state.counters["xFramePeriod"] =
-      fps * Viewra::QTWidgetRenderSingleThread::kFrameIntervalMs / 1000.0;
+  view3d_bench::drawTimedFrames(state, *window);
   Viewra::ViewraQTIns::releaseIns();
   Framewell::SceneCfgShare::releaseIns();
   ViewraState::ViewraStateManager::releaseIns();
@@ -74,11 +60,4 @@ BENCHMARK(BM_EmptySceneFrame)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return view3d_bench::runBenchmarks(argc, argv); }

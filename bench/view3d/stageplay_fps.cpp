@@ -8,7 +8,6 @@
 // Run through bench_stageplay, which starts an Xvfb of its own.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -19,12 +18,10 @@
 
 #include "CkLib.h"
 #include "faultbook/stageplay_common_error_msg.h"
+#include "frame_rate.h"
 #include "framewell/scene_cfg_share.h"
-#include "gl_widget.h"
-#include "render_window.h"
 #include "stageplayrender/stageplay_manager.h"
 #include "statura/viewra_state_manager.h"
-#include "window_shown.h"
 
 namespace {
 
@@ -132,9 +129,7 @@ void BM_StreamingActorsFrame(benchmark::State& state) {
   }
   // The frames are drawn here, one after the other, on a window that the X server shows; the
   // render window keeps a pixel's margin around its view.
-  window->frameTimer().stop();
-  if (window->glWidget() == nullptr ||
-      !Viewra::waitUntilShown(*window->glWidget(), host.size() - QSize(2, 2), 10000)) {
+  if (!view3d_bench::takeOverFrames(*window, host.size() - QSize(2, 2))) {
     Stageplay::StageplayManager::ReleaseIns();
     state.SkipWithError("the view was not shown at 800 x 600");
     return;
@@ -146,15 +141,7 @@ void BM_StreamingActorsFrame(benchmark::State& state) {
   {
     Stream stream(actors, jointCount(hierarchy));
     for (unsigned i = 0; i < actors + 5; ++i) window->drawFrame();  // the commands, the set-up
-
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) window->drawFrame();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double fps = static_cast<double>(state.iterations()) / seconds;
-    state.counters["fps"] = fps;
-    state.counters["xFramePeriod"] =
-        fps * Viewra::QTWidgetRenderSingleThread::kFrameIntervalMs / 1000.0;
+    view3d_bench::drawTimedFrames(state, *window);
   }
   Stageplay::StageplayManager::ReleaseIns();
   Framewell::SceneCfgShare::releaseIns();
@@ -172,11 +159,6 @@ BENCHMARK(BM_StreamingActorsFrame)
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Faultbook::StageplayCommonErrorMsg::ReleaseIns();
-  return 0;
+  return view3d_bench::runBenchmarks(argc, argv,
+                                     [] { Faultbook::StageplayCommonErrorMsg::ReleaseIns(); });
 }

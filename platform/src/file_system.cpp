@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstring>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 

@@ -1,7 +1,6 @@
 #include "packet_encoder/link_frames.h"
 
-#include "ck/input/crc8.h"
-#include "ck/input/device_packet.h"
+#include "packet_encoder/packet_framing.h"
 
 namespace tk {
 namespace {
@@ -28,10 +27,10 @@ std::size_t hostFrameLength(const std::uint8_t* f) {
 
 LinkBytes encodeLinkFrame(std::uint8_t type, std::uint8_t sequence, std::uint8_t source,
                           std::uint8_t destination, const LinkBytes& body) {
-  LinkBytes frame{ck::kPacketStart, type, sequence, source, destination};
+  LinkBytes frame{kFrameStartMark, type, sequence, source, destination};
   frame.insert(frame.end(), body.begin(), body.end());
-  frame.push_back(ck::crc8(frame.data(), frame.size()));
-  frame.push_back(ck::kPacketEnd);
+  frame.push_back(checkByte(frame.data(), frame.size()));
+  frame.push_back(kFrameEndMark);
   return frame;
 }
 
@@ -53,13 +52,13 @@ void HostFrameReader::push(const std::uint8_t* data, std::size_t length) {
 bool HostFrameReader::next(LinkBytes& frame) {
   while (pending_.size() - start_ >= kHeaderBytes) {
     const std::uint8_t* at = pending_.data() + start_;
-    const std::size_t length = at[0] == ck::kPacketStart ? hostFrameLength(at) : 0;
+    const std::size_t length = at[0] == kFrameStartMark ? hostFrameLength(at) : 0;
     if (length < 9) {
       ++start_;
       continue;
     }
     if (length > pending_.size() - start_) return false;  // the rest has not come yet
-    if (at[length - 1] != ck::kPacketEnd || ck::crc8(at, length - 2) != at[length - 2]) {
+    if (at[length - 1] != kFrameEndMark || checkByte(at, length - 2) != at[length - 2]) {
       ++start_;
       continue;
     }

@@ -5,18 +5,29 @@
 #include <cstdlib>
 #include <limits>
 
-#include "ck/input/crc8.h"
-#include "ck/input/device_packet.h"
-#include "ck/input/sensor_payload.h"
-#include "ck/input/sensor_scale_table.h"
+#include "packet_encoder/packet_framing.h"
 
 namespace tk {
 namespace {
 
+// The sensor packet: start mark, type, device frame id, sensor id, 30 bytes of payload words,
+// the sign byte, the check byte and the end mark.
+constexpr std::uint8_t kSensorPacketType = 9;
+constexpr int kFrameIdByte = 2;
+constexpr int kSensorIdByte = 3;
+constexpr int kPayloadByte = 4;
+constexpr int kSignByte = 34;
+constexpr int kCheckByte = 35;
+constexpr int kEndByte = 36;
+
 constexpr int kFieldMin = -2048;
 constexpr int kFieldMax = 2047;
-// Raw length of a unit quaternion.
-const double kRawUnit = std::sqrt(ck::kRawUnitLengthSquared);
+// The raw length of a unit quaternion is 65000.975; the device's reader rebuilds w from the
+// square, written out so that the reconstruction below matches it to the last bit.
+constexpr double kRawUnitLengthSquared = 4225126750.950625;
+const double kRawUnit = std::sqrt(kRawUnitLengthSquared);
+// Accelerometer types 0, 1 and 2.
+constexpr double kCountsPerG[3] = {256.0, 128.0, 1365.0};
 
 // The 240 payload bits as a big-endian bit string; written back as little-endian words.
 class BitWriter {
@@ -40,11 +51,11 @@ class BitWriter {
   std::uint8_t bytes_[30] = {};
 };
 
-// The library's reconstruction of the raw w from the vector part; NaN when too long.
+// The reader's reconstruction of the raw w from the vector part; NaN when too long.
 float decodedRawW(std::uint16_t x, std::uint16_t y, std::uint16_t z) {
   const float fx = x, fy = y, fz = z;
   const float squares = fx * fx + fy * fy + fz * fz;
-  return static_cast<float>(std::sqrt(ck::kRawUnitLengthSquared - squares));
+  return static_cast<float>(std::sqrt(kRawUnitLengthSquared - squares));
 }
 
 // Candidate magnitudes around target: its two neighbours on the grid of step 1 or 2. Wider
@@ -108,7 +119,7 @@ std::int16_t rateField(float degreesPerSecond) {
 
 std::int16_t accelerationField(float g, int acceleratorType) {
   if (acceleratorType < 0 || acceleratorType > 2) return 0;
-  const long counts = std::lround(static_cast<double>(g) * ck::kCountsPerG[acceleratorType]);
+  const long counts = std::lround(static_cast<double>(g) * kCountsPerG[acceleratorType]);
   return static_cast<std::int16_t>(std::min<long>(std::max<long>(counts, kFieldMin), kFieldMax));
 }
 
@@ -153,20 +164,20 @@ SensorPacket encodeRawSensorPacket(std::uint8_t frameId, std::uint8_t sensorId,
   bits.Write(239, 1, s1.x & 1u);
 
   SensorPacket packet{};
-  packet[0] = ck::kPacketStart;
-  packet[1] = ck::kSensorPacketType;
-  packet[ck::kFrameIdOffset] = frameId;
-  packet[ck::kSensorIdOffset] = sensorId;
-  bits.CopyWordsTo(packet.data() + ck::kPayloadOffset);
+  packet[0] = kFrameStartMark;
+  packet[1] = kSensorPacketType;
+  packet[kFrameIdByte] = frameId;
+  packet[kSensorIdByte] = sensorId;
+  bits.CopyWordsTo(packet.data() + kPayloadByte);
   std::uint8_t signs = 0;
   const bool negative[6] = {s1.negativeX, s1.negativeY, s1.negativeZ,
                             s2.negativeX, s2.negativeY, s2.negativeZ};
   for (int i = 0; i < 6; ++i) {
     if (negative[i]) signs |= static_cast<std::uint8_t>(1u << (2 + i));
   }
-  packet[ck::kPayloadOffset + ck::kSignByteIndex] = signs;
-  packet[35] = ck::crc8(packet.data(), 35);
-  packet[36] = ck::kPacketEnd;
+  packet[kSignByte] = signs;
+  packet[kCheckByte] = checkByte(packet.data(), kCheckByte);
+  packet[kEndByte] = kFrameEndMark;
   return packet;
 }
 

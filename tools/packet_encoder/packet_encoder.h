@@ -1,5 +1,7 @@
 // Writes the suit's 37-byte sensor packets from samples in physical units: the inverse of the
-// library's packet decoding, for tests, benchmarks and the suit simulator.
+// library's packet decoding, for tests, benchmarks and the suit simulator. Its bit layout, scales
+// and check byte are its own, not the library's, so that the round-trip tests through the
+// library's decoder catch a fault on either side.
 #pragma once
 
 #include <array>

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QTextStream>
 #include <cstdio>
-#include <cstring>
 
 #include "stageplay_view/clip_feed.h"
 #include "stageplay_view/player_factory.h"
@@ -10,16 +9,14 @@
 #include "stageplay_view/view_options.h"
 #include "stageplay_view/view_window.h"
 #include "stageplayrender/stageplay_manager.h"
+#include "view_tool_options/view_tool_options.h"
 
 int main(int argc, char** argv) {
   using namespace stageplay_view;
-  // The help needs no display.
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-      QCoreApplication core(argc, argv);
-      QTextStream(stdout) << viewHelp();
-      return 0;
-    }
+  if (view_tools::asksForHelp(argc, argv)) {
+    QCoreApplication core(argc, argv);
+    QTextStream(stdout) << viewHelp();
+    return 0;
   }
   QApplication application(argc, argv);
   QStringList arguments = QApplication::arguments();
@@ -28,8 +25,7 @@ int main(int argc, char** argv) {
   ViewOptions options;
   QString error;
   if (!parseViewOptions(arguments, options, error)) {
-    err << "stageplay_view: " << error << "\n(stageplay_view --help lists the options)\n";
-    return 2;
+    return view_tools::refuseArguments("stageplay_view", error);
   }
 
   ViewWindow window(options.size, QString::number(ViewPlayerFactory::actorId(0)));

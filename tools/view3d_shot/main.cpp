@@ -4,22 +4,23 @@
 #include <QTextStream>
 
 #include "view3d_shot/shot.h"
+#include "view_tool_options/view_tool_options.h"
 
 int main(int argc, char** argv) {
+  if (view_tools::asksForHelp(argc, argv)) {
+    QCoreApplication core(argc, argv);
+    QTextStream(stdout) << view3d_shot::shotHelp();
+    return 0;
+  }
   QApplication application(argc, argv);
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
   QTextStream out(stdout);
   QTextStream err(stderr);
-  if (arguments.contains("-h") || arguments.contains("--help")) {
-    out << view3d_shot::shotHelp();
-    return 0;
-  }
   view3d_shot::ShotOptions options;
   QString error;
   if (!view3d_shot::parseShotOptions(arguments, options, error)) {
-    err << "view3d_shot: " << error << "\n(view3d_shot --help lists the options)\n";
-    return 2;
+    return view_tools::refuseArguments("view3d_shot", error);
   }
   const QImage shot = view3d_shot::takeShot(options, error);
   if (shot.isNull()) {

@@ -12,40 +12,13 @@
 #include "render_window.h"
 #include "statura/viewra_state_manager.h"
 #include "taskora/task_command.h"
+#include "view_tool_options/view_tool_options.h"
 #include "viewra/viewra_qt_ins.h"
 #include "window_shown.h"
 
 namespace view3d_shot {
 
 namespace {
-
-bool onOff(const QString& option, const QString& text, bool& value, QString& error) {
-  if (text == "on") {
-    value = true;
-  } else if (text == "off") {
-    value = false;
-  } else {
-    error = QString("--%1 takes on or off, not \"%2\"").arg(option, text);
-    return false;
-  }
-  return true;
-}
-
-bool wholeNumber(const QString& option, const QString& text, int low, int high, int& value,
-                 QString& error) {
-  bool ok = false;
-  const int number = text.toInt(&ok);
-  if (!ok || number < low || number > high) {
-    error = QString("--%1 takes a whole number from %2 to %3, not \"%4\"")
-                .arg(option)
-                .arg(low)
-                .arg(high)
-                .arg(text);
-    return false;
-  }
-  value = number;
-  return true;
-}
 
 void defineOptions(QCommandLineParser& parser) {
   parser.addOptions({
@@ -57,7 +30,6 @@ void defineOptions(QCommandLineParser& parser) {
       {"marker", "The red cross at the origin, on or off (default on).", "on|off"},
       {"frames", "Frames to draw once the switches are applied, 1 to 1000 (default 3).", "n"},
   });
-  parser.addHelpOption();
 }
 
 // The host widget's own layout lets the render window follow it; the picture is the GL widget.
@@ -66,57 +38,27 @@ constexpr int kHostMargin = 2;
 }  // namespace
 
 QString shotHelp() {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
+  return view_tools::helpText(
       "Draws the 3D view's render window and writes a PNG of it. Needs an X display with OpenGL: "
-      "under Xvfb, run it through scripts/with-xvfb.sh or xvfb-run -a.");
-  defineOptions(parser);
-  return parser.helpText();
+      "under Xvfb, run it through scripts/with-xvfb.sh or xvfb-run -a.",
+      defineOptions);
 }
 
 bool parseShotOptions(const QStringList& arguments, ShotOptions& options, QString& error) {
   QCommandLineParser parser;
   defineOptions(parser);
-  if (!parser.parse(QStringList{"view3d_shot"} + arguments)) {
-    error = parser.errorText();
-    return false;
-  }
-  if (!parser.positionalArguments().isEmpty()) {
-    error = QString("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
-    return false;
-  }
+  if (!view_tools::parseArguments(parser, "view3d_shot", arguments, error)) return false;
   options.output = parser.value("output");
   if (options.output.isEmpty()) {
     error = "--output names the PNG to write";
     return false;
   }
-  if (parser.isSet("size")) {
-    const QStringList parts = parser.value("size").split('x');
-    bool widthOk = false;
-    bool heightOk = false;
-    const int width = parts.size() == 2 ? parts[0].toInt(&widthOk) : 0;
-    const int height = parts.size() == 2 ? parts[1].toInt(&heightOk) : 0;
-    if (!widthOk || !heightOk || width < 16 || height < 16 || width > 8192 || height > 8192) {
-      error = QString("--size takes WIDTHxHEIGHT, each 16 to 8192, not \"%1\"")
-                  .arg(parser.value("size"));
-      return false;
-    }
-    options.size = QSize(width, height);
-  }
-  if (parser.isSet("layout") &&
-      !wholeNumber("layout", parser.value("layout"), 0, 3, options.layout, error)) {
-    return false;
-  }
-  if (parser.isSet("frames") &&
-      !wholeNumber("frames", parser.value("frames"), 1, 1000, options.frames, error)) {
-    return false;
-  }
-  for (const auto& [name, value] : {std::pair<const char*, bool*>{"ground", &options.ground},
-                                    {"shadow", &options.shadow},
-                                    {"marker", &options.marker}}) {
-    if (parser.isSet(name) && !onOff(name, parser.value(name), *value, error)) return false;
-  }
-  return true;
+  return view_tools::readSize(parser, "size", 16, 8192, options.size, error) &&
+         view_tools::readWholeNumber(parser, "layout", 0, 3, options.layout, error) &&
+         view_tools::readWholeNumber(parser, "frames", 1, 1000, options.frames, error) &&
+         view_tools::readOnOff(parser, "ground", options.ground, error) &&
+         view_tools::readOnOff(parser, "shadow", options.shadow, error) &&
+         view_tools::readOnOff(parser, "marker", options.marker, error);
 }
 
 QImage takeShot(const ShotOptions& options, QString& error) {

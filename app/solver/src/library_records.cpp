@@ -10,21 +10,43 @@ namespace {
 static_assert(sizeof(::BodyDimensions) == sizeof(BoneDimensions), "same twelve floats");
 static_assert(sizeof(KalmanParams) == 120, "the library's parameter record is 120 bytes");
 
-// The parameter record field for field: application name, library name.
-#define TK_KALMAN_REALS(X)                                                                    \
-  X(framePeriod, framePeriod)                                                                 \
-  X(wERR, wERR)                                                                               \
-  X(aERR, aERR)                                                                               \
-  X(alpha, alpha)                                                                             \
-  X(dERR, dERR) X(gERR, gERR) X(damp, damp) X(damp1, damp1) X(c, c) X(g, g)                   \
-      X(covarianceStart, covarianceStart) X(tcrrr, tcrrr) X(tol1, tol1) X(tol2, tol2)         \
-          X(tol3, tol3) X(atol, atol) X(vtol, vtol) X(KBodyX, KBodyX) X(kBodyV, kBodyV)       \
-              X(kFeetX, kFeetX) X(kFeetV, kFeetV) X(kFeetZ, kFeetZ) X(hipH, hipContactHeight) \
-                  X(acmm, comAccThreshold)
-#define TK_KALMAN_INTEGERS(X) X(frequency, frequency) X(stick, stick)
-#define TK_KALMAN_SWITCHES(X)  \
-  X(massSwitch, forcedContact) \
-  X(constrain, feetContacts) X(constrainHands, handContacts) X(constrainHip, hipContact)
+// The parameter record field for field: application name, library name. One field a line, as
+// the record lists them.
+// clang-format off
+#define TK_KALMAN_REALS(X)                \
+  X(framePeriod, framePeriod)             \
+  X(wERR, wERR)                           \
+  X(aERR, aERR)                           \
+  X(alpha, alpha)                         \
+  X(dERR, dERR)                           \
+  X(gERR, gERR)                           \
+  X(damp, damp)                           \
+  X(damp1, damp1)                         \
+  X(c, c)                                 \
+  X(g, g)                                 \
+  X(covarianceStart, covarianceStart)     \
+  X(tcrrr, tcrrr)                         \
+  X(tol1, tol1)                           \
+  X(tol2, tol2)                           \
+  X(tol3, tol3)                           \
+  X(atol, atol)                           \
+  X(vtol, vtol)                           \
+  X(KBodyX, KBodyX)                       \
+  X(kBodyV, kBodyV)                       \
+  X(kFeetX, kFeetX)                       \
+  X(kFeetV, kFeetV)                       \
+  X(kFeetZ, kFeetZ)                       \
+  X(hipH, hipContactHeight)               \
+  X(acmm, comAccThreshold)
+#define TK_KALMAN_INTEGERS(X)             \
+  X(frequency, frequency)                 \
+  X(stick, stick)
+#define TK_KALMAN_SWITCHES(X)             \
+  X(massSwitch, forcedContact)            \
+  X(constrain, feetContacts)              \
+  X(constrainHands, handContacts)         \
+  X(constrainHip, hipContact)
+// clang-format on
 
 void CopyVector(const CkVec3& from, float (&to)[3]) {
   to[0] = from.x;

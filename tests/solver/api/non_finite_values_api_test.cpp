@@ -91,7 +91,8 @@ const std::vector<Setter>& setters() {
          return CkSetCalibrationData(0, &record);
        }},
       {"CkSetPDamping", 22, [](float v) { return lastErrorAfter([v] { CkSetPDamping(0, v); }); }},
-      {"CkRotateModel", 22, [](float v) { return lastErrorAfter([v] { CkRotateModel(0, v, 0); }); }},
+      {"CkRotateModel", 22,
+       [](float v) { return lastErrorAfter([v] { CkRotateModel(0, v, 0); }); }},
       {"CkUpdateXt", 22,
        [](float v) {
          CalculatedData frame;
@@ -112,7 +113,8 @@ const std::vector<Setter>& setters() {
       {"CkRotateFaceDirection", 22,
        [](float v) { return lastErrorAfter([v] { CkRotateFaceDirection(0, v); }); }},
       {"CkAdjustPosition", 22, [](float v) { return CkAdjustPosition(0, 0.1f, v, 0.2f); }},
-      {"CkSetBvhMovingV", 22, [](float v) { return lastErrorAfter([v] { CkSetBvhMovingV(0, v); }); }},
+      {"CkSetBvhMovingV", 22,
+       [](float v) { return lastErrorAfter([v] { CkSetBvhMovingV(0, v); }); }},
   };
   return table;
 }

@@ -46,7 +46,8 @@ TEST_F(FramerTest, PacketSplitOverTwoPushesIsDeliveredOnceOnTheSecond) {
 TEST_F(FramerTest, LongPushDeliversPacketsAcrossPassBorders) {
   std::vector<Bytes> parts;
   for (int i = 0; i < 135; ++i) {
-    parts.push_back(sensorPacket(static_cast<std::uint8_t>(1 + i), 0, static_cast<std::uint8_t>(i)));
+    parts.push_back(
+        sensorPacket(static_cast<std::uint8_t>(1 + i), 0, static_cast<std::uint8_t>(i)));
   }
   const Bytes stream = concat(parts);
   ASSERT_EQ(stream.size(), 4995u);

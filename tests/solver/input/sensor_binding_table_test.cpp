@@ -54,14 +54,14 @@ TEST_P(CombinationModes, BindingSuitsTheModesItCovers) {
   EXPECT_FALSE(bindingSuitsCombinationMode(table, 4));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bindings, CombinationModes,
-    ::testing::Values(ModeCase{{}, false, false, false, false},
-                      ModeCase{{13}, true, false, false, false},
-                      ModeCase{{9, 0, 18}, true, true, false, false},
-                      ModeCase{{1, 2, 4, 5, 0}, false, false, false, true},
-                      ModeCase{{1, 2, 4, 5, 0, 18}, false, false, true, true},
-                      ModeCase{{1, 2, 4, 0, 18, 8}, true, true, false, false}));
+INSTANTIATE_TEST_SUITE_P(Bindings, CombinationModes,
+                         ::testing::Values(ModeCase{{}, false, false, false, false},
+                                           ModeCase{{13}, true, false, false, false},
+                                           ModeCase{{9, 0, 18}, true, true, false, false},
+                                           ModeCase{{1, 2, 4, 5, 0}, false, false, false, true},
+                                           ModeCase{{1, 2, 4, 5, 0, 18}, false, false, true, true},
+                                           ModeCase{
+                                               {1, 2, 4, 0, 18, 8}, true, true, false, false}));
 
 TEST(SensorBindingTable, PoseOneIsAlwaysAllowedInLowerBodyMode) {
   SensorBindingTable table;
