@@ -97,8 +97,9 @@ void DeviceActor::BindTamberSensors() {
 
     int wanted = solver->GetDefaultAcceleratorRange();
     if (info.flags & ::SensorInfo::kVersionReceived) {
-      wanted =
-          kmcp::tamber::CompareFirmwareVersion(info.version.second, kFirst8gVersion) < 0 ? 16 : 8;
+      wanted = kmcp::tamber::CompareFirmwareVersion(info.version.application, kFirst8gVersion) < 0
+                   ? 16
+                   : 8;
     }
     if (solver->GetSensorAcceleratorType(bone, this) != wanted) {
       solver->SetSensorAcceleratorType(bone, wanted, this);

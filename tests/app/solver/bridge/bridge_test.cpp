@@ -248,7 +248,7 @@ SensorInfo TamberSensor(std::uint8_t id, bool versionKnown, std::uint16_t build)
   SensorInfo info;
   info.sensorId = id;
   info.flags = versionKnown ? static_cast<std::uint32_t>(SensorInfo::kVersionReceived) : 0u;
-  info.version.second = {{1, 0, 0, build}};
+  info.version.application = {{1, 0, 0, build}};
   return info;
 }
 

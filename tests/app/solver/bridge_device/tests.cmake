@@ -1,6 +1,6 @@
 # The device bridge on simulated hubs over pseudo-terminals, streaming into the real library.
 tk_add_test_folder(test_app_solver_bridge_device ${CMAKE_CURRENT_LIST_DIR} MAIN core
-  tk_app_solver_bridge tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers)
+  tk_app_solver_bridge tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers Qt5::Test)
 if(TARGET test_app_solver_bridge_device)
   tk_use_suitsim(test_app_solver_bridge_device)
   target_include_directories(test_app_solver_bridge_device PRIVATE
