@@ -2,16 +2,15 @@
 // as the device bridge does from an equipment's I/O thread. A hang fails through the test's
 // time-out.
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "CkLib.h"
 #include "recordings/recording_rig.h"
+#include "threads/stepped_pusher.h"
 #include "tlcore/solver/contact_editor.h"
 #include "tlcore/solver/output_pipe.h"
 
@@ -19,6 +18,7 @@ namespace {
 
 using appsolvertest::RecordingRig;
 using appsolvertest::SimulatedFullBodySuit;
+using appsolvertest::SteppedPusher;
 using tlcore::solver::Actor;
 using tlcore::solver::ActorsManager;
 using tlcore::solver::ActorSolver;
@@ -27,61 +27,15 @@ using tlcore::solver::ContactState;
 using tlcore::solver::OutputPipe;
 
 // Pushes the simulated suit's frames into one actor, each push under a mutex of the caller's, as
-// the device bridge holds its actor list. The test hands out pushes a few at a time: a real device
-// leaves the solver mutex free between its frames, and a thread pushing back to back could hold an
-// unfair mutex for as long as it likes.
-class Pusher {
- public:
-  Pusher(RecordingRig& rig, Actor* actor, std::mutex& held)
-      : thread_([this, &rig, actor, &held] {
-          const int frames = static_cast<int>(SimulatedFullBodySuit().deviceFrames.size());
-          for (int n = 0;; n = (n + 1) % frames) {
-            {
-              std::unique_lock<std::mutex> lock(mutex_);
-              changed_.wait(lock, [&] { return stop_ || allowed_ > pushed_; });
-              if (stop_) return;
-            }
-            {
-              std::lock_guard<std::mutex> lock(held);
-              rig.Push(actor, n, 1);
-            }
-            {
-              std::lock_guard<std::mutex> lock(mutex_);
-              ++pushed_;
-            }
-            changed_.notify_all();
-          }
-        }) {}
-  ~Pusher() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  // Lets the thread push that many more frames; returns at once.
-  void Allow(int count) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      allowed_ += count;
-    }
-    changed_.notify_all();
-  }
-  // Waits until every allowed frame has been pushed.
-  bool WaitForAllowedPushes() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(120), [&] { return pushed_ >= allowed_; });
-  }
-
- private:
-  std::mutex mutex_;  // guards the three below
-  std::condition_variable changed_;
-  bool stop_ = false;
-  long long allowed_ = 0;
-  long long pushed_ = 0;
-  std::thread thread_;  // last: starts once the rest is made
-};
+// the device bridge holds its actor list.
+std::function<bool(long long)> pushesInto(RecordingRig& rig, Actor* actor, std::mutex& held) {
+  const int frames = static_cast<int>(SimulatedFullBodySuit().deviceFrames.size());
+  return [&rig, actor, &held, frames](long long n) {
+    std::lock_guard<std::mutex> lock(held);
+    rig.Push(actor, static_cast<int>(n % frames), 1);
+    return true;
+  };
+}
 
 // A delegate that needs the pushing thread's mutex for every notification.
 class LockingDelegate : public ActorsManager::IDelegate {
@@ -110,7 +64,7 @@ TEST(ActorsWhileFramesArePushed, DelegatesMayWaitForTheLockOfThePushingThread) {
   LockingDelegate delegate(bridgeMutex);
   rig.layer.actors.AddDelegate(&delegate);
   {
-    Pusher pusher(rig, pushed, bridgeMutex);
+    SteppedPusher pusher(pushesInto(rig, pushed, bridgeMutex));
     pusher.Allow(5);
     ASSERT_TRUE(pusher.WaitForAllowedPushes());
     for (int round = 0; round < 30; ++round) {
@@ -165,7 +119,7 @@ TEST(ActorsWhileFramesArePushed, CallbacksNameListedActorsWhileOthersComeAndGo) 
 
   std::mutex bridgeMutex;
   {
-    Pusher pusher(rig, pushed, bridgeMutex);
+    SteppedPusher pusher(pushesInto(rig, pushed, bridgeMutex));
     pusher.Allow(5);
     ASSERT_TRUE(pusher.WaitForAllowedPushes());
     for (int round = 0; round < 200; ++round) {

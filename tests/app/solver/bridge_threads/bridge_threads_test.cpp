@@ -4,74 +4,25 @@
 // scheduled fairly; a hang fails through the test's time-out.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <functional>
 
 #include "bridge_rig.h"
+#include "threads/stepped_pusher.h"
 
 namespace {
 
 using namespace bridgetest;
+using appsolvertest::SteppedPusher;
 using tlcore::comm::kDrivaraFamily;
 using tlcore::comm::kLegacyFamily;
 
 // Delivers frames of sensors 1 to 34 to one equipment, as its I/O thread would.
-class Pusher {
- public:
-  explicit Pusher(FakeEquipment& equipment)
-      : thread_([this, &equipment] {
-          for (int n = 0;; ++n) {
-            {
-              std::unique_lock<std::mutex> lock(mutex_);
-              changed_.wait(lock, [&] { return stop_ || allowed_ > pushed_; });
-              if (stop_) return;
-            }
-            const bool delivered = equipment.Deliver(
-                MotionFrame(static_cast<std::uint8_t>(n % 34 + 1), static_cast<std::uint16_t>(n)));
-            {
-              std::lock_guard<std::mutex> lock(mutex_);
-              ++pushed_;
-              if (delivered) ++delivered_;
-            }
-            changed_.notify_all();
-          }
-        }) {}
-  ~Pusher() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  void Allow(int count) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      allowed_ += count;
-    }
-    changed_.notify_all();
-  }
-  bool WaitForAllowed() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(120), [&] { return pushed_ >= allowed_; });
-  }
-  int Delivered() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return delivered_;
-  }
-
- private:
-  std::mutex mutex_;  // guards the counters and stop_
-  std::condition_variable changed_;
-  bool stop_ = false;
-  int allowed_ = 0;
-  int pushed_ = 0;
-  int delivered_ = 0;
-  std::thread thread_;
-};
+std::function<bool(long long)> framesTo(FakeEquipment& equipment) {
+  return [&equipment](long long n) {
+    return equipment.Deliver(
+        MotionFrame(static_cast<std::uint8_t>(n % 34 + 1), static_cast<std::uint16_t>(n)));
+  };
+}
 
 TEST(DeviceBridgeThreads, PushesOnTwoThreadsWhileActorsAreCreatedReboundAndDestroyed) {
   FakeEquipment legacy(kLegacyFamily, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
@@ -83,8 +34,8 @@ TEST(DeviceBridgeThreads, PushesOnTwoThreadsWhileActorsAreCreatedReboundAndDestr
   tlcore::EquipmentExt* legacyExt = bridge.Ext(legacy);
   tlcore::EquipmentExt* hubExt = bridge.Ext(hub);
   hub.Report(1, 0);
-  Pusher legacyFrames(legacy);
-  Pusher hubFrames(hub);
+  SteppedPusher legacyFrames(framesTo(legacy));
+  SteppedPusher hubFrames(framesTo(hub));
 
   for (int round = 0; round < 12; ++round) {
     legacyFrames.Allow(20);
@@ -103,8 +54,8 @@ TEST(DeviceBridgeThreads, PushesOnTwoThreadsWhileActorsAreCreatedReboundAndDestr
         break;
     }
     EXPECT_EQ(hubExt->GetDeviceActors().size(), 1);
-    ASSERT_TRUE(legacyFrames.WaitForAllowed());
-    ASSERT_TRUE(hubFrames.WaitForAllowed());
+    ASSERT_TRUE(legacyFrames.WaitForAllowedPushes());
+    ASSERT_TRUE(hubFrames.WaitForAllowedPushes());
   }
   EXPECT_EQ(hubFrames.Delivered(), 12 * 20);
   hub.Report(3, 0);
