@@ -125,8 +125,9 @@ class TamberHelperImplPrivate : public BaseHelperImplPrivate,
 
   TamberHelperImpl* const owner_;
   TamberHelperImpl::Pause pause_;
-  std::atomic<CompassDelegate*> compass_{nullptr};
-  std::atomic<DecodedMotionDelegate*> decodedMotion_{nullptr};
+  std::atomic<CompassDelegate*> compass_{
+      nullptr};  // set and cleared by tasks, read on the I/O thread
+  std::atomic<DecodedMotionDelegate*> decodedMotion_{nullptr};  // set on the caller's thread
   bool connecting_ = false;  // I/O thread only: a Connect task runs
   // Guarded by mutex_.
   std::uint32_t state_ = 0;

@@ -75,6 +75,8 @@ class EquipmentExtImpl : public comm::Equipment::IDelegate, public comm::Equipme
   solver::ActorSolver* actorSolver_ = nullptr;   // set while frames flow; guarded by actorsMutex_
   QVector<DeviceActor*> actors_;                 // guarded by actorsMutex_; owned by the manager
   EquipmentExt::IDelegate* delegate_ = nullptr;  // GUI thread
+  // Taken on the GUI thread while actors change and on the equipment's I/O thread for each
+  // frame; under the equipment's frame-listener lock, never under the solver's mutex.
   mutable std::mutex actorsMutex_;
   std::atomic<std::uint64_t> pushes_{0};  // pushes made, for progress reports
 };
