@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <mutex>
 #include <new>
 
 #include "tlcore/comm/io/elapsed_time_stamp.h"
@@ -24,6 +25,15 @@ void GiveThreadAnEventDispatcher() {
   given = true;
 }
 
+// Qt keeps the lock files of every open port in a process-wide set behind a lock of its own, which
+// the thread checker cannot see. Ports are opened and closed one at a time under this mutex
+// instead, which costs nothing next to the open itself and keeps the checker's view true.
+// Taken by any thread that opens or closes a port; nothing else is locked while it is held.
+std::mutex& PortOpeningMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 SerialPortDevice::SerialPortDevice() = default;
@@ -33,6 +43,7 @@ SerialPortDevice::~SerialPortDevice() { Close(); }
 bool SerialPortDevice::Open(const SerialPortDescription& port) {
   Close();
   GiveThreadAnEventDispatcher();
+  std::lock_guard<std::mutex> lock(PortOpeningMutex());
   port_.reset(new (std::nothrow) SerialPort);
   if (!port_) return false;
   port_->setPortName(port.systemLocation);
@@ -55,6 +66,7 @@ bool SerialPortDevice::Open(const SerialPortDescription& port) {
 
 void SerialPortDevice::Close() {
   if (!port_) return;
+  std::lock_guard<std::mutex> lock(PortOpeningMutex());
   port_->close();
   port_.reset();
 }
