@@ -79,6 +79,10 @@ function(tk_add_test_folder name dir)
     # unwinder sees through Qt's frames to the suppressed function (tests/lsan.supp).
     list(APPEND env "ASAN_OPTIONS=fast_unwind_on_malloc=0"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  elseif(TK_SANITIZE)
+    # Every other program, and the programs it starts, hears the same suppressions (Qt's own
+    # leaks at exit, tests/lsan.supp).
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
   endif()
   if(TK_TSAN)
     list(APPEND env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${TK_TSAN_SUPPRESSIONS}")
