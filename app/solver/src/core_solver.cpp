@@ -38,12 +38,12 @@ CoreSolver* CoreSolver::GetInstance() {
   return &instance;
 }
 
-CoreSolver::CoreSolver() { internal::InstallRawExportProvider(); }
+CoreSolver::CoreSolver() { internal::installRawExportProvider(); }
 
-CoreSolver::~CoreSolver() { internal::RemoveRawExportProvider(); }
+CoreSolver::~CoreSolver() { internal::removeRawExportProvider(); }
 
 void CoreSolver::Release() {
-  internal::RemoveRawExportProvider();
+  internal::removeRawExportProvider();
   CoreSolverBase::Release();
 }
 

@@ -15,16 +15,16 @@ class LibraryRawExport : public comm::IRawExportProvider {
   void StopExportRawData() override { OriginExporter().StopExportRawData(); }
 };
 
-LibraryRawExport& Provider() {
+LibraryRawExport& provider() {
   static LibraryRawExport provider;
   return provider;
 }
 
 }  // namespace
 
-void InstallRawExportProvider() { comm::SetRawExportProvider(&Provider()); }
+void installRawExportProvider() { comm::setRawExportProvider(&provider()); }
 
-void RemoveRawExportProvider() { comm::RemoveRawExportProvider(&Provider()); }
+void removeRawExportProvider() { comm::removeRawExportProvider(&provider()); }
 
 }  // namespace internal
 }  // namespace solver

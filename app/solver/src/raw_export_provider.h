@@ -7,8 +7,8 @@ namespace solver {
 namespace internal {
 
 // Both on the GUI thread: install once the library has started, remove before it ends.
-void InstallRawExportProvider();
-void RemoveRawExportProvider();
+void installRawExportProvider();
+void removeRawExportProvider();
 
 }  // namespace internal
 }  // namespace solver

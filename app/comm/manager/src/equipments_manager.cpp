@@ -104,12 +104,12 @@ void EquipmentsManager::Release() {
 }
 
 std::string EquipmentsManager::StartExportRawData() {
-  IRawExportProvider* provider = GetRawExportProvider();
+  IRawExportProvider* provider = getRawExportProvider();
   return provider ? provider->StartExportRawData() : std::string();
 }
 
 void EquipmentsManager::StopExportRawData() {
-  if (IRawExportProvider* provider = GetRawExportProvider()) provider->StopExportRawData();
+  if (IRawExportProvider* provider = getRawExportProvider()) provider->StopExportRawData();
 }
 
 internal::SerialportManager* EquipmentsManager::GetSerialportManager() const {

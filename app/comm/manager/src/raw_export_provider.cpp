@@ -6,22 +6,22 @@ namespace tlcore {
 namespace comm {
 namespace {
 
-std::atomic<IRawExportProvider*>& Installed() {
+std::atomic<IRawExportProvider*>& installed() {
   static std::atomic<IRawExportProvider*> provider{nullptr};
   return provider;
 }
 
 }  // namespace
 
-IRawExportProvider* SetRawExportProvider(IRawExportProvider* provider) {
-  return Installed().exchange(provider);
+IRawExportProvider* setRawExportProvider(IRawExportProvider* provider) {
+  return installed().exchange(provider);
 }
 
-bool RemoveRawExportProvider(IRawExportProvider* provider) {
-  return Installed().compare_exchange_strong(provider, nullptr);
+bool removeRawExportProvider(IRawExportProvider* provider) {
+  return installed().compare_exchange_strong(provider, nullptr);
 }
 
-IRawExportProvider* GetRawExportProvider() { return Installed().load(); }
+IRawExportProvider* getRawExportProvider() { return installed().load(); }
 
 }  // namespace comm
 }  // namespace tlcore

@@ -29,7 +29,7 @@ void GiveThreadAnEventDispatcher() {
 // the thread checker cannot see. Ports are opened and closed one at a time under this mutex
 // instead, which costs nothing next to the open itself and keeps the checker's view true.
 // Taken by any thread that opens or closes a port; nothing else is locked while it is held.
-std::mutex& PortOpeningMutex() {
+std::mutex& portOpeningMutex() {
   static std::mutex mutex;
   return mutex;
 }
@@ -43,7 +43,7 @@ SerialPortDevice::~SerialPortDevice() { Close(); }
 bool SerialPortDevice::Open(const SerialPortDescription& port) {
   Close();
   GiveThreadAnEventDispatcher();
-  std::lock_guard<std::mutex> lock(PortOpeningMutex());
+  std::lock_guard<std::mutex> lock(portOpeningMutex());
   port_.reset(new (std::nothrow) SerialPort);
   if (!port_) return false;
   port_->setPortName(port.systemLocation);
@@ -66,7 +66,7 @@ bool SerialPortDevice::Open(const SerialPortDescription& port) {
 
 void SerialPortDevice::Close() {
   if (!port_) return;
-  std::lock_guard<std::mutex> lock(PortOpeningMutex());
+  std::lock_guard<std::mutex> lock(portOpeningMutex());
   port_->close();
   port_.reset();
 }

@@ -62,32 +62,32 @@ class RecordingProvider : public IRawExportProvider {
 
 class RawExportPair : public ::testing::Test {
  protected:
-  void SetUp() override { tlcore::comm::SetRawExportProvider(nullptr); }
-  void TearDown() override { tlcore::comm::SetRawExportProvider(nullptr); }
+  void SetUp() override { tlcore::comm::setRawExportProvider(nullptr); }
+  void TearDown() override { tlcore::comm::setRawExportProvider(nullptr); }
 };
 
 TEST_F(RawExportPair, WithoutAProviderStartGivesNoNameAndStopDoesNothing) {
   EXPECT_EQ(EquipmentsManager::StartExportRawData(), "");
   EquipmentsManager::StopExportRawData();
-  EXPECT_EQ(tlcore::comm::GetRawExportProvider(), nullptr);
+  EXPECT_EQ(tlcore::comm::getRawExportProvider(), nullptr);
 }
 
 TEST_F(RawExportPair, ForwardsToTheInstalledProviderWithoutAnyManager) {
   RecordingProvider first("/data/RawData_1.raw"), second("/data/RawData_2.raw");
-  EXPECT_EQ(tlcore::comm::SetRawExportProvider(&first), nullptr);
+  EXPECT_EQ(tlcore::comm::setRawExportProvider(&first), nullptr);
   EXPECT_EQ(EquipmentsManager::StartExportRawData(), "/data/RawData_1.raw");
   EquipmentsManager::StopExportRawData();
   EXPECT_EQ(first.calls, (std::vector<std::string>{"start", "stop"}));
 
   // A provider replaced by another is not called again; removing one that is not installed
   // changes nothing.
-  EXPECT_EQ(tlcore::comm::SetRawExportProvider(&second), &first);
-  EXPECT_FALSE(tlcore::comm::RemoveRawExportProvider(&first));
+  EXPECT_EQ(tlcore::comm::setRawExportProvider(&second), &first);
+  EXPECT_FALSE(tlcore::comm::removeRawExportProvider(&first));
   EXPECT_EQ(EquipmentsManager::StartExportRawData(), "/data/RawData_2.raw");
   EXPECT_EQ(first.calls.size(), 2u);
   EXPECT_EQ(second.calls, std::vector<std::string>{"start"});
 
-  EXPECT_TRUE(tlcore::comm::RemoveRawExportProvider(&second));
+  EXPECT_TRUE(tlcore::comm::removeRawExportProvider(&second));
   EXPECT_EQ(EquipmentsManager::StartExportRawData(), "");
   EquipmentsManager::StopExportRawData();
   EXPECT_EQ(second.calls, std::vector<std::string>{"start"});

@@ -16,7 +16,7 @@ using tlcore::solver::CoreSolver;
 
 TEST(RawExportRoad, RunsThroughTheLibraryFromTheCoreSolversStartUntilItsRelease) {
   ckdouble::FreshDouble fresh;
-  ASSERT_EQ(tlcore::comm::GetRawExportProvider(), nullptr);
+  ASSERT_EQ(tlcore::comm::getRawExportProvider(), nullptr);
   EXPECT_EQ(EquipmentsManager::StartExportRawData(), "");
 
   CoreSolver core;  // no Initialize: the library runs from here on
@@ -41,9 +41,9 @@ TEST(RawExportRoad, RunsThroughTheLibraryFromTheCoreSolversStartUntilItsRelease)
 TEST(RawExportRoad, ACoreSolverGoneWithoutReleaseLeavesNoRoadBehind) {
   ckdouble::FreshDouble fresh;
   auto core = std::make_unique<CoreSolver>();
-  EXPECT_NE(tlcore::comm::GetRawExportProvider(), nullptr);
+  EXPECT_NE(tlcore::comm::getRawExportProvider(), nullptr);
   core.reset();
-  EXPECT_EQ(tlcore::comm::GetRawExportProvider(), nullptr);
+  EXPECT_EQ(tlcore::comm::getRawExportProvider(), nullptr);
   ckdouble::ClearCalls();
   EquipmentsManager::StopExportRawData();
   EXPECT_TRUE(ckdouble::Calls().empty());

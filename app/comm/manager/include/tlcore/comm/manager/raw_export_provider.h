@@ -23,10 +23,10 @@ class IRawExportProvider {
 };
 
 // Installs `provider` (not owned; null removes any); returns the one it replaces.
-IRawExportProvider* SetRawExportProvider(IRawExportProvider* provider);
+IRawExportProvider* setRawExportProvider(IRawExportProvider* provider);
 // Removes `provider` when it is the one installed; false, changing nothing, otherwise.
-bool RemoveRawExportProvider(IRawExportProvider* provider);
-IRawExportProvider* GetRawExportProvider();
+bool removeRawExportProvider(IRawExportProvider* provider);
+IRawExportProvider* getRawExportProvider();
 
 }  // namespace comm
 }  // namespace tlcore
