@@ -29,13 +29,19 @@ check_format() {
   echo "clang-format: every file as it writes it."
 }
 
-# The commit the change started from: the merge base with main (or origin/main); without either,
-# the commit before HEAD.
+# The commit the change started from: the merge base with main (or origin/main). On main itself
+# (a fresh clone, as CI has) and without either, the commit before HEAD: the last commit is the
+# change, and a merge brings its whole branch.
 change_base() {
-  local ref
+  local ref base
   for ref in main origin/main; do
     if git rev-parse -q --verify "$ref^{commit}" >/dev/null; then
-      git merge-base HEAD "$ref" && return
+      base=$(git merge-base HEAD "$ref")
+      if [[ "$base" != "$(git rev-parse HEAD)" ]]; then
+        echo "$base"
+        return
+      fi
+      break
     fi
   done
   git rev-parse -q --verify 'HEAD~1^{commit}' || true
