@@ -1,6 +1,8 @@
-// The device bridge on two simulated Drivara hubs streaming into the real library: actors come
-// and go on one hub while the other streams, a listener of the actors manager reads every
-// bridge's actors meanwhile, and a hub unplugged mid-stream takes its actors and extension along.
+// The device bridge on simulated Drivara hubs streaming into the real library: actors come and go
+// on one hub while the other streams, a listener of the actors manager reads every bridge's
+// actors meanwhile, and a hub unplugged mid-stream takes its actors and extension along; a hub
+// with its spare, whose time the test moves, makes five pushes of all its sensors for every four
+// instants it sends.
 #include <gtest/gtest.h>
 
 #include <QVector>
@@ -8,6 +10,8 @@
 
 #include "bridge_rig.h"
 #include "discovery_support.h"
+#include "kmcp/frame.h"
+#include "suitsim/device/device_clock.h"
 #include "tlcore/comm/equipment/drivara_helper.h"
 #include "tlcore/comm/manager/equipments_manager.h"
 
@@ -16,6 +20,7 @@ namespace {
 using namespace discoverytest;
 using bridgetest::BridgeRig;
 using bridgetest::RawReports;
+using equipmenttest::FrameLog;
 using equipmenttest::WaitFor;
 using tlcore::DeviceActor;
 using tlcore::EquipmentExt;
@@ -139,6 +144,56 @@ TEST(DeviceBridgeOnHubs, ActorsComeAndGoWhileAnotherHubStreamsAndAnUnpluggedHubL
     listed.clear();
     bridge.holder.GetEquipments(listed);
     EXPECT_EQ(listed, QVector<EquipmentExt*>{a});
+  }
+  manager.Release();
+}
+
+TEST(DeviceBridgeOnHubs, AHubWithItsSpareMakesFivePushesOfAllItsSensorsForEveryFourInstants) {
+  auto clock = std::make_shared<suitsim::ManualDeviceClock>();
+  suitsim::DeviceOptions options = Options(suitsim::DeviceKind::Drivara);
+  options.spare = true;
+  suitsim::Device hub(options, devicetest::ShortRecording(), suitsim::openPseudoTerminal(), clock);
+  PortList ports{PortOf(hub)};
+  EquipmentsManager manager([&] { return ports; });
+  {
+    BridgeRig bridge(&manager);
+    Arrivals arrivals;
+    bridge.holder.SetDelegate(&arrivals);
+    ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));
+    QVector<EquipmentExt*> listed;
+    bridge.holder.GetEquipments(listed);
+    ASSERT_TRUE(WaitFor([&] { return arrivals.added.size() == 1; }));
+    EquipmentExt* ext = arrivals.added[0];
+    Results results;
+    ext->SetDelegate(&results);
+    ASSERT_TRUE(HelperOf(ext)->LtsConnect());
+    ASSERT_TRUE(WaitFor([&] { return results.counts[kConnect] == 1; }));
+    ASSERT_EQ(results.last[kConnect], 0u);
+    ASSERT_EQ(ext->GetDeviceActors().size(), 1);
+    EXPECT_EQ(bridge.Solver().GetDataAcquisitionFrequency(ext->GetDeviceActors()[0]), 120);
+
+    // The hub's time stands still: 480 instants are all it sends, instant k due at k / 48 s.
+    const std::uint64_t instants = hub.status().instantsSent;
+    const std::uint64_t pushes = ext->GetPushCount();
+    std::uint64_t target = instants + 480;
+    clock->set((static_cast<double>(target) - 0.5) / 48.0);
+    ASSERT_TRUE(
+        hub.waitFor([&](const suitsim::DeviceStatus& s) { return s.instantsSent >= target; }, 30));
+    EXPECT_EQ(hub.status().instantsSent, target);
+    ASSERT_TRUE(WaitFor([&] { return ext->GetPushCount() - pushes >= 598; }));
+    EXPECT_NEAR(static_cast<double>(ext->GetPushCount() - pushes), 600.0, 2.0);
+
+    // What the device layer hands the bridge: every sensor's frame in each step, the spare as 163.
+    FrameLog steps;
+    ext->GetEquipment()->SetAsyncDelegate(&steps);
+    target += 8;
+    clock->set((static_cast<double>(target) - 0.5) / 48.0);
+    ASSERT_TRUE(WaitFor([&] { return steps.Count() >= 9; }));
+    ext->GetEquipment()->SetAsyncDelegate(nullptr);
+    for (const equipmenttest::Bytes& step : steps.Strings()) {
+      ASSERT_EQ(step.size(), 18u * 37u);
+      EXPECT_EQ(step[17 * 37 + kmcp::kSourceOffset], 163);
+    }
   }
   manager.Release();
 }
