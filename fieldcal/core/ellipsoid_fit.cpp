@@ -19,6 +19,10 @@ constexpr double kFlatVarianceRatio = 1e-4;
 constexpr float kFirstConstraint = 100000.0f;
 constexpr float kLastConstraintGap = 0.001f;
 
+// A scatter whose smallest eigenvalue is this small against its largest is singular to double
+// precision: its samples lie on one quadric.
+constexpr double kSingularScatter = 1e-12;
+
 template <typename Scalar>
 Eigen::Matrix<Scalar, 3, 3> quadraticPart(const Eigen::Matrix<Scalar, 10, 1>& u) {
   Eigen::Matrix<Scalar, 3, 3> a;
@@ -93,14 +97,26 @@ Quadric64 inSampleUnits(const Quadric& fitted, const Conditioning& c, double& va
 // whose attempt gives an ellipsoid.
 FitFailure fitQuadric(const SampleSet& samples, const Conditioning& conditioning, Quadric& u) {
   const Eigen::Index n = samples.cols();
-  Eigen::MatrixXf design(n, 10);
+  // The scatter sums thousands of products: summed in single precision, its rounding depends on
+  // the order the matrix product takes, which follows the processor's cache sizes, and samples
+  // close to one quadric leave it nearly singular. Summed in double, the fit is the same on every
+  // machine.
+  Eigen::MatrixXd design(n, 10);
   for (Eigen::Index i = 0; i < n; ++i) {
-    const Eigen::Vector3f v = conditioning.apply(samples.col(i));
-    const float x = v[0], y = v[1], z = v[2];
+    const Eigen::Vector3d v = conditioning.apply(samples.col(i)).cast<double>();
+    const double x = v[0], y = v[1], z = v[2];
     design.row(i) << x * x, y * y, z * z, 2 * x * y, 2 * x * z, 2 * y * z, 2 * x, 2 * y, 2 * z, 1;
   }
-  const Eigen::MatrixXf scatter = design.transpose() * design;
-  const Eigen::MatrixXf inverseScatter = scatter.partialPivLu().inverse();
+  const Eigen::MatrixXd scatter = design.transpose() * design;
+  // Samples that lie on one quadric leave the scatter singular, and that quadric is its null
+  // vector: the exact fit, when it is an ellipsoid. Inverting such a scatter would fit rounding.
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> spectrum(scatter);
+  if (spectrum.info() != Eigen::Success) return FitFailure::NonFinite;
+  if (spectrum.eigenvalues()[0] <= kSingularScatter * spectrum.eigenvalues()[9]) {
+    u = spectrum.eigenvectors().col(0).cast<float>();
+    return isEllipsoid(u) ? FitFailure::None : FitFailure::NoEllipsoid;
+  }
+  const Eigen::MatrixXf inverseScatter = scatter.partialPivLu().inverse().cast<float>();
   if (!inverseScatter.allFinite()) return FitFailure::NonFinite;
   for (float k = kFirstConstraint;; k = (k + 3) * 0.5f) {
     if (attempt(inverseScatter, k, u)) return FitFailure::None;

@@ -11,14 +11,14 @@ const char* const kUsage =
 
 namespace {
 
-int BoneIndexOf(const QString& name) {
+int boneIndexOf(const QString& name) {
   for (int bone = 0; bone < tlcore::solver::kStandardBoneCount; ++bone) {
     if (QString::fromStdString(tlcore::solver::StandardBoneName(bone)) == name) return bone;
   }
   return -1;
 }
 
-bool PositiveNumber(const QString& text, int& value) {
+bool positiveNumber(const QString& text, int& value) {
   bool ok = false;
   const int number = text.toInt(&ok);
   if (!ok || number <= 0) return false;
@@ -28,7 +28,7 @@ bool PositiveNumber(const QString& text, int& value) {
 
 }  // namespace
 
-bool ParseOptions(const QStringList& arguments, CaptureOptions& options, QString& error) {
+bool parseOptions(const QStringList& arguments, CaptureOptions& options, QString& error) {
   for (int i = 0; i < arguments.size(); ++i) {
     const QString& flag = arguments[i];
     if (i + 1 >= arguments.size()) {
@@ -39,12 +39,12 @@ bool ParseOptions(const QStringList& arguments, CaptureOptions& options, QString
     if (flag == "--port") {
       options.ports << value;
     } else if (flag == "--seconds") {
-      if (!PositiveNumber(value, options.seconds)) {
+      if (!positiveNumber(value, options.seconds)) {
         error = QStringLiteral("--seconds wants a positive whole number, not \"%1\"").arg(value);
         return false;
       }
     } else if (flag == "--timeout") {
-      if (!PositiveNumber(value, options.timeout)) {
+      if (!positiveNumber(value, options.timeout)) {
         error = QStringLiteral("--timeout wants a positive whole number, not \"%1\"").arg(value);
         return false;
       }
@@ -61,7 +61,7 @@ bool ParseOptions(const QStringList& arguments, CaptureOptions& options, QString
     error = QStringLiteral("at least one --port is needed");
     return false;
   }
-  options.boneIndex = BoneIndexOf(options.bone);
+  options.boneIndex = boneIndexOf(options.bone);
   if (options.boneIndex < 0) {
     error = QStringLiteral("\"%1\" is no standard bone name").arg(options.bone);
     return false;

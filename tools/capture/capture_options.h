@@ -18,6 +18,6 @@ struct CaptureOptions {
 extern const char* const kUsage;
 
 // Reads the arguments after the program name. False with `error` set on bad usage.
-bool ParseOptions(const QStringList& arguments, CaptureOptions& options, QString& error);
+bool parseOptions(const QStringList& arguments, CaptureOptions& options, QString& error);
 
 }  // namespace capture

@@ -31,17 +31,17 @@ constexpr std::uint32_t kAlreadyConnected = 10;
 constexpr int kSilenceLimitMs = 2000;
 constexpr int kStopBoundMs = 3000;
 
-void Say(const QString& line) {
+void say(const QString& line) {
   std::printf("%s\n", line.toLocal8Bit().constData());
   std::fflush(stdout);
 }
 
-void Complain(const QString& line) {
+void complain(const QString& line) {
   std::fprintf(stderr, "kinode-capture: %s\n", line.toLocal8Bit().constData());
   std::fflush(stderr);
 }
 
-QString FamilyName(int family) {
+QString familyName(int family) {
   switch (family) {
     case comm::kLegacyFamily:
       return QStringLiteral("legacy receiver");
@@ -54,13 +54,13 @@ QString FamilyName(int family) {
   }
 }
 
-QString IdList(const std::vector<std::uint8_t>& ids) {
+QString idList(const std::vector<std::uint8_t>& ids) {
   QStringList texts;
   for (std::uint8_t id : ids) texts << QString::number(id);
   return texts.join(' ');
 }
 
-QString VersionText(const kmcp::drivara::VersionParts& v) {
+QString versionText(const kmcp::drivara::VersionParts& v) {
   return QStringLiteral("%1.%2.%3.%4.%5")
       .arg(v.parts[0])
       .arg(v.parts[1])
@@ -84,7 +84,7 @@ CaptureSession::CaptureSession(const CaptureOptions& options) : options_(options
   connect(&endTimer_, &QTimer::timeout, this, [this] { Finish(kSuccess, QString()); });
   connect(&tickTimer_, &QTimer::timeout, this, &CaptureSession::Tick);
   connect(&stopTimer_, &QTimer::timeout, this, [this] {
-    Complain(QStringLiteral("the device did not answer the stop in time"));
+    complain(QStringLiteral("the device did not answer the stop in time"));
     Release();
   });
 }
@@ -94,7 +94,7 @@ CaptureSession::~CaptureSession() = default;
 bool CaptureSession::Start() {
   const QString out = options_.out.isEmpty() ? QDir::currentPath() : options_.out;
   if (!QDir().mkpath(out)) {
-    Complain(QStringLiteral("cannot create the folder %1").arg(out));
+    complain(QStringLiteral("cannot create the folder %1").arg(out));
     return false;
   }
   const QByteArray folder = (QDir(out).absolutePath() + '/').toLocal8Bit();
@@ -116,7 +116,7 @@ bool CaptureSession::Start() {
     return present;
   });
   if (!manager_->Initialize(kCaptureMode)) {
-    Complain(QStringLiteral("the serial ports cannot be watched"));
+    complain(QStringLiteral("the serial ports cannot be watched"));
     return false;
   }
   tlcore::EquipmentsManagerExt* bridge = tlcore::EquipmentsManagerExt::GetInstance();
@@ -125,7 +125,7 @@ bool CaptureSession::Start() {
   QVector<tlcore::EquipmentExt*> found;
   bridge->GetEquipments(found);  // probes the ports once; the watcher does the rest
   answerTimer_.start(options_.timeout * 1000);
-  Say(QStringLiteral("probing %1").arg(options_.ports.join(", ")));
+  say(QStringLiteral("probing %1").arg(options_.ports.join(", ")));
   return true;
 }
 
@@ -133,8 +133,8 @@ void CaptureSession::OnNewEquipment(tlcore::EquipmentExt* equipment) {
   if (equipment == nullptr || stage_ != Stage::kWaiting) return;
   const int family = equipment->GetEquipment()->family;
   if (family != comm::kLegacyFamily && family != comm::kDrivaraFamily) return;
-  Say(QStringLiteral("found a %1 on %2")
-          .arg(FamilyName(family),
+  say(QStringLiteral("found a %1 on %2")
+          .arg(familyName(family),
                QString::fromStdString(equipment->GetEquipment()->GetPortName())));
   Connect(equipment);
 }
@@ -174,9 +174,9 @@ void CaptureSession::OnRequireResult(const comm::RequireResult* result,
   switch (stage_) {
     case Stage::kVersion:
       if (auto* version = dynamic_cast<const comm::DrivaraHubFirmwareVersioResult*>(result)) {
-        Say(QStringLiteral("hub firmware version %1").arg(VersionText(version->hubVersion.first)));
+        say(QStringLiteral("hub firmware version %1").arg(versionText(version->hubVersion.first)));
       } else {
-        Say(QStringLiteral("hub firmware version unknown"));
+        say(QStringLiteral("hub firmware version unknown"));
       }
       stage_ = Stage::kConnecting;
       static_cast<comm::DrivaraHelper*>(helper)->LtsConnect();
@@ -225,14 +225,14 @@ void CaptureSession::StartStreaming() {
   }
   stage_ = Stage::kStreaming;
   comm::Equipment* device = equipment_->GetEquipment();
-  Say(QStringLiteral("family %1 (%2), %3 Hz")
+  say(QStringLiteral("family %1 (%2), %3 Hz")
           .arg(device->family)
-          .arg(FamilyName(device->family))
+          .arg(familyName(device->family))
           .arg(device->GetDataFrequency()));
-  Say(QStringLiteral("sensor ids: %1").arg(IdList(device->GetSensorIds())));
+  say(QStringLiteral("sensor ids: %1").arg(idList(device->GetSensorIds())));
   if (auto* hub = dynamic_cast<comm::DrivaraHelper*>(device->GetHelper())) {
     const std::string serial = hub->GetHubSerialNumber();
-    if (!serial.empty()) Say(QStringLiteral("hub serial %1").arg(QString::fromStdString(serial)));
+    if (!serial.empty()) say(QStringLiteral("hub serial %1").arg(QString::fromStdString(serial)));
   }
 
   ts::internal::OriginExporter exporter;
@@ -242,7 +242,7 @@ void CaptureSession::StartStreaming() {
   if (rawStarted_) files_ << QString::fromStdString(raw);
   ts::ActorSolver* solver = ts::ActorSolver::GetInstance();
   for (tlcore::DeviceActor* actor : actors) {
-    Say(QStringLiteral("actor %1: avatar %2, sensor ids %3 to %4")
+    say(QStringLiteral("actor %1: avatar %2, sensor ids %3 to %4")
             .arg(QString::fromStdString(actor->GetName()))
             .arg(actor->GetAvatarIndex())
             .arg(actor->GetSensorCount() > 0 ? actor->GetFirstSensorId() : 1)
@@ -258,11 +258,11 @@ void CaptureSession::StartStreaming() {
   tlcore::DeviceActor* first = actors.front();
   const int sensorId = solver->GetSensorId(options_.boneIndex, first);
   if (sensorId <= 0) {
-    Complain(QStringLiteral("%1 carries no sensor: no raw text export").arg(options_.bone));
+    complain(QStringLiteral("%1 carries no sensor: no raw text export").arg(options_.bone));
   } else if (const char* text = CkExportRawDataTxt(first->GetAvatarIndex(), sensorId)) {
     textAvatar_ = first->GetAvatarIndex();
     files_ << QString::fromLocal8Bit(text);
-    Say(QStringLiteral("%1 is sensor %2").arg(options_.bone).arg(sensorId));
+    say(QStringLiteral("%1 is sensor %2").arg(options_.bone).arg(sensorId));
   }
 
   lastPushes_ = pushesAtLastTick_ = equipment_->GetPushCount();
@@ -279,7 +279,7 @@ void CaptureSession::Tick() {
     lastPushes_ = pushes;
     sinceLastPush_.restart();
   }
-  Say(QStringLiteral("%1 s: %2 frames received, %3 frames/s")
+  say(QStringLiteral("%1 s: %2 frames received, %3 frames/s")
           .arg(streaming_.elapsed() / 1000)
           .arg(pushes)
           .arg(pushes - pushesAtLastTick_));
@@ -292,7 +292,7 @@ void CaptureSession::Tick() {
 void CaptureSession::Finish(int code, const QString& why) {
   if (stage_ == Stage::kStopping || stage_ == Stage::kDone) return;
   exitCode_ = code;
-  if (!why.isEmpty()) Complain(why);
+  if (!why.isEmpty()) complain(why);
   answerTimer_.stop();
   endTimer_.stop();
   tickTimer_.stop();
@@ -303,7 +303,7 @@ void CaptureSession::Finish(int code, const QString& why) {
   if (rawStarted_) exporter.StopExportRawData();
   // From the start of the first export to the end of the last.
   if (streamed) {
-    Say(QStringLiteral("%1 frames received while recording")
+    say(QStringLiteral("%1 frames received while recording")
             .arg(equipment_->GetPushCount() - pushesAtStart_));
   }
   textAvatar_ = -1;
@@ -343,9 +343,9 @@ void CaptureSession::Release() {
   ts::ActorsManager::GetInstance()->Uninitialize();
   ts::CoreSolver::GetInstance()->Release();
   if (!files_.isEmpty()) {
-    Say(QStringLiteral("files:"));
+    say(QStringLiteral("files:"));
     for (const QString& file : files_) {
-      Say(QStringLiteral("  %1%2").arg(file, QFileInfo::exists(file) ? QString() : " (missing)"));
+      say(QStringLiteral("  %1%2").arg(file, QFileInfo::exists(file) ? QString() : " (missing)"));
     }
   }
   emit finished(exitCode_);

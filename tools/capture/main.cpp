@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   arguments.removeFirst();
   capture::CaptureOptions options;
   QString error;
-  if (!capture::ParseOptions(arguments, options, error)) {
+  if (!capture::parseOptions(arguments, options, error)) {
     std::fprintf(stderr, "kinode-capture: %s\n%s\n", error.toLocal8Bit().constData(),
                  capture::kUsage);
     return capture::kBadUsage;

@@ -44,7 +44,7 @@ struct CaptureRun {
 };
 
 // Starts the program; `whileRunning` may act on it (null: just wait for it to end).
-CaptureRun Capture(const QStringList& arguments,
+CaptureRun capture(const QStringList& arguments,
                    const std::function<void(QProcess&, QString&)>& whileRunning = nullptr) {
   QProcess process;
   process.start(TK_CAPTURE_PROGRAM, arguments);
@@ -77,7 +77,7 @@ struct Bvh {
   unsigned frames = 0;
 };
 
-Bvh ReadBvh(const QString& path) {
+Bvh readBvh(const QString& path) {
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(path.toStdString(), 0);
   Bvh bvh;
@@ -88,7 +88,7 @@ Bvh ReadBvh(const QString& path) {
   return bvh;
 }
 
-int BoundSensors(const RawAvatarInfo& avatar) {
+int boundSensors(const RawAvatarInfo& avatar) {
   int bound = 0;
   for (int bone = 0; bone < CK_BONE_COUNT; ++bone) bound += avatar.sensorIds[bone] > 0 ? 1 : 0;
   return bound;
@@ -108,7 +108,7 @@ TEST(KinodeCapture, ADrivaraHubWithItsSpareIsCapturedIntoRawBvhAndText) {
   auto hub = Simulate(options, rec);
   QTemporaryDir out;
   ASSERT_TRUE(out.isValid());
-  const CaptureRun run = Capture({"--port", QString::fromStdString(hub->path()), "--seconds", "3",
+  const CaptureRun run = capture({"--port", QString::fromStdString(hub->path()), "--seconds", "3",
                                   "--out", out.path(), "--bone", "RightHand"});
   ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
   EXPECT_TRUE(run.out.contains("Drivara hub")) << run.out.toStdString();
@@ -126,11 +126,11 @@ TEST(KinodeCapture, ADrivaraHubWithItsSpareIsCapturedIntoRawBvhAndText) {
   // Every push carries two samples of each sensor: two frames of the recording.
   EXPECT_NEAR(info->frameCount, 2 * pushes, 2);
   ASSERT_EQ(info->avatarCount, 1);
-  EXPECT_EQ(BoundSensors(info->avatars[0]), 17);
+  EXPECT_EQ(boundSensors(info->avatars[0]), 17);
 
   const QStringList bvh = run.Files(".bvh");
   ASSERT_EQ(bvh.size(), 1);
-  const Bvh motion = ReadBvh(bvh[0]);
+  const Bvh motion = readBvh(bvh[0]);
   EXPECT_NEAR(motion.ticksPerSecond, 120.0, 0.01);
   // The BVH and text exports start after the raw one and stop before it: a few pushes fewer.
   EXPECT_LE(static_cast<double>(motion.frames), 2.0 * static_cast<double>(pushes) + 2.0);
@@ -155,7 +155,7 @@ TEST(KinodeCapture, ALegacyReceiverWithTwoActorsIsCapturedIntoRawBvhAndText) {
   auto receiver = Simulate(options, rec);
   QTemporaryDir out;
   ASSERT_TRUE(out.isValid());
-  const CaptureRun run = Capture(
+  const CaptureRun run = capture(
       {"--port", QString::fromStdString(receiver->path()), "--seconds", "3", "--out", out.path()});
   ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
   EXPECT_TRUE(run.out.contains("legacy receiver")) << run.out.toStdString();
@@ -171,13 +171,13 @@ TEST(KinodeCapture, ALegacyReceiverWithTwoActorsIsCapturedIntoRawBvhAndText) {
   EXPECT_EQ(info->frequency, 48);
   EXPECT_NEAR(info->frameCount, 2.0 * frames, 2.0);
   ASSERT_EQ(info->avatarCount, 2);
-  EXPECT_EQ(BoundSensors(info->avatars[0]), 17);
-  EXPECT_EQ(BoundSensors(info->avatars[1]), 17);
+  EXPECT_EQ(boundSensors(info->avatars[0]), 17);
+  EXPECT_EQ(boundSensors(info->avatars[1]), 17);
 
   const QStringList bvh = run.Files(".bvh");
   ASSERT_EQ(bvh.size(), 2);
   for (const QString& file : bvh) {
-    const Bvh motion = ReadBvh(file);
+    const Bvh motion = readBvh(file);
     EXPECT_NEAR(motion.ticksPerSecond, 48.0, 0.01) << file.toStdString();
     EXPECT_GT(motion.frames, 0u) << file.toStdString();
   }
@@ -196,7 +196,7 @@ TEST(KinodeCapture, NoDeviceAnsweringEndsWithCode3) {
   options.silent = true;
   auto mute = Simulate(options, devicetest::ShortRecording());
   const CaptureRun run =
-      Capture({"--port", QString::fromStdString(mute->path()), "--timeout", "2"});
+      capture({"--port", QString::fromStdString(mute->path()), "--timeout", "2"});
   EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
   EXPECT_TRUE(run.err.contains("no device answered within 2 s")) << run.err.toStdString();
 }
@@ -206,7 +206,7 @@ TEST(KinodeCapture, AStreamThatDiesEndsWithCode4AndItsFilesClosed) {
   auto hub = Simulate(options, devicetest::ShortRecording());
   QTemporaryDir out;
   ASSERT_TRUE(out.isValid());
-  const CaptureRun run = Capture(
+  const CaptureRun run = capture(
       {"--port", QString::fromStdString(hub->path()), "--seconds", "60", "--out", out.path()},
       [&](QProcess& process, QString& printed) {
         while (!printed.contains("frames received") && process.waitForReadyRead(30000)) {
@@ -232,7 +232,7 @@ TEST(KinodeCapture, BadUsageEndsWithCode2) {
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
-    const CaptureRun run = Capture(arguments);
+    const CaptureRun run = capture(arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("usage: kinode-capture")) << run.err.toStdString();
   }

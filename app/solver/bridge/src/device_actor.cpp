@@ -8,7 +8,7 @@ namespace tlcore {
 namespace {
 
 // How many sensor ids the receiving rates cover for each family.
-int ReceivingRateCount(int family) {
+int receivingRateCount(int family) {
   switch (family) {
     case comm::kLegacyFamily:
     case comm::kDrivaraFamily:
@@ -33,7 +33,7 @@ EquipmentExt* DeviceActor::GetEquipmentExt() const { return owner_->GetOwner(); 
 int DeviceActor::GetDeviceType() { return owner_->GetEquipment()->family; }
 
 void DeviceActor::GetSensorReceivingStatus(float* rates) {
-  const int count = ReceivingRateCount(GetDeviceType());
+  const int count = receivingRateCount(GetDeviceType());
   if (count > 0) owner_->GetEquipment()->GetReceivingRates(rates, 1, count);
 }
 

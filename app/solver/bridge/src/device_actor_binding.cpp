@@ -24,7 +24,7 @@ constexpr int kLastPropBone = 164;
 constexpr kmcp::tamber::FirmwareVersionParts kFirst8gVersion{{1, 0, 0, 36}};
 
 // The family's join map, its sensor-to-bone direction filled from the other when empty.
-JoinSensorMap::SensorToBone SensorToBoneOf(CoreSolver* core, int family) {
+JoinSensorMap::SensorToBone sensorToBoneOf(CoreSolver* core, int family) {
   JoinSensorMap* map = core->GetJoinSensorMap(family);
   if (map == nullptr) return {};
   if (map->GetSensorToBone().empty()) map->UpdateSensorToBone();
@@ -42,7 +42,7 @@ void DeviceActor::BindLegacySensors() {
   solver::ActorSolver* solver = owner_->GetPeers().Solver();
   comm::Equipment* equipment = owner_->GetEquipment();
   solver->ClearSensorBinding(this);
-  const JoinSensorMap::SensorToBone table = SensorToBoneOf(owner_->GetPeers().Core(), 0);
+  const JoinSensorMap::SensorToBone table = sensorToBoneOf(owner_->GetPeers().Core(), 0);
   const std::vector<std::uint8_t> ids = equipment->GetSensorIds();
   std::vector<int> bones;
   if (equipment->GetActorCount() == 1) {
@@ -73,7 +73,7 @@ void DeviceActor::BindLegacySensors() {
 void DeviceActor::BindTamberSensors() {
   solver::ActorSolver* solver = owner_->GetPeers().Solver();
   solver->ClearSensorBinding(this);
-  JoinSensorMap::SensorToBone table = SensorToBoneOf(owner_->GetPeers().Core(), 1);
+  JoinSensorMap::SensorToBone table = sensorToBoneOf(owner_->GetPeers().Core(), 1);
 
   std::list<::SensorInfo> sensors;  // the helper's copies
   if (auto* helper = dynamic_cast<comm::TamberHelper*>(owner_->GetEquipment()->GetHelper())) {
@@ -112,7 +112,7 @@ void DeviceActor::BindTamberSensors() {
 void DeviceActor::BindDrivaraSensors() {
   solver::ActorSolver* solver = owner_->GetPeers().Solver();
   solver->ClearSensorBinding(this);
-  JoinSensorMap::SensorToBone table = SensorToBoneOf(owner_->GetPeers().Core(), 0);
+  JoinSensorMap::SensorToBone table = sensorToBoneOf(owner_->GetPeers().Core(), 0);
   const std::vector<std::uint8_t> ids = owner_->GetEquipment()->GetSensorIds();
   candidate_ = CoreSolver::ComputeDrivaraJoinMap(ids, table) != 0;
 
