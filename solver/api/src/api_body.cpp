@@ -5,6 +5,7 @@
 
 #include "CkLib.h"
 #include "ck/api/library_frame.h"
+#include "ck/base/bone_topology.h"
 #include "ck/session/avatar.h"
 #include "ck/solving/body_dimensions.h"
 #include "ck/solving/plausible_records.h"
@@ -15,9 +16,10 @@ namespace {
 
 // Bones outside the skeleton: reserved segments, finger tips and the unused rows.
 bool hasNoLength(unsigned bone) {
-  const auto in = [bone](unsigned first, unsigned last) { return bone >= first && bone <= last; };
-  return in(21, 24) || bone == 28 || bone == 33 || bone == 38 || bone == 43 || in(48, 55) ||
-         bone == 59 || bone == 64 || bone == 69 || bone == 74 || in(79, 159);
+  if (bone >= static_cast<unsigned>(kBoneCount)) return false;
+  const int b = static_cast<int>(bone);
+  return inBoneRange(b, kRightToeBase, kLastReservedRow) || isFingerTip(b) ||
+         inBoneRange(b, kRightHandLastFinger + 1, kLeftHandFirstFinger - 1) || isSpareRow(b);
 }
 
 CkVec3 toC(const Vec3& v) { return {v.x, v.y, v.z}; }

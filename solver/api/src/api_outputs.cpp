@@ -6,6 +6,7 @@
 
 #include "CkLib.h"
 #include "ck/api/library_frame.h"
+#include "ck/base/angles.h"
 #include "ck/output/contact_data.h"
 #include "ck/session/avatar.h"
 
@@ -427,7 +428,7 @@ CKLIB_API void CkRotateFaceDirection(int avatar, float degrees) try {
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr || refusedAsNotFinite({degrees})) return;
-  a->Converter().SetFaceRotation(static_cast<double>(degrees) * 3.14159265358979323846 / 180.0);
+  a->Converter().SetFaceRotation(static_cast<double>(degrees) * kPi / 180.0);
 } catch (...) {
   failedByException();
 }
@@ -438,7 +439,7 @@ CKLIB_API int CkGetRotateFaceDirection(int avatar, float* degrees) try {
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr) return lastErrorCode();
   if (degrees == nullptr) return setLastError(kErrInvalidPointer);
-  *degrees = static_cast<float>(a->Converter().GetFaceRotation() * 180.0 / 3.14159265358979323846);
+  *degrees = static_cast<float>(a->Converter().GetFaceRotation() * 180.0 / kPi);
   return 0;
 } catch (...) {
   return failedByException();

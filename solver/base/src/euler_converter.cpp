@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ck/base/angles.h"
+
 namespace ck {
 namespace {
-
-constexpr double kDegreesToRadians = 0.0174532925;
-constexpr double kRadiansToDegrees = 57.29577957855229;
 
 // The axis letters of each order: 0 = X, 1 = Y, 2 = Z.
 constexpr int kOrderAxes[kRotationOrderCount][3] = {{0, 2, 1}, {1, 0, 2}, {0, 1, 2},
@@ -49,16 +48,13 @@ EulerConverter::Matrix EulerConverter::RotationZ(double angle) {
   return m;
 }
 
-void EulerConverter::EulerToMatrix(Matrix& out, double a1, double a2, double a3, int order) const {
+void EulerConverter::EulerToMatrix(Matrix& out, double a1, double a2, double a3, int order) {
   if (order < 0 || order >= kRotationOrderCount) return;
-  a1 *= factors_[0];
-  a2 *= factors_[1];
-  a3 *= factors_[2];
   const int* axes = kOrderAxes[order];
   out = rotationAbout(axes[0], a1) * rotationAbout(axes[1], a2) * rotationAbout(axes[2], a3);
 }
 
-void EulerConverter::MatrixToEuler(double out[3], const Matrix& m, int order) const {
+void EulerConverter::MatrixToEuler(double out[3], const Matrix& m, int order) {
   switch (order) {
     case 0:  // XZY
       out[0] = std::atan2(m(2, 1), m(1, 1));
@@ -94,23 +90,75 @@ void EulerConverter::MatrixToEuler(double out[3], const Matrix& m, int order) co
       out[0] = out[1] = out[2] = 0.0;
       return;
   }
-  for (int i = 0; i < 3; ++i) out[i] *= factors_[i];
 }
 
 std::array<float, 3> EulerConverter::ConvertEulerOrder(float angles[3], int fromOrder,
-                                                       int toOrder) const {
+                                                       int toOrder) {
   float radians[3];
-  for (int i = 0; i < 3; ++i) radians[i] = static_cast<float>(angles[i] * kDegreesToRadians);
+  for (int i = 0; i < 3; ++i) radians[i] = static_cast<float>(angles[i] * kRadiansPerDegree);
   Matrix m = Matrix::Identity();
   EulerToMatrix(m, radians[0], radians[1], radians[2], fromOrder);
   double result[3];
   MatrixToEuler(result, m, toOrder);
   std::array<float, 3> degrees;
   for (int i = 0; i < 3; ++i) {
-    degrees[i] = static_cast<float>(static_cast<float>(result[i]) * kRadiansToDegrees);
+    degrees[i] = static_cast<float>(static_cast<float>(result[i]) * kDegreesPerRadian);
     angles[i] = degrees[i];
   }
   return degrees;
+}
+
+void EulerConverter::QuatToEulerDegrees(const float q[4], int order, float out[3]) {
+  const double w = q[0], x = q[1], y = q[2], z = q[3];
+  double a, b, c, s;
+  switch (order) {
+    case 0:
+      a = y;
+      b = x;
+      c = z;
+      s = 1;
+      break;
+    case 1:
+      a = z;
+      b = y;
+      c = x;
+      s = 1;
+      break;
+    case 2:
+      a = -z;
+      b = x;
+      c = y;
+      s = -1;
+      break;
+    case 3:
+      a = -x;
+      b = y;
+      c = z;
+      s = -1;
+      break;
+    case 4:
+      a = -y;
+      b = z;
+      c = x;
+      s = -1;
+      break;
+    case 5:
+      a = x;
+      b = z;
+      c = y;
+      s = 1;
+      break;
+    default:
+      out[0] = out[1] = out[2] = 0;
+      return;
+  }
+  double sine = 2 * (c * w - b * a);
+  sine = sine > 1 ? 1 : (sine < -1 ? -1 : sine);
+  out[0] = static_cast<float>(std::atan2(2 * (c * a + b * w), 1 - 2 * (b * b + c * c)) *
+                              kDegreesPerRadian);
+  out[1] = static_cast<float>(std::asin(sine) * kDegreesPerRadian);
+  out[2] = static_cast<float>(std::atan2(s * 2 * (b * c + a * w), 1 - 2 * (a * a + c * c)) *
+                              kDegreesPerRadian);
 }
 
 }  // namespace ck

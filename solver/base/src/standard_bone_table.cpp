@@ -1,5 +1,7 @@
 #include "ck/base/standard_bone_table.h"
 
+#include "ck/base/bone_topology.h"
+
 namespace ck {
 
 const std::array<StandardBone, kBoneCount>& standardBoneTable() {
@@ -188,21 +190,11 @@ int standardBoneParent(int bone) {
     case kRightShoulder:
     case kLeftShoulder:
       return kSpine3;
-    case 25:
-    case 29:
-    case 34:
-    case 39:
-    case 44:  // right thumb 1 and the "In" segments
-      return kRightHand;
-    case 56:
-    case 60:
-    case 65:
-    case 70:
-    case 75:  // left thumb 1 and the "In" segments
-      return kLeftHand;
     default:
       break;
   }
+  // Thumb 1 and the "In" segments hang from their hand.
+  if (isFingerRoot(bone)) return isLeftHandFingerBone(bone) ? kLeftHand : kRightHand;
   // Chains whose parent is the next lower index: legs, arms and the animated finger segments.
   if (bone == kRightLeg || bone == kRightFoot || bone == kLeftLeg || bone == kLeftFoot)
     return bone - 1;
@@ -210,10 +202,8 @@ int standardBoneParent(int bone) {
     return bone - 1;
   // The spine chain rises from Spine (20) to Head (15): the parent is the next higher index.
   if (bone >= kHead && bone <= kSpine1) return bone + 1;
-  if ((bone >= 26 && bone <= 48) || (bone >= 57 && bone <= 79)) {
-    // The first segment of each finger was handled above; the others follow the one before.
-    return bone - 1;
-  }
+  // The first segment of each finger was handled above; the others follow the one before.
+  if (isFingerChainBone(bone)) return bone - 1;
   return -1;
 }
 

@@ -4,15 +4,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "ck/base/bone_topology.h"
 #include "ck/input/device_packet.h"
 #include "ck/input/sensor_binding_table.h"
 
 namespace ck {
 namespace {
-
-// Bones that always carry the hand's sample: thumb 1 and the in-hand bones.
-constexpr int kRightHandFollowers[] = {25, 29, 34, 39, 44};
-constexpr int kLeftHandFollowers[] = {56, 60, 65, 70, 75};
 
 // Per hand: thumb 2 and 3, then for index, middle, ring and pinky segments 1, 2 and 3.
 struct HandFingers {
@@ -165,8 +162,9 @@ void RawDataParse::FillUnboundBones(const BoneSampleFrame& half) {
     copy(kNeck, kSpine2);
     copy(kHead, kSpine2);
   }
-  for (int b : kRightHandFollowers) copy(b, kRightHand);
-  for (int b : kLeftHandFollowers) copy(b, kLeftHand);
+  // Thumb 1 and the in-hand bones always carry their hand's sample.
+  for (int b : kRightFingerRoots) copy(b, kRightHand);
+  for (int b : kLeftFingerRoots) copy(b, kLeftHand);
   for (const HandFingers& hand : kHands) {
     if (IsUnbound(hand.thumb3)) copy(hand.thumb3, hand.thumb2);
     for (const auto& finger : hand.fingers) {

@@ -1,29 +1,9 @@
 #include "ck/output/bone_transform_set.h"
 
+#include "ck/base/bone_topology.h"
 #include "ck/base/quaternion.h"
 
 namespace ck {
-namespace {
-
-bool isHandRoot(int bone) {
-  switch (bone) {
-    case 25:
-    case 29:
-    case 34:
-    case 39:
-    case 44:  // right thumb 1 and the in-hand finger bones
-    case 56:
-    case 60:
-    case 65:
-    case 70:
-    case 75:  // their left counterparts
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 BoneTransformSet::BoneTransformSet() {
   for (int i = 0; i < kBoneCount; ++i) {
@@ -49,8 +29,8 @@ int BoneTransformSet::LocalParent(int bone) const {
   }
   if (bone >= kHead && bone <= kSpine1) return bone + 1;
   if (bone == kSpine) return kHips;
-  if (isHandRoot(bone)) return bone < 56 ? kRightHand : kLeftHand;
-  if ((bone >= 26 && bone <= 48) || (bone >= 57 && bone <= 79)) return bone - 1;
+  if (isFingerRoot(bone)) return isLeftHandFingerBone(bone) ? kLeftHand : kRightHand;
+  if (isFingerChainBone(bone)) return bone - 1;
   if (bone >= kFirstPropBone && bone < kBoneCount) {
     const int slot = bone - kFirstPropBone;
     if (props_ == nullptr || props_->PropSensorId(slot) == 0) return kSkip;

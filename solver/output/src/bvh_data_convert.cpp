@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ck/base/bone_topology.h"
+#include "ck/base/euler_converter.h"
 #include "ck/base/quaternion.h"
 #include "ck/input/sensor_binding_table.h"
 #include "ck/solving/body_model.h"
@@ -10,8 +12,6 @@
 
 namespace ck {
 namespace {
-
-constexpr double kDegreesPerRadian = 57.29577957855229;
 
 Vec3 toBvh(const Vec3& v) { return {v.x, -v.z, v.y}; }
 
@@ -29,8 +29,9 @@ CanonicalFrame canonicalFrame(int bone) {
   }
   if (bone >= kRightShoulder && bone <= kRightHand) return {{{-1, 0, 0}, {0, 0, -1}, {0, -1, 0}}};
   if (bone >= kLeftShoulder && bone <= kLeftHand) return {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
-  if (bone >= 25 && bone <= 48) return {{{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};
-  if (bone >= 56 && bone <= 79) return {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}};
+  if (inBoneRange(bone, kRightHandFirstFinger, kRightHandLastFinger))
+    return {{{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};
+  if (isLeftHandFingerBone(bone)) return {{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}};
   return {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
 }
 
@@ -64,64 +65,10 @@ int localParent(int bone) {
 }
 
 bool hasGlobalRotation(int bone) {
-  return (bone >= 0 && bone <= 20) || (bone >= 25 && bone <= 48) || (bone >= 56 && bone <= 79) ||
-         bone >= kFirstPropBone;
+  return (bone >= 0 && bone < kSegmentCount) || isHandFingerBone(bone) || bone >= kFirstPropBone;
 }
 
 }  // namespace
-
-void QuatToEulerDegrees(const float q[4], int order, float out[3]) {
-  const double w = q[0], x = q[1], y = q[2], z = q[3];
-  double a, b, c, s;
-  switch (order) {
-    case 0:
-      a = y;
-      b = x;
-      c = z;
-      s = 1;
-      break;
-    case 1:
-      a = z;
-      b = y;
-      c = x;
-      s = 1;
-      break;
-    case 2:
-      a = -z;
-      b = x;
-      c = y;
-      s = -1;
-      break;
-    case 3:
-      a = -x;
-      b = y;
-      c = z;
-      s = -1;
-      break;
-    case 4:
-      a = -y;
-      b = z;
-      c = x;
-      s = -1;
-      break;
-    case 5:
-      a = x;
-      b = z;
-      c = y;
-      s = 1;
-      break;
-    default:
-      out[0] = out[1] = out[2] = 0;
-      return;
-  }
-  double sine = 2 * (c * w - b * a);
-  sine = sine > 1 ? 1 : (sine < -1 ? -1 : sine);
-  out[0] = static_cast<float>(std::atan2(2 * (c * a + b * w), 1 - 2 * (b * b + c * c)) *
-                              kDegreesPerRadian);
-  out[1] = static_cast<float>(std::asin(sine) * kDegreesPerRadian);
-  out[2] = static_cast<float>(std::atan2(s * 2 * (b * c + a * w), 1 - 2 * (a * a + c * c)) *
-                              kDegreesPerRadian);
-}
 
 BVHDataConvert::BVHDataConvert() {
   for (auto& q : global_) Quaternion::Identity(q);
@@ -265,7 +212,7 @@ void BVHDataConvert::ComputeLocalRotations() {
 
 void BVHDataConvert::ComputeEulerAngles() {
   for (std::size_t bone = 0; bone < rotations_.size(); ++bone) {
-    QuatToEulerDegrees(local_[bone], rotationOrder_, rotations_[bone]);
+    EulerConverter::QuatToEulerDegrees(local_[bone], rotationOrder_, rotations_[bone]);
   }
   ApplyFingerRules();
   auto clear = [&](int first, int last) {

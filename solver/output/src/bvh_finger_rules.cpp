@@ -2,6 +2,7 @@
 // the segments, missing fingers follow their neighbours and unbound hands take a relaxed pose.
 #include <array>
 
+#include "ck/base/bone_topology.h"
 #include "ck/base/euler_converter.h"
 #include "ck/output/bvh_data_convert.h"
 
@@ -11,10 +12,7 @@ namespace {
 // Working orders of the finger rules: the thumb bends about its own axis differently.
 constexpr int kThumbOrder = kOrderYZX;
 constexpr int kFingerOrder = kOrderYXZ;
-constexpr int kLeftShift = 31;  // left-hand bone = right-hand bone + 31
-
-bool isThumb(int bone) { return (bone >= 25 && bone <= 28) || (bone >= 56 && bone <= 59); }
-bool isFinger(int bone) { return (bone >= 29 && bone <= 48) || (bone >= 60 && bone <= 79); }
+constexpr int kLeftShift = kLeftHandShift;  // left-hand bone = right-hand bone + 31
 
 // A relaxed right hand in rotation order 1 (degrees) for bones 25..48.
 constexpr std::array<std::array<float, 3>, 24> kDefaultFingerPose = {{
@@ -60,11 +58,11 @@ void copyAngles(float to[3], const float from[3]) {
 
 void BVHDataConvert::ApplyFingerRules() {
   EulerConverter euler;
-  for (int bone = 25; bone <= 79; ++bone) {
-    if (isThumb(bone))
+  for (int bone = kRightHandFirstFinger; bone <= kLeftHandLastFinger; ++bone) {
+    if (isThumbBone(bone))
       euler.ConvertEulerOrder(rotations_[static_cast<std::size_t>(bone)], rotationOrder_,
                               kThumbOrder);
-    if (isFinger(bone))
+    if (isFingerButThumbBone(bone))
       euler.ConvertEulerOrder(rotations_[static_cast<std::size_t>(bone)], rotationOrder_,
                               kFingerOrder);
   }
@@ -94,9 +92,9 @@ void BVHDataConvert::ApplyFingerRules() {
     ApplyFingerGameMode();
   }
 
-  for (int bone = 25; bone <= 79; ++bone) {
-    if (isThumb(bone)) euler.ConvertEulerOrder(r(bone), kThumbOrder, rotationOrder_);
-    if (isFinger(bone)) euler.ConvertEulerOrder(r(bone), kFingerOrder, rotationOrder_);
+  for (int bone = kRightHandFirstFinger; bone <= kLeftHandLastFinger; ++bone) {
+    if (isThumbBone(bone)) euler.ConvertEulerOrder(r(bone), kThumbOrder, rotationOrder_);
+    if (isFingerButThumbBone(bone)) euler.ConvertEulerOrder(r(bone), kFingerOrder, rotationOrder_);
   }
 }
 
@@ -154,9 +152,9 @@ void BVHDataConvert::ApplyFingerGameMode() {
 void BVHDataConvert::ApplyDefaultFingerPose() {
   EulerConverter euler;
   auto pose = [&](int bone) {
-    const bool left = bone >= 56;
-    const auto& entry =
-        kDefaultFingerPose[static_cast<std::size_t>((left ? bone - kLeftShift : bone) - 25)];
+    const bool left = isLeftHandFingerBone(bone);
+    const auto& entry = kDefaultFingerPose[static_cast<std::size_t>(
+        (left ? bone - kLeftShift : bone) - kRightHandFirstFinger)];
     float angles[3] = {left ? -entry[0] : entry[0], entry[1], left ? -entry[2] : entry[2]};
     euler.ConvertEulerOrder(angles, kFingerOrder, rotationOrder_);
     copyAngles(rotations_[static_cast<std::size_t>(bone)], angles);

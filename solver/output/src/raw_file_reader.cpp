@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "ck/base/bone_topology.h"
 #include "ck/base/last_error.h"
 #include "ck/output/raw_file_format.h"
 #include "platform/file_system.h"
@@ -85,13 +86,12 @@ struct Layout {
 
 bool frequencyInLimits(long long hz) { return hz >= 1 && hz <= kRawMaxFrequency; }
 
-// Right hand: bones 25..48 without the finger tips 28, 33, 38, 43, 48; left hand 56..79
-// without 59, 64, 69, 74, 79.
+// One hand's thumb and finger bones without their tips.
 std::array<int, kFingerEntries> fingerBones(int first) {
   std::array<int, kFingerEntries> bones{};
   int n = 0;
-  for (int b = first; b < first + 24; ++b) {
-    if ((b - first) % 5 == 3) continue;
+  for (int b = first; b <= first + kRightHandLastFinger - kRightHandFirstFinger; ++b) {
+    if (isFingerTip(b)) continue;
     bones[static_cast<std::size_t>(n++)] = b;
   }
   return bones;
@@ -281,7 +281,7 @@ int readAvatarBlock(Cursor& c, const Layout& l, AvatarSetupRecord& r) {
   }
   // 11. Finger directions of the revisions that stored them apart.
   if (isNew && ((R >= 3802 && R <= 4374) || R == 4391)) {
-    for (int first : {25, 56}) {
+    for (int first : {kRightHandFirstFinger, kLeftHandFirstFinger}) {
       const auto bones = fingerBones(first);
       if (!c.Skip(4 + 4 * 12)) return kErrReadData;
       for (int b : bones) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ck/base/angles.h"
+
 namespace ck {
 
 Vec3 BlendByBendAngle(const Vec3& p, const Vec3& h) {
@@ -11,7 +13,7 @@ Vec3 BlendByBendAngle(const Vec3& p, const Vec3& h) {
   // A zero direction has no angle: treat the two as in line.
   double c = denominator > 0 ? (lh * lh + lp * lp - lsum * lsum) / denominator : -1.0;
   c = std::clamp(c, -0.9999999999, 0.9999999999);
-  const double theta = 180.0 - std::acos(c) * 180.0 / 3.14159265;
+  const double theta = 180.0 - std::acos(c) * 180.0 / kPiEightDecimals;
   double wp, wh;
   if (theta < 40) {
     wp = 0.9;

@@ -146,7 +146,7 @@ TEST(QuatToEulerDegrees, RecoversTheChannelAnglesOfEveryOrder) {
     for (const auto& angles : cases) {
       const Quat q = fromEuler(angles, order);
       float out[3];
-      QuatToEulerDegrees(q.data(), order, out);
+      EulerConverter::QuatToEulerDegrees(q.data(), order, out);
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], angles[k], 1e-3) << "order " << order;
       // The converter of Euler orders agrees on the matrix of these angles.
       double m[3];
@@ -160,11 +160,11 @@ TEST(QuatToEulerDegrees, RecoversTheChannelAnglesOfEveryOrder) {
   }
   float out[3] = {1, 1, 1};
   const Quat q = axisAngle({0, 1, 0}, 30);
-  QuatToEulerDegrees(q.data(), 1, out);
+  EulerConverter::QuatToEulerDegrees(q.data(), 1, out);
   EXPECT_NEAR(out[0], 30, 1e-4);
-  QuatToEulerDegrees(q.data(), 0, out);
+  EulerConverter::QuatToEulerDegrees(q.data(), 0, out);
   EXPECT_NEAR(out[2], 30, 1e-4);
-  QuatToEulerDegrees(q.data(), 6, out);
+  EulerConverter::QuatToEulerDegrees(q.data(), 6, out);
   EXPECT_EQ(out[0], 0.0f);
 }
 
@@ -172,7 +172,7 @@ TEST(QuatToEulerDegrees, AMiddleAngleBeyondNinetyComesBackInRange) {
   const float angles[3] = {10, 120, 20};
   const Quat q = fromEuler(angles, 1);
   float out[3];
-  QuatToEulerDegrees(q.data(), 1, out);
+  EulerConverter::QuatToEulerDegrees(q.data(), 1, out);
   EXPECT_LE(std::fabs(out[1]), 90.0f);
   const Quat back = fromEuler(out, 1);
   const float d = std::fabs(back[0] * q[0] + back[1] * q[1] + back[2] * q[2] + back[3] * q[3]);

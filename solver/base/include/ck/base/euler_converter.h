@@ -1,4 +1,4 @@
-// Euler angles of the six rotation orders to rotation matrices and back.
+// Euler angles of the six rotation orders: to rotation matrices and back, and from quaternions.
 #pragma once
 
 #include <array>
@@ -24,18 +24,19 @@ class EulerConverter {
 
   // out = R1(a1) R2(a2) R3(a3) for the order's letters, angles in radians. An unknown order
   // leaves out as it was.
-  void EulerToMatrix(Matrix& out, double a1, double a2, double a3, int order) const;
+  static void EulerToMatrix(Matrix& out, double a1, double a2, double a3, int order);
 
   // The channel angles (radians) whose product is m; zeros for an unknown order. The middle
   // angle's sine is clamped to [-1, 1] so that rounding near +-90 degrees cannot give NaN.
-  void MatrixToEuler(double out[3], const Matrix& m, int order) const;
+  static void MatrixToEuler(double out[3], const Matrix& m, int order);
+
+  // The three angles (degrees, channel order) of a unit quaternion (w, x, y, z) in a rotation
+  // order, read from the quaternion without a matrix: the intrinsic decomposition R = R1 R2 R3
+  // with the middle angle in [-90, 90]; zeros for an unknown order.
+  static void QuatToEulerDegrees(const float q[4], int order, float out[3]);
 
   // Angles in degrees from one order to another; the result is also written back over angles.
-  std::array<float, 3> ConvertEulerOrder(float angles[3], int fromOrder, int toOrder) const;
-
- private:
-  // Per-angle factors; every operation applies them, nothing changes them.
-  std::array<double, 3> factors_{{1.0, 1.0, 1.0}};
+  static std::array<float, 3> ConvertEulerOrder(float angles[3], int fromOrder, int toOrder);
 };
 
 }  // namespace ck

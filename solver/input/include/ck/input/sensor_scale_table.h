@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "ck/base/angles.h"
 #include "ck/base/standard_bone_table.h"
 
 namespace ck {
@@ -11,7 +12,8 @@ namespace ck {
 constexpr float kCountsPerG[3] = {256.0f, 128.0f, 1365.0f};
 constexpr float kAccelerationRange[3] = {7.9f, 15.9f, 23.9f};
 constexpr float kDefaultAccelerationRange = 7.9f;  // a type outside 0..2
-constexpr float kGyroScale = 0.017453f;            // degrees per second -> radians per second
+constexpr float kGyroScale =
+    kRadiansPerDegreeFiveDigits;  // degrees per second -> radians per second
 constexpr int kUnknownAcceleratorType = 3;
 
 struct SensorScaleTable {

@@ -24,11 +24,6 @@ class Kalmansteps;
 class PropTracker;
 class SensorBindingTable;
 
-// The three angles (degrees, channel order) of a unit quaternion in a rotation order: the
-// intrinsic decomposition R = R1 R2 R3 with the middle angle in [-90, 90]; zeros for an unknown
-// order.
-void QuatToEulerDegrees(const float q[4], int order, float out[3]);
-
 // What the converter reads of its avatar; none of it is owned.
 struct ConverterLinks {
   Kalmansteps* solver = nullptr;
