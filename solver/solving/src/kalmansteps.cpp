@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ck/base/bone_topology.h"
 #include "ck/base/quaternion.h"
 #include "ck/input/sensor_binding_table.h"
 #include "ck/input/sensor_scale_table.h"
@@ -333,7 +334,7 @@ int Kalmansteps::CheckAcceleration(int bone, const float a[3]) {
 float Kalmansteps::AccelerationRangeOf(int bone) const {
   if (scaleTable_ == nullptr) return kDefaultRange;
   const auto range = [&](int b) { return scaleTable_->accelerationRange[b]; };
-  if (bindingTable_ == nullptr || bone == kHips || (bone >= 80 && bone <= 159)) {
+  if (bindingTable_ == nullptr || bone == kHips || isSpareRow(bone)) {
     return range(bone);
   }
   const auto has = [&](int b) { return bindingTable_->HasSensor(b); };
@@ -457,11 +458,6 @@ void Kalmansteps::RefreshJointsAndFeet(const double* state) {
   PlaceFeet(state);
   leftFoot_.Update();
   rightFoot_.Update();
-}
-
-Vec3 Kalmansteps::GetRootPosition() const {
-  return {static_cast<float>(workState_[0]), static_cast<float>(workState_[1]),
-          static_cast<float>(workState_[2])};
 }
 
 void Kalmansteps::GetFootContactPoint(int bone, int* index, Vec3* point) const {

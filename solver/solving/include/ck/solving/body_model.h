@@ -148,13 +148,8 @@ class BodyModel {
   const BoneVectors& SecondaryDirections() const { return secondaryDirections_; }
   const BoneVectors& TPoseAccelerations() const { return tPoseAccelerations_; }
   const BoneVectors& APoseDirections1() const { return aPoseDirections1_; }
-  const BoneVectors& APoseDirections2() const { return aPoseDirections2_; }
   const BoneVectors& APoseAccelerations() const { return aPoseAccelerations_; }
   const BoneVectors& ThumbAngles() const { return thumbAngles_; }
-  Vec3 LeftFootTPose() const { return leftFootTPose_; }
-  Vec3 RightFootTPose() const { return rightFootTPose_; }
-  Vec3 LeftFootAPose() const { return leftFootAPose_; }
-  Vec3 RightFootAPose() const { return rightFootAPose_; }
   // Maps each bone's target directions to its sensor-frame directions.
   const Eigen::Matrix3d& BoneRotation(int bone) const {
     return boneRotations_[static_cast<std::size_t>(bone)];
@@ -201,8 +196,6 @@ class BodyModel {
   std::atomic<int> calibrated_{0};
   Vec3 forward_{0, 1, 0};
   Vec3 left_{1, 0, 0};
-  Vec3 leftFootTPose_, rightFootTPose_;
-  Vec3 leftFootAPose_, rightFootAPose_;
   BoneVectors primaryDirections_{};
   BoneVectors secondaryDirections_{};
   BoneVectors tPoseAccelerations_{};

@@ -27,8 +27,6 @@ class FootLock {
   bool RightLocked() const { return rightLocked_ != 0; }
   int RightIndex() const { return rightIndex_; }
   const Vec3& RightHeld() const { return rightHeld_; }
-  int LeftIndex() const { return leftIndex_; }
-  const Vec3& LeftHeld() const { return leftHeld_; }
 
  private:
   void UpdateFoot(const CalculatedFrame& frame, int bone, std::uint8_t& locked, int& index,

@@ -61,7 +61,7 @@ int contactSlotOf(int bone);
 class Kalmansteps {
  public:
   Kalmansteps();
-  virtual ~Kalmansteps();
+  ~Kalmansteps();
   Kalmansteps(const Kalmansteps&) = delete;
   Kalmansteps& operator=(const Kalmansteps&) = delete;
 
@@ -89,7 +89,6 @@ class Kalmansteps {
   void SetStepConstraint(double level);
   void EnableClimbContact(int flag);
   void ResetClimbContact();
-  int ClimbContact() const { return climbContact_; }
   double PDamping() const { return pDamping_; }
   void SetPDamping(double value) { pDamping_ = value; }
   void SetSpineFactors(double a, double b) {
@@ -97,7 +96,6 @@ class Kalmansteps {
     spineFactorB_ = b;
   }
   double SpineFactorA() const { return spineFactorA_; }
-  double SpineFactorB() const { return spineFactorB_; }
 
   // Solving.
   void SolveAndNotify(int frameIndex, const float (*quats)[4], const float (*acc)[3],
@@ -137,7 +135,6 @@ class Kalmansteps {
   // A fixed answer, for owners that know the mode up front.
   void SetContactReplay(bool on) { SetContactReplayQuery(on ? &always : nullptr, nullptr); }
   void SetResolving(bool on) { resolving_ = on ? 1 : 0; }
-  bool Resolving() const { return resolving_ != 0; }
   // Moves foot 3 or 6 so that its sole point `point` lies on target (foot lock).
   void LockFootAt(int bone, int point, const Vec3& target);
   // Bone 3 or 6: the foot's contact point index and position; other bones: nothing written.
@@ -155,7 +152,6 @@ class Kalmansteps {
   void SetIntegralStateVersion(int version) { integralStateVersion_ = version; }
 
   // Read-outs.
-  Vec3 GetRootPosition() const;
   SmoothingFilter* GetSmoothingFilter() { return &smoothing_; }
   const FootModel& LeftFoot() const { return leftFoot_; }
   const FootModel& RightFoot() const { return rightFoot_; }
@@ -175,7 +171,6 @@ class Kalmansteps {
   const Eigen::MatrixXd& CovarianceMatrix() const { return P_; }
   int BadAcceleration(int bone) const { return badAcceleration_[bone]; }
   const Vec3& DistalArm(int segment) const { return distalArm_[segment]; }
-  const Vec3& ProximalArm(int segment) const { return proximalArm_[segment]; }
 
   // Segment part lengths (metres) and the derived body sizes.
   float firstPart[kPartLengthCount] = {};
@@ -220,7 +215,6 @@ class Kalmansteps {
   const Eigen::SparseMatrix<double>& Transition() const { return F_; }
   const Eigen::SparseMatrix<double>& Joints() const { return C_; }
   Eigen::VectorXd& MutableWorkState() { return workState_; }
-  Eigen::VectorXd& MutableState() { return state_; }
 
  private:
   void RunPipeline(int frameIndex);

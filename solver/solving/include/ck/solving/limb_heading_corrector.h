@@ -16,7 +16,6 @@ class LimbHeadingCorrector {
 
   // Keeps the calibrated secondary directions of bones 1..6.
   void Calibrate(const Vec3 primary[], const Vec3 secondary[]);
-  bool Calibrated() const { return calibrated_; }
 
   // 0: each foot onto its shin's heading; 1: shins and feet onto their thigh's heading.
   void SetMode(int mode) { mode_ = mode; }

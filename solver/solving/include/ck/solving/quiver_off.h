@@ -14,9 +14,6 @@ class QuiverOff {
  public:
   using FrameList = StoredFrameList;
 
-  QuiverOff() = default;
-  virtual ~QuiverOff() = default;
-
   // Inclusive range start..end; the caller keeps 0 <= start <= end < frames.size().
   void FillSingleFrameGaps(FrameList& frames, int start, int end, int bit) const;
   // Gap pass for the left foot, then the right foot.
