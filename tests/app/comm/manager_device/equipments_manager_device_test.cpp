@@ -106,13 +106,28 @@ TEST(EquipmentsManager, SerialPortsWithoutFamilyBitsRejectEveryDevice) {
   manager.Release();
 }
 
-TEST(EquipmentsManager, TheNetworkSideCannotStartYet) {
+// Address statuses as the network side reports them.
+class AddressLog : public EquipmentsManager::IDelegate {
+ public:
+  void OnNetAddressEvent(int code) override { events.push_back(code); }
+  std::vector<int> events;
+};
+
+TEST(EquipmentsManager, TheNetworkSideStartsBesideTheSerialSideAndSaysWhenNoAddressIsThere) {
+  // No local address at all: the network side runs without a socket.
+  NetAddress::SetLocalAddressProvider([] { return std::vector<std::string>(); });
   EquipmentsManager manager([] { return PortList(); });
-  EXPECT_FALSE(manager.Initialize(0x0A));
-  EXPECT_EQ(manager.GetSerialportManager(), nullptr);
+  ASSERT_TRUE(manager.Initialize(0x0A));
+  ASSERT_NE(manager.GetSerialportManager(), nullptr);
+  AddressLog addresses;
+  manager.SetDelegate(&addresses);
+  ASSERT_TRUE(equipmenttest::WaitFor([&] { return !addresses.events.empty(); }));
+  EXPECT_EQ(addresses.events, std::vector<int>{3});
   std::vector<Equipment*> list{nullptr};
   manager.GetEquipments(list);
   EXPECT_TRUE(list.empty());
+  manager.Release();
+  NetAddress::SetLocalAddressProvider({});
 }
 
 TEST(EquipmentsManager, ListenersAreSwappedAndTheAddressIsKept) {
@@ -125,9 +140,13 @@ TEST(EquipmentsManager, ListenersAreSwappedAndTheAddressIsKept) {
   EXPECT_EQ(manager.SetDelegate(&addressListener), nullptr);
   EXPECT_EQ(manager.SetDelegate(nullptr), &addressListener);
 
-  EXPECT_EQ(manager.SetNetAddress(NetAddress("127.0.0.1", 9000)), 0);
-  EXPECT_EQ(manager.GetNetAddress().GetAddress(), "127.0.0.1");
+  // 127.0.0.1 is never this computer's address to the hubs: the first local one replaces it.
+  NetAddress::SetLocalAddressProvider([] { return std::vector<std::string>{"10.1.2.3"}; });
+  EXPECT_EQ(manager.SetNetAddress(NetAddress("127.0.0.1", 9000)), 1);
+  EXPECT_EQ(manager.GetNetAddress().GetAddress(), "10.1.2.3");
   EXPECT_EQ(manager.GetNetAddress().GetPort(), 9000);
+  EXPECT_EQ(manager.SetNetAddress(NetAddress("10.1.2.3", 9000)), 0);
+  NetAddress::SetLocalAddressProvider({});
 }
 
 TEST(EquipmentsManager, APortNamedInTheSettingsBeforeTheStartIsFoundByTheFirstListing) {
