@@ -16,17 +16,21 @@ using namespace tlcore::comm::internal;
 
 const QByteArray kReply("OK\x2A\0\0\0\x01\x02HKC\r\n", 13);
 
-QByteArray Bytes(const std::vector<std::uint8_t>& bytes) {
+QByteArray toByteArray(const std::vector<std::uint8_t>& bytes) {
   return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
-QByteArray MotionFrame() { return Bytes(tk::encodeDeviceFrame(1, {tk::SensorFrameSamples{}})); }
+QByteArray motionFrame() {
+  return toByteArray(tk::encodeDeviceFrame(1, {tk::SensorFrameSamples{}}));
+}
 // A data reply from the hub to the PC, and a command from the PC to the hub.
-QByteArray ReplyToThePc() { return Bytes(tk::encodeDataReply(3, 0xC0, 0xA0, 0x15, {1, 2, 3})); }
-QByteArray CommandToTheHub() {
-  return Bytes(tk::encodeLinkFrame(1, 3, 0xA0, 0xC0, {0x01, 0x02, 0, 0, 0, 0}));
+QByteArray replyToThePc() {
+  return toByteArray(tk::encodeDataReply(3, 0xC0, 0xA0, 0x15, {1, 2, 3}));
+}
+QByteArray commandToTheHub() {
+  return toByteArray(tk::encodeLinkFrame(1, 3, 0xA0, 0xC0, {0x01, 0x02, 0, 0, 0, 0}));
 }
 
-std::uint64_t Key(std::uint32_t ipv4, std::uint16_t port) {
+std::uint64_t addressKey(std::uint32_t ipv4, std::uint16_t port) {
   return (static_cast<std::uint64_t>(ipv4) << 32) | port;
 }
 
@@ -56,11 +60,11 @@ TEST(HubDecision, AFrameDecidesAtOnceElseTheIdentityReply) {
     QByteArray data;
     HubVerdict expected;
   } const cases[] = {
-      {"a motion frame", MotionFrame(), HubVerdict::kHub},
-      {"a reply to the PC", ReplyToThePc(), HubVerdict::kHub},
-      {"a command to a hub", CommandToTheHub(), HubVerdict::kNotHub},
+      {"a motion frame", motionFrame(), HubVerdict::kHub},
+      {"a reply to the PC", replyToThePc(), HubVerdict::kHub},
+      {"a command to a hub", commandToTheHub(), HubVerdict::kNotHub},
       {"the identity reply", kReply, HubVerdict::kHub},
-      {"ten bytes of a motion frame", MotionFrame().left(10), HubVerdict::kUndecided},
+      {"ten bytes of a motion frame", motionFrame().left(10), HubVerdict::kUndecided},
       {"ten bytes of the reply", kReply.left(10), HubVerdict::kUndecided},
       {"noise", QByteArray(40, 'n'), HubVerdict::kNotHub},
   };
@@ -68,7 +72,7 @@ TEST(HubDecision, AFrameDecidesAtOnceElseTheIdentityReply) {
 }
 
 TEST(DatagramRoute, OwnDatagramsAreIgnoredAndOnlyTheLocalPortIsChecked) {
-  const std::uint64_t own = Key(0x7F000002, 7009);
+  const std::uint64_t own = addressKey(0x7F000002, 7009);
   struct Case {
     const char* what;
     std::uint64_t sender;
@@ -77,10 +81,10 @@ TEST(DatagramRoute, OwnDatagramsAreIgnoredAndOnlyTheLocalPortIsChecked) {
   } const cases[] = {
       {"the socket's own", own, false, Route::kIgnore},
       {"the socket's own, even when linked", own, true, Route::kIgnore},
-      {"a linked hub", Key(0x7F000003, 7009), true, Route::kForward},
-      {"a linked hub on another port", Key(0x7F000003, 7100), true, Route::kForward},
-      {"an unknown sender on the local port", Key(0x7F000003, 7009), false, Route::kCheck},
-      {"an unknown sender on another port", Key(0x7F000003, 7100), false, Route::kDrop},
+      {"a linked hub", addressKey(0x7F000003, 7009), true, Route::kForward},
+      {"a linked hub on another port", addressKey(0x7F000003, 7100), true, Route::kForward},
+      {"an unknown sender on the local port", addressKey(0x7F000003, 7009), false, Route::kCheck},
+      {"an unknown sender on another port", addressKey(0x7F000003, 7100), false, Route::kDrop},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RouteDatagram(c.sender, own, c.linked), c.expected) << c.what;
@@ -88,21 +92,21 @@ TEST(DatagramRoute, OwnDatagramsAreIgnoredAndOnlyTheLocalPortIsChecked) {
 
 TEST(HubIntake, AShortFirstDatagramIsHeldAndDecidedByTheNext) {
   HubIntake intake;
-  const std::uint64_t hub = Key(0x7F000003, 7009);
+  const std::uint64_t hub = addressKey(0x7F000003, 7009);
   EXPECT_EQ(intake.Check(hub, kReply.left(10)), HubIntake::Outcome::kHeld);
   EXPECT_EQ(intake.ProbeSize(hub), 10);
   EXPECT_EQ(intake.Check(hub, kReply.mid(10)), HubIntake::Outcome::kNewHub);
   EXPECT_EQ(intake.ProbeSize(hub), 0);
   EXPECT_EQ(intake.EarlySize(hub), 3) << "the deciding datagram starts the early data";
-  EXPECT_EQ(intake.Check(hub, MotionFrame()), HubIntake::Outcome::kEarly);
-  EXPECT_EQ(intake.Link(hub), kReply.mid(10) + MotionFrame());
+  EXPECT_EQ(intake.Check(hub, motionFrame()), HubIntake::Outcome::kEarly);
+  EXPECT_EQ(intake.Link(hub), kReply.mid(10) + motionFrame());
   EXPECT_EQ(intake.EarlySize(hub), -1);
   EXPECT_EQ(intake.HubCount(), 1u);
 }
 
 TEST(HubIntake, AnOkThatIsNoReplyAndThenAReplyIsRecognisedByTheReply) {
   HubIntake intake;
-  const std::uint64_t hub = Key(0x7F000003, 7009);
+  const std::uint64_t hub = addressKey(0x7F000003, 7009);
   EXPECT_EQ(intake.Check(hub, QByteArray("OK garbage here")), HubIntake::Outcome::kDropped);
   EXPECT_EQ(intake.ProbeSize(hub), 0);
   EXPECT_EQ(intake.Check(hub, kReply), HubIntake::Outcome::kNewHub);
@@ -111,7 +115,7 @@ TEST(HubIntake, AnOkThatIsNoReplyAndThenAReplyIsRecognisedByTheReply) {
 TEST(HubIntake, CapsWhatUnknownSendersLeave) {
   HubIntake intake;
   // Held bytes: a sender that never decides is dropped once it passes 256 bytes.
-  const std::uint64_t talker = Key(0x0A000001, 7009);
+  const std::uint64_t talker = addressKey(0x0A000001, 7009);
   int held = 0;
   HubIntake::Outcome outcome = HubIntake::Outcome::kHeld;
   while (outcome == HubIntake::Outcome::kHeld) {
@@ -123,7 +127,7 @@ TEST(HubIntake, CapsWhatUnknownSendersLeave) {
   EXPECT_EQ(intake.ProbeSize(talker), 0);
 
   // Early data: a hub that never links keeps at most 1 MiB.
-  const std::uint64_t hub = Key(0x0A000002, 7009);
+  const std::uint64_t hub = addressKey(0x0A000002, 7009);
   ASSERT_EQ(intake.Check(hub, kReply), HubIntake::Outcome::kNewHub);
   const QByteArray chunk(60000, 'd');
   for (int i = 0; i < 40; ++i) {
@@ -133,14 +137,14 @@ TEST(HubIntake, CapsWhatUnknownSendersLeave) {
 
   // Hubs: sixteen at a time, linked or waiting; the seventeenth is not recognised.
   for (std::uint32_t i = 3; intake.HubCount() < HubIntake::kMaxHubs; ++i) {
-    const std::uint64_t next = Key(0x0A000000 + i, 7009);
+    const std::uint64_t next = addressKey(0x0A000000 + i, 7009);
     ASSERT_EQ(intake.Check(next, kReply), HubIntake::Outcome::kNewHub);
     if (i % 2) intake.Link(next);
   }
-  EXPECT_EQ(intake.Check(Key(0x0B000000, 7009), kReply), HubIntake::Outcome::kDropped);
-  EXPECT_EQ(intake.EarlySize(Key(0x0B000000, 7009)), -1);
+  EXPECT_EQ(intake.Check(addressKey(0x0B000000, 7009), kReply), HubIntake::Outcome::kDropped);
+  EXPECT_EQ(intake.EarlySize(addressKey(0x0B000000, 7009)), -1);
   intake.Clear();
-  EXPECT_EQ(intake.Check(Key(0x0B000000, 7009), kReply), HubIntake::Outcome::kNewHub);
+  EXPECT_EQ(intake.Check(addressKey(0x0B000000, 7009), kReply), HubIntake::Outcome::kNewHub);
 }
 
 }  // namespace

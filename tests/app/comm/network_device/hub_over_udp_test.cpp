@@ -51,7 +51,7 @@ TEST(HubOverUdp, BecomesAnEquipmentThatAnswersStreamsAndIsToldToStop) {
   ASSERT_TRUE(helper->Connect(0));
   ASSERT_TRUE(results.WaitFor(1));
   EXPECT_EQ(results.Find(1)->result, 0u);
-  ASSERT_TRUE(equipmenttest::WaitFor([&] { return frames.Count() >= 20; }));
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return frames.Count() >= 20; }));
   EXPECT_EQ(equipment->GetSensorIds(), (std::vector<std::uint8_t>{1, 2, 3}));
 
   // The address in use is not bound again; another one is.
@@ -65,7 +65,7 @@ TEST(HubOverUdp, BecomesAnEquipmentThatAnswersStreamsAndIsToldToStop) {
   EXPECT_EQ(net->manager.SetNetAddress(NetAddress(kPc, port)), 1);
   // The rebinds happen on the dispatcher's thread: the stream resumes on the new socket.
   const std::size_t before = frames.Count();
-  ASSERT_TRUE(equipmenttest::WaitFor([&] { return frames.Count() >= before + 20; }));
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return frames.Count() >= before + 20; }));
   qInstallMessageHandler(previous);
   bindLines = nullptr;
   // The address in use changed nothing, the cleared one closed the socket, the new one bound it.

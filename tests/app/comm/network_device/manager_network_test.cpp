@@ -40,7 +40,7 @@ TEST(NetworkManagerStart, ReportsTheStatusOfItsAddressToTheAddressListener) {
     ASSERT_TRUE(manager.Initialize(EquipmentsManager::kNetwork));
     ManagerLog log;
     manager.SetDelegate(&log);
-    ASSERT_TRUE(equipmenttest::WaitFor([&] { return !log.events.empty(); }));
+    ASSERT_TRUE(equipmenttest::waitFor([&] { return !log.events.empty(); }));
     EXPECT_EQ(log.events, std::vector<int>{c.expected});
     manager.Release();
     NetAddress::SetLocalAddressProvider({});
@@ -49,15 +49,16 @@ TEST(NetworkManagerStart, ReportsTheStatusOfItsAddressToTheAddressListener) {
 
 TEST(NetworkManagerStart, ListsNetworkEquipmentAfterSerialEquipment) {
   const quint16 port = freePort();
-  auto serialHub = discoverytest::Simulate(discoverytest::Options(suitsim::DeviceKind::Drivara));
-  const tlcore::comm::internal::PortList ports{discoverytest::PortOf(*serialHub)};
+  auto serialHub =
+      discoverytest::simulate(discoverytest::deviceOptions(suitsim::DeviceKind::Drivara));
+  const tlcore::comm::internal::PortList ports{discoverytest::portOf(*serialHub)};
   NetworkManager net(port, EquipmentsManager::kNetwork | EquipmentsManager::kSerialPorts | 0x10,
                      [ports] { return ports; });
   ASSERT_TRUE(net.started);
   ASSERT_TRUE(net.waitForBind());
   auto hub = hubOverUdp(tamberHub({1}), port);
   std::vector<Equipment*> listed;
-  ASSERT_TRUE(equipmenttest::WaitFor([&] {
+  ASSERT_TRUE(equipmenttest::waitFor([&] {
     net.manager.GetEquipments(listed);
     return listed.size() == 2;
   }));
@@ -65,7 +66,7 @@ TEST(NetworkManagerStart, ListsNetworkEquipmentAfterSerialEquipment) {
   EXPECT_EQ(listed[0]->GetPortName(), serialHub->path());
   EXPECT_EQ(listed[1]->GetConnectionType(), 1);
   EXPECT_EQ(listed[1]->GetNetAddress(), NetAddress(kHub, port));
-  ASSERT_TRUE(equipmenttest::WaitFor([&] { return net.log.added.size() == 2; }));
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.added.size() == 2; }));
 }
 
 // A firmware update's progress and failures, from the I/O thread.

@@ -111,10 +111,10 @@ struct NetworkManager {
   ~NetworkManager() { manager.Release(); }
   // Once the socket is bound.
   bool waitForBind() {
-    return equipmenttest::WaitFor([&] { return !log.events.empty(); }) && log.events[0] == 0;
+    return equipmenttest::waitFor([&] { return !log.events.empty(); }) && log.events[0] == 0;
   }
   bool waitForHub(const NetAddress& hub) {
-    return equipmenttest::WaitFor([&] { return log.find(hub) != nullptr; });
+    return equipmenttest::waitFor([&] { return log.find(hub) != nullptr; });
   }
 
   LoopbackAddresses addresses;

@@ -79,7 +79,7 @@ TEST(HubRecognition, NoMoreThanSixteenHubsBecomeEquipment) {
     ASSERT_TRUE(senders.back()->bound);
     senders.back()->send(kReply, port);
   }
-  ASSERT_TRUE(equipmenttest::WaitFor([&] { return net.log.added.size() >= 16; }));
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.added.size() >= 16; }));
   // A seventeenth can only come too late for this look, never too early: no false alarm.
   EXPECT_FALSE(QTest::qWaitFor([&] { return net.log.added.size() > 16; }, 300));
   EXPECT_EQ(net.log.added.size(), 16u);

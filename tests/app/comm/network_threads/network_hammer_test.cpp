@@ -28,7 +28,7 @@ TEST(NetworkHammer, FourHubsStreamIntoOneDispatcherWhileOthersRead) {
     options.serial = static_cast<std::uint32_t>(hubs.size() + 1);
     hubs.push_back(hubOverUdp(options, port, hubs.size() % 2 == 1, address));
   }
-  ASSERT_TRUE(equipmenttest::WaitFor([&] { return net.log.added.size() == 4; }));
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.added.size() == 4; }));
 
   std::vector<ResultLog> results(4);
   std::vector<FrameLog> frames(4);
@@ -52,7 +52,7 @@ TEST(NetworkHammer, FourHubsStreamIntoOneDispatcherWhileOthersRead) {
     }
   };
   std::thread a(reader), b(reader);
-  const bool streamed = equipmenttest::WaitFor([&] {
+  const bool streamed = equipmenttest::waitFor([&] {
     for (const FrameLog& f : frames)
       if (f.Count() < 30) return false;
     return true;

@@ -36,12 +36,12 @@ class BridgeStandIn : public EquipmentsManager::IEquipmentsDelegate,
   std::atomic<int> frames{0};
 };
 
-bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
+bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
 
 class DeviceStart : public ::testing::Test {
  protected:
-  std::unique_ptr<suitsim::Device> hub = Simulate(Options(suitsim::DeviceKind::Drivara));
-  PortList ports{PortOf(*hub)};
+  std::unique_ptr<suitsim::Device> hub = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
+  PortList ports{portOf(*hub)};
   EquipmentsManager manager{[this] { return ports; }};
   BridgeStandIn bridge;
   // Attaches the stand-in as the bridge does.
@@ -59,9 +59,9 @@ TEST_F(DeviceStart, TheFirstHubIsConnectedOnRequestAndStreams) {
   EXPECT_EQ(manager.GetEquipmentsDelegate(), &startup) << "in front of the bridge";
 
   // The port present at the start is probed without anyone listing the equipments again.
-  ASSERT_TRUE(WaitFor([&] { return !bridge.added.empty(); }));
+  ASSERT_TRUE(waitFor([&] { return !bridge.added.empty(); }));
   EXPECT_EQ(startup.connected(), bridge.added.front());
-  ASSERT_TRUE(WaitFor([&] { return bridge.frames.load() > 0; }))
+  ASSERT_TRUE(waitFor([&] { return bridge.frames.load() > 0; }))
       << "the hub streams once connected";
 
   startup.Stop();
@@ -74,7 +74,7 @@ TEST_F(DeviceStart, WithoutTheSwitchTheBridgeListensAloneAndNothingConnects) {
   startup.setAttachBridge(attach);
   ASSERT_TRUE(startup.Start(NetAddress("", 7009)));
   EXPECT_EQ(manager.GetEquipmentsDelegate(), &bridge);
-  ASSERT_TRUE(WaitFor([&] { return !bridge.added.empty(); }));
+  ASSERT_TRUE(waitFor([&] { return !bridge.added.empty(); }));
   EXPECT_EQ(startup.connected(), nullptr);
 }
 
