@@ -46,6 +46,7 @@ void UdpDispatcher::Stop() {
   equipments_.clear();
   equipmentMap_.clear();
   thread_->wait();
+  thread_->WaitForEnd();
   delete thread_;
   thread_ = nullptr;
   // What the thread queued for this object before it ended belongs to a run that is over.

@@ -1,6 +1,8 @@
 #include "udp_dispatcher_thread.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 
 #include "kmcp/commands.h"
 #include "kmcp/msg_codec.h"
@@ -17,6 +19,8 @@ constexpr int kIntroductionWaitMs = 50;
 constexpr int kStopRepeats = 3;
 constexpr int kStopWriteWaitMs = 3000;
 constexpr std::uint8_t kHubAddress = 0xC0;
+// Room for the events other threads post to this one (helpers' packets), made at the start.
+constexpr int kPostedEventRoom = 256;
 
 std::uint64_t KeyOf(const QHostAddress& address, quint16 port) {
   bool ok = false;
@@ -43,7 +47,18 @@ UDPDispatcherThread::UDPDispatcherThread(NetAddress address, bool bind, int star
 
 UDPDispatcherThread::~UDPDispatcherThread() = default;
 
+void UDPDispatcherThread::WaitForEnd() {
+  std::unique_lock<std::mutex> lock(endMutex_);
+  endCondition_.wait(lock, [this] { return ended_; });
+}
+
 void UDPDispatcherThread::started_handle() {
+  // Qt grows a thread's list of posted events on the thread that posts; grown here once, it is
+  // ready for the helpers' packets.
+  QObject room;
+  for (int i = 0; i < kPostedEventRoom; ++i)
+    QCoreApplication::postEvent(&room, new QEvent(QEvent::None));
+  QCoreApplication::sendPostedEvents(&room);
   if (bindAtStart_) {
     if (UpdateSocket_Internal(startAddress_)) emit Error(startStatus_);
   } else {
@@ -68,6 +83,9 @@ void UDPDispatcherThread::finished_handle() {
   std::vector<char>().swap(buffer_);
   // Back to the creator's thread, which deletes the object once the thread is over.
   moveToThread(home_);
+  std::lock_guard<std::mutex> lock(endMutex_);
+  ended_ = true;
+  endCondition_.notify_all();
 }
 
 bool UDPDispatcherThread::UpdateSocket_Internal(NetAddress address) {

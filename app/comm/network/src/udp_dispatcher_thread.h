@@ -13,6 +13,8 @@
 #include <QMap>
 #include <QThread>
 #include <QUdpSocket>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "hub_intake.h"
@@ -33,6 +35,10 @@ class UDPDispatcherThread : public QThread {
   // without `bind`, `startStatus` is reported at once.
   UDPDispatcherThread(NetAddress address, bool bind, int startStatus, QHostAddress stopTarget);
   ~UDPDispatcherThread() override;
+
+  // After QThread::wait: returns once the thread's last act is over, through a lock that tools
+  // see (Qt's own wait is invisible to the thread sanitizer, Qt not being built with it).
+  void WaitForEnd();
 
  signals:
   void UpdateSocket(NetAddress address);
@@ -67,6 +73,10 @@ class UDPDispatcherThread : public QThread {
   QMap<quint64, LLocalSocket*> linkedSockets_;
   HubIntake intake_;
   std::vector<char> buffer_;
+
+  std::mutex endMutex_;  // guards ended_: set by the thread's last act, read by the creator
+  std::condition_variable endCondition_;
+  bool ended_ = false;
 };
 
 }  // namespace internal

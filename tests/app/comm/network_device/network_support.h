@@ -108,7 +108,14 @@ struct NetworkManager {
     manager.SetEquipmentsDelegate(&log);
     manager.SetDelegate(&log);
   }
-  ~NetworkManager() { manager.Release(); }
+  // The test's listeners may go first: every equipment forgets them before it ends.
+  ~NetworkManager() {
+    for (Equipment* e : log.added) {
+      e->SetAsyncDelegate(nullptr);
+      e->SetDelegate(nullptr);
+    }
+    manager.Release();
+  }
   // Once the socket is bound.
   bool waitForBind() {
     return equipmenttest::waitFor([&] { return !log.events.empty(); }) && log.events[0] == 0;

@@ -3,6 +3,8 @@
 // both ways from two threads until both ends close at once.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <atomic>
 #include <thread>
 
@@ -17,7 +19,16 @@ using equipmenttest::ResultLog;
 using tlcore::comm::internal::LLocalServer;
 using tlcore::comm::internal::LLocalSocket;
 
+// Qt's list of events posted to this thread grows on whichever thread posts, under a lock the
+// sanitizer cannot see (Qt is not built with it). Grown here first, it never grows on another.
+void makeRoomForPostedEvents() {
+  QObject target;
+  for (int i = 0; i < 4096; ++i) QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+  QCoreApplication::sendPostedEvents(&target);
+}
+
 TEST(NetworkHammer, FourHubsStreamIntoOneDispatcherWhileOthersRead) {
+  makeRoomForPostedEvents();
   const quint16 port = freePort();
   NetworkManager net(port);
   ASSERT_TRUE(net.waitForBind());
