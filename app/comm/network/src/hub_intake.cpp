@@ -14,13 +14,13 @@ constexpr std::uint8_t kPcAddress = 0xA0;
 
 }  // namespace
 
-Route RouteDatagram(std::uint64_t senderKey, std::uint64_t ownKey, bool linked) {
+Route routeDatagram(std::uint64_t senderKey, std::uint64_t ownKey, bool linked) {
   if (senderKey == ownKey) return Route::kIgnore;
   if (linked) return Route::kForward;
   return (senderKey & 0xFFFF) == (ownKey & 0xFFFF) ? Route::kCheck : Route::kDrop;
 }
 
-IdentityReply ParseIdentityReply(const QByteArray& data) {
+IdentityReply parseIdentityReply(const QByteArray& data) {
   if (data.size() < kReplyLength) return IdentityReply::kTooShort;
   int at = data.indexOf("OK");
   if (at < 0) return IdentityReply::kNone;
@@ -31,7 +31,7 @@ IdentityReply ParseIdentityReply(const QByteArray& data) {
   return IdentityReply::kNone;
 }
 
-HubVerdict DecideHub(const QByteArray& data) {
+HubVerdict decideHub(const QByteArray& data) {
   MsgCodec* codec = nullptr;
   if (!MsgCodecCreate(&codec, kmcp::kTamber)) return HubVerdict::kUndecided;
   MsgCodecPush(&codec, data.constData(), static_cast<std::uint32_t>(data.size()));
@@ -42,7 +42,7 @@ HubVerdict DecideHub(const QByteArray& data) {
     verdict = frame[1] == kMotionFrameType || frame[4] == kPcAddress ? HubVerdict::kHub
                                                                      : HubVerdict::kNotHub;
   } else {
-    switch (ParseIdentityReply(data)) {
+    switch (parseIdentityReply(data)) {
       case IdentityReply::kReply:
         verdict = HubVerdict::kHub;
         break;
@@ -67,7 +67,7 @@ HubIntake::Outcome HubIntake::Check(std::uint64_t key, const QByteArray& datagra
   }
   auto probe = probe_.find(key);
   const QByteArray data = probe == probe_.end() ? datagram : probe->second + datagram;
-  const HubVerdict verdict = DecideHub(data);
+  const HubVerdict verdict = decideHub(data);
   if (verdict == HubVerdict::kUndecided) {
     if (data.size() > kProbeLimit) {
       if (probe != probe_.end()) probe_.erase(probe);

@@ -20,7 +20,7 @@ namespace internal {
 
 enum class IdentityReply { kTooShort, kNone, kReply };
 // Looks for "OK", a 32-bit id, two type bytes, "HKC", CR LF within the bytes.
-IdentityReply ParseIdentityReply(const QByteArray& data);
+IdentityReply parseIdentityReply(const QByteArray& data);
 
 // What becomes of a datagram, by its sender's and the socket's own address keys (the port in the
 // lowest 16 bits of each).
@@ -30,12 +30,12 @@ enum class Route {
   kCheck,    // from the local port without a linked socket: maybe a hub
   kDrop,     // from another port: only hubs send from the port they were told
 };
-Route RouteDatagram(std::uint64_t senderKey, std::uint64_t ownKey, bool linked);
+Route routeDatagram(std::uint64_t senderKey, std::uint64_t ownKey, bool linked);
 
 enum class HubVerdict { kUndecided, kNotHub, kHub };
 // A complete frame decides (a motion frame, or one addressed to the PC, is a hub's), else an
 // identity reply does; data too short for either leaves it open.
-HubVerdict DecideHub(const QByteArray& data);
+HubVerdict decideHub(const QByteArray& data);
 
 class HubIntake {
  public:

@@ -22,7 +22,7 @@ constexpr std::uint8_t kHubAddress = 0xC0;
 // Room for the events other threads post to this one (helpers' packets), made at the start.
 constexpr int kPostedEventRoom = 256;
 
-std::uint64_t KeyOf(const QHostAddress& address, quint16 port) {
+std::uint64_t keyOf(const QHostAddress& address, quint16 port) {
   bool ok = false;
   const quint32 ipv4 = address.toIPv4Address(&ok);
   return (static_cast<std::uint64_t>(ok ? ipv4 : 0) << 32) | port;
@@ -120,10 +120,10 @@ void UDPDispatcherThread::ReadDatagrams() {
     const qint64 n =
         socket_->readDatagram(buffer_.data(), static_cast<qint64>(buffer_.size()), &sender, &port);
     if (n < 0) continue;
-    const std::uint64_t key = KeyOf(sender, port);
+    const std::uint64_t key = keyOf(sender, port);
     const QByteArray datagram(buffer_.data(), static_cast<int>(n));
     auto linked = linkedSockets_.find(key);
-    const Route route = RouteDatagram(key, KeyOf(socket_->localAddress(), socket_->localPort()),
+    const Route route = routeDatagram(key, keyOf(socket_->localAddress(), socket_->localPort()),
                                       linked != linkedSockets_.end());
     if (route == Route::kForward) linked.value()->Write(datagram.constData(), datagram.size());
     if (route != Route::kCheck) continue;

@@ -51,7 +51,7 @@ TEST(IdentityReply, IsFoundWithinTheBytesAndNeverBeyondThem) {
       {"another hub's letters", QByteArray("OK\x2A\0\0\0\x01\x02KCH\r\n", 13),
        IdentityReply::kNone},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseIdentityReply(c.data), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(parseIdentityReply(c.data), c.expected) << c.what;
 }
 
 TEST(HubDecision, AFrameDecidesAtOnceElseTheIdentityReply) {
@@ -68,7 +68,7 @@ TEST(HubDecision, AFrameDecidesAtOnceElseTheIdentityReply) {
       {"ten bytes of the reply", kReply.left(10), HubVerdict::kUndecided},
       {"noise", QByteArray(40, 'n'), HubVerdict::kNotHub},
   };
-  for (const Case& c : cases) EXPECT_EQ(DecideHub(c.data), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(decideHub(c.data), c.expected) << c.what;
 }
 
 TEST(DatagramRoute, OwnDatagramsAreIgnoredAndOnlyTheLocalPortIsChecked) {
@@ -87,7 +87,7 @@ TEST(DatagramRoute, OwnDatagramsAreIgnoredAndOnlyTheLocalPortIsChecked) {
       {"an unknown sender on another port", addressKey(0x7F000003, 7100), false, Route::kDrop},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(RouteDatagram(c.sender, own, c.linked), c.expected) << c.what;
+    EXPECT_EQ(routeDatagram(c.sender, own, c.linked), c.expected) << c.what;
 }
 
 TEST(HubIntake, AShortFirstDatagramIsHeldAndDecidedByTheNext) {

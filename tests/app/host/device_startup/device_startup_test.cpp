@@ -104,7 +104,8 @@ TEST_F(DeviceStart, TheHostAddressGetsItsStatusAndNothingIsBound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     NetAddress::SetLocalAddressProvider([c] { return c.local; });
-    EquipmentsManager fresh{[this] { return ports; }};
+    // No ports: a probe must not outlive the manager it reports to.
+    EquipmentsManager fresh{[] { return PortList(); }};
     DeviceStartup startup(&fresh, false);
     EXPECT_EQ(startup.netAddressStatus(), -1);
     ASSERT_TRUE(startup.Start(c.host));
