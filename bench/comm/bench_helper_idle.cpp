@@ -2,7 +2,7 @@
 // processor each takes while nothing arrives, and how long stopping takes (for the helper: Stop
 // and Release). Both again after the far end of the line has gone (the pseudo-terminal's master
 // closed), where every wait fails at once: the bare loop then spins, the helper sleeps its 5 ms
-// out.
+// out. Beside them a network hub's helper, idle on its local socket.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -19,6 +19,8 @@
 #include "tlcore/comm/equipment/equipment.h"
 #include "tlcore/comm/equipment/equipment_impl.h"
 #include "tlcore/comm/equipment/serialport_helpers.h"
+#include "tlcore/comm/network/local_socket.h"
+#include "tlcore/comm/network/socket_helpers.h"
 #include "tlcore/comm/serial/serial_port_device.h"
 
 namespace {
@@ -123,8 +125,46 @@ void BM_IdleHelper(benchmark::State& state) {
   }
 }
 
+// A network hub's helper whose local socket linked to a server nobody serves: it waits for
+// packets that never come.
+class NetworkEquipment : public tlcore::comm::Equipment {
+ public:
+  NetworkEquipment() { family = tlcore::comm::kTamberFamily; }
+  int GetConnectionType() override { return 1; }
+  bool Initialize() override {
+    if (!Equipment::Initialize()) return false;
+    auto* tamber =
+        new tlcore::comm::internal::SocketTamberHelperImpl(NetAddress("127.0.0.3", 7009));
+    helper = tamber;
+    return tamber->Initialize(impl);
+  }
+  void Release() { ReleaseHelper(); }
+};
+
+void BM_IdleNetworkHelper(benchmark::State& state) {
+  using tlcore::comm::internal::LLocalServer;
+  for (auto _ : state) {
+    LLocalServer* server = LLocalServer::Create();
+    NetworkEquipment equipment;
+    equipment.Initialize();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the socket links
+    Figures f;
+    f.cpuPercent = 100 * CpuShareWhileIdle();
+    const auto stopping = Clock::now();
+    equipment.Release();
+    f.stopMs = std::chrono::duration<double, std::milli>(Clock::now() - stopping).count();
+    LLocalServer::Unregister();
+    delete server;
+    state.SetIterationTime(f.stopMs / 1000);
+    state.counters["cpu%"] = f.cpuPercent;
+    state.counters["stop ms"] = f.stopMs;
+    Results()["network helper"] = f;
+  }
+}
+
 BENCHMARK(BM_BarePollLoop)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_IdleHelper)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_IdleNetworkHelper)->Iterations(1)->UseManualTime();
 
 }  // namespace
 
@@ -143,5 +183,11 @@ int main(int argc, char** argv) {
         bare.cpuPercent > 0 ? helper.cpuPercent / bare.cpuPercent : 0.0, helper.stopMs,
         bare.stopMs);
   }
+  const Figures network = r["network helper"];
+  const Figures serial = r["helper"];
+  std::printf(
+      "idle: network helper on its local socket %.2f %% of a core, serial helper %.2f %%; "
+      "Release %.2f ms\n",
+      network.cpuPercent, serial.cpuPercent, network.stopMs);
   return 0;
 }

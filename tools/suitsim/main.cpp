@@ -61,6 +61,11 @@ Imperfections (all off by default; the same seed gives the same stream):
 
 The device:
   --stdio                   talk on stdin and stdout instead of a pseudo-terminal
+  --udp ADDRESS:PORT        a Tamber hub on the network: bind this UDP address and port,
+                            announce itself ("OK", serial, two type bytes, "HKC", CR LF) and
+                            stream in datagrams to the host at the same port
+  --udp-host ADDRESS        the host's address for --udp (default 127.0.0.2)
+  --split-announcement      send the announcement in two datagrams, 10 bytes and 3
   --identity TEXT           the hub's identity reply, five characters (default KCH01, or
                             CKH01 for a Tamber hub)
   --serial N                its serial number (default 1)
@@ -148,8 +153,9 @@ suitsim::DeviceKind deviceByName(const std::string& name) {
 int run(int argc, char** argv) {
   suitsim::Options options;
   std::string clip, packets, truth, mapFile;
-  bool device = false, stdio = false;
+  bool device = false, stdio = false, udp = false;
   suitsim::DeviceOptions hub;
+  suitsim::DatagramLink datagram;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -169,11 +175,13 @@ int run(int argc, char** argv) {
       options.skipFirstFrame = false;
       continue;
     }
-    const std::map<std::string, bool*> flags = {{"--stdio", &stdio},
-                                                {"--spare", &hub.spare},
-                                                {"--loop", &hub.loop},
-                                                {"--silent", &hub.silent},
-                                                {"--stream-at-start", &hub.streamAtStart}};
+    const std::map<std::string, bool*> flags = {
+        {"--stdio", &stdio},
+        {"--spare", &hub.spare},
+        {"--loop", &hub.loop},
+        {"--silent", &hub.silent},
+        {"--stream-at-start", &hub.streamAtStart},
+        {"--split-announcement", &datagram.splitAnnouncement}};
     if (flags.count(arg)) {
       *flags.at(arg) = true;
       continue;
@@ -230,6 +238,12 @@ int run(int argc, char** argv) {
       hub.identity = hub.kind == suitsim::DeviceKind::Tamber ? "CKH01" : hub.identity;
     else if (arg == "--identity")
       hub.identity = v;
+    else if (arg == "--udp")
+      udp = true, datagram.hubAddress = v.substr(0, v.find(':')),
+      datagram.port = static_cast<std::uint16_t>(
+          integer(arg, v.find(':') == std::string::npos ? "" : v.substr(v.find(':') + 1)));
+    else if (arg == "--udp-host")
+      datagram.hostAddress = v;
     else if (arg == "--serial")
       hub.serial = static_cast<std::uint32_t>(number(arg, v));
     else if (arg == "--spare-id")
@@ -252,15 +266,20 @@ int run(int argc, char** argv) {
   if (device && clip.empty()) clip = suitsim::clipPath("01_01.bvh");
   if (clip.empty()) throw suitsim::Error("no clip given (see --help)");
   if (device && hub.identity.size() != 5) throw suitsim::Error("--identity needs five characters");
+  if (udp && hub.kind != suitsim::DeviceKind::Tamber)
+    throw suitsim::Error("--udp is for a Tamber hub (--device tamber)");
 
   const suitsim::JointMap map =
       mapFile.empty() ? suitsim::builtinJointMap() : suitsim::readJointMapFile(mapFile);
   auto recording = std::make_shared<const suitsim::Recording>(
       suitsim::simulate(suitsim::loadClip(clip), map, options));
   if (device) {
-    return suitsim::runDevice(
-        hub, std::move(recording),
-        stdio ? suitsim::DeviceLink::Stdio : suitsim::DeviceLink::PseudoTerminal);
+    datagram.hubId = hub.serial;
+    return suitsim::runDevice(hub, std::move(recording),
+                              udp     ? suitsim::DeviceLink::Datagram
+                              : stdio ? suitsim::DeviceLink::Stdio
+                                      : suitsim::DeviceLink::PseudoTerminal,
+                              datagram);
   }
   const suitsim::Recording& rec = *recording;
   if (packets.empty()) packets = withoutExtension(clip) + ".suit";

@@ -52,7 +52,7 @@ FaultRule parseFaultRule(const std::string& text) {
 }
 
 int runDevice(const DeviceOptions& options, std::shared_ptr<const Recording> recording,
-              DeviceLink link) {
+              DeviceLink link, const DatagramLink& datagram) {
   // The signals that end the device go to one waiting thread; every other thread blocks them.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -62,8 +62,9 @@ int runDevice(const DeviceOptions& options, std::shared_ptr<const Recording> rec
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::unique_ptr<Transport> transport =
-      link == DeviceLink::PseudoTerminal ? openPseudoTerminal() : openStdio();
+  std::unique_ptr<Transport> transport = link == DeviceLink::PseudoTerminal ? openPseudoTerminal()
+                                         : link == DeviceLink::Datagram     ? openDatagram(datagram)
+                                                                            : openStdio();
   Device device(options, std::move(recording), std::move(transport));
   if (link == DeviceLink::PseudoTerminal) std::cout << device.path() << std::endl;
   std::cerr << "suitsim: "

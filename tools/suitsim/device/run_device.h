@@ -1,19 +1,21 @@
 // The simulator program's device mode: the device on a new pseudo-terminal (its slave path
-// printed as the first line of stdout) or on stdin/stdout, until a signal or the end of stdin.
+// printed as the first line of stdout), on stdin/stdout, or a hub on a UDP socket, until a signal
+// or the end of stdin.
 #pragma once
 
 #include <memory>
 
 #include "suitsim/device/device_options.h"
+#include "suitsim/device/transport.h"
 #include "suitsim/suitsim.h"
 
 namespace suitsim {
 
-enum class DeviceLink { PseudoTerminal, Stdio };
+enum class DeviceLink { PseudoTerminal, Stdio, Datagram };
 
-// Returns the program's exit code.
+// Returns the program's exit code. `datagram` says where a Datagram link binds and sends.
 int runDevice(const DeviceOptions& options, std::shared_ptr<const Recording> recording,
-              DeviceLink link);
+              DeviceLink link, const DatagramLink& datagram = {});
 
 // "refuse", "no-ack", "wrong-sequence-ack", "two-step", "production", each optionally followed
 // by ":COMMAND" and "*TIMES" (refuse:connect*2); throws suitsim::Error on anything else.

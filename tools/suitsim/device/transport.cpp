@@ -1,6 +1,8 @@
 #include "suitsim/device/transport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -115,7 +117,74 @@ class Descriptors : public Transport {
   std::string name_;
 };
 
+sockaddr_in ipv4(const std::string& address, std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1)
+    throw Error("not an IPv4 address: \"" + address + "\"");
+  return a;
+}
+
+class Datagram : public Transport {
+ public:
+  explicit Datagram(const DatagramLink& link)
+      : link_(link), host_(ipv4(link.hostAddress, link.port)) {
+    const sockaddr_in self = ipv4(link.hubAddress, link.port);
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw Error(systemError("cannot open a UDP socket"));
+    if (::bind(fd_, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0) {
+      const std::string error = systemError("cannot bind " + name());
+      ::close(fd_);
+      throw Error(error);
+    }
+  }
+  ~Datagram() override { ::close(fd_); }
+
+  int readFd() const override { return fd_; }
+  int writeFd() const override { return fd_; }
+  long read(std::uint8_t* buffer, std::size_t size) override {
+    const ssize_t n = ::recv(fd_, buffer, size, 0);
+    if (n >= 0) return static_cast<long>(n);
+    return 0;  // nothing waits, or the host refused a datagram: a host may always come back
+  }
+  long write(const std::uint8_t* data, std::size_t size) override {
+    const ssize_t n =
+        ::sendto(fd_, data, size, 0, reinterpret_cast<const sockaddr*>(&host_), sizeof host_);
+    if (n >= 0) return static_cast<long>(n);
+    return 0;
+  }
+  void hostArrived() override {
+    const std::vector<std::uint8_t> text = hubAnnouncement(link_.hubId, link_.typeBytes);
+    const std::size_t first = link_.splitAnnouncement ? 10 : text.size();
+    write(text.data(), first);
+    if (first < text.size()) write(text.data() + first, text.size() - first);
+  }
+  bool endsWithHost() const override { return false; }
+  std::string name() const override {
+    return "udp " + link_.hubAddress + ":" + std::to_string(link_.port);
+  }
+
+ private:
+  DatagramLink link_;
+  sockaddr_in host_;
+  int fd_ = -1;
+};
+
 }  // namespace
+
+std::vector<std::uint8_t> hubAnnouncement(std::uint32_t hubId, const std::uint8_t typeBytes[2]) {
+  std::vector<std::uint8_t> text = {'O', 'K'};
+  for (int i = 0; i < 4; ++i) text.push_back(static_cast<std::uint8_t>(hubId >> (8 * i)));
+  text.push_back(typeBytes[0]);
+  text.push_back(typeBytes[1]);
+  for (char c : {'H', 'K', 'C', '\r', '\n'}) text.push_back(static_cast<std::uint8_t>(c));
+  return text;
+}
+
+std::unique_ptr<Transport> openDatagram(const DatagramLink& link) {
+  return std::make_unique<Datagram>(link);
+}
 
 std::unique_ptr<Transport> openPseudoTerminal() { return std::make_unique<PseudoTerminal>(); }
 

@@ -1,12 +1,13 @@
 // Where the device's bytes go: a pseudo-terminal that the device opens itself (its slave is the
-// serial port the application opens), the simulator's stdin and stdout, or one end of a local
-// socket pair held by a test.
+// serial port the application opens), the simulator's stdin and stdout, one end of a local
+// socket pair held by a test, or a UDP socket of a hub that streams over the network.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace suitsim {
 
@@ -34,6 +35,23 @@ class Transport {
 std::unique_ptr<Transport> openPseudoTerminal();
 // Reads stdin, writes stdout (both made non-blocking).
 std::unique_ptr<Transport> openStdio();
+// A hub on the network: a UDP socket bound to the hub's address and port that sends every chunk
+// as one datagram to the host at the same port, and takes the host's datagrams from any sender.
+// When the host arrives it announces itself: "OK", the hub id (32 bits, little-endian), two type
+// bytes, "HKC", CR LF; in two datagrams (10 bytes, then 3) when `splitAnnouncement` holds.
+struct DatagramLink {
+  std::string hubAddress = "127.0.0.3";
+  std::string hostAddress = "127.0.0.2";
+  std::uint16_t port = 7009;
+  std::uint32_t hubId = 0;
+  std::uint8_t typeBytes[2] = {0x01, 0x02};
+  bool splitAnnouncement = false;
+};
+// Throws suitsim::Error when the socket cannot be bound.
+std::unique_ptr<Transport> openDatagram(const DatagramLink& link);
+// The 13-byte announcement of a hub.
+std::vector<std::uint8_t> hubAnnouncement(std::uint32_t hubId, const std::uint8_t typeBytes[2]);
+
 // A connected pair of local stream sockets: the device's end as a transport; the host's end in
 // *hostFd, which the caller closes.
 std::unique_ptr<Transport> openSocketPair(int* hostFd);

@@ -6,12 +6,15 @@
 #include "tlcore/comm/discovery/serialport_manager.h"
 #include "tlcore/comm/equipment/tamber_helper.h"
 #include "tlcore/comm/manager/raw_export_provider.h"
+#include "tlcore/comm/network/udp_dispatcher.h"
 
 namespace tlcore {
 namespace comm {
 
-// Passes the transports' arrivals and losses on to the equipments listener.
-class EquipmentsManager::Impl : public internal::SerialportManager::IDelegate {
+// Passes both transports' arrivals and losses on to the equipments listener, and the network
+// side's address statuses to the address listener. Members go in reverse: the dispatcher first.
+class EquipmentsManager::Impl : public internal::UdpDispatcher::IDelegate,
+                                public internal::SerialportManager::IDelegate {
  public:
   explicit Impl(internal::PortLister lister) : serialportManager(std::move(lister)) {}
 
@@ -21,11 +24,14 @@ class EquipmentsManager::Impl : public internal::SerialportManager::IDelegate {
   void OnEquipmentLost(Equipment* equipment) override {
     if (equipmentsDelegate) equipmentsDelegate->OnEquipmentLost(equipment);
   }
+  void OnNetAddressEvent(int code) override {
+    if (delegate) delegate->OnNetAddressEvent(code);
+  }
 
   EquipmentsManager::IDelegate* delegate = nullptr;
   IEquipmentsDelegate* equipmentsDelegate = nullptr;
   internal::SerialportManager serialportManager;
-  NetAddress netAddress;  // kept for the network side
+  internal::UdpDispatcher udpDispatcher;
   std::uint32_t mode = 0xFFFF;
 };
 
@@ -54,8 +60,7 @@ bool EquipmentsManager::Initialize(std::uint32_t mode) {
   if (!impl) return false;
   impl->mode = mode;
   bool started = true;
-  // The network dispatcher is not part of this build: a mode that asks for it cannot start.
-  if (mode & kNetwork) started = false;
+  if (mode & kNetwork) started = impl->udpDispatcher.Start(impl);
   if (started && (mode & kSerialPorts))
     started = impl->serialportManager.Start(impl, mode & ~(kSerialPorts | kNetwork));
   if (!started) {
@@ -67,8 +72,13 @@ bool EquipmentsManager::Initialize(std::uint32_t mode) {
 
 void EquipmentsManager::GetEquipments(std::vector<Equipment*>& equipments) {
   equipments.clear();
-  if (impl && impl->mode != 0xFFFF && (impl->mode & kSerialPorts))
-    impl->serialportManager.GetEquipments(equipments);
+  if (!impl || impl->mode == 0xFFFF) return;
+  if (impl->mode & kSerialPorts) impl->serialportManager.GetEquipments(equipments);
+  if (impl->mode & kNetwork) {
+    std::vector<Equipment*> network;
+    impl->udpDispatcher.GetEquipments(network);
+    equipments.insert(equipments.end(), network.begin(), network.end());
+  }
 }
 
 EquipmentsManager::IDelegate* EquipmentsManager::SetDelegate(IDelegate* delegate) {
@@ -91,16 +101,19 @@ EquipmentsManager::IEquipmentsDelegate* EquipmentsManager::GetEquipmentsDelegate
 }
 
 int EquipmentsManager::SetNetAddress(const NetAddress& address) {
-  if (impl) impl->netAddress = address;
-  return 0;
+  int status = internal::UdpDispatcher::kNoLocalAddress;
+  if (impl) impl->udpDispatcher.SetNetAddress(address, &status);
+  return status;
 }
 
 NetAddress EquipmentsManager::GetNetAddress() const {
-  return impl ? impl->netAddress : NetAddress();
+  return impl ? impl->udpDispatcher.GetNetAddress() : NetAddress();
 }
 
 void EquipmentsManager::Release() {
-  if (impl && impl->mode != 0xFFFF && (impl->mode & kSerialPorts)) impl->serialportManager.Stop();
+  if (!impl || impl->mode == 0xFFFF) return;
+  if (impl->mode & kNetwork) impl->udpDispatcher.Stop();
+  if (impl->mode & kSerialPorts) impl->serialportManager.Stop();
 }
 
 std::string EquipmentsManager::StartExportRawData() {
@@ -114,6 +127,10 @@ void EquipmentsManager::StopExportRawData() {
 
 internal::SerialportManager* EquipmentsManager::GetSerialportManager() const {
   return impl ? &impl->serialportManager : nullptr;
+}
+
+internal::UdpDispatcher* EquipmentsManager::GetUdpDispatcher() const {
+  return impl ? &impl->udpDispatcher : nullptr;
 }
 
 }  // namespace comm

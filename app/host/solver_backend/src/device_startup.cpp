@@ -21,8 +21,8 @@ DeviceStartup::~DeviceStartup() { Stop(); }
 
 bool DeviceStartup::Start(const NetAddress& hostAddress) {
   if (manager_ == nullptr || started_) return false;
-  // The status only matters to the network side, which the start-up mode leaves off.
-  manager_->SetNetAddress(hostAddress);
+  // The start-up mode leaves the network side off: only the local-address rules run.
+  netAddressStatus_ = manager_->SetNetAddress(hostAddress);
   if (!manager_->Initialize(tc::EquipmentsManager::kStartupMode)) return false;
   started_ = true;
   if (attachBridge_ && !attachBridge_(manager_)) {

@@ -13,26 +13,26 @@ using tlcore::comm::internal::IdentifyFamily;
 constexpr std::uint32_t kAll = 0x15;
 
 // The frame bytes an answer to the request `f` echoes: its sequence and its bytes 5 and 6.
-std::uint8_t Seq(const Bytes& f) { return f[2]; }
+std::uint8_t seq(const Bytes& f) { return f[2]; }
 
-Bytes AckOf(const Bytes& f, int wrongByte = -1) {
+Bytes ackOf(const Bytes& f, int wrongByte = -1) {
   Bytes body{f[5], f[6], 0, 0, 0, 0};
   std::uint8_t source = f[4];
-  std::uint8_t sequence = Seq(f);
+  std::uint8_t sequence = seq(f);
   if (wrongByte == 0) source ^= 1;
   if (wrongByte == 1) sequence ^= 1;
   if (wrongByte >= 2) body[static_cast<std::size_t>(wrongByte - 2)] ^= 1;
   return tk::encodeLinkFrame(2, sequence, source, 0xA0, body);
 }
 
-Bytes IdentityOf(const Bytes& f, const std::string& letters) {
+Bytes identityOf(const Bytes& f, const std::string& letters) {
   Bytes payload{42, 0, 0, 0};
   for (int i = 4; i >= 0; --i) payload.push_back(static_cast<std::uint8_t>(letters[i]));
-  return tk::encodeDataReply(Seq(f), 0xC0, 0xA0, 0x15, payload);
+  return tk::encodeDataReply(seq(f), 0xC0, 0xA0, 0x15, payload);
 }
 
-Bytes ProductionOf(const Bytes& f, std::uint8_t source) {
-  return tk::encodeLinkFrame(6, Seq(f), source, 0xA0, {f[5], f[6], 0, 5, 3, 0xC0});
+Bytes productionOf(const Bytes& f, std::uint8_t source) {
+  return tk::encodeLinkFrame(6, seq(f), source, 0xA0, {f[5], f[6], 0, 5, 3, 0xC0});
 }
 
 struct Case {
@@ -46,44 +46,44 @@ struct Case {
 const Case kCases[] = {
     {"a Drivara hub",
      [](const Bytes& f, ScriptedDevice& d) {
-       d.Send(Join({AckOf(f), IdentityOf(f, "KCH01")}));
+       d.Send(join({ackOf(f), identityOf(f, "KCH01")}));
      },
      kAll, 2, 1},
     {"a Tamber hub",
      [](const Bytes& f, ScriptedDevice& d) {
-       d.Send(Join({AckOf(f), IdentityOf(f, "CKH01")}));
+       d.Send(join({ackOf(f), identityOf(f, "CKH01")}));
      },
      kAll, 1, 1},
     {"a Tamber hub outside the mask",
      [](const Bytes& f, ScriptedDevice& d) {
-       d.Send(Join({AckOf(f), IdentityOf(f, "CKH01")}));
+       d.Send(join({ackOf(f), identityOf(f, "CKH01")}));
      },
      0x10, -1, 1},
     {"an unknown identity",
      [](const Bytes& f, ScriptedDevice& d) {
-       d.Send(Join({AckOf(f), IdentityOf(f, "XYZ01")}));
+       d.Send(join({ackOf(f), identityOf(f, "XYZ01")}));
      },
      kAll, -1, 1},
     {"an identity reply before any acknowledgement is taken at once",
-     [](const Bytes& f, ScriptedDevice& d) { d.Send(IdentityOf(f, "KCH01")); }, kAll, 2, 1},
-    {"a legacy suit", [](const Bytes& f, ScriptedDevice& d) { d.Send(ProductionOf(f, 0xB0)); },
+     [](const Bytes& f, ScriptedDevice& d) { d.Send(identityOf(f, "KCH01")); }, kAll, 2, 1},
+    {"a legacy suit", [](const Bytes& f, ScriptedDevice& d) { d.Send(productionOf(f, 0xB0)); },
      0x01, 0, 1},
     {"a legacy suit outside the mask",
-     [](const Bytes& f, ScriptedDevice& d) { d.Send(ProductionOf(f, 0xB0)); }, 0x10, -1, 1},
+     [](const Bytes& f, ScriptedDevice& d) { d.Send(productionOf(f, 0xB0)); }, 0x10, -1, 1},
     {"a production message from the hub address is no legacy suit",
-     [](const Bytes& f, ScriptedDevice& d) { d.Send(ProductionOf(f, 0xC0)); }, kAll, -1, 3},
+     [](const Bytes& f, ScriptedDevice& d) { d.Send(productionOf(f, 0xC0)); }, kAll, -1, 3},
     {"never answered", nullptr, kAll, -1, 3},
     {"acknowledged, the reply comes on the third attempt",
      [](const Bytes& f, ScriptedDevice& d) {
-       d.Send(AckOf(f));
-       if (d.written.size() == 3) d.Send(IdentityOf(f, "KCH01"));
+       d.Send(ackOf(f));
+       if (d.written.size() == 3) d.Send(identityOf(f, "KCH01"));
      },
      kAll, 2, 3},
     {"a reply under another sequence number is dropped",
      [](const Bytes& f, ScriptedDevice& d) {
        Bytes other = f;
        other[2] ^= 1;
-       d.Send(Join({AckOf(f), IdentityOf(other, "KCH01")}));
+       d.Send(join({ackOf(f), identityOf(other, "KCH01")}));
      },
      kAll, -1, 3},
 };
@@ -110,7 +110,7 @@ TEST(IdentityExchangeAcknowledgement, DifferingInAnyComparedByteIsIgnored) {
     SCOPED_TRACE(wrong);
     ScriptedDevice device;
     device.onWrite = [wrong](const Bytes& f, ScriptedDevice& d) {
-      d.Send(Join({AckOf(f, wrong), AckOf(f), IdentityOf(f, "KCH01")}));
+      d.Send(join({ackOf(f, wrong), ackOf(f), identityOf(f, "KCH01")}));
     };
     EXPECT_EQ(IdentifyFamily(&device, kAll, device.Clock()), 2);
     EXPECT_EQ(device.written.size(), 1u);
@@ -121,7 +121,7 @@ TEST(IdentityExchangeAcknowledgement, DifferingInAnyComparedByteIsIgnored) {
 TEST(IdentityExchangeBound, AStreamingDeviceEndsWithinThreeSeconds) {
   ScriptedDevice device;
   std::uint8_t sequence = 0;
-  device.stream = [&] { return Motion(1, sequence++); };
+  device.stream = [&] { return motion(1, sequence++); };
   EXPECT_EQ(IdentifyFamily(&device, kAll, device.Clock()), -1);
   EXPECT_GE(device.now, 3000);
   EXPECT_LT(device.now, 3000 + 2 * device.streamStepMs + 500);

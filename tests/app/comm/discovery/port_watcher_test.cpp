@@ -14,7 +14,7 @@ using tlcore::comm::internal::PortList;
 using tlcore::comm::internal::PortWatcher;
 using tlcore::comm::internal::SerialPortDescription;
 
-SerialPortDescription Port(const QString& name) {
+SerialPortDescription portNamed(const QString& name) {
   SerialPortDescription port;
   port.portName = name;
   port.systemLocation = "/nonexistent/" + name;
@@ -32,14 +32,14 @@ struct Reports {
 };
 
 TEST(PortWatcher, ReportsOnlyChangesSinceStartByName) {
-  PortList present{Port("a"), Port("b")};
+  PortList present{portNamed("a"), portNamed("b")};
   PortWatcher watcher([&] { return present; });
   Reports reports(watcher);
   ASSERT_TRUE(watcher.Start());
   watcher.Poll();
   EXPECT_TRUE(reports.log.isEmpty());
 
-  present = {Port("b"), Port("c")};
+  present = {portNamed("b"), portNamed("c")};
   watcher.Poll();
   EXPECT_EQ(reports.log, (QStringList{"-a", "+c"}));
 

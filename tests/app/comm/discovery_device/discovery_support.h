@@ -19,8 +19,8 @@ using tlcore::comm::internal::PortList;
 using tlcore::comm::internal::PortWatcher;
 using tlcore::comm::internal::SerialPortDescription;
 
-inline suitsim::DeviceOptions Options(suitsim::DeviceKind kind,
-                                      const std::string& identity = "KCH01") {
+inline suitsim::DeviceOptions deviceOptions(suitsim::DeviceKind kind,
+                                            const std::string& identity = "KCH01") {
   suitsim::DeviceOptions options;
   options.kind = kind;
   options.identity = identity;
@@ -28,12 +28,12 @@ inline suitsim::DeviceOptions Options(suitsim::DeviceKind kind,
   return options;
 }
 
-inline std::unique_ptr<suitsim::Device> Simulate(const suitsim::DeviceOptions& options) {
+inline std::unique_ptr<suitsim::Device> simulate(const suitsim::DeviceOptions& options) {
   return std::make_unique<suitsim::Device>(options, devicetest::ShortRecording(),
                                            suitsim::openPseudoTerminal());
 }
 
-inline SerialPortDescription PortOf(const suitsim::Device& device) {
+inline SerialPortDescription portOf(const suitsim::Device& device) {
   return SerialPortDescription::FromName(QString::fromStdString(device.path()));
 }
 

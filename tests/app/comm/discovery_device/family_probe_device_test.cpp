@@ -15,7 +15,7 @@ struct ProbeCase {
   int family;  // -1: nothing
 };
 
-suitsim::DeviceOptions WithFault(suitsim::DeviceOptions options, suitsim::FaultRule::Kind kind,
+suitsim::DeviceOptions withFault(suitsim::DeviceOptions options, suitsim::FaultRule::Kind kind,
                                  int times) {
   suitsim::FaultRule rule;
   rule.kind = kind;
@@ -25,30 +25,33 @@ suitsim::DeviceOptions WithFault(suitsim::DeviceOptions options, suitsim::FaultR
   return options;
 }
 
-suitsim::DeviceOptions Streaming(suitsim::DeviceOptions options) {
+suitsim::DeviceOptions streaming(suitsim::DeviceOptions options) {
   options.streamAtStart = true;
-  return WithFault(options, suitsim::FaultRule::NoAck, -1);
+  return withFault(options, suitsim::FaultRule::NoAck, -1);
 }
 
 const ProbeCase kProbeCases[] = {
-    {"Drivara hub", Options(suitsim::DeviceKind::Drivara), 0x10, 2},
-    {"Tamber identity, Drivara only", Options(suitsim::DeviceKind::Drivara, "CKH01"), 0x10, -1},
-    {"Tamber identity, Tamber allowed", Options(suitsim::DeviceKind::Drivara, "CKH01"), 0x04, 1},
-    {"Drivara hub, empty mask", Options(suitsim::DeviceKind::Drivara), 0, -1},
-    {"legacy suit, legacy allowed", Options(suitsim::DeviceKind::Legacy), 0x01, 0},
-    {"legacy suit, Drivara only", Options(suitsim::DeviceKind::Legacy), 0x10, -1},
+    {"Drivara hub", deviceOptions(suitsim::DeviceKind::Drivara), 0x10, 2},
+    {"Tamber identity, Drivara only", deviceOptions(suitsim::DeviceKind::Drivara, "CKH01"), 0x10,
+     -1},
+    {"Tamber identity, Tamber allowed", deviceOptions(suitsim::DeviceKind::Drivara, "CKH01"), 0x04,
+     1},
+    {"Drivara hub, empty mask", deviceOptions(suitsim::DeviceKind::Drivara), 0, -1},
+    {"legacy suit, legacy allowed", deviceOptions(suitsim::DeviceKind::Legacy), 0x01, 0},
+    {"legacy suit, Drivara only", deviceOptions(suitsim::DeviceKind::Legacy), 0x10, -1},
     {"wrong acknowledgement once",
-     WithFault(Options(suitsim::DeviceKind::Drivara), suitsim::FaultRule::WrongSequenceAck, 1),
+     withFault(deviceOptions(suitsim::DeviceKind::Drivara), suitsim::FaultRule::WrongSequenceAck,
+               1),
      0x10, 2},
-    {"a streaming device that answers nothing", Streaming(Options(suitsim::DeviceKind::Drivara)),
-     0x15, -1},
+    {"a streaming device that answers nothing",
+     streaming(deviceOptions(suitsim::DeviceKind::Drivara)), 0x15, -1},
 };
 
 class FamilyProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(FamilyProbe, OnTheSimulator) {
   const ProbeCase& c = GetParam();
-  auto device = Simulate(c.device);
+  auto device = simulate(c.device);
   auto info = ProbeSerialPort(device->path(), c.mask);
   if (c.family < 0) {
     EXPECT_EQ(info, nullptr);

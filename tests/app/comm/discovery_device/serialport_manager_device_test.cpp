@@ -8,7 +8,7 @@
 namespace {
 
 using namespace discoverytest;
-using equipmenttest::WaitFor;
+using equipmenttest::waitFor;
 using tlcore::comm::SerialportEquipment;
 using tlcore::comm::internal::SerialportManager;
 
@@ -25,15 +25,15 @@ struct Fixture {
   }
   // Lets every running probe report.
   bool Settled() {
-    return WaitFor([&] { return manager.CheckingCount() == 0; });
+    return waitFor([&] { return manager.CheckingCount() == 0; });
   }
 };
 
 TEST(SerialportManager, ADrivaraHubBecomesOneAnnouncedEquipment) {
-  auto hub = Simulate(Options(suitsim::DeviceKind::Drivara));
+  auto hub = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
   Fixture f;
   ASSERT_TRUE(f.manager.Start(&f.announced, 0x10));
-  f.ports = {PortOf(*hub)};
+  f.ports = {portOf(*hub)};
 
   // Two listings while the probe runs start one probe; its result waits for the event loop.
   EXPECT_TRUE(f.List().empty());
@@ -59,10 +59,10 @@ TEST(SerialportManager, ADrivaraHubBecomesOneAnnouncedEquipment) {
 }
 
 TEST(SerialportManager, RejectedPortsLeaveTheCheckingListAndAreProbedAgainLater) {
-  auto tamber = Simulate(Options(suitsim::DeviceKind::Drivara, "CKH01"));
+  auto tamber = simulate(deviceOptions(suitsim::DeviceKind::Drivara, "CKH01"));
   Fixture f;
   ASSERT_TRUE(f.manager.Start(&f.announced, 0x10));
-  f.ports = {PortOf(*tamber)};
+  f.ports = {portOf(*tamber)};
   f.List();
   EXPECT_TRUE(f.manager.IsChecking(f.ports[0]));
   ASSERT_TRUE(f.Settled());
@@ -74,14 +74,14 @@ TEST(SerialportManager, RejectedPortsLeaveTheCheckingListAndAreProbedAgainLater)
 }
 
 TEST(SerialportManager, UnpluggedHubIsLostThenDestroyedAndANewPortBecomesANewEquipment) {
-  auto hub = Simulate(Options(suitsim::DeviceKind::Drivara));
+  auto hub = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
   Fixture f;
   ASSERT_TRUE(f.manager.Start(&f.announced, 0x10));
   PortWatcher* watcher = f.manager.Notification();
   ASSERT_NE(watcher, nullptr);
 
   // Plugged after the start: the watcher reports it and the probe finds the hub.
-  f.ports = {PortOf(*hub)};
+  f.ports = {portOf(*hub)};
   watcher->Poll();
   ASSERT_TRUE(f.Settled());
   ASSERT_EQ(f.announced.added.size(), 1u);
@@ -97,8 +97,8 @@ TEST(SerialportManager, UnpluggedHubIsLostThenDestroyedAndANewPortBecomesANewEqu
   EXPECT_EQ(f.announced.lostPort, path);
   EXPECT_TRUE(f.List().empty());
 
-  auto next = Simulate(Options(suitsim::DeviceKind::Drivara));
-  f.ports = {PortOf(*next)};
+  auto next = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
+  f.ports = {portOf(*next)};
   watcher->Poll();
   ASSERT_TRUE(f.Settled());
   ASSERT_EQ(f.announced.added.size(), 2u);
@@ -108,11 +108,11 @@ TEST(SerialportManager, UnpluggedHubIsLostThenDestroyedAndANewPortBecomesANewEqu
 }
 
 TEST(SerialportManager, StopEndsEveryEquipment) {
-  auto a = Simulate(Options(suitsim::DeviceKind::Drivara));
-  auto b = Simulate(Options(suitsim::DeviceKind::Drivara));
+  auto a = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
+  auto b = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
   Fixture f;
   ASSERT_TRUE(f.manager.Start(&f.announced, 0x10));
-  f.ports = {PortOf(*a), PortOf(*b)};
+  f.ports = {portOf(*a), portOf(*b)};
   f.List();
   ASSERT_TRUE(f.Settled());
   ASSERT_EQ(f.List().size(), 2u);

@@ -33,8 +33,8 @@ TEST(SerialportManagerPoolProbes, PortsProbedAtOnceKeepTheirOwnAnswers) {
   PortList ports;
   std::vector<std::string> drivaraPorts;
   for (const auto& d : devices) {
-    simulated.push_back(Simulate(Options(d.kind, d.identity)));
-    ports.push_back(PortOf(*simulated.back()));
+    simulated.push_back(simulate(deviceOptions(d.kind, d.identity)));
+    ports.push_back(portOf(*simulated.back()));
     if (d.kind == suitsim::DeviceKind::Drivara && std::string(d.identity).rfind("KCH", 0) == 0)
       drivaraPorts.push_back(simulated.back()->path());
   }
@@ -76,7 +76,7 @@ TEST(SerialportManagerPoolProbes, PortsProbedAtOnceKeepTheirOwnAnswers) {
     EXPECT_EQ(announced.added.size(), drivaraPorts.size());
 
     manager.Stop();  // every helper stopped and joined: the next round probes afresh
-    equipmenttest::DeliverQueued();
+    equipmenttest::deliverQueued();
     announced.added.clear();
   }
   EXPECT_TRUE(announced.lost.empty());

@@ -13,9 +13,9 @@ using tlcore::comm::TamberHelper;
 using tlcore::comm::internal::ProbeSerialPort;
 
 TEST(TamberEquipment, AProbedHubConnectsAndListsItsSensorsInTheHubsOrder) {
-  suitsim::DeviceOptions options = Options(suitsim::DeviceKind::Tamber, "CKH01");
+  suitsim::DeviceOptions options = deviceOptions(suitsim::DeviceKind::Tamber, "CKH01");
   options.sensorIds = {7, 3, 5};
-  auto device = Simulate(options);
+  auto device = simulate(options);
   auto info = ProbeSerialPort(device->path(), 0x04);
   ASSERT_NE(info, nullptr);
   ASSERT_EQ(info->family, 1);

@@ -15,7 +15,7 @@ namespace {
 using namespace protocoltest;
 using tlcore::comm::internal::IdentifyFamily;
 
-Bytes Identity(const Bytes& f, const char* letters) {
+Bytes identity(const Bytes& f, const char* letters) {
   Bytes payload{7, 0, 0, 0};
   for (int i = 4; i >= 0; --i) payload.push_back(static_cast<std::uint8_t>(letters[i]));
   return tk::encodeDataReply(f[2], 0xC0, 0xA0, 0x15, payload);
@@ -32,9 +32,9 @@ TEST(FamilyProbeHammer, ProbesOnSeveralThreadsKeepTheirOwnAnswers) {
         const bool tamber = (t + i) % 2 == 0;
         ScriptedDevice device;
         device.onWrite = [&](const Bytes& f, ScriptedDevice& d) {
-          d.Send(Join({Motion(1, static_cast<std::uint8_t>(i)),
+          d.Send(join({motion(1, static_cast<std::uint8_t>(i)),
                        tk::encodeLinkFrame(2, f[2], f[4], 0xA0, {f[5], f[6], 0, 0, 0, 0}),
-                       Identity(f, tamber ? "CKH01" : "KCH01")}));
+                       identity(f, tamber ? "CKH01" : "KCH01")}));
         };
         if (IdentifyFamily(&device, 0x15, device.Clock()) != (tamber ? 1 : 2)) ++wrong;
       }

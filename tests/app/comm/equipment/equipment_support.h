@@ -35,13 +35,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Runs the event loop until `done` holds; false after a generous time-out.
 template <typename Condition>
-bool WaitFor(Condition done) {
+bool waitFor(Condition done) {
   return QTest::qWaitFor(done, 30000);
 }
 
 // Delivers every call queued for this thread so far. Only once the threads that queue them have
 // ended: then nothing can still be on its way.
-inline void DeliverQueued() { QCoreApplication::sendPostedEvents(); }
+inline void deliverQueued() { QCoreApplication::sendPostedEvents(); }
 
 // An equipment whose helper `make` creates and initialises over the companion.
 class TestEquipment : public Equipment {
@@ -94,7 +94,7 @@ class ResultLog : public Equipment::IDelegate {
     return nullptr;
   }
   bool WaitFor(std::uint32_t require) {
-    return equipmenttest::WaitFor([&] { return Find(require) != nullptr; });
+    return equipmenttest::waitFor([&] { return Find(require) != nullptr; });
   }
   std::vector<Logged> results;
 };
@@ -223,7 +223,7 @@ using FakeLegacyHelper = FakeHelper<tlcore::comm::internal::LegacyHelperImpl>;
 using FakeDrivaraHelper = FakeHelper<tlcore::comm::internal::DrivaraHelperImpl>;
 
 // An equipment of `family` over a fake helper of that family.
-inline std::unique_ptr<TestEquipment> FakeEquipment(int family, std::shared_ptr<FakeDevice> device,
+inline std::unique_ptr<TestEquipment> fakeEquipment(int family, std::shared_ptr<FakeDevice> device,
                                                     std::shared_future<void> gate = {}) {
   auto equipment = std::make_unique<TestEquipment>(
       family, [device, gate, family](EquipmentImpl* impl) -> BaseHelper* {

@@ -16,7 +16,7 @@ using tlcore::comm::LegacyHelper;
 
 TEST(HelperWithoutDevice, ARunAtStopTaskSendsNothingAndReportsAFailure) {
   std::promise<void> open;
-  auto equipment = FakeEquipment(kDrivaraFamily, nullptr, open.get_future().share());
+  auto equipment = fakeEquipment(kDrivaraFamily, nullptr, open.get_future().share());
   ASSERT_TRUE(equipment);
   ResultLog log;
   equipment->SetDelegate(&log);
@@ -28,16 +28,16 @@ TEST(HelperWithoutDevice, ARunAtStopTaskSendsNothingAndReportsAFailure) {
   ASSERT_TRUE(log.WaitFor(16));
   EXPECT_EQ(log.Find(16)->result, 8u);
   equipment->Release();  // the thread has ended: returns at once
-  DeliverQueued();
+  deliverQueued();
   EXPECT_EQ(log.Find(1), nullptr);  // the ordinary task never ran
   EXPECT_EQ(log.results.size(), 1u);
 }
 
 TEST(HelperWithoutDevice, OperationsPostedAfterTheThreadStoppedReturnFalse) {
-  auto equipment = FakeEquipment(kLegacyFamily, nullptr);
+  auto equipment = fakeEquipment(kLegacyFamily, nullptr);
   ASSERT_TRUE(equipment);
   auto* core = dynamic_cast<tlcore::comm::internal::HelperImplCore*>(equipment->GetHelper());
-  ASSERT_TRUE(WaitFor([&] { return core->IsStopRequested(); }));
+  ASSERT_TRUE(waitFor([&] { return core->IsStopRequested(); }));
   auto* helper = static_cast<LegacyHelper*>(equipment->GetHelper());
   EXPECT_FALSE(helper->Connect());
   EXPECT_FALSE(helper->StartCalculation());
@@ -66,7 +66,7 @@ TEST(HelperWithoutPrivatePart, RefusesEverything) {
 
 TEST(DrivaraHelperCommands, Command75AboveThreeSendsNothing) {
   auto device = std::make_shared<FakeDevice>();
-  auto equipment = FakeEquipment(kDrivaraFamily, device);
+  auto equipment = fakeEquipment(kDrivaraFamily, device);
   ASSERT_TRUE(equipment);
   auto* helper = static_cast<DrivaraHelper*>(equipment->GetHelper());
   EXPECT_FALSE(helper->Command75(4, 5));
@@ -80,9 +80,9 @@ TEST(DrivaraHelperCommands, Command75AboveThreeSendsNothing) {
 TEST(HelperPoll, ADeadDeviceIsPolledAtMostEvery5Ms) {
   auto device = std::make_shared<FakeDevice>();
   device->Kill();
-  auto equipment = FakeEquipment(kLegacyFamily, device);
+  auto equipment = fakeEquipment(kLegacyFamily, device);
   ASSERT_TRUE(equipment);
-  ASSERT_TRUE(WaitFor([&] { return device->Waits().size() >= 8; }));
+  ASSERT_TRUE(waitFor([&] { return device->Waits().size() >= 8; }));
   equipment->Release();
   const auto waits = device->Waits();
   for (std::size_t i = 1; i < waits.size(); ++i)
@@ -91,16 +91,16 @@ TEST(HelperPoll, ADeadDeviceIsPolledAtMostEvery5Ms) {
 
 // Answers every command with an acknowledgement and a done result, and the sensor queries with
 // the listed sensors.
-Bytes AnswerDone(const Bytes& frame) {
+Bytes answerDone(const Bytes& frame) {
   using namespace protocoltest;
   const std::uint8_t s = frame[kmcp::kSequenceOffset];
-  return Join({Ack(s), Result(s, 0, 0, 0)});
+  return join({ack(s), result(s, 0, 0, 0)});
 }
 
 TEST(DrivaraHelperCommands, ReportsCarryTheSpareAsTheDeviceNamesIt) {
   auto device = std::make_shared<FakeDevice>();
-  device->answer = AnswerDone;
-  auto equipment = FakeEquipment(kDrivaraFamily, device);
+  device->answer = answerDone;
+  auto equipment = fakeEquipment(kDrivaraFamily, device);
   ASSERT_TRUE(equipment);
   ResultLog log;
   equipment->SetDelegate(&log);
@@ -131,7 +131,7 @@ TEST(DrivaraHelperCommands, ReportsCarryTheSpareAsTheDeviceNamesIt) {
       {[&] { return helper->SwitchHubCommunicationFrequency(163, 0x61); }, 59, 18},
   };
   for (const auto& c : cases) EXPECT_TRUE(c.post());
-  ASSERT_TRUE(WaitFor([&] { return log.results.size() >= std::size(cases); }));
+  ASSERT_TRUE(waitFor([&] { return log.results.size() >= std::size(cases); }));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Logged& got = log.results[i];
     EXPECT_EQ(got.type, 10) << i;

@@ -22,7 +22,7 @@ TEST(SendResultMapping, EachSendResultHasItsCode) {
 }
 
 // Every report once, from a thread of its own, as a helper's I/O thread sends them.
-void EmitEveryReport(EquipmentImpl* impl) {
+void emitEveryReport(EquipmentImpl* impl) {
   std::thread io([impl] {
     emit impl->RecvKinodeHubPid("KCH01000042");
     emit impl->RecvResult(45, 0);
@@ -50,9 +50,9 @@ TEST(EquipmentResults, EveryReportBecomesOneResultOfItsTypeOnTheOwningThread) {
   ASSERT_TRUE(equipment.Initialize());
   ResultLog log;
   equipment.SetDelegate(&log);
-  EmitEveryReport(equipment.impl);
-  ASSERT_TRUE(WaitFor([&] { return log.results.size() >= 16; }));
-  DeliverQueued();  // the reporting thread has ended: anything further is here now
+  emitEveryReport(equipment.impl);
+  ASSERT_TRUE(waitFor([&] { return log.results.size() >= 16; }));
+  deliverQueued();  // the reporting thread has ended: anything further is here now
 
   const struct {
     int type;
@@ -86,7 +86,7 @@ TEST(EquipmentResults, AClearedListenerHearsNothingAndSetDelegateHandsBackThePre
   // Queued while a listener was set, delivered after it was cleared: dropped.
   std::thread([impl = equipment.impl] { emit impl->RecvResult(1, 0); }).join();
   EXPECT_EQ(equipment.SetDelegate(nullptr), &second);
-  DeliverQueued();
+  deliverQueued();
   EXPECT_TRUE(first.results.empty());
   EXPECT_TRUE(second.results.empty());
 }

@@ -18,11 +18,11 @@ using tlcore::comm::DrivaraHelper;
 using tlcore::comm::internal::SerialPortDescription;
 using tlcore::comm::internal::SerialportDrivaraHelperImpl;
 
-SerialPortDescription PortOf(const suitsim::Device& device) {
+SerialPortDescription portOf(const suitsim::Device& device) {
   return SerialPortDescription::FromName(QString::fromStdString(device.path()));
 }
 
-std::unique_ptr<TestEquipment> HubOn(const SerialPortDescription& port) {
+std::unique_ptr<TestEquipment> hubOn(const SerialPortDescription& port) {
   auto equipment = std::make_unique<TestEquipment>(
       tlcore::comm::kDrivaraFamily, [port](EquipmentImpl* impl) -> BaseHelper* {
         auto* helper = new SerialportDrivaraHelperImpl(port);
@@ -32,7 +32,7 @@ std::unique_ptr<TestEquipment> HubOn(const SerialPortDescription& port) {
   return equipment->Initialize() ? std::move(equipment) : nullptr;
 }
 
-suitsim::DeviceOptions Hub(Bytes sensorIds = {}) {
+suitsim::DeviceOptions drivaraHub(Bytes sensorIds = {}) {
   suitsim::DeviceOptions options;
   options.kind = suitsim::DeviceKind::Drivara;
   options.sensorIds = std::move(sensorIds);
@@ -41,7 +41,7 @@ suitsim::DeviceOptions Hub(Bytes sensorIds = {}) {
   return options;
 }
 
-DrivaraHelper* HelperOf(TestEquipment& equipment) {
+DrivaraHelper* helperOf(TestEquipment& equipment) {
   return static_cast<DrivaraHelper*>(equipment.GetHelper());
 }
 
@@ -52,10 +52,10 @@ struct Session {
       const suitsim::DeviceOptions& options,
       std::shared_ptr<suitsim::DeviceClock> clock = std::make_shared<suitsim::SteadyDeviceClock>())
       : hub(options, devicetest::ShortRecording(), suitsim::openPseudoTerminal(), clock),
-        equipment(HubOn(PortOf(hub))) {
+        equipment(hubOn(portOf(hub))) {
     if (equipment) equipment->SetDelegate(&log);
   }
-  DrivaraHelper* helper() const { return HelperOf(*equipment); }
+  DrivaraHelper* helper() const { return helperOf(*equipment); }
 
   suitsim::Device hub;
   ResultLog log;
@@ -63,16 +63,16 @@ struct Session {
   std::unique_ptr<TestEquipment> equipment;
 };
 
-bool Has(const std::vector<suitsim::HostCommand>& commands, const std::string& name) {
+bool has(const std::vector<suitsim::HostCommand>& commands, const std::string& name) {
   return std::any_of(commands.begin(), commands.end(),
                      [&](const suitsim::HostCommand& c) { return c.name == name; });
 }
-bool Received(const suitsim::Device& device, const std::string& name) {
-  return Has(device.status().commands, name);
+bool received(const suitsim::Device& device, const std::string& name) {
+  return has(device.status().commands, name);
 }
 
 TEST(DrivaraHelperOnTheSimulator, ConnectsCollectsQueriesAndAddressesSensors) {
-  Session s(Hub());
+  Session s(drivaraHub());
   ASSERT_TRUE(s.equipment);
   auto& equipment = s.equipment;
   auto& log = s.log;
@@ -115,14 +115,14 @@ TEST(DrivaraHelperOnTheSimulator, ConnectsCollectsQueriesAndAddressesSensors) {
 // exactly: 480 instants after the collection become about 600 steps of 17 frames.
 TEST(DrivaraHelperOnTheSimulator, StreamsResampledStepsAt120ASecond) {
   auto clock = std::make_shared<suitsim::ManualDeviceClock>();
-  Session s(Hub(), clock);
+  Session s(drivaraHub(), clock);
   ASSERT_TRUE(s.equipment);
   auto& equipment = s.equipment;
   auto& log = s.log;
   auto& hub = s.hub;
   FrameLog& frames = s.frames;
   equipment->SetAsyncDelegate(&frames);
-  ASSERT_TRUE(HelperOf(*equipment)->LtsConnect());
+  ASSERT_TRUE(helperOf(*equipment)->LtsConnect());
   ASSERT_TRUE(log.WaitFor(1));
   EXPECT_EQ(log.Find(1)->result, 0u);
 
@@ -133,7 +133,7 @@ TEST(DrivaraHelperOnTheSimulator, StreamsResampledStepsAt120ASecond) {
   ASSERT_TRUE(
       hub.waitFor([&](const suitsim::DeviceStatus& s) { return s.instantsSent >= target; }, 30));
   EXPECT_EQ(hub.status().instantsSent, target);
-  ASSERT_TRUE(WaitFor([&] { return frames.Count() >= 598; }));
+  ASSERT_TRUE(waitFor([&] { return frames.Count() >= 598; }));
   equipment->Release();
 
   const std::vector<Bytes> steps = frames.Strings();
@@ -166,7 +166,7 @@ class CompassLog : public DrivaraHelper::IAsyncCompassDataDelegate {
 };
 
 TEST(DrivaraHelperOnTheSimulator, TheSpareShowsAs163InCompassSamplesAndRates) {
-  Session s(Hub({1, 18}));
+  Session s(drivaraHub({1, 18}));
   ASSERT_TRUE(s.equipment);
   auto& equipment = s.equipment;
   auto& log = s.log;
@@ -176,7 +176,7 @@ TEST(DrivaraHelperOnTheSimulator, TheSpareShowsAs163InCompassSamplesAndRates) {
   ASSERT_TRUE(helper->LtsConnect());
   ASSERT_TRUE(log.WaitFor(1));
   EXPECT_EQ(equipment->GetSensorIds(), Bytes({1, 163}));
-  ASSERT_TRUE(WaitFor([&] { return frames.Count() >= 20; }));
+  ASSERT_TRUE(waitFor([&] { return frames.Count() >= 20; }));
   float rates[255];
   equipment->GetReceivingRates(rates, 1, 254);
   EXPECT_GT(rates[162], 0.0f);
@@ -187,7 +187,7 @@ TEST(DrivaraHelperOnTheSimulator, TheSpareShowsAs163InCompassSamplesAndRates) {
   ASSERT_TRUE(helper->StartCompassDataCollection(&compass));
   ASSERT_TRUE(log.WaitFor(27));
   EXPECT_EQ(log.Find(27)->result, 0u);
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(waitFor([&] {
     const Bytes ids = compass.Ids();
     return std::count(ids.begin(), ids.end(), 163) > 0;
   }));
@@ -197,7 +197,7 @@ TEST(DrivaraHelperOnTheSimulator, TheSpareShowsAs163InCompassSamplesAndRates) {
 }
 
 TEST(DrivaraHelperOnTheSimulator, ReleaseDuringTheCollectionWaitsForItAndTheRunAtStopCommands) {
-  Session s(Hub());
+  Session s(drivaraHub());
   ASSERT_TRUE(s.equipment);
   auto& equipment = s.equipment;
   auto& log = s.log;
@@ -205,13 +205,13 @@ TEST(DrivaraHelperOnTheSimulator, ReleaseDuringTheCollectionWaitsForItAndTheRunA
   DrivaraHelper* helper = s.helper();
   ASSERT_TRUE(helper->LtsConnect());
   ASSERT_TRUE(hub.waitFor(
-      [](const suitsim::DeviceStatus& st) { return Has(st.commands, "lts-connect"); }, 30));
+      [](const suitsim::DeviceStatus& st) { return has(st.commands, "lts-connect"); }, 30));
   ASSERT_TRUE(helper->Sleep());
   ASSERT_TRUE(helper->PowerOff());
   equipment->Release();  // the collection is under way
-  EXPECT_TRUE(Received(hub, "sleep"));
-  EXPECT_TRUE(Received(hub, "power-off"));
-  ASSERT_TRUE(WaitFor([&] { return log.results.size() >= 3; }));
+  EXPECT_TRUE(received(hub, "sleep"));
+  EXPECT_TRUE(received(hub, "power-off"));
+  ASSERT_TRUE(waitFor([&] { return log.results.size() >= 3; }));
   EXPECT_EQ(log.results[0].require, 1u);
   EXPECT_EQ(log.results[0].result, 0u);
   EXPECT_EQ(log.results[1].require, 15u);
@@ -219,14 +219,14 @@ TEST(DrivaraHelperOnTheSimulator, ReleaseDuringTheCollectionWaitsForItAndTheRunA
 }
 
 TEST(DrivaraHelperOnTheSimulator, APortHeldOpenEndsTheThreadAtOnce) {
-  suitsim::Device hub(Hub(), devicetest::ShortRecording(), suitsim::openPseudoTerminal());
+  suitsim::Device hub(drivaraHub(), devicetest::ShortRecording(), suitsim::openPseudoTerminal());
   tlcore::comm::internal::SerialPortDevice holder;
-  ASSERT_TRUE(holder.Open(PortOf(hub)));
-  auto equipment = HubOn(PortOf(hub));
+  ASSERT_TRUE(holder.Open(portOf(hub)));
+  auto equipment = hubOn(portOf(hub));
   ASSERT_TRUE(equipment);
   auto* core = dynamic_cast<tlcore::comm::internal::HelperImplCore*>(equipment->GetHelper());
-  ASSERT_TRUE(WaitFor([&] { return core->IsStopRequested(); }));
-  EXPECT_FALSE(HelperOf(*equipment)->LtsConnect());
+  ASSERT_TRUE(waitFor([&] { return core->IsStopRequested(); }));
+  EXPECT_FALSE(helperOf(*equipment)->LtsConnect());
   equipment->Release();
   EXPECT_TRUE(hub.status().commands.empty());
   holder.Close();

@@ -16,7 +16,7 @@ using tlcore::comm::LegacyHelper;
 using tlcore::comm::internal::SerialPortDescription;
 using tlcore::comm::internal::SerialportLegacyHelperImpl;
 
-std::unique_ptr<TestEquipment> LegacySuitOn(const suitsim::Device& device) {
+std::unique_ptr<TestEquipment> legacySuitOn(const suitsim::Device& device) {
   const auto port = SerialPortDescription::FromName(QString::fromStdString(device.path()));
   auto equipment = std::make_unique<TestEquipment>(
       tlcore::comm::kLegacyFamily, [port](EquipmentImpl* impl) -> BaseHelper* {
@@ -27,14 +27,14 @@ std::unique_ptr<TestEquipment> LegacySuitOn(const suitsim::Device& device) {
   return equipment->Initialize() ? std::move(equipment) : nullptr;
 }
 
-suitsim::DeviceOptions Receiver(Bytes sensorIds) {
+suitsim::DeviceOptions legacyReceiver(Bytes sensorIds) {
   suitsim::DeviceOptions options;
   options.kind = suitsim::DeviceKind::Legacy;
   options.sensorIds = std::move(sensorIds);
   return options;
 }
 
-Bytes Range(std::uint8_t first, std::uint8_t last) {
+Bytes idRange(std::uint8_t first, std::uint8_t last) {
   Bytes ids;
   for (int id = first; id <= last; ++id) ids.push_back(static_cast<std::uint8_t>(id));
   return ids;
@@ -45,11 +45,11 @@ TEST(LegacyHelperOnTheSimulator, TheLargestSensorIdGivesActorsAndDataRate) {
     Bytes ids;
     int actors;
     int frequency;
-  } cases[] = {{Range(1, 17), 1, 96}, {{1, 34}, 2, 48}, {{1, 35}, 3, 30}, {{1, 52}, 0, 0}};
+  } cases[] = {{idRange(1, 17), 1, 96}, {{1, 34}, 2, 48}, {{1, 35}, 3, 30}, {{1, 52}, 0, 0}};
   for (const auto& c : cases) {
-    suitsim::Device receiver(Receiver(c.ids), devicetest::ShortRecording(),
+    suitsim::Device receiver(legacyReceiver(c.ids), devicetest::ShortRecording(),
                              suitsim::openPseudoTerminal());
-    auto equipment = LegacySuitOn(receiver);
+    auto equipment = legacySuitOn(receiver);
     ASSERT_TRUE(equipment);
     ResultLog log;
     equipment->SetDelegate(&log);
@@ -71,11 +71,11 @@ TEST(LegacyHelperOnTheSimulator, TheLargestSensorIdGivesActorsAndDataRate) {
 }
 
 TEST(LegacyHelperOnTheSimulator, APowerOffPostedJustBeforeTheStopIsStillSent) {
-  suitsim::Device receiver(Receiver(Range(1, 17)), devicetest::ShortRecording(),
+  suitsim::Device receiver(legacyReceiver(idRange(1, 17)), devicetest::ShortRecording(),
                            suitsim::openPseudoTerminal());
   ResultLog log;
   FrameLog frames;  // outlives the equipment, whose I/O thread delivers until it is released
-  auto equipment = LegacySuitOn(receiver);
+  auto equipment = legacySuitOn(receiver);
   ASSERT_TRUE(equipment);
   equipment->SetDelegate(&log);
   equipment->SetAsyncDelegate(&frames);
@@ -84,7 +84,7 @@ TEST(LegacyHelperOnTheSimulator, APowerOffPostedJustBeforeTheStopIsStillSent) {
   ASSERT_TRUE(helper->StartCalculation());
   ASSERT_TRUE(log.WaitFor(45));
   // Raw frames reach the listener unchanged.
-  ASSERT_TRUE(WaitFor([&] { return frames.Count() >= 34; }));
+  ASSERT_TRUE(waitFor([&] { return frames.Count() >= 34; }));
   for (const Bytes& f : frames.Strings()) {
     ASSERT_EQ(f.size(), 37u);
     EXPECT_EQ(f[1], 9);

@@ -64,7 +64,7 @@ class ProgressLog : public TamberHelper::IAsyncUpdateFirmwareProgress {
   }
   // Until a failure or the last progress of a successful update.
   bool WaitForEnd() {
-    return WaitFor([&] {
+    return waitFor([&] {
       std::lock_guard<std::mutex> lock(mutex_);
       return !failures_.empty() || (!events_.empty() && events_.back().stage == 7);
     });
@@ -76,7 +76,7 @@ class ProgressLog : public TamberHelper::IAsyncUpdateFirmwareProgress {
   std::vector<std::uint32_t> failures_;
 };
 
-Bytes Image(std::size_t size, std::uint8_t seed) {
+Bytes testImage(std::size_t size, std::uint8_t seed) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed);
   return bytes;
@@ -85,10 +85,10 @@ Bytes Image(std::size_t size, std::uint8_t seed) {
 // A bundle over images and versions the test keeps.
 struct Firmware {
   Firmware()
-      : hubApp(Image(1000, 1)),
-        hubBoot(Image(700, 2)),
-        sensorApp(Image(1030, 3)),
-        sensorBoot(Image(520, 4)) {
+      : hubApp(testImage(1000, 1)),
+        hubBoot(testImage(700, 2)),
+        sensorApp(testImage(1030, 3)),
+        sensorBoot(testImage(520, 4)) {
     bundle.hubApplication = &hubAppImage;
     bundle.hubBootloader = &hubBootImage;
     bundle.sensorApplication = &sensorAppImage;
@@ -109,25 +109,25 @@ struct Firmware {
   tamber::KMCP_FirmwareBundle bundle;
 };
 
-void ExpectNeverAtTheTotalBeforeTheEnd(const std::vector<ProgressLog::Event>& events) {
+void expectNeverAtTheTotalBeforeTheEnd(const std::vector<ProgressLog::Event>& events) {
   for (std::size_t i = 0; i + 1 < events.size(); ++i)
     EXPECT_LT(events[i].current, events[i].total) << "event " << i;
 }
 
 // The update's own debug lines, whatever else the process logs meanwhile.
 std::vector<std::string>* capturedLines = nullptr;
-void Capture(QtMsgType, const QMessageLogContext&, const QString& text) {
+void capture(QtMsgType, const QMessageLogContext&, const QString& text) {
   if (capturedLines) capturedLines->push_back(text.toStdString());
 }
 
 TEST(TamberFirmwareOnTheSimulator, AHubImageTravelsInBlocksAndArrivesWhole) {
-  Session s(TamberHub({1, 2}));
+  Session s(tamberHub({1, 2}));
   ASSERT_TRUE(s.equipment);
   Firmware firmware;
   ProgressLog progress;
   std::vector<std::string> lines;
   capturedLines = &lines;
-  const QtMessageHandler previous = qInstallMessageHandler(Capture);
+  const QtMessageHandler previous = qInstallMessageHandler(capture);
   ASSERT_TRUE(s.helper()->UpdateHubFirmware(2, &firmware.bundle, &progress));
   ASSERT_TRUE(progress.WaitForEnd());
   qInstallMessageHandler(previous);
@@ -140,7 +140,7 @@ TEST(TamberFirmwareOnTheSimulator, AHubImageTravelsInBlocksAndArrivesWhole) {
   EXPECT_EQ(events.back().current, events.back().total);
   EXPECT_EQ(events.back().total, 4u + 1000 / 512 + 4);
   EXPECT_EQ(events.back().unit, 0xC0);
-  ExpectNeverAtTheTotalBeforeTheEnd(events);
+  expectNeverAtTheTotalBeforeTheEnd(events);
   std::vector<std::uint32_t> stages;
   for (const auto& e : events)
     if (stages.empty() || stages.back() != e.stage) stages.push_back(e.stage);
@@ -191,7 +191,7 @@ TEST(TamberFirmwareOnTheSimulator, HubUpdatesEndAtTheirStage) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Session s(TamberHub({1, 2}));
+    Session s(tamberHub({1, 2}));
     ASSERT_TRUE(s.equipment);
     ASSERT_TRUE(s.helper()->Connect(0));
     ASSERT_TRUE(s.log.WaitFor(1));
@@ -207,14 +207,14 @@ TEST(TamberFirmwareOnTheSimulator, HubUpdatesEndAtTheirStage) {
     } else {
       EXPECT_EQ(progress.Failures(), (std::vector<std::uint32_t>{c.stage}));
     }
-    ExpectNeverAtTheTotalBeforeTheEnd(progress.Events());
+    expectNeverAtTheTotalBeforeTheEnd(progress.Events());
     // A refused bundle leaves the stream as it was.
     EXPECT_EQ(s.helper()->IsTransmitting(), c.dropHubApplication);
   }
 }
 
 TEST(TamberFirmwareOnTheSimulator, SensorsTakeTheirImagesAndAreReadBack) {
-  Session s(TamberHub({1, 2, 3}));
+  Session s(tamberHub({1, 2, 3}));
   ASSERT_TRUE(s.equipment);
   ASSERT_TRUE(s.helper()->Connect(0));
   ASSERT_TRUE(s.log.WaitFor(1));
@@ -225,7 +225,7 @@ TEST(TamberFirmwareOnTheSimulator, SensorsTakeTheirImagesAndAreReadBack) {
   EXPECT_TRUE(progress.Failures().empty());
   const auto events = progress.Events();
   EXPECT_EQ(events.back().total, 1030u / 512 + 520 / 512 + 2 * (2 + 4));
-  ExpectNeverAtTheTotalBeforeTheEnd(events);
+  expectNeverAtTheTotalBeforeTheEnd(events);
   const suitsim::DeviceStatus st = s.hub.status();
   ASSERT_EQ(st.firmwareImages.size(), 2u);
   EXPECT_EQ(st.firmwareImages[0], firmware.sensorBoot);
@@ -238,7 +238,7 @@ TEST(TamberFirmwareOnTheSimulator, SensorsTakeTheirImagesAndAreReadBack) {
 }
 
 TEST(TamberFirmwareOnTheSimulator, ASensorThatNeverTakesItsBootloaderFailsAfterThreePasses) {
-  suitsim::DeviceOptions options = TamberHub({1, 2});
+  suitsim::DeviceOptions options = tamberHub({1, 2});
   options.tamber.refuseCommit = {2};
   Session s(options);
   ASSERT_TRUE(s.equipment);

@@ -18,15 +18,15 @@ namespace {
 using namespace equipmenttest;
 using namespace tambertest;
 
-std::size_t Count(const suitsim::Device& hub, const std::string& name) {
+std::size_t countCommands(const suitsim::Device& hub, const std::string& name) {
   const auto commands = hub.status().commands;
   return static_cast<std::size_t>(
       std::count_if(commands.begin(), commands.end(),
                     [&](const suitsim::HostCommand& c) { return c.name == name; }));
 }
 
-const suitsim::HostCommand* Last(const std::vector<suitsim::HostCommand>& commands,
-                                 const std::string& name) {
+const suitsim::HostCommand* lastCommand(const std::vector<suitsim::HostCommand>& commands,
+                                        const std::string& name) {
   for (auto it = commands.rbegin(); it != commands.rend(); ++it)
     if (it->name == name) return &*it;
   return nullptr;
@@ -80,7 +80,7 @@ TEST(TamberHelperOnTheSimulator, ConnectsTheWayTheHubVersionAsks) {
   };
   for (const ConnectCase& c : cases) {
     SCOPED_TRACE(c.what);
-    suitsim::DeviceOptions options = TamberHub({3, 1, 2});
+    suitsim::DeviceOptions options = tamberHub({3, 1, 2});
     options.tamber.hubApplication = c.application;
     options.faults = c.faults;
     Session s(options);
@@ -88,10 +88,11 @@ TEST(TamberHelperOnTheSimulator, ConnectsTheWayTheHubVersionAsks) {
     ASSERT_TRUE(s.helper()->Connect(c.gyroMode));
     ASSERT_TRUE(s.log.WaitFor(c.require));
     EXPECT_EQ(s.log.Find(c.require)->result, c.result);
-    EXPECT_EQ(Count(s.hub, "sensor-serials") > 0 || Count(s.hub, "connect") > 0, c.streams);
+    EXPECT_EQ(countCommands(s.hub, "sensor-serials") > 0 || countCommands(s.hub, "connect") > 0,
+              c.streams);
     EXPECT_EQ(s.helper()->IsTransmitting(), c.streams);
     if (!c.streams) {
-      EXPECT_EQ(Count(s.hub, "sensor-serials"), 0u);
+      EXPECT_EQ(countCommands(s.hub, "sensor-serials"), 0u);
       continue;
     }
     EXPECT_EQ(s.equipment->GetSensorIds(), (Bytes{3, 1, 2}));
@@ -104,14 +105,14 @@ TEST(TamberHelperOnTheSimulator, ConnectsTheWayTheHubVersionAsks) {
     ASSERT_TRUE(version.has_value());
     EXPECT_EQ(static_cast<int>(version->application.parts[3]), static_cast<int>(c.application[3]));
     const std::vector<suitsim::HostCommand> commands = s.hub.status().commands;
-    if (const auto* connect = Last(commands, "connect")) {
+    if (const auto* connect = lastCommand(commands, "connect")) {
       // Any gyro mode past 4 asks for what mode 2 asks.
       EXPECT_EQ(connect->byte(8), 0);
       EXPECT_EQ(connect->byte(9), 1);
       EXPECT_EQ(s.helper()->GetHubSerialNumber(), "CKH01000042");
     } else {
-      EXPECT_EQ(Count(s.hub, "sensor-serials"), 1u);
-      EXPECT_EQ(Last(commands, "sensor-serials")->byte(8), 2);
+      EXPECT_EQ(countCommands(s.hub, "sensor-serials"), 1u);
+      EXPECT_EQ(lastCommand(commands, "sensor-serials")->byte(8), 2);
     }
   }
 }
@@ -119,7 +120,7 @@ TEST(TamberHelperOnTheSimulator, ConnectsTheWayTheHubVersionAsks) {
 // The hub holds the version reply back past its 4 s; a restart message that comes meanwhile is
 // the connect's own doing and is let pass.
 TEST(TamberHelperOnTheSimulator, ALateVersionReplySendsTheWholeConnectAgain) {
-  suitsim::DeviceOptions options = TamberHub({1, 2});
+  suitsim::DeviceOptions options = tamberHub({1, 2});
   suitsim::FaultRule late{suitsim::FaultRule::DropReply, "connect", 1};
   late.subType = 0x01;
   options.faults = {late};
@@ -132,11 +133,11 @@ TEST(TamberHelperOnTheSimulator, ALateVersionReplySendsTheWholeConnectAgain) {
                            [](const suitsim::HostCommand& c) { return c.name == "connect"; });
       },
       10));
-  s.hub.announce(RestartMessage());
+  s.hub.announce(restartMessage());
   ASSERT_TRUE(s.log.WaitFor(1));
   EXPECT_EQ(s.log.Find(1)->result, 0u);
   EXPECT_EQ(s.log.Find(0), nullptr);
-  EXPECT_EQ(Count(s.hub, "command-63"), 0u);
+  EXPECT_EQ(countCommands(s.hub, "command-63"), 0u);
   std::vector<suitsim::HostCommand> connects;
   for (const auto& c : s.hub.status().commands)
     if (c.name == "connect") connects.push_back(c);
@@ -147,19 +148,19 @@ TEST(TamberHelperOnTheSimulator, ALateVersionReplySendsTheWholeConnectAgain) {
 
 TEST(TamberHelperOnTheSimulator, StreamsUntilTheHubRestartsThenReportsItOnce) {
   FrameLog frames;  // outlives the session, whose I/O thread may still call it
-  Session s(TamberHub({1, 2, 3}));
+  Session s(tamberHub({1, 2, 3}));
   ASSERT_TRUE(s.equipment);
   s.equipment->SetAsyncDelegate(&frames);
   ASSERT_TRUE(s.helper()->Connect(0));
   ASSERT_TRUE(s.log.WaitFor(1));
-  ASSERT_TRUE(WaitFor([&] { return frames.Count() >= 30; }));
+  ASSERT_TRUE(waitFor([&] { return frames.Count() >= 30; }));
   for (const Bytes& frame : frames.Strings()) {
     ASSERT_EQ(frame.size(), 37u);
     EXPECT_EQ(frame[1], 9);
   }
 
-  s.hub.announce(RestartMessage());
-  s.hub.announce(RestartMessage());
+  s.hub.announce(restartMessage());
+  s.hub.announce(restartMessage());
   ASSERT_TRUE(s.log.WaitFor(0));
   const Logged restarted = *s.log.Find(0);
   EXPECT_EQ(restarted.result, 11u);
@@ -181,11 +182,11 @@ TEST(TamberHelperOnTheSimulator, StreamsUntilTheHubRestartsThenReportsItOnce) {
   EXPECT_EQ(std::count_if(s.log.results.begin(), s.log.results.end(),
                           [](const Logged& l) { return l.require == 0; }),
             1);
-  EXPECT_EQ(Count(s.hub, "command-63"), 3u);
+  EXPECT_EQ(countCommands(s.hub, "command-63"), 3u);
 }
 
 TEST(TamberHelperOnTheSimulator, AnswersItsQueries) {
-  suitsim::DeviceOptions options = TamberHub({4, 5});
+  suitsim::DeviceOptions options = tamberHub({4, 5});
   options.tamber.uncorrected = {5};
   Session s(options);
   ASSERT_TRUE(s.equipment);
@@ -230,7 +231,7 @@ TEST(TamberHelperOnTheSimulator, ReadsThePortOfTheHostAddressAsItsLeadingDigits)
   } const cases[] = {{"7009", 7009}, {"80x", 80}, {"http", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port);
-    suitsim::DeviceOptions options = TamberHub({1});
+    suitsim::DeviceOptions options = tamberHub({1});
     options.tamber.hostPort = c.port;
     Session s(options);
     ASSERT_TRUE(s.equipment);
@@ -242,7 +243,7 @@ TEST(TamberHelperOnTheSimulator, ReadsThePortOfTheHostAddressAsItsLeadingDigits)
 }
 
 TEST(TamberHelperOnTheSimulator, ProductionMessagesInPlaceOfDataAreReportedAndSwallowed) {
-  suitsim::DeviceOptions options = TamberHub({1, 2});
+  suitsim::DeviceOptions options = tamberHub({1, 2});
   options.faults = {{suitsim::FaultRule::ProductionForData, "host-query", 1},
                     {suitsim::FaultRule::ProductionForData, "routers", 1},
                     {suitsim::FaultRule::NothingToSay, "sensor-list", 1}};
@@ -258,20 +259,20 @@ TEST(TamberHelperOnTheSimulator, ProductionMessagesInPlaceOfDataAreReportedAndSw
   EXPECT_TRUE(s.log.routers.empty());
   // (1, 7, 0): no list, after a single attempt.
   EXPECT_EQ(s.log.Find(22)->result, 10u);
-  EXPECT_EQ(Count(s.hub, "sensor-list"), 1u);
+  EXPECT_EQ(countCommands(s.hub, "sensor-list"), 1u);
   // The production messages were taken with their queries: the hub was never seen restarting.
   EXPECT_EQ(s.log.Find(0), nullptr);
 }
 
 TEST(TamberHelperOnTheSimulator, TheRouterScanHandsMotionOnAndNothingElse) {
   FrameLog frames;  // outlives the session, whose I/O thread may still call it
-  Session s(TamberHub({1, 2, 3}));
+  Session s(tamberHub({1, 2, 3}));
   ASSERT_TRUE(s.equipment);
   s.equipment->SetAsyncDelegate(&frames);
   ASSERT_TRUE(s.helper()->Connect(0));
   ASSERT_TRUE(s.log.WaitFor(1));
   ASSERT_TRUE(s.helper()->QueryNearbyWifiRouters());
-  ASSERT_TRUE(WaitFor([&] { return s.log.routers.size() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return s.log.routers.size() == 2; }));
   for (const Bytes& frame : frames.Strings()) {
     ASSERT_EQ(frame.size(), 37u);
     ASSERT_EQ(frame[1], 9);
@@ -279,7 +280,7 @@ TEST(TamberHelperOnTheSimulator, TheRouterScanHandsMotionOnAndNothingElse) {
 }
 
 TEST(TamberHelperOnTheSimulator, SensorModesBroadcastEvenWhenTheSensorIsSilent) {
-  suitsim::DeviceOptions options = TamberHub({1, 2});
+  suitsim::DeviceOptions options = tamberHub({1, 2});
   suitsim::FaultRule silent{suitsim::FaultRule::NoAck, "sensor-mode", 1};
   silent.destination = 2;
   options.faults = {silent};
@@ -300,7 +301,7 @@ TEST(TamberHelperOnTheSimulator, SensorModesBroadcastEvenWhenTheSensorIsSilent) 
 }
 
 TEST(TamberHelperOnTheSimulator, RefusesWifiTextsTheFrameCannotCarry) {
-  Session s(TamberHub({1}));
+  Session s(tamberHub({1}));
   ASSERT_TRUE(s.equipment);
   struct Case {
     std::string ssid, password;
@@ -318,7 +319,7 @@ TEST(TamberHelperOnTheSimulator, RefusesWifiTextsTheFrameCannotCarry) {
     ASSERT_TRUE(s.log.WaitFor(13));
     EXPECT_EQ(s.log.Find(13)->result, c.result) << c.ssid;
   }
-  EXPECT_EQ(Count(s.hub, "set-wifi"), 1u);
+  EXPECT_EQ(countCommands(s.hub, "set-wifi"), 1u);
   ASSERT_TRUE(s.helper()->QueryWifiRouterInfo());
   ASSERT_TRUE(s.helper()->PostCompletionMarker(0));
   ASSERT_TRUE(s.log.WaitFor(54));
@@ -349,7 +350,7 @@ class CompassLog : public TamberHelper::IAsyncCompassDataDelegate {
 };
 
 TEST(TamberHelperOnTheSimulator, RunsTheCalibrationAndCompassCommands) {
-  suitsim::DeviceOptions options = TamberHub({1, 2, 3});
+  suitsim::DeviceOptions options = tamberHub({1, 2, 3});
   options.tamber.uncorrected = {2};
   Session s(options);
   ASSERT_TRUE(s.equipment);
@@ -358,7 +359,7 @@ TEST(TamberHelperOnTheSimulator, RunsTheCalibrationAndCompassCommands) {
   ASSERT_TRUE(helper->StartCompassDataCollection(&compass, 1));
   ASSERT_TRUE(s.log.WaitFor(27));
   EXPECT_EQ(s.log.Find(27)->result, 0u);
-  ASSERT_TRUE(WaitFor([&] { return compass.Ids() == std::set<std::uint8_t>{1, 2, 3}; }));
+  ASSERT_TRUE(waitFor([&] { return compass.Ids() == std::set<std::uint8_t>{1, 2, 3}; }));
   ASSERT_TRUE(helper->StopCompassDataCollection());
   ASSERT_TRUE(s.log.WaitFor(28));
   EXPECT_EQ(s.log.Find(28)->result, 0u);
@@ -380,10 +381,10 @@ TEST(TamberHelperOnTheSimulator, RunsTheCalibrationAndCompassCommands) {
   EXPECT_EQ(s.log.Find(44)->result, 0u);
   EXPECT_EQ(s.log.Find(53)->result, 0u);
   EXPECT_EQ(s.log.uncorrected, (std::list<KMCP_SENSORID>{2}));
-  EXPECT_EQ(Count(s.hub, "calibrate"), 3u);
-  EXPECT_EQ(Count(s.hub, "mode-7-follow-up"), 1u);
+  EXPECT_EQ(countCommands(s.hub, "calibrate"), 3u);
+  EXPECT_EQ(countCommands(s.hub, "mode-7-follow-up"), 1u);
   const auto commands = s.hub.status().commands;
-  const auto* values = Last(commands, "compass-values");
+  const auto* values = lastCommand(commands, "compass-values");
   ASSERT_NE(values, nullptr);
   EXPECT_EQ(values->destination(), 3);
   float sent[12];
@@ -396,7 +397,7 @@ TEST(TamberHelperOnTheSimulator, RunsTheCalibrationAndCompassCommands) {
 }
 
 TEST(TamberHelperOnTheSimulator, ZeroOutResumesTheStreamTwoSecondsAfterStoppingIt) {
-  Session s(TamberHub({1}));
+  Session s(tamberHub({1}));
   ASSERT_TRUE(s.equipment);
   ASSERT_TRUE(s.helper()->Connect(0));
   ASSERT_TRUE(s.helper()->ZeroOut());
@@ -406,22 +407,22 @@ TEST(TamberHelperOnTheSimulator, ZeroOutResumesTheStreamTwoSecondsAfterStoppingI
   // The delayed half lets the marker through first.
   EXPECT_EQ(s.log.results[1].require, 54u);
   EXPECT_TRUE(s.hub.status().streaming);
-  EXPECT_EQ(Count(s.hub, "stop"), 1u);
-  EXPECT_EQ(Count(s.hub, "resume"), 1u);
+  EXPECT_EQ(countCommands(s.hub, "stop"), 1u);
+  EXPECT_EQ(countCommands(s.hub, "resume"), 1u);
 }
 
 TEST(TamberHelperOnTheSimulator, AStopPostedBeforeTheReleaseIsStillSent) {
-  Session s(TamberHub({1, 2}));
+  Session s(tamberHub({1, 2}));
   ASSERT_TRUE(s.equipment);
   ASSERT_TRUE(s.helper()->Connect(0));
   ASSERT_TRUE(s.helper()->StopTransmission());
   s.equipment->Release();
   ASSERT_TRUE(s.hub.waitFor([](const suitsim::DeviceStatus& st) { return !st.streaming; }, 10));
-  EXPECT_EQ(Count(s.hub, "stop"), 1u);
+  EXPECT_EQ(countCommands(s.hub, "stop"), 1u);
 }
 
 TEST(TamberHelperOnTheSimulator, TellsTheHubWhereToStream) {
-  Session s(TamberHub({1}));
+  Session s(tamberHub({1}));
   ASSERT_TRUE(s.equipment);
   using tlcore::comm::internal::TamberHelperImpl;
   auto* helper = static_cast<TamberHelperImpl*>(s.helper());
@@ -434,7 +435,7 @@ TEST(TamberHelperOnTheSimulator, TellsTheHubWhereToStream) {
   ASSERT_TRUE(s.log.WaitFor(12));
   EXPECT_EQ(s.log.Find(12)->result, 0u);
   const auto commands = s.hub.status().commands;
-  const auto* set = Last(commands, "set-host");
+  const auto* set = lastCommand(commands, "set-host");
   ASSERT_NE(set, nullptr);
   const std::string text(set->frame.begin() + 7, set->frame.end() - 2);
   EXPECT_EQ(text, std::string("10.1.2.3\0"

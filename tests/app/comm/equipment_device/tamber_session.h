@@ -25,7 +25,7 @@ using tlcore::comm::internal::EquipmentImpl;
 using tlcore::comm::internal::SerialPortDescription;
 using tlcore::comm::internal::SerialportTamberHelperImpl;
 
-inline suitsim::DeviceOptions TamberHub(Bytes sensorIds) {
+inline suitsim::DeviceOptions tamberHub(Bytes sensorIds) {
   suitsim::DeviceOptions options;
   options.kind = suitsim::DeviceKind::Tamber;
   options.identity = "CKH01";
@@ -37,7 +37,7 @@ inline suitsim::DeviceOptions TamberHub(Bytes sensorIds) {
 
 // What a restarting hub sends: a production message marked '1', under a sequence number no
 // command of the tests uses.
-inline std::vector<std::uint8_t> RestartMessage() {
+inline std::vector<std::uint8_t> restartMessage() {
   return tk::encodeLinkFrame(6, 0x77, 0xC0, 0xA0, {0x01, 0x00, 0x00, 0x31, 0x00, 0x01});
 }
 
@@ -66,13 +66,13 @@ class TamberLog : public ResultLog {
 };
 
 // The hub's pauses pass at once, so an update's read-back waits for nothing but the hub.
-inline void NoPause(int) {}
+inline void noPause(int) {}
 
-inline std::unique_ptr<TestEquipment> TamberOn(const SerialPortDescription& port) {
+inline std::unique_ptr<TestEquipment> tamberOn(const SerialPortDescription& port) {
   auto equipment = std::make_unique<TestEquipment>(
       tlcore::comm::kTamberFamily, [port](EquipmentImpl* impl) -> tlcore::comm::BaseHelper* {
         auto* helper = new SerialportTamberHelperImpl(port);
-        helper->SetPause(NoPause);
+        helper->SetPause(noPause);
         helper->Initialize(impl);
         return helper;
       });
@@ -82,7 +82,7 @@ inline std::unique_ptr<TestEquipment> TamberOn(const SerialPortDescription& port
 struct Session {
   explicit Session(const suitsim::DeviceOptions& options)
       : hub(options, devicetest::ShortRecording(), suitsim::openPseudoTerminal()),
-        equipment(TamberOn(SerialPortDescription::FromName(QString::fromStdString(hub.path())))) {
+        equipment(tamberOn(SerialPortDescription::FromName(QString::fromStdString(hub.path())))) {
     if (equipment) equipment->SetDelegate(&log);
   }
   TamberHelper* helper() const { return static_cast<TamberHelper*>(equipment->GetHelper()); }

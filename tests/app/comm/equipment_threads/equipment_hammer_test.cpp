@@ -55,7 +55,7 @@ std::atomic<int> Listener::late{0};
 TEST(EquipmentHammer, AReplacedFrameListenerIsNeverCalledAgain) {
   constexpr int kRounds = 200, kFramesPerRound = 8;
   auto device = std::make_shared<FakeDevice>();
-  auto equipment = FakeEquipment(kLegacyFamily, device);
+  auto equipment = fakeEquipment(kLegacyFamily, device);
   ASSERT_TRUE(equipment);
   Listener::late = 0;
   std::uint8_t sequence = 0;
@@ -63,7 +63,7 @@ TEST(EquipmentHammer, AReplacedFrameListenerIsNeverCalledAgain) {
   for (int round = 0; round < kRounds; ++round) {
     Bytes chunk;
     for (int i = 0; i < kFramesPerRound; ++i) {
-      const Bytes frame = protocoltest::Motion(1 + i % 3, ++sequence);
+      const Bytes frame = protocoltest::motion(1 + i % 3, ++sequence);
       chunk.insert(chunk.end(), frame.begin(), frame.end());
     }
     device->Feed(chunk);
@@ -84,7 +84,7 @@ TEST(EquipmentHammer, AReplacedFrameListenerIsNeverCalledAgain) {
   // A last listener sees frames fed after it came: the road is still open after the swaps.
   Listener last;
   equipment->SetAsyncDelegate(&last);
-  device->Feed(protocoltest::Motion(1, ++sequence));
+  device->Feed(protocoltest::motion(1, ++sequence));
   EXPECT_TRUE(last.WaitForFrame());
   equipment->SetAsyncDelegate(nullptr);
   equipment->Release();
@@ -93,19 +93,19 @@ TEST(EquipmentHammer, AReplacedFrameListenerIsNeverCalledAgain) {
 }
 
 // Answers the connect with three sensors, the spare among them, and everything else as done.
-Bytes AnswerConnect(const Bytes& frame) {
+Bytes answerConnect(const Bytes& frame) {
   using namespace protocoltest;
   const std::uint8_t s = frame[kmcp::kSequenceOffset];
   const bool connect = frame[6] == 0x03 && frame[7] == 0x01;  // row 8: 01 03 01
-  return connect ? Join({Ack(s), Result(s, 1, 7, 3), Data(s, 0x75, {1, 18, 19})})
-                 : Join({Ack(s), Result(s, 0, 0, 0)});
+  return connect ? join({ack(s), result(s, 1, 7, 3), data(s, 0x75, {1, 18, 19})})
+                 : join({ack(s), result(s, 0, 0, 0)});
 }
 
 TEST(EquipmentHammer, SynchronousReadsWhileTasksRefillAndTheDeviceCloses) {
   constexpr int kConnects = 40, kReads = 4000;
   auto device = std::make_shared<FakeDevice>();
-  device->answer = AnswerConnect;
-  auto equipment = FakeEquipment(kDrivaraFamily, device);
+  device->answer = answerConnect;
+  auto equipment = fakeEquipment(kDrivaraFamily, device);
   ASSERT_TRUE(equipment);
   auto* helper = static_cast<DrivaraHelper*>(equipment->GetHelper());
   for (int i = 0; i < kConnects; ++i) ASSERT_TRUE(helper->Connect());
@@ -135,7 +135,7 @@ TEST(EquipmentHammer, SynchronousReadsWhileTasksRefillAndTheDeviceCloses) {
   equipment->Release();
   ResultLog log;
   equipment->SetDelegate(&log);
-  DeliverQueued();
+  deliverQueued();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_LE(log.results.size(), static_cast<std::size_t>(kConnects));
   EXPECT_EQ(reads.load(), kReads);

@@ -120,7 +120,7 @@ struct Case {
   Log expected;
 };
 
-void StopAndJoin(Rig& rig) {
+void stopAndJoin(Rig& rig) {
   rig.thread.Stop();
   EXPECT_TRUE(rig.thread.Join());
 }
@@ -133,7 +133,7 @@ const Case kCases[] = {
        rig.Post("C");
        rig.thread.Start();
        ASSERT_TRUE(rig.WaitFor("C"));
-       StopAndJoin(rig);
+       stopAndJoin(rig);
      },
      {"start", "A", "B", "C", "stop"}},
     {"a delayed task runs once due, after plain tasks posted later",
@@ -149,7 +149,7 @@ const Case kCases[] = {
        ASSERT_TRUE(rig.WaitFor("E"));
        rig.SetClockMs(2000);
        ASSERT_TRUE(rig.WaitFor("delayed"));
-       StopAndJoin(rig);
+       stopAndJoin(rig);
      },
      {"start", "B", "E", "delayed", "stop"}},
     {"a stop runs only the run-at-stop tasks still queued",
@@ -171,7 +171,7 @@ const Case kCases[] = {
        rig.Post("A");
        rig.thread.Start();
        ASSERT_TRUE(rig.WaitFor("A"));
-       StopAndJoin(rig);
+       stopAndJoin(rig);
      },
      {"start", "A", "stop"}},
     {"a stop from OnStart still runs the run-at-stop tasks and OnStop",
@@ -191,7 +191,7 @@ const Case kCases[] = {
        rig.thread.Start();
        EXPECT_FALSE(rig.thread.IsFinished());
        ASSERT_TRUE(rig.WaitFor("A"));
-       StopAndJoin(rig);
+       stopAndJoin(rig);
        EXPECT_TRUE(rig.thread.IsFinished());
        EXPECT_TRUE(rig.thread.Join());
        EXPECT_TRUE(rig.thread.IsStopRequested());

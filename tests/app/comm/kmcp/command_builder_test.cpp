@@ -21,11 +21,11 @@ struct BuildCase {
 };
 
 // A frame written out in hex, with "??" where its CRC goes unless the CRC is written out too.
-Bytes WithCrc(std::string hex) {
+Bytes withCrc(std::string hex) {
   const std::size_t crc = hex.find("??");
-  if (crc == std::string::npos) return Hex(hex);
+  if (crc == std::string::npos) return hexBytes(hex);
   hex.replace(crc, 2, "00");
-  Bytes frame = Hex(hex);
+  Bytes frame = hexBytes(hex);
   frame[frame.size() - 2] = ck::crc8(frame.data(), frame.size() - 2);
   return frame;
 }
@@ -147,7 +147,7 @@ TEST(KmcpCommands, FreshCodecBuildsTheTableFrames) {
       EXPECT_TRUE(frame.empty()) << c.what;
       continue;
     }
-    ASSERT_EQ(frame, WithCrc(c.expected)) << c.what;
+    ASSERT_EQ(frame, withCrc(c.expected)) << c.what;
   }
 }
 
@@ -190,7 +190,7 @@ TEST(KmcpCommands, FirmwareBlocksCountTheirOwnWayAndOtherFramesResetTheCount) {
   const Bytes first = codec.Build(kmcp::kCmdFirmwareBlock, block);
   const Bytes second = codec.Build(kmcp::kCmdFirmwareBlock, block);
   ASSERT_EQ(first.size(), 521u);
-  EXPECT_EQ(Bytes(first.begin(), first.begin() + 7), Hex("FD 07 00 00 A0 C0 00"));
+  EXPECT_EQ(Bytes(first.begin(), first.begin() + 7), hexBytes("FD 07 00 00 A0 C0 00"));
   EXPECT_EQ(Bytes(first.begin() + 7, first.begin() + 519), block);
   EXPECT_EQ(first[519], ck::crc8(first.data(), 519));
   EXPECT_EQ(first[520], 0xFE);

@@ -14,7 +14,7 @@ namespace {
 
 using namespace kmcptest;
 
-kmcp::DecodedMotion DecodeMotion(const Bytes& frame) {
+kmcp::DecodedMotion decodeMotion(const Bytes& frame) {
   Codec codec(kmcp::kDrivara);
   codec.Push(frame);
   const Bytes record = codec.Decode(kmcp::kMsgDecodedMotion);
@@ -24,17 +24,17 @@ kmcp::DecodedMotion DecodeMotion(const Bytes& frame) {
   return motion;
 }
 
-Bytes Build(const kmcp::DecodedMotion& motion) {
+Bytes build(const kmcp::DecodedMotion& motion) {
   Bytes frame(37);
   EXPECT_EQ(kmcp::BuildType9Frame(&motion, frame.data(), 37), 37u);
   return frame;
 }
 
 // A motion frame of the given payload bytes 4-34 from sensor 7.
-Bytes MotionFrame(const Bytes& payload, std::uint8_t sequence = 1) {
+Bytes motionFrame(const Bytes& payload, std::uint8_t sequence = 1) {
   Bytes b{9, sequence, 7};
   b.insert(b.end(), payload.begin(), payload.end());
-  return Frame(b);
+  return frame(b);
 }
 
 TEST(KmcpMotionFrame, IdentityQuaternionAtRest) {
@@ -43,7 +43,7 @@ TEST(KmcpMotionFrame, IdentityQuaternionAtRest) {
   motion.sequence = 5;
   motion.sampleCount = 2;
   for (kmcp::MotionSample& s : motion.samples) s.quaternion[0] = 1.0f;
-  const Bytes frame = Build(motion);
+  const Bytes frame = build(motion);
   EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 4), Bytes({0xFD, 9, 5, 3}));
   EXPECT_EQ(Bytes(frame.begin() + 4, frame.begin() + 35), Bytes(31, 0));
   EXPECT_EQ(frame[35], 0x67);
@@ -58,10 +58,10 @@ TEST(KmcpMotionFrame, DecodeThenBuildGivesTheSameFrame) {
   for (int n = 0; n < 500; ++n) {
     Bytes payload(31);
     for (std::uint8_t& b : payload) b = static_cast<std::uint8_t>(byte(random));
-    const Bytes frame = MotionFrame(payload, static_cast<std::uint8_t>(n));
-    const kmcp::DecodedMotion motion = DecodeMotion(frame);
-    ASSERT_EQ(Build(motion), frame) << "frame " << n;
-    const kmcp::DecodedMotion again = DecodeMotion(Build(motion));
+    const Bytes frame = motionFrame(payload, static_cast<std::uint8_t>(n));
+    const kmcp::DecodedMotion motion = decodeMotion(frame);
+    ASSERT_EQ(build(motion), frame) << "frame " << n;
+    const kmcp::DecodedMotion again = decodeMotion(build(motion));
     ASSERT_EQ(std::memcmp(&again, &motion, sizeof motion), 0) << "frame " << n;
   }
 }
@@ -88,10 +88,10 @@ TEST(KmcpMotionFrame, EveryFieldValueSurvivesDecodeAndBuild) {
     s.acceleration[0] = static_cast<std::int16_t>(field);
     kmcp::PackMotionPayload(s, s, payload);
     kmcp::UnpackMotionPayload(payload, &a, &b);
-    ASSERT_EQ(Value(a.angularRate[2]), s.angularRate[2]) << "rate field " << field;
-    ASSERT_EQ(Value(b.angularRate[2]), s.angularRate[2]) << "rate field " << field;
-    ASSERT_EQ(Value(a.acceleration[0]), field);
-    ASSERT_EQ(Value(b.acceleration[0]), field);
+    ASSERT_EQ(value(a.angularRate[2]), s.angularRate[2]) << "rate field " << field;
+    ASSERT_EQ(value(b.angularRate[2]), s.angularRate[2]) << "rate field " << field;
+    ASSERT_EQ(value(a.acceleration[0]), field);
+    ASSERT_EQ(value(b.acceleration[0]), field);
   }
 }
 
@@ -113,7 +113,7 @@ TEST(KmcpMotionFrame, BuildingArbitraryValuesComesAsCloseAsTheFieldsAllow) {
         s.acceleration[k] = static_cast<std::int16_t>(wide(random));
       }
     }
-    const kmcp::DecodedMotion got = DecodeMotion(Build(motion));
+    const kmcp::DecodedMotion got = decodeMotion(build(motion));
     for (int i = 0; i < 2; ++i) {
       const kmcp::MotionSample want = motion.samples[i], have = got.samples[i];
       for (int k = 1; k < 4; ++k)
@@ -125,7 +125,7 @@ TEST(KmcpMotionFrame, BuildingArbitraryValuesComesAsCloseAsTheFieldsAllow) {
       for (int k = 0; k < 3; ++k) {
         const int rate = std::clamp<int>(want.angularRate[k], -3276, 3275);
         EXPECT_LE(std::abs(have.angularRate[k] - rate), 1) << want.angularRate[k];
-        EXPECT_EQ(Value(have.acceleration[k]), std::clamp<int>(want.acceleration[k], -2048, 2047));
+        EXPECT_EQ(value(have.acceleration[k]), std::clamp<int>(want.acceleration[k], -2048, 2047));
       }
     }
   }
@@ -153,18 +153,18 @@ TEST(KmcpMotionFrame, PacketEncoderFramesDecodeAndBuildUnchanged) {
     const tk::SensorPacket packet = tk::encodeRawSensorPacket(
         static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(1 + n % 150), raw[0], raw[1]);
     const Bytes frame(packet.begin(), packet.end());
-    const kmcp::DecodedMotion motion = DecodeMotion(frame);
+    const kmcp::DecodedMotion motion = decodeMotion(frame);
     for (int i = 0; i < 2; ++i) {
       const kmcp::MotionSample s = motion.samples[i];
       EXPECT_NEAR(std::fabs(s.quaternion[1]) * 65000.0, raw[i].x, 0.07);
       EXPECT_EQ(std::signbit(s.quaternion[0]), raw[i].negativeW);
       EXPECT_EQ(std::signbit(s.quaternion[3]), raw[i].negativeZ);
       for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(Value(s.angularRate[k]), tk::decodedAngularRate(raw[i].gyro[k]));
-        EXPECT_EQ(Value(s.acceleration[k]), raw[i].acceleration[k]);
+        EXPECT_EQ(value(s.angularRate[k]), tk::decodedAngularRate(raw[i].gyro[k]));
+        EXPECT_EQ(value(s.acceleration[k]), raw[i].acceleration[k]);
       }
     }
-    ASSERT_EQ(Build(motion), frame) << n;
+    ASSERT_EQ(build(motion), frame) << n;
   }
 }
 
@@ -181,7 +181,7 @@ TEST(KmcpMotionFrame, BuildChecksItsBufferAndRecord) {
 
 // A compact frame: counter, the smallest three components, rates and accelerations with their
 // signs and scales in the flag word.
-Bytes CompactFrame(std::uint8_t sensor, std::uint16_t flags, const std::uint16_t words[9],
+Bytes compactFrame(std::uint8_t sensor, std::uint16_t flags, const std::uint16_t words[9],
                    std::uint32_t counter = 0x123456) {
   Bytes b(28, 0);
   b[0] = 0xFD;
@@ -208,7 +208,7 @@ struct Compact {
   float q[4], rate[3], acc[3];
 };
 
-Compact DecodeCompact(const Bytes& frame) {
+Compact decodeCompact(const Bytes& frame) {
   Compact c{};
   c.result = kmcp::DecodeType18Frame(frame.data(), &c.counter, &c.sensor, c.q, c.rate, c.acc,
                                      c.flags, &c.status);
@@ -226,7 +226,7 @@ TEST(KmcpCompactMotion, RebuildsTheOmittedComponentAndAppliesSignsAndScales) {
                               | 1 << 10  // rate at the wide scale
                               | 1 << 13  // acceleration z negative
                               | 1 << 0 | 1 << 15;
-  const Compact c = DecodeCompact(CompactFrame(5, flags, words));
+  const Compact c = decodeCompact(compactFrame(5, flags, words));
   ASSERT_EQ(c.result, 0);
   EXPECT_EQ(c.counter, 0x123456u);
   EXPECT_EQ(c.sensor, 5);
@@ -245,18 +245,18 @@ TEST(KmcpCompactMotion, RebuildsTheOmittedComponentAndAppliesSignsAndScales) {
 
 TEST(KmcpCompactMotion, RefusesWhatIsNotACompactFrame) {
   const std::uint16_t words[9] = {};
-  EXPECT_EQ(DecodeCompact(CompactFrame(0, 0, words)).result, 2);
-  EXPECT_EQ(DecodeCompact(CompactFrame(22, 0, words)).result, 2);
-  EXPECT_EQ(DecodeCompact(CompactFrame(21, 0, words)).result, 0);
-  Bytes wrongEnd = CompactFrame(1, 0, words);
+  EXPECT_EQ(decodeCompact(compactFrame(0, 0, words)).result, 2);
+  EXPECT_EQ(decodeCompact(compactFrame(22, 0, words)).result, 2);
+  EXPECT_EQ(decodeCompact(compactFrame(21, 0, words)).result, 0);
+  Bytes wrongEnd = compactFrame(1, 0, words);
   wrongEnd[27] = 0;
-  EXPECT_EQ(DecodeCompact(wrongEnd).result, 2);
+  EXPECT_EQ(decodeCompact(wrongEnd).result, 2);
   float q[4], r[3], a[3];
   std::uint8_t f[3], s, id;
   std::uint32_t counter;
   EXPECT_EQ(kmcp::DecodeType18Frame(nullptr, &counter, &id, q, r, a, f, &s), 1);
   EXPECT_EQ(
-      kmcp::DecodeType18Frame(CompactFrame(1, 0, words).data(), &counter, &id, q, r, a, f, nullptr),
+      kmcp::DecodeType18Frame(compactFrame(1, 0, words).data(), &counter, &id, q, r, a, f, nullptr),
       1);
 }
 

@@ -24,7 +24,7 @@ struct Reported {
   }
 };
 
-void Collect(void* user, int sensorId, const float q[4], const float acc[3], const float gyro[3]) {
+void collect(void* user, int sensorId, const float q[4], const float acc[3], const float gyro[3]) {
   Reported r{sensorId, {q[0], q[1], q[2], q[3], acc[0], acc[1], acc[2], gyro[0], gyro[1], gyro[2]}};
   static_cast<std::vector<Reported>*>(user)->push_back(r);
 }
@@ -39,7 +39,7 @@ class KmcpSolverRoundTrip : public CkLibTest {
     for (const suitsim::SensorBinding& s : rec.sensors)
       EXPECT_EQ(CkBindSensor(0, static_cast<unsigned>(s.bone), s.sensorId), 1);
     std::vector<Reported> reports;
-    CkRegisterRawSensorDataCallback(&reports, Collect);
+    CkRegisterRawSensorDataCallback(&reports, collect);
     CkPushDataForAvatar(0, stream.data(), static_cast<int>(stream.size()));
     CkRegisterRawSensorDataCallback(nullptr, nullptr);
     return reports;

@@ -12,7 +12,7 @@ namespace {
 using namespace kmcptest;
 
 // A small stream of every kind of frame a device sends.
-Bytes MixedStream() {
+Bytes mixedStream() {
   Bytes motion(37, 0);
   motion[0] = 0xFD;
   motion[1] = 9;
@@ -20,11 +20,11 @@ Bytes MixedStream() {
   motion[3] = 5;
   motion[35] = ck::crc8(motion.data(), 35);
   motion[36] = 0xFE;
-  return Join({ShortFrame(2, 1, 0xB0, {1, 3, 1, 0, 0, 0}), motion,
-               DataReply(0x75, 0xB0, {1, 2, 3, 4}), ShortFrame(3, 1, 0xB0, {1, 3, 1, 1, 7, 2}),
-               Frame({5, 0, 0xB0, 0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
-               Frame({11, 2, 0xC0, 0xA0, 0x30, 13, 0, 'a', 0, 0x0D}),
-               ShortFrame(6, 4, 0xB0, {2, 0x15, 0, 5, 3, 0xC0})});
+  return join({shortFrame(2, 1, 0xB0, {1, 3, 1, 0, 0, 0}), motion,
+               dataReply(0x75, 0xB0, {1, 2, 3, 4}), shortFrame(3, 1, 0xB0, {1, 3, 1, 1, 7, 2}),
+               frame({5, 0, 0xB0, 0xA0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+               frame({11, 2, 0xC0, 0xA0, 0x30, 13, 0, 'a', 0, 0x0D}),
+               shortFrame(6, 4, 0xB0, {2, 0x15, 0, 5, 3, 0xC0})});
 }
 
 const std::vector<std::uint32_t> kMixedIds = {kmcp::kMsgAck,       kmcp::kMsgMotion, 0x04750000,
@@ -33,7 +33,7 @@ const std::vector<std::uint32_t> kMixedIds = {kmcp::kMsgAck,       kmcp::kMsgMot
 
 // Every message comes out once, by the push that completes it, wherever the stream is cut.
 TEST(KmcpSplitter, FramesCutAtEveryPositionAreQueuedOnce) {
-  const Bytes stream = MixedStream();
+  const Bytes stream = mixedStream();
   for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
     Codec codec(kmcp::kTamber);
     codec.Push(Bytes(stream.begin(), stream.begin() + static_cast<long>(cut)));
@@ -46,7 +46,7 @@ TEST(KmcpSplitter, FramesCutAtEveryPositionAreQueuedOnce) {
 }
 
 TEST(KmcpSplitter, ByteByBytePushQueuesEachFrameWithTheByteThatCompletesIt) {
-  const Bytes stream = MixedStream();
+  const Bytes stream = mixedStream();
   Codec codec(kmcp::kTamber);
   std::vector<std::uint32_t> ids;
   std::size_t framesEnd = 0;
@@ -68,17 +68,17 @@ TEST(KmcpSplitter, ByteByBytePushQueuesEachFrameWithTheByteThatCompletesIt) {
 
 // What stands between frames is skipped, and the frame after it is still found.
 TEST(KmcpSplitter, SkipsWhatIsNotAnIntactFrame) {
-  const Bytes good = ShortFrame(2, 9, 0xB0, {1, 2, 0, 0, 0, 0});
+  const Bytes good = shortFrame(2, 9, 0xB0, {1, 2, 0, 0, 0, 0});
   Bytes badCrc = good;
   badCrc[11] ^= 1;
   Bytes noEnd = good;
   noEnd[12] = 0x00;
-  Bytes motion0 = Frame(Bytes(34, 0));  // type 0 is no frame type
+  Bytes motion0 = frame(Bytes(34, 0));  // type 0 is no frame type
   auto motionFrom = [](std::uint8_t sensor) {
     Bytes b(34, 0);
     b[0] = 9;
     b[2] = sensor;
-    return Frame(b);
+    return frame(b);
   };
   const struct {
     const char* what;
@@ -96,7 +96,7 @@ TEST(KmcpSplitter, SkipsWhatIsNotAnIntactFrame) {
   };
   for (const auto& c : cases) {
     Codec codec(kmcp::kDrivara);
-    codec.Push(Join({c.before, good, c.before}));
+    codec.Push(join({c.before, good, c.before}));
     EXPECT_EQ(codec.Front(), good) << c.what;
     MsgCodecPop(codec.handle());
     EXPECT_TRUE(codec.DrainIds().empty()) << c.what;
@@ -109,7 +109,7 @@ TEST(KmcpSplitter, SkipsWhatIsNotAnIntactFrame) {
 // A data reply whose length byte claims more than has come holds the scan until it completes,
 // unless a complete frame behind it shows that it was no frame.
 TEST(KmcpSplitter, IncompleteCandidateWaitsForMoreBytes) {
-  const Bytes reply = DataReply(0x70, 0xB0, Bytes(40, 3));
+  const Bytes reply = dataReply(0x70, 0xB0, Bytes(40, 3));
   Codec codec(kmcp::kLegacy);
   codec.Push(Bytes(reply.begin(), reply.begin() + 20));
   EXPECT_TRUE(codec.DrainIds().empty());
@@ -117,15 +117,15 @@ TEST(KmcpSplitter, IncompleteCandidateWaitsForMoreBytes) {
   EXPECT_EQ(codec.DrainIds(), std::vector<std::uint32_t>{0x04700000});
 
   // A false candidate: a start byte and type 4 whose "length" runs past a real frame.
-  const Bytes ack = ShortFrame(2, 1, 0xB0, {0, 0, 0, 0, 0, 0});
-  codec.Push(Join({{0xFD, 0x04, 0, 0, 0, 0, 200, 1, 2}, ack}));
+  const Bytes ack = shortFrame(2, 1, 0xB0, {0, 0, 0, 0, 0, 0});
+  codec.Push(join({{0xFD, 0x04, 0, 0, 0, 0, 200, 1, 2}, ack}));
   EXPECT_EQ(codec.DrainIds(), std::vector<std::uint32_t>{kmcp::kMsgAck});
 }
 
 TEST(KmcpSplitter, PoppingDiscardsTheNoiseInFrontOfAFrame) {
-  const Bytes ack = ShortFrame(2, 1, 0xB0, {0, 0, 0, 0, 0, 0});
+  const Bytes ack = shortFrame(2, 1, 0xB0, {0, 0, 0, 0, 0, 0});
   kmcp::MessageQueue queue;
-  const Bytes stream = Join({{1, 2, 3, 4, 5}, ack, {6, 7}, ack, {8, 9, 10}});
+  const Bytes stream = join({{1, 2, 3, 4, 5}, ack, {6, 7}, ack, {8, 9, 10}});
   queue.Push(stream.data(), stream.size());
   ASSERT_EQ(queue.MessageCount(), 2u);
   queue.Pop();
@@ -140,7 +140,7 @@ TEST(KmcpSplitter, NoiseAloneIsNotKept) {
   const Bytes noise(5000, 0x55);
   for (int i = 0; i < 100; ++i) queue.Push(noise.data(), noise.size());
   EXPECT_LT(queue.BytesHeld(), 16u);
-  const Bytes ack = ShortFrame(2, 1, 0xB0, {0, 0, 0, 0, 0, 0});
+  const Bytes ack = shortFrame(2, 1, 0xB0, {0, 0, 0, 0, 0, 0});
   queue.Push(ack.data(), ack.size());
   EXPECT_EQ(queue.MessageCount(), 1u);
 }
@@ -149,7 +149,7 @@ TEST(KmcpSplitter, TheRingGrowsInStepsAndKeepsTheOrder) {
   kmcp::MessageQueue queue;
   Bytes stream;
   for (int i = 0; i < 257; ++i) {
-    const Bytes f = ShortFrame(2, static_cast<std::uint8_t>(i), 0xB0, {0, 0, 0, 0, 0, 0});
+    const Bytes f = shortFrame(2, static_cast<std::uint8_t>(i), 0xB0, {0, 0, 0, 0, 0, 0});
     stream.insert(stream.end(), f.begin(), f.end());
   }
   // Pop a few first, so that the ring has wrapped when it grows.
@@ -172,32 +172,32 @@ TEST(KmcpSplitter, TheRingGrowsInStepsAndKeepsTheOrder) {
   EXPECT_EQ(full.BytesHeld(), 0u);
 }
 
-Bytes CompactMotion() {
+Bytes compactMotion() {
   Bytes b(25, 0);
   b[0] = 18;
   b[2] = 3;
-  return Frame(b);
+  return frame(b);
 }
 
 // The message id of a frame: type, sub-type, and the source where it tells replies apart.
 TEST(KmcpMessageId, NamesEachKindOfFrame) {
-  const Bytes firmware21 = DataReply(0x01, 0xB0, Bytes(12, 0));
-  const Bytes firmware16 = DataReply(0x01, 0xC0, Bytes(7, 0));
+  const Bytes firmware21 = dataReply(0x01, 0xB0, Bytes(12, 0));
+  const Bytes firmware16 = dataReply(0x01, 0xC0, Bytes(7, 0));
   const struct {
     Bytes frame;
     std::uint32_t id;
   } cases[] = {
-      {ShortFrame(1, 0, 0xB0, Bytes(6, 0)), 0x01000000},
-      {ShortFrame(6, 0, 0xB0, {0, 0, 0, 5, 3, 0xC0}), 0x06000000},
-      {ShortFrame(6, 0, 0xB0, {0, 0, 0, 9, 3, 0xC0}), 0x06090000},
-      {DataReply(0x00, 0xB0, Bytes(3, 0)), 0x0400B000},
-      {DataReply(0x71, 0xB0, Bytes(3, 0)), 0x0471B000},
-      {DataReply(0x71, 0xC0, Bytes(7, 0)), 0x0471C000},
+      {shortFrame(1, 0, 0xB0, Bytes(6, 0)), 0x01000000},
+      {shortFrame(6, 0, 0xB0, {0, 0, 0, 5, 3, 0xC0}), 0x06000000},
+      {shortFrame(6, 0, 0xB0, {0, 0, 0, 9, 3, 0xC0}), 0x06090000},
+      {dataReply(0x00, 0xB0, Bytes(3, 0)), 0x0400B000},
+      {dataReply(0x71, 0xB0, Bytes(3, 0)), 0x0471B000},
+      {dataReply(0x71, 0xC0, Bytes(7, 0)), 0x0471C000},
       {firmware21, 0x0401B000},
       {firmware16, 0x04010000},
-      {DataReply(0x15, 0xB0, Bytes(9, 0)), 0x04150000},
-      {Frame({11, 0, 0xC0, 0xA0, 0x30, 11, 0, 0}), 0x0B300000},
-      {CompactMotion(), 0x12000000},
+      {dataReply(0x15, 0xB0, Bytes(9, 0)), 0x04150000},
+      {frame({11, 0, 0xC0, 0xA0, 0x30, 11, 0, 0}), 0x0B300000},
+      {compactMotion(), 0x12000000},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kmcp::MessageId(c.frame.data(), c.frame.size()), c.id) << std::hex << c.id;

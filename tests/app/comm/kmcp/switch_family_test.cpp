@@ -14,9 +14,9 @@ TEST(KmcpSwitchFamily, KeepsQueuedMessagesPartialFramesAndTheSequence) {
   Codec codec(kmcp::kTamber);
   codec.Build(kmcp::kCmdIdentityProbe, {}, 0xC0);
   codec.Build(kmcp::kCmdIdentityProbe, {}, 0xC0);
-  const Bytes list = DataReply(0x70, 0xB0, {1, 2, 3});
-  const Bytes ack = ShortFrame(2, 1, 0xB0, Bytes(6, 0));
-  codec.Push(Join({ack, Bytes(list.begin(), list.begin() + 6)}));
+  const Bytes list = dataReply(0x70, 0xB0, {1, 2, 3});
+  const Bytes ack = shortFrame(2, 1, 0xB0, Bytes(6, 0));
+  codec.Push(join({ack, Bytes(list.begin(), list.begin() + 6)}));
 
   ASSERT_EQ(MsgCodecSwitchFamily(codec.handle(), kmcp::kLegacy), 1);
   std::uint32_t length = 0;

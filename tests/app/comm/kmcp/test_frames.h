@@ -15,7 +15,7 @@
 namespace kmcptest {
 
 // 0xFD, the given bytes (type onwards), the CRC and 0xFE.
-inline Bytes Frame(const Bytes& fromType) {
+inline Bytes frame(const Bytes& fromType) {
   Bytes f{0xFD};
   f.insert(f.end(), fromType.begin(), fromType.end());
   f.push_back(ck::crc8(f.data(), f.size()));
@@ -24,22 +24,22 @@ inline Bytes Frame(const Bytes& fromType) {
 }
 
 // A 13-byte frame of type 1, 2, 3 or 6: bytes 5 to 10 given.
-inline Bytes ShortFrame(std::uint8_t type, std::uint8_t sequence, std::uint8_t source,
+inline Bytes shortFrame(std::uint8_t type, std::uint8_t sequence, std::uint8_t source,
                         const Bytes& body6) {
   Bytes b{type, sequence, source, 0xA0};
   b.insert(b.end(), body6.begin(), body6.end());
-  return Frame(b);
+  return frame(b);
 }
 
 // A type-4 data reply: sub-type, length byte (the frame's length), payload from byte 7.
-inline Bytes DataReply(std::uint8_t subType, std::uint8_t source, const Bytes& payload,
+inline Bytes dataReply(std::uint8_t subType, std::uint8_t source, const Bytes& payload,
                        std::uint8_t sequence = 0) {
   Bytes b{4, sequence, source, 0xA0, subType, static_cast<std::uint8_t>(payload.size() + 9)};
   b.insert(b.end(), payload.begin(), payload.end());
-  return Frame(b);
+  return frame(b);
 }
 
-inline Bytes Join(std::initializer_list<Bytes> parts) {
+inline Bytes join(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
@@ -71,11 +71,11 @@ class Codec : public CodecHandle {
 // A field of a packed record, copied: gtest's assertions take references, which a packed field
 // cannot give at its unaligned address.
 template <class T>
-T Value(T field) {
+T value(T field) {
   return field;
 }
 
-inline Bytes Hex(const std::string& text) {
+inline Bytes hexBytes(const std::string& text) {
   Bytes out;
   for (std::size_t i = 0; i + 1 < text.size();) {
     if (text[i] == ' ') {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> MotionStream(int instants, int sensors) {
+std::vector<std::uint8_t> motionStream(int instants, int sensors) {
   std::vector<std::uint8_t> stream;
   for (int i = 0; i < instants; ++i)
     for (int s = 1; s <= sensors; ++s) {
@@ -24,7 +24,7 @@ std::vector<std::uint8_t> MotionStream(int instants, int sensors) {
 
 TEST(KmcpStatisticsThreads, RatesAreReadWhileFramesAreCounted) {
   constexpr int kInstants = 3000, kSensors = 17;
-  const std::vector<std::uint8_t> stream = MotionStream(kInstants, kSensors);
+  const std::vector<std::uint8_t> stream = motionStream(kInstants, kSensors);
   MsgCodec* codec = nullptr;
   ASSERT_EQ(MsgCodecCreate(&codec, kmcp::kDrivara), 1);
   MsgCodecSetFrequency(&codec, 48);

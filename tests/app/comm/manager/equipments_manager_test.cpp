@@ -1,5 +1,6 @@
 // The process-wide equipments manager and the raw-export pair. No test here starts the serial
-// side of the process-wide manager: its lister is the machine's own ports.
+// side of the process-wide manager: its lister is the machine's own ports. Its network side starts
+// with no usable local address, so it binds nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,8 +28,12 @@ TEST(EquipmentsManagerInstance, IsOneObjectWhoseImplementationComesBackAfterAFai
   ASSERT_NE(manager->GetSerialportManager(), nullptr);
   EXPECT_EQ(manager->GetSerialportManager()->FamilyMask(), 5u);  // not started
 
-  // The network side cannot start: the implementation goes, and nothing was listed or probed.
+  // A second start of the network side fails: the implementation goes, and nothing was listed
+  // or probed.
+  NetAddress::SetLocalAddressProvider([] { return std::vector<std::string>(); });
+  EXPECT_TRUE(manager->Initialize(EquipmentsManager::kNetwork));
   EXPECT_FALSE(manager->Initialize(EquipmentsManager::kNetwork));
+  NetAddress::SetLocalAddressProvider({});
   EXPECT_EQ(manager->GetSerialportManager(), nullptr);
   EXPECT_EQ(manager->GetEquipmentsDelegate(), nullptr);
   EXPECT_EQ(manager->SetDelegate(nullptr), nullptr);

@@ -31,8 +31,8 @@ class Listener : public EquipmentsManager::IEquipmentsDelegate {
   std::vector<Equipment*> lost;
 };
 
-bool Settled(EquipmentsManager& manager) {
-  return equipmenttest::WaitFor(
+bool settled(EquipmentsManager& manager) {
+  return equipmenttest::waitFor(
       [&] { return manager.GetSerialportManager()->CheckingCount() == 0; });
 }
 
@@ -57,8 +57,8 @@ class ScopedSettings {
 };
 
 TEST(EquipmentsManager, StartupModeFindsDrivaraHubsAndReleaseEndsThem) {
-  auto hub = Simulate(Options(suitsim::DeviceKind::Drivara));
-  PortList ports{PortOf(*hub)};
+  auto hub = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
+  PortList ports{portOf(*hub)};
   EquipmentsManager manager([&] { return ports; });
   Listener listener;
   EXPECT_EQ(manager.SetEquipmentsDelegate(&listener), nullptr);
@@ -68,7 +68,7 @@ TEST(EquipmentsManager, StartupModeFindsDrivaraHubsAndReleaseEndsThem) {
   std::vector<Equipment*> list{nullptr, nullptr};
   manager.GetEquipments(list);
   EXPECT_TRUE(list.empty());
-  ASSERT_TRUE(Settled(manager));
+  ASSERT_TRUE(settled(manager));
   ASSERT_EQ(listener.added.size(), 1u);
   EXPECT_EQ(listener.added[0]->family, tlcore::comm::kDrivaraFamily);
 
@@ -82,14 +82,14 @@ TEST(EquipmentsManager, StartupModeFindsDrivaraHubsAndReleaseEndsThem) {
   manager.GetEquipments(list);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(manager.GetSerialportManager()->CheckingCount(), 1u);
-  ASSERT_TRUE(Settled(manager));
+  ASSERT_TRUE(settled(manager));
   manager.Release();
 }
 
 TEST(EquipmentsManager, SerialPortsWithoutFamilyBitsRejectEveryDevice) {
-  auto hub = Simulate(Options(suitsim::DeviceKind::Drivara));
-  auto legacy = Simulate(Options(suitsim::DeviceKind::Legacy));
-  PortList ports{PortOf(*hub), PortOf(*legacy)};
+  auto hub = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
+  auto legacy = simulate(deviceOptions(suitsim::DeviceKind::Legacy));
+  PortList ports{portOf(*hub), portOf(*legacy)};
   EquipmentsManager manager([&] { return ports; });
   Listener listener;
   manager.SetEquipmentsDelegate(&listener);
@@ -98,21 +98,36 @@ TEST(EquipmentsManager, SerialPortsWithoutFamilyBitsRejectEveryDevice) {
   std::vector<Equipment*> list;
   manager.GetEquipments(list);
   EXPECT_EQ(manager.GetSerialportManager()->CheckingCount(), 2u);
-  ASSERT_TRUE(Settled(manager));
+  ASSERT_TRUE(settled(manager));
   EXPECT_TRUE(listener.added.empty());
   manager.GetEquipments(list);
   EXPECT_TRUE(list.empty());
-  ASSERT_TRUE(Settled(manager));
+  ASSERT_TRUE(settled(manager));
   manager.Release();
 }
 
-TEST(EquipmentsManager, TheNetworkSideCannotStartYet) {
+// Address statuses as the network side reports them.
+class AddressLog : public EquipmentsManager::IDelegate {
+ public:
+  void OnNetAddressEvent(int code) override { events.push_back(code); }
+  std::vector<int> events;
+};
+
+TEST(EquipmentsManager, TheNetworkSideStartsBesideTheSerialSideAndSaysWhenNoAddressIsThere) {
+  // No local address at all: the network side runs without a socket.
+  NetAddress::SetLocalAddressProvider([] { return std::vector<std::string>(); });
   EquipmentsManager manager([] { return PortList(); });
-  EXPECT_FALSE(manager.Initialize(0x0A));
-  EXPECT_EQ(manager.GetSerialportManager(), nullptr);
+  ASSERT_TRUE(manager.Initialize(0x0A));
+  ASSERT_NE(manager.GetSerialportManager(), nullptr);
+  AddressLog addresses;
+  manager.SetDelegate(&addresses);
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return !addresses.events.empty(); }));
+  EXPECT_EQ(addresses.events, std::vector<int>{3});
   std::vector<Equipment*> list{nullptr};
   manager.GetEquipments(list);
   EXPECT_TRUE(list.empty());
+  manager.Release();
+  NetAddress::SetLocalAddressProvider({});
 }
 
 TEST(EquipmentsManager, ListenersAreSwappedAndTheAddressIsKept) {
@@ -125,14 +140,18 @@ TEST(EquipmentsManager, ListenersAreSwappedAndTheAddressIsKept) {
   EXPECT_EQ(manager.SetDelegate(&addressListener), nullptr);
   EXPECT_EQ(manager.SetDelegate(nullptr), &addressListener);
 
-  EXPECT_EQ(manager.SetNetAddress(NetAddress("127.0.0.1", 9000)), 0);
-  EXPECT_EQ(manager.GetNetAddress().GetAddress(), "127.0.0.1");
+  // 127.0.0.1 is never this computer's address to the hubs: the first local one replaces it.
+  NetAddress::SetLocalAddressProvider([] { return std::vector<std::string>{"10.1.2.3"}; });
+  EXPECT_EQ(manager.SetNetAddress(NetAddress("127.0.0.1", 9000)), 1);
+  EXPECT_EQ(manager.GetNetAddress().GetAddress(), "10.1.2.3");
   EXPECT_EQ(manager.GetNetAddress().GetPort(), 9000);
+  EXPECT_EQ(manager.SetNetAddress(NetAddress("10.1.2.3", 9000)), 0);
+  NetAddress::SetLocalAddressProvider({});
 }
 
 TEST(EquipmentsManager, APortNamedInTheSettingsBeforeTheStartIsFoundByTheFirstListing) {
   ScopedSettings settings;
-  auto hub = Simulate(Options(suitsim::DeviceKind::Drivara));
+  auto hub = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
   settings.NamePorts({hub->path()});
   EquipmentsManager manager(tlcore::comm::internal::ListExtraPorts);
   Listener listener;
@@ -140,7 +159,7 @@ TEST(EquipmentsManager, APortNamedInTheSettingsBeforeTheStartIsFoundByTheFirstLi
   ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));
   std::vector<Equipment*> list;
   manager.GetEquipments(list);
-  ASSERT_TRUE(Settled(manager));
+  ASSERT_TRUE(settled(manager));
   ASSERT_EQ(listener.added.size(), 1u);
   EXPECT_EQ(listener.added[0]->GetPortName(), hub->path());
   manager.Release();
@@ -165,7 +184,7 @@ class LibraryFeed : public Equipment::IAsyncDelegate {
 };
 
 // On the pushing thread, with the library's frame lock held.
-void CountSolvedFrame(void* solved, int /*avatar*/, const void* /*header*/, const float* data) {
+void countSolvedFrame(void* solved, int /*avatar*/, const void* /*header*/, const float* data) {
   if (data != nullptr) static_cast<std::atomic<int>*>(solved)->fetch_add(1);
 }
 
@@ -186,7 +205,7 @@ TEST(EquipmentsManagerEndToEnd, AHubNamedAfterTheStartStreamsIntoTheLibrary) {
   EXPECT_EQ(ids.front(), 1);
   EXPECT_EQ(ids.back(), 17);
   std::atomic<int> solved{0};
-  CkRegisterBvhDataBoardcastHandle(&solved, CountSolvedFrame);
+  CkRegisterBvhDataBoardcastHandle(&solved, countSolvedFrame);
   CkEnableBvhDataBoardcast(1);
 
   EquipmentsManager manager(tlcore::comm::internal::ListExtraPorts);
@@ -194,11 +213,11 @@ TEST(EquipmentsManagerEndToEnd, AHubNamedAfterTheStartStreamsIntoTheLibrary) {
   manager.SetEquipmentsDelegate(&listener);
   ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));
 
-  auto hub = Simulate(Options(suitsim::DeviceKind::Drivara));
+  auto hub = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
   settings.NamePorts({hub->path()});
   manager.GetSerialportManager()->Notification()->Poll();
   EXPECT_EQ(manager.GetSerialportManager()->CheckingCount(), 1u);
-  ASSERT_TRUE(Settled(manager));
+  ASSERT_TRUE(settled(manager));
   ASSERT_EQ(listener.added.size(), 1u);
   Equipment* equipment = listener.added[0];
   EXPECT_EQ(equipment->GetPortName(), hub->path());

@@ -37,24 +37,24 @@ struct Case {
   std::function<void(const std::vector<Bytes>& input, const std::vector<Bytes>& output)> extra = {};
 };
 
-std::uint8_t DeviceId(std::uint8_t sensor) { return sensor == 163 ? 18 : sensor; }
+std::uint8_t deviceId(std::uint8_t sensor) { return sensor == 163 ? 18 : sensor; }
 
-Bytes InputFrame(const std::vector<Instant>& input, int instant, std::uint8_t deviceSensor) {
-  return Motion(deviceSensor, static_cast<std::uint8_t>(input[instant].sequence), instant);
+Bytes inputFrame(const std::vector<Instant>& input, int instant, std::uint8_t deviceSensor) {
+  return motion(deviceSensor, static_cast<std::uint8_t>(input[instant].sequence), instant);
 }
 
-kmcp::DecodedMotion Decoded(const std::uint8_t* frame) {
+kmcp::DecodedMotion decoded(const std::uint8_t* frame) {
   kmcp::DecodedMotion record{};
   EXPECT_TRUE(DecodeDrivaraMotion(frame, 37, &record));
   return record;
 }
 
-bool SameSample(const kmcp::MotionSample& x, const kmcp::MotionSample& y) {
+bool sameSample(const kmcp::MotionSample& x, const kmcp::MotionSample& y) {
   return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
 // Instants 0..n-1 of the given sensors, sequence numbers from 0.
-std::vector<Instant> Steady(std::vector<std::uint8_t> sensors, int n) {
+std::vector<Instant> steady(std::vector<std::uint8_t> sensors, int n) {
   std::vector<Instant> instants;
   for (int i = 0; i < n; ++i) instants.push_back({i % 256, sensors});
   return instants;
@@ -62,7 +62,7 @@ std::vector<Instant> Steady(std::vector<std::uint8_t> sensors, int n) {
 
 // What steady streaming gives for instants 0..n-2 (the last has not left): instants 0-3 whole,
 // then every fourth one split, its second samples in an extra string.
-std::vector<ExpectedString> SteadyOutput(const std::vector<std::uint8_t>& sensors, int n,
+std::vector<ExpectedString> steadyOutput(const std::vector<std::uint8_t>& sensors, int n,
                                          int firstSplit = 4) {
   std::vector<ExpectedString> strings;
   for (int i = 0; i + 1 < n; ++i) {
@@ -78,7 +78,7 @@ std::vector<ExpectedString> SteadyOutput(const std::vector<std::uint8_t>& sensor
   return strings;
 }
 
-std::vector<Case> Cases() {
+std::vector<Case> cases() {
   std::vector<Case> cases;
   cases.push_back({"a step leaves, unchanged, when the next one begins",
                    {{5, {1, 2, 3}}, {6, {1}}},
@@ -93,34 +93,34 @@ std::vector<Case> Cases() {
                    {{1, {1, 2}}, {2, {1}}, {3, {1, 2}}},
                    {{{1, 0, 0, 1}, {2, 0, 0, 1}}, {{1, 1, 0, 1}, {2, 0, 0, 1}}}});
   cases.push_back({"every fourth step is split, its second samples in an extra step",
-                   Steady({1, 2, 3}, 11), SteadyOutput({1, 2, 3}, 11)});
+                   steady({1, 2, 3}, 11), steadyOutput({1, 2, 3}, 11)});
   cases.push_back({"the device's sensor 18 is sensor 163",
                    {{1, {17, 18}}, {2, {17, 18}}},
                    {{{17, 0, 0, 1}, {163, 0, 0, 1}}}});
-  cases.push_back({"the counter moves once per string and wraps", Steady({1, 2}, 262),
-                   SteadyOutput({1, 2}, 262)});
+  cases.push_back({"the counter moves once per string and wraps", steady({1, 2}, 262),
+                   steadyOutput({1, 2}, 262)});
   {
     // Sensor 3 joins in instant 4, after 1 and 2 were split: their split is undone, no extra
     // step leaves, and all three start the pattern again together.
-    std::vector<Instant> input = Steady({1, 2}, 4);
+    std::vector<Instant> input = steady({1, 2}, 4);
     for (int i = 4; i < 11; ++i) input.push_back({i, {1, 2, 3}});
-    std::vector<ExpectedString> out = SteadyOutput({1, 2}, 5);
+    std::vector<ExpectedString> out = steadyOutput({1, 2}, 5);
     out.push_back({{1, 4, 0, 1}, {2, 4, 0, 1}, {3, 4, 0, 1}});
-    std::vector<ExpectedString> later = SteadyOutput({1, 2, 3}, 11, 8);
+    std::vector<ExpectedString> later = steadyOutput({1, 2, 3}, 11, 8);
     out.insert(out.end(), later.begin() + 5, later.end());
     cases.push_back({"a new sensor drops the extra step and restarts every pattern", input, out});
   }
   return cases;
 }
 
-TEST(PostureResampler, Cases) {
-  for (const Case& c : Cases()) {
+TEST(PostureResampler, cases) {
+  for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     PostureResampler resampler;
     std::vector<Bytes> in, out;
     for (std::size_t i = 0; i < c.input.size(); ++i)
       for (std::uint8_t sensor : c.input[i].sensors) {
-        in.push_back(InputFrame(c.input, static_cast<int>(i), sensor));
+        in.push_back(inputFrame(c.input, static_cast<int>(i), sensor));
         for (Bytes& s : resampler.Push(in.back().data(), 37)) out.push_back(std::move(s));
       }
     ASSERT_EQ(out.size(), c.expected.size());
@@ -131,13 +131,13 @@ TEST(PostureResampler, Cases) {
       for (std::size_t f = 0; f < want.size(); ++f) {
         const std::uint8_t* frame = out[k].data() + 37 * f;
         EXPECT_EQ(frame[2], k % 256) << "the output counter";
-        const kmcp::DecodedMotion got = Decoded(frame);
+        const kmcp::DecodedMotion got = decoded(frame);
         const Expected& e = want[f];
         EXPECT_EQ(frame[3], e.sensor);
-        const Bytes source = InputFrame(c.input, e.instant, DeviceId(e.sensor));
-        const kmcp::DecodedMotion from = Decoded(source.data());
-        EXPECT_TRUE(SameSample(got.samples[0], from.samples[e.a])) << "frame " << f;
-        EXPECT_TRUE(SameSample(got.samples[1], from.samples[e.b])) << "frame " << f;
+        const Bytes source = inputFrame(c.input, e.instant, deviceId(e.sensor));
+        const kmcp::DecodedMotion from = decoded(source.data());
+        EXPECT_TRUE(sameSample(got.samples[0], from.samples[e.a])) << "frame " << f;
+        EXPECT_TRUE(sameSample(got.samples[1], from.samples[e.b])) << "frame " << f;
       }
     }
     if (c.extra) c.extra(in, out);
@@ -146,11 +146,11 @@ TEST(PostureResampler, Cases) {
 
 TEST(PostureResampler, ClearStartsAfresh) {
   PostureResampler resampler;
-  for (const Instant& i : Steady({1, 2}, 7))
-    for (std::uint8_t s : i.sensors) resampler.Push(Motion(s, i.sequence, 1).data(), 37);
+  for (const Instant& i : steady({1, 2}, 7))
+    for (std::uint8_t s : i.sensors) resampler.Push(motion(s, i.sequence, 1).data(), 37);
   resampler.Clear();
-  for (std::uint8_t s : {4, 5}) EXPECT_TRUE(resampler.Push(Motion(s, 6, 2).data(), 37).empty());
-  const auto out = resampler.Push(Motion(4, 7, 3).data(), 37);
+  for (std::uint8_t s : {4, 5}) EXPECT_TRUE(resampler.Push(motion(s, 6, 2).data(), 37).empty());
+  const auto out = resampler.Push(motion(4, 7, 3).data(), 37);
   ASSERT_EQ(out.size(), 1u);
   ASSERT_EQ(out[0].size(), 74u);
   EXPECT_EQ(out[0][2], 0);  // the counter started again
@@ -160,13 +160,13 @@ TEST(PostureResampler, ClearStartsAfresh) {
 
 TEST(PostureResampler, FramesThatAreNoMotionAreIgnored) {
   PostureResampler resampler;
-  Bytes broken = Motion(1, 0);
+  Bytes broken = motion(1, 0);
   broken[20] ^= 0x55;  // the check sum no longer fits
   EXPECT_TRUE(resampler.Push(broken.data(), 37).empty());
-  const Bytes ack = Ack(1);
-  EXPECT_TRUE(resampler.Push(ack.data(), static_cast<std::uint32_t>(ack.size())).empty());
-  resampler.Push(Motion(1, 0).data(), 37);
-  EXPECT_EQ(resampler.Push(Motion(1, 1).data(), 37).size(), 1u);
+  const Bytes ackFrame = ack(1);
+  EXPECT_TRUE(resampler.Push(ackFrame.data(), static_cast<std::uint32_t>(ackFrame.size())).empty());
+  resampler.Push(motion(1, 0).data(), 37);
+  EXPECT_EQ(resampler.Push(motion(1, 1).data(), 37).size(), 1u);
 }
 
 }  // namespace

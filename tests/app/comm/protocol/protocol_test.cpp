@@ -19,7 +19,7 @@ using tlcore::comm::internal::LegacyProtocol;
 using tlcore::comm::internal::Protocol;
 using tlcore::comm::internal::SendOptions;
 
-std::uint8_t SequenceOf(const Bytes& frame) { return frame[kmcp::kSequenceOffset]; }
+std::uint8_t sequenceOf(const Bytes& frame) { return frame[kmcp::kSequenceOffset]; }
 
 // Records what reaches the delegates.
 class Delegates : public Protocol::IMotionDataDelegate,
@@ -60,48 +60,48 @@ struct SendCase {
   std::size_t writes;  // all of them the same frame
 };
 
-int Reply(Protocol& p) { return p.SendAndWaitReply(kmcp::kCmdSleep, nullptr, 0, 0, SendOptions()); }
-int Message(Protocol& p) {
+int reply(Protocol& p) { return p.SendAndWaitReply(kmcp::kCmdSleep, nullptr, 0, 0, SendOptions()); }
+int message(Protocol& p) {
   return p.SendAndWaitMessage(kmcp::kCmdHubChannelQuery, 0x04120000, 0xB0, SendOptions());
 }
 
 const SendCase kSendCases[] = {
     {"accepted and done",
      [](const Bytes& f, ScriptedDevice& d) {
-       d.Send(Join({Ack(SequenceOf(f)), Result(SequenceOf(f), 0, 0, 0)}));
+       d.Send(join({ack(sequenceOf(f)), result(sequenceOf(f), 0, 0, 0)}));
      },
-     Reply, 0, 1},
+     reply, 0, 1},
     {"an acknowledgement of another command is consumed and the wait goes on",
      [](const Bytes& f, ScriptedDevice& d) {
-       const std::uint8_t s = SequenceOf(f);
-       d.Send(Join({Ack(s + 1), Result(s + 1, 1, 2, 3), Ack(s), Result(s, 0, 0, 0)}));
+       const std::uint8_t s = sequenceOf(f);
+       d.Send(join({ack(s + 1), result(s + 1, 1, 2, 3), ack(s), result(s, 0, 0, 0)}));
      },
-     Reply, 0, 1},
+     reply, 0, 1},
     {"refused on every attempt",
-     [](const Bytes& f, ScriptedDevice& d) { d.Send(Ack(SequenceOf(f), true)); }, Reply, 1, 4},
+     [](const Bytes& f, ScriptedDevice& d) { d.Send(ack(sequenceOf(f), true)); }, reply, 1, 4},
     {"refused once, then done",
      [](const Bytes& f, ScriptedDevice& d) {
-       if (d.written.size() == 1) return d.Send(Ack(SequenceOf(f), true));
-       d.Send(Join({Ack(SequenceOf(f)), Result(SequenceOf(f), 0, 0, 0)}));
+       if (d.written.size() == 1) return d.Send(ack(sequenceOf(f), true));
+       d.Send(join({ack(sequenceOf(f)), result(sequenceOf(f), 0, 0, 0)}));
      },
-     Reply, 0, 2},
-    {"never answered", nullptr, Reply, 3, 4},
+     reply, 0, 2},
+    {"never answered", nullptr, reply, 3, 4},
     {"acknowledged but never done",
-     [](const Bytes& f, ScriptedDevice& d) { d.Send(Ack(SequenceOf(f))); }, Reply, 3, 4},
+     [](const Bytes& f, ScriptedDevice& d) { d.Send(ack(sequenceOf(f))); }, reply, 3, 4},
     {"the result reports a failure",
      [](const Bytes& f, ScriptedDevice& d) {
-       d.Send(Join({Ack(SequenceOf(f)), Result(SequenceOf(f), 0, 1, 0)}));
+       d.Send(join({ack(sequenceOf(f)), result(sequenceOf(f), 0, 1, 0)}));
      },
-     Reply, 2, 4},
+     reply, 2, 4},
     {"the port went away during the wait",
-     [](const Bytes&, ScriptedDevice& d) { d.unplugged = true; }, Reply, 4, 1},
+     [](const Bytes&, ScriptedDevice& d) { d.unplugged = true; }, reply, 4, 1},
     {"the expected message is left for the caller",
      [](const Bytes& f, ScriptedDevice& d) {
-       d.Send(Join(
-           {Ack(SequenceOf(f)), Result(SequenceOf(f), 1, 7, 1), Data(SequenceOf(f), 0x12, {40})}));
+       d.Send(join(
+           {ack(sequenceOf(f)), result(sequenceOf(f), 1, 7, 1), data(sequenceOf(f), 0x12, {40})}));
      },
      [](Protocol& p) {
-       const int r = Message(p);
+       const int r = message(p);
        kmcp::RadioChannel channel{};
        EXPECT_EQ(p.Decode(0x04120000, &channel, sizeof channel), sizeof channel);
        EXPECT_EQ(channel.megahertz, 2440u);
@@ -110,11 +110,11 @@ const SendCase kSendCases[] = {
      0, 1},
     {"a production message of the command's sequence comes instead of the data",
      [](const Bytes& f, ScriptedDevice& d) {
-       d.Send(Join({Ack(SequenceOf(f)), Production(SequenceOf(f) + 1, 0, 0, 0),
-                    Production(SequenceOf(f), '1', 2, 3)}));
+       d.Send(join({ack(sequenceOf(f)), production(sequenceOf(f) + 1, 0, 0, 0),
+                    production(sequenceOf(f), '1', 2, 3)}));
      },
      [](Protocol& p) {
-       const int r = Message(p);
+       const int r = message(p);
        std::uint32_t id = 0;
        EXPECT_TRUE(MsgCodecNextId(&p.Codec(), &id));
        EXPECT_EQ(id, kmcp::kMsgProduction);  // still queued, for the caller
@@ -123,15 +123,15 @@ const SendCase kSendCases[] = {
      5, 1},
     {"a data reply that waits for the data-ready message",
      [](const Bytes& f, ScriptedDevice& d) {
-       d.Send(Join({Ack(SequenceOf(f)), Result(SequenceOf(f), 1, 7, 0),
-                    Data(SequenceOf(f), 0x7B, {1, 2})}));
+       d.Send(join({ack(sequenceOf(f)), result(sequenceOf(f), 1, 7, 0),
+                    data(sequenceOf(f), 0x7B, {1, 2})}));
      },
      [](Protocol& p) { return p.SendAndWaitData(kmcp::kCmdSleep, nullptr, 0, 0, SendOptions()); },
      0, 1},
     {"a progress message before the result",
      [](const Bytes& f, ScriptedDevice& d) {
-       d.Send(Join(
-           {Ack(SequenceOf(f)), Data(SequenceOf(f), 0x07, {}), Result(SequenceOf(f), 0, 0, 0)}));
+       d.Send(join(
+           {ack(sequenceOf(f)), data(sequenceOf(f), 0x07, {}), result(sequenceOf(f), 0, 0, 0)}));
      },
      [](Protocol& p) {
        return p.SendAndWaitProgress(kmcp::kCmdSleep, nullptr, 0, 0, SendOptions());
@@ -155,7 +155,7 @@ TEST(Protocol, AFailedWriteEndsAtOnce) {
   ScriptedDevice device;
   device.failWrites = true;
   Protocol protocol(kmcp::kLegacy, &device, "Test", device.Clock());
-  EXPECT_EQ(Reply(protocol), 4);
+  EXPECT_EQ(reply(protocol), 4);
   EXPECT_EQ(device.written.size(), 1u);
   // A frame that cannot be built is no better.
   device.failWrites = false;
@@ -169,10 +169,10 @@ TEST(Protocol, AFailedWriteEndsAtOnce) {
 TEST(Protocol, ATimeOutWhileMotionKeepsArrivingIsATimeOut) {
   ScriptedDevice device;
   std::uint8_t sequence = 0;
-  device.stream = [&] { return Motion(1, sequence++); };
-  device.onWrite = [](const Bytes& f, ScriptedDevice& d) { d.Send(Ack(SequenceOf(f))); };
+  device.stream = [&] { return motion(1, sequence++); };
+  device.onWrite = [](const Bytes& f, ScriptedDevice& d) { d.Send(ack(sequenceOf(f))); };
   Protocol protocol(kmcp::kDrivara, &device, "Test", device.Clock());
-  EXPECT_EQ(Message(protocol), 3);
+  EXPECT_EQ(message(protocol), 3);
   EXPECT_EQ(device.written.size(), 4u);
 
   LegacyProtocol legacy(&device, device.Clock());
@@ -190,15 +190,15 @@ TEST(Protocol, MotionDuringAWaitFollowsTheMotionRule) {
     SCOPED_TRACE(rule);
     ScriptedDevice device;
     device.onWrite = [](const Bytes& f, ScriptedDevice& d) {
-      const std::uint8_t s = SequenceOf(f);
-      d.Send(Join({Motion(1, 9), Motion(2, 9), Ack(s), Motion(3, 9), Result(s, 0, 0, 0)}));
+      const std::uint8_t s = sequenceOf(f);
+      d.Send(join({motion(1, 9), motion(2, 9), ack(s), motion(3, 9), result(s, 0, 0, 0)}));
     };
     DrivaraProtocol protocol(&device, device.Clock());
     Delegates delegates;
     delegates.Install(protocol);
     protocol.SetDecodeMotion(rule == kDecoded);
     protocol.SetMotionEnabled(rule != kDisabled);
-    EXPECT_EQ(Reply(protocol), 0);
+    EXPECT_EQ(reply(protocol), 0);
     const std::vector<int> all = {1, 2, 3}, none = {};
     EXPECT_EQ(delegates.rawMotion, rule == kRaw ? all : none);
     EXPECT_EQ(delegates.decodedMotion, rule == kDecoded ? all : none);
@@ -207,10 +207,10 @@ TEST(Protocol, MotionDuringAWaitFollowsTheMotionRule) {
 
 TEST(Protocol, OnlyProductionMessagesMarkedOneReachTheirDelegate) {
   ScriptedDevice device;
-  device.Send(Join({Production(1, '1', 0x12, 0x34), Production(2, '2', 0x56, 0x78),
-                    Production(3, 0, 0, 0), Motion(4, 1),
+  device.Send(join({production(1, '1', 0x12, 0x34), production(2, '2', 0x56, 0x78),
+                    production(3, 0, 0, 0), motion(4, 1),
                     // a hub's compass sample, and a message nobody knows
-                    Data(4, 0x08, {0x01, 0x00, 0xFE, 0xFF, 0x10, 0x00}, 7), Data(5, 0x33, {1})}));
+                    data(4, 0x08, {0x01, 0x00, 0xFE, 0xFF, 0x10, 0x00}, 7), data(5, 0x33, {1})}));
   DrivaraProtocol protocol(&device, device.Clock());
   Delegates delegates;
   delegates.Install(protocol);
@@ -226,7 +226,7 @@ TEST(Protocol, OnlyProductionMessagesMarkedOneReachTheirDelegate) {
 TEST(Protocol, WithoutDelegatesMessagesAreDropped) {
   ScriptedDevice device;
   device.Send(
-      Join({Production(1, '1', 0x12, 0x34), Motion(4, 1), Data(4, 0x08, {1, 0, 2, 0, 3, 0}, 7)}));
+      join({production(1, '1', 0x12, 0x34), motion(4, 1), data(4, 0x08, {1, 0, 2, 0, 3, 0}, 7)}));
   DrivaraProtocol protocol(&device, device.Clock());
   protocol.SetDecodeMotion(true);
   protocol.Poll();
@@ -237,14 +237,14 @@ TEST(Protocol, WithoutDelegatesMessagesAreDropped) {
 // ---- Receiving rates ----------------------------------------------------------------------
 
 // Sensors 1..20 send two frames each (sensor 18 with a gap: one of three lost).
-void StreamTwentySensors(ScriptedDevice& device) {
+void streamTwentySensors(ScriptedDevice& device) {
   for (std::uint8_t id = 1; id <= 20; ++id)
-    device.Send(Join({Motion(id, 0), Motion(id, id == 18 ? 2 : 1)}));
+    device.Send(join({motion(id, 0), motion(id, id == 18 ? 2 : 1)}));
 }
 
 TEST(Protocol, ReceivingRatesFillOnlyTheAskedEntries) {
   ScriptedDevice device;
-  StreamTwentySensors(device);
+  streamTwentySensors(device);
   LegacyProtocol protocol(&device, device.Clock());
   Delegates delegates;
   delegates.Install(protocol);
@@ -266,7 +266,7 @@ TEST(Protocol, ReceivingRatesFillOnlyTheAskedEntries) {
 
 TEST(Protocol, TheDrivaraTableShowsDeviceSensor18As163) {
   ScriptedDevice device;
-  StreamTwentySensors(device);
+  streamTwentySensors(device);
   DrivaraProtocol protocol(&device, device.Clock());
   Delegates delegates;
   delegates.Install(protocol);
@@ -283,8 +283,8 @@ TEST(Protocol, TheDrivaraTableShowsDeviceSensor18As163) {
 TEST(LegacyProtocol, AProductionMessageInPlaceOfTheListIsNoList) {
   ScriptedDevice device;
   device.onWrite = [](const Bytes& f, ScriptedDevice& d) {
-    const std::uint8_t s = SequenceOf(f);
-    d.Send(Join({Ack(s), Result(s, 1, 7, 3), Production(s, '1', 0, 9)}));
+    const std::uint8_t s = sequenceOf(f);
+    d.Send(join({ack(s), result(s, 1, 7, 3), production(s, '1', 0, 9)}));
   };
   LegacyProtocol protocol(&device, device.Clock());
   Delegates delegates;
@@ -299,8 +299,8 @@ TEST(LegacyProtocol, AProductionMessageInPlaceOfTheListIsNoList) {
 TEST(DrivaraProtocol, FrequencyConfigurationListsTheSensorsItReached) {
   ScriptedDevice device;
   device.onWrite = [](const Bytes& f, ScriptedDevice& d) {
-    const std::uint8_t s = SequenceOf(f);
-    d.Send(Join({Ack(s), Result(s, 1, 7, 3), Data(s, 0x73, {1, 18, 2})}));
+    const std::uint8_t s = sequenceOf(f);
+    d.Send(join({ack(s), result(s, 1, 7, 3), data(s, 0x73, {1, 18, 2})}));
   };
   DrivaraProtocol protocol(&device, device.Clock());
   std::vector<std::uint8_t> ids = {5};
@@ -314,7 +314,7 @@ TEST(DrivaraProtocol, FrequencyConfigurationListsTheSensorsItReached) {
 TEST(DrivaraProtocol, SensorFirmwareAnsweredWithNone) {
   ScriptedDevice device;
   device.onWrite = [](const Bytes& f, ScriptedDevice& d) {
-    d.Send(Join({Ack(SequenceOf(f)), Result(SequenceOf(f), 1, 7, 0)}));
+    d.Send(join({ack(sequenceOf(f)), result(sequenceOf(f), 1, 7, 0)}));
   };
   DrivaraProtocol protocol(&device, device.Clock());
   std::vector<kmcp::drivara::KMCP_SENSOR_FIRMWARE_VERSION> versions(2);

@@ -80,23 +80,23 @@ class ScriptedDevice : public tlcore::comm::internal::IODevice {
 };
 
 // The frames a device sends the host (0xA0).
-inline Bytes Ack(std::uint8_t sequence, bool refused = false) {
+inline Bytes ack(std::uint8_t sequence, bool refused = false) {
   return tk::encodeLinkFrame(2, sequence, 0xB0, 0xA0,
                              {0, 0, 0, 0, 0, static_cast<std::uint8_t>(refused ? 1 : 0)});
 }
-inline Bytes Result(std::uint8_t sequence, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+inline Bytes result(std::uint8_t sequence, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
   return tk::encodeLinkFrame(3, sequence, 0xB0, 0xA0, {0, 0, 0, a, b, c});
 }
-inline Bytes Production(std::uint8_t sequence, std::uint8_t mark, std::uint8_t high,
+inline Bytes production(std::uint8_t sequence, std::uint8_t mark, std::uint8_t high,
                         std::uint8_t low) {
   return tk::encodeLinkFrame(6, sequence, 0xB0, 0xA0, {0, 0, 0, mark, high, low});
 }
-inline Bytes Data(std::uint8_t sequence, std::uint8_t subType, const Bytes& payload,
+inline Bytes data(std::uint8_t sequence, std::uint8_t subType, const Bytes& payload,
                   std::uint8_t source = 0xB0) {
   return tk::encodeDataReply(sequence, source, 0xA0, subType, payload);
 }
 // A motion frame of a sensor, its two samples told apart by `value`.
-inline Bytes Motion(std::uint8_t sensor, std::uint8_t sequence, int value = 0) {
+inline Bytes motion(std::uint8_t sensor, std::uint8_t sequence, int value = 0) {
   kmcp::DecodedMotion record{};
   record.sensorId = sensor;
   record.sequence = sequence;
@@ -112,7 +112,7 @@ inline Bytes Motion(std::uint8_t sensor, std::uint8_t sequence, int value = 0) {
   kmcp::BuildType9Frame(&record, frame.data(), static_cast<std::uint32_t>(frame.size()));
   return frame;
 }
-inline Bytes Join(std::initializer_list<Bytes> parts) {
+inline Bytes join(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;

@@ -40,7 +40,7 @@ struct Link {
   bool opened = false;
 };
 
-suitsim::DeviceOptions Device(suitsim::DeviceKind kind, Ids sensorIds = {}) {
+suitsim::DeviceOptions simulatedDevice(suitsim::DeviceKind kind, Ids sensorIds = {}) {
   suitsim::DeviceOptions options;
   options.kind = kind;
   options.sensorIds = std::move(sensorIds);
@@ -48,7 +48,7 @@ suitsim::DeviceOptions Device(suitsim::DeviceKind kind, Ids sensorIds = {}) {
 }
 
 // A full suit's sensors as the system names them: 1..17 and the spare as 163.
-Ids SuitWithSpare() {
+Ids suitWithSpare() {
   Ids ids;
   for (std::uint8_t id = 1; id <= 17; ++id) ids.push_back(id);
   ids.push_back(163);
@@ -64,7 +64,7 @@ class MotionCounter : public Protocol::IMotionDataDelegate {
 // ---- Legacy receiver ----------------------------------------------------------------------
 
 TEST(LegacyProtocolOnTheSimulator, ListsStartsAndCollectsItsSensors) {
-  Link link(Device(suitsim::DeviceKind::Legacy, {1, 2, 17}));
+  Link link(simulatedDevice(suitsim::DeviceKind::Legacy, {1, 2, 17}));
   ASSERT_TRUE(link.opened);
   LegacyProtocol protocol(&link.port);
   EXPECT_EQ(protocol.Name(), "Legacy_" + link.port.GetName());
@@ -84,7 +84,7 @@ TEST(LegacyProtocolOnTheSimulator, ListsStartsAndCollectsItsSensors) {
 }
 
 TEST(LegacyProtocolOnTheSimulator, AQuietReceiverHasNoSensors) {
-  Link link(Device(suitsim::DeviceKind::Legacy, {1, 2, 17}));
+  Link link(simulatedDevice(suitsim::DeviceKind::Legacy, {1, 2, 17}));
   ASSERT_TRUE(link.opened);
   LegacyProtocol protocol(&link.port);
   std::list<int> sensors = {42};
@@ -93,7 +93,7 @@ TEST(LegacyProtocolOnTheSimulator, AQuietReceiverHasNoSensors) {
 }
 
 TEST(LegacyProtocolOnTheSimulator, ARefusedQueryIsSentFourTimes) {
-  Link link(Device(suitsim::DeviceKind::Legacy));
+  Link link(simulatedDevice(suitsim::DeviceKind::Legacy));
   ASSERT_TRUE(link.opened);
   link.device.addFault({suitsim::FaultRule::Refuse, "sensor-query", -1});
   LegacyProtocol protocol(&link.port);
@@ -108,7 +108,7 @@ TEST(LegacyProtocolOnTheSimulator, ARefusedQueryIsSentFourTimes) {
 // ---- Drivara hub --------------------------------------------------------------------------
 
 TEST(DrivaraProtocolOnTheSimulator, AConnectStoresTheOnlineSensorsWithTheSpareAs163) {
-  Link link(Device(suitsim::DeviceKind::Drivara, {1, 18, 19}));
+  Link link(simulatedDevice(suitsim::DeviceKind::Drivara, {1, 18, 19}));
   ASSERT_TRUE(link.opened);
   DrivaraProtocol protocol(&link.port);
   EXPECT_EQ(protocol.Name(), "Drivara_" + link.port.GetName());
@@ -120,7 +120,7 @@ TEST(DrivaraProtocolOnTheSimulator, AConnectStoresTheOnlineSensorsWithTheSpareAs
 }
 
 // The rate of a sensor that sends `frames` frames within one second of the codec's clock.
-float RateOverOneSecond(DrivaraProtocol& protocol, int frames) {
+float rateOverOneSecond(DrivaraProtocol& protocol, int frames) {
   MsgCodec*& codec = protocol.Codec();
   std::uint64_t now = 1000000;
   MsgCodecSetClock(&codec, [&now] { return now; });
@@ -140,7 +140,7 @@ float RateOverOneSecond(DrivaraProtocol& protocol, int frames) {
 }
 
 TEST(DrivaraProtocolOnTheSimulator, CollectsTheStreamingSensorsAndExpects48FramesASecond) {
-  suitsim::DeviceOptions options = Device(suitsim::DeviceKind::Drivara);
+  suitsim::DeviceOptions options = simulatedDevice(suitsim::DeviceKind::Drivara);
   options.spare = true;
   Link link(options);
   ASSERT_TRUE(link.opened);
@@ -153,17 +153,17 @@ TEST(DrivaraProtocolOnTheSimulator, CollectsTheStreamingSensorsAndExpects48Frame
     ++seen;
   }),
             18u);
-  const Ids expected = SuitWithSpare();
+  const Ids expected = suitWithSpare();
   EXPECT_EQ(protocol.CollectedSensorIds(), expected);
   EXPECT_TRUE(protocol.OnlineSensorIds().empty());  // the collection forgets the connect's list
   EXPECT_EQ(protocol.SensorCount(), 18u);
   EXPECT_GE(seen, 18);
   EXPECT_TRUE(protocol.State() & DrivaraProtocol::kSensorsCollected);
-  EXPECT_FLOAT_EQ(RateOverOneSecond(protocol, 24), 0.5f);  // 24 of the 48 expected
+  EXPECT_FLOAT_EQ(rateOverOneSecond(protocol, 24), 0.5f);  // 24 of the 48 expected
 }
 
 TEST(DrivaraProtocolOnTheSimulator, CompassValuesReachTheSensorModeCommandsTheHub) {
-  Link link(Device(suitsim::DeviceKind::Drivara));
+  Link link(simulatedDevice(suitsim::DeviceKind::Drivara));
   ASSERT_TRUE(link.opened);
   DrivaraProtocol protocol(&link.port);
   float values[12];
@@ -190,7 +190,7 @@ TEST(DrivaraProtocolOnTheSimulator, CompassValuesReachTheSensorModeCommandsTheHu
 }
 
 TEST(DrivaraProtocolOnTheSimulator, ATwoStepAnswerGivesTheSensorCount) {
-  Link link(Device(suitsim::DeviceKind::Drivara));
+  Link link(simulatedDevice(suitsim::DeviceKind::Drivara));
   ASSERT_TRUE(link.opened);
   link.device.addFault({suitsim::FaultRule::TwoStepResult, "connect", 1});
   DrivaraProtocol protocol(&link.port);
@@ -200,7 +200,7 @@ TEST(DrivaraProtocolOnTheSimulator, ATwoStepAnswerGivesTheSensorCount) {
 }
 
 TEST(DrivaraProtocolOnTheSimulator, HubAndSensorQueriesWhileTheHubStreams) {
-  suitsim::DeviceOptions options = Device(suitsim::DeviceKind::Drivara);
+  suitsim::DeviceOptions options = simulatedDevice(suitsim::DeviceKind::Drivara);
   options.spare = true;
   Link link(options);
   ASSERT_TRUE(link.opened);
@@ -230,7 +230,7 @@ TEST(DrivaraProtocolOnTheSimulator, HubAndSensorQueriesWhileTheHubStreams) {
   ASSERT_EQ(firmware.size(), 18u);
   EXPECT_EQ(firmware[17].sensorId, 18);  // the record keeps the device's id
 
-  const Ids expected = SuitWithSpare();
+  const Ids expected = suitWithSpare();
   Ids ids;
   EXPECT_EQ(protocol.SetAllSensorsMode(ids, 2), 6);
   EXPECT_EQ(ids, expected);

@@ -36,8 +36,8 @@ TEST(DrivaraProtocolHammer, StateReadWhileTheIOThreadWorks) {
   device.onWrite = [](const Bytes& frame, ScriptedDevice& d) {
     const std::uint8_t s = frame[kmcp::kSequenceOffset];
     const bool connect = frame[6] == 0x02 && frame[7] == 0x01;  // row 7: 01 02 01
-    d.Send(connect ? Join({Ack(s), Result(s, 1, 7, 3), Data(s, 0x75, {1, 18, 19})})
-                   : Join({Ack(s), Result(s, 0, 0, 0)}));
+    d.Send(connect ? join({ack(s), result(s, 1, 7, 3), data(s, 0x75, {1, 18, 19})})
+                   : join({ack(s), result(s, 0, 0, 0)}));
   };
   // The hub streams sensors 1 and 18 for as many steps as the I/O thread hands out.
   int steps = 0;
@@ -46,7 +46,7 @@ TEST(DrivaraProtocolHammer, StateReadWhileTheIOThreadWorks) {
     if (steps == 0) return Bytes();
     --steps;
     ++sequence;
-    return Join({Motion(1, sequence), Motion(18, sequence)});
+    return join({motion(1, sequence), motion(18, sequence)});
   };
   DrivaraProtocol protocol(&device, device.Clock());
   MotionCounter counter;

@@ -24,12 +24,12 @@ using tlcore::comm::internal::SerialPortDevice;
 using tlcore::comm::internal::VTIODevice_SerialPortWithTimeOut;
 using Bytes = std::vector<std::uint8_t>;
 
-SerialPortDescription PortOf(const suitsim::Transport& pty) {
+SerialPortDescription portOf(const suitsim::Transport& pty) {
   return SerialPortDescription::FromName(QString::fromStdString(pty.name()));
 }
 
 // Reads what the device wrote until `count` bytes have come, or 60 s pass.
-Bytes Drain(suitsim::Transport& pty, std::size_t count) {
+Bytes drain(suitsim::Transport& pty, std::size_t count) {
   Bytes got;
   std::uint8_t buffer[65536];
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -42,7 +42,7 @@ Bytes Drain(suitsim::Transport& pty, std::size_t count) {
   return got;
 }
 
-Bytes Pattern(std::size_t n) {
+Bytes pattern(std::size_t n) {
   Bytes bytes(n);
   for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
   return bytes;
@@ -51,7 +51,7 @@ Bytes Pattern(std::size_t n) {
 TEST(SerialPortDevice, OpensThePseudoTerminalAt921600Baud8N1) {
   auto pty = suitsim::openPseudoTerminal();
   SerialPortDevice device;
-  ASSERT_TRUE(device.Open(PortOf(*pty)));
+  ASSERT_TRUE(device.Open(portOf(*pty)));
   ASSERT_NE(device.Port(), nullptr);
 
   termios line{};
@@ -65,10 +65,10 @@ TEST(SerialPortDevice, OpensThePseudoTerminalAt921600Baud8N1) {
   EXPECT_EQ(device.GetType(), 2);
 
   // Both ways, byte for byte.
-  const Bytes out = Pattern(300);
+  const Bytes out = pattern(300);
   ASSERT_TRUE(device.Write(reinterpret_cast<const char*>(out.data()), 300));
-  EXPECT_EQ(Drain(*pty, 300), out);
-  const Bytes in = Pattern(40);
+  EXPECT_EQ(drain(*pty, 300), out);
+  const Bytes in = pattern(40);
   ASSERT_EQ(pty->write(in.data(), in.size()), 40);
   Bytes got(64);
   std::int64_t n = 0;
@@ -86,19 +86,19 @@ TEST(SerialPortDevice, OpensThePseudoTerminalAt921600Baud8N1) {
 TEST(SerialPortDevice, APortHeldOpenDoesNotOpenAgain) {
   auto pty = suitsim::openPseudoTerminal();
   SerialPortDevice holder, second;
-  ASSERT_TRUE(holder.Open(PortOf(*pty)));
-  EXPECT_FALSE(second.Open(PortOf(*pty)));
+  ASSERT_TRUE(holder.Open(portOf(*pty)));
+  EXPECT_FALSE(second.Open(portOf(*pty)));
   EXPECT_EQ(second.Port(), nullptr);
   // The holder is untouched.
   ASSERT_TRUE(holder.Write("ok", 2));
-  EXPECT_EQ(Drain(*pty, 2), Bytes({'o', 'k'}));
+  EXPECT_EQ(drain(*pty, 2), Bytes({'o', 'k'}));
 }
 
 TEST(SerialPortDevice, TheProbesVariantGivesUpOnALineNobodyDrains) {
   auto pty = suitsim::openPseudoTerminal();
   VTIODevice_SerialPortWithTimeOut device;
-  ASSERT_TRUE(device.Open(PortOf(*pty)));
-  const Bytes big = Pattern(1 << 20);  // far more than the pseudo-terminal holds
+  ASSERT_TRUE(device.Open(portOf(*pty)));
+  const Bytes big = pattern(1 << 20);  // far more than the pseudo-terminal holds
   EXPECT_FALSE(device.Write(reinterpret_cast<const char*>(big.data()), 1 << 20));
 }
 
@@ -106,14 +106,14 @@ TEST(SerialPortDevice, TheProbesVariantGivesUpOnALineNobodyDrains) {
 // twice the probe variant's limit.
 TEST(SerialPortDevice, ThePlainDeviceWaitsUntilTheLineIsDrained) {
   auto pty = suitsim::openPseudoTerminal();
-  const Bytes big = Pattern(1 << 20);
+  const Bytes big = pattern(1 << 20);
   std::mutex mutex;
   std::condition_variable changed;
   bool opened = false;
   bool written = false;
   std::thread writer([&] {
     SerialPortDevice device;  // opened, used and closed on this thread
-    const bool open = device.Open(PortOf(*pty));
+    const bool open = device.Open(portOf(*pty));
     {
       std::lock_guard<std::mutex> lock(mutex);
       opened = true;
@@ -127,7 +127,7 @@ TEST(SerialPortDevice, ThePlainDeviceWaitsUntilTheLineIsDrained) {
     changed.wait(lock, [&] { return opened; });
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  const Bytes got = Drain(*pty, big.size());
+  const Bytes got = drain(*pty, big.size());
   writer.join();
   EXPECT_TRUE(written);
   EXPECT_TRUE(got == big);
@@ -136,7 +136,7 @@ TEST(SerialPortDevice, ThePlainDeviceWaitsUntilTheLineIsDrained) {
 TEST(SerialPortDevice, AFailedWaitTellsAnUnpluggedPortFromATimeOut) {
   auto pty = suitsim::openPseudoTerminal();
   SerialPortDevice device;
-  ASSERT_TRUE(device.Open(PortOf(*pty)));
+  ASSERT_TRUE(device.Open(portOf(*pty)));
   EXPECT_FALSE(device.WaitForReadyRead(20));
   EXPECT_FALSE(device.HasNoTimeoutError());
   pty.reset();  // the far end goes: the port vanishes with it

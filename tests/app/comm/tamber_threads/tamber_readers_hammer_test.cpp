@@ -14,7 +14,7 @@ using namespace tambertest;
 
 TEST(TamberReadersHammer, CopiesStayWholeWhileTasksRebuildThem) {
   constexpr int kQueries = 12, kReads = 3000;
-  Session s(TamberHub({1, 2, 3, 4}));
+  Session s(tamberHub({1, 2, 3, 4}));
   ASSERT_TRUE(s.equipment);
   s.equipment->SetDelegate(nullptr);
   TamberHelper* helper = s.helper();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "discovery_support.h"
 #include "host/device_startup.h"
 #include "tlcore/comm/manager/equipments_manager.h"
+#include "tlcore/comm/network/udp_dispatcher.h"
 
 namespace {
 
@@ -34,12 +36,12 @@ class BridgeStandIn : public EquipmentsManager::IEquipmentsDelegate,
   std::atomic<int> frames{0};
 };
 
-bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
+bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
 
 class DeviceStart : public ::testing::Test {
  protected:
-  std::unique_ptr<suitsim::Device> hub = Simulate(Options(suitsim::DeviceKind::Drivara));
-  PortList ports{PortOf(*hub)};
+  std::unique_ptr<suitsim::Device> hub = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
+  PortList ports{portOf(*hub)};
   EquipmentsManager manager{[this] { return ports; }};
   BridgeStandIn bridge;
   // Attaches the stand-in as the bridge does.
@@ -57,9 +59,9 @@ TEST_F(DeviceStart, TheFirstHubIsConnectedOnRequestAndStreams) {
   EXPECT_EQ(manager.GetEquipmentsDelegate(), &startup) << "in front of the bridge";
 
   // The port present at the start is probed without anyone listing the equipments again.
-  ASSERT_TRUE(WaitFor([&] { return !bridge.added.empty(); }));
+  ASSERT_TRUE(waitFor([&] { return !bridge.added.empty(); }));
   EXPECT_EQ(startup.connected(), bridge.added.front());
-  ASSERT_TRUE(WaitFor([&] { return bridge.frames.load() > 0; }))
+  ASSERT_TRUE(waitFor([&] { return bridge.frames.load() > 0; }))
       << "the hub streams once connected";
 
   startup.Stop();
@@ -72,7 +74,7 @@ TEST_F(DeviceStart, WithoutTheSwitchTheBridgeListensAloneAndNothingConnects) {
   startup.setAttachBridge(attach);
   ASSERT_TRUE(startup.Start(NetAddress("", 7009)));
   EXPECT_EQ(manager.GetEquipmentsDelegate(), &bridge);
-  ASSERT_TRUE(WaitFor([&] { return !bridge.added.empty(); }));
+  ASSERT_TRUE(waitFor([&] { return !bridge.added.empty(); }));
   EXPECT_EQ(startup.connected(), nullptr);
 }
 
@@ -82,6 +84,37 @@ TEST_F(DeviceStart, ABridgeThatCannotAttachFailsTheStartAndStopsTheManager) {
   EXPECT_FALSE(startup.Start(NetAddress("", 7009)));
   EXPECT_EQ(manager.GetEquipmentsDelegate(), nullptr);
   EXPECT_EQ(startup.connected(), nullptr);
+}
+
+// The start-up mode runs only the local-address rules: the host address of the settings gets its
+// status, and no network socket is made. This computer's addresses come from the test.
+TEST_F(DeviceStart, TheHostAddressGetsItsStatusAndNothingIsBound) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> local;
+    NetAddress host;
+    int status;
+    NetAddress kept;
+  } const cases[] = {
+      {"empty, nothing local", {}, {"", 7009}, 3, {"", 7009}},
+      {"empty, one local", {"10.1.2.3"}, {"", 7009}, 2, {"10.1.2.3", 7009}},
+      {"an address of this computer", {"10.1.2.3"}, {"10.1.2.3", 7010}, 1, {"10.1.2.3", 7010}},
+      {"another computer's", {"10.1.2.3"}, {"10.9.9.9", 7009}, 1, {"10.1.2.3", 7009}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetAddress::SetLocalAddressProvider([c] { return c.local; });
+    // No ports: a probe must not outlive the manager it reports to.
+    EquipmentsManager fresh{[] { return PortList(); }};
+    DeviceStartup startup(&fresh, false);
+    EXPECT_EQ(startup.netAddressStatus(), -1);
+    ASSERT_TRUE(startup.Start(c.host));
+    EXPECT_EQ(startup.netAddressStatus(), c.status);
+    EXPECT_EQ(fresh.GetNetAddress(), c.kept);
+    EXPECT_FALSE(fresh.GetUdpDispatcher()->IsRunning());
+    startup.Stop();
+  }
+  NetAddress::SetLocalAddressProvider({});
 }
 
 TEST(DeviceStartSwitch, OnlyOneTurnsItOn) {

@@ -21,7 +21,7 @@ using namespace discoverytest;
 using bridgetest::BridgeRig;
 using bridgetest::RawReports;
 using equipmenttest::FrameLog;
-using equipmenttest::WaitFor;
+using equipmenttest::waitFor;
 using tlcore::DeviceActor;
 using tlcore::EquipmentExt;
 using tlcore::comm::DrivaraHelper;
@@ -79,9 +79,9 @@ DrivaraHelper* HelperOf(EquipmentExt* ext) {
 }
 
 TEST(DeviceBridgeOnHubs, ActorsComeAndGoWhileAnotherHubStreamsAndAnUnpluggedHubLeavesClean) {
-  auto hubA = Simulate(Options(suitsim::DeviceKind::Drivara));
-  auto hubB = Simulate(Options(suitsim::DeviceKind::Drivara));
-  PortList ports{PortOf(*hubA), PortOf(*hubB)};
+  auto hubA = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
+  auto hubB = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
+  PortList ports{portOf(*hubA), portOf(*hubB)};
   EquipmentsManager manager([&] { return ports; });
   {
     BridgeRig bridge(&manager);
@@ -91,7 +91,7 @@ TEST(DeviceBridgeOnHubs, ActorsComeAndGoWhileAnotherHubStreamsAndAnUnpluggedHubL
     ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));
     QVector<EquipmentExt*> listed;
     bridge.holder.GetEquipments(listed);
-    ASSERT_TRUE(WaitFor([&] { return arrivals.added.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return arrivals.added.size() == 2; }));
     Peeker peeker(bridge.Actors(), arrivals.added);
 
     // Probes finish in any order: each hub is known by its port.
@@ -103,23 +103,23 @@ TEST(DeviceBridgeOnHubs, ActorsComeAndGoWhileAnotherHubStreamsAndAnUnpluggedHubL
     b->SetDelegate(&resultsB);
 
     ASSERT_TRUE(HelperOf(b)->LtsConnect());
-    ASSERT_TRUE(WaitFor([&] { return resultsB.counts[kConnect] == 1; }));
+    ASSERT_TRUE(waitFor([&] { return resultsB.counts[kConnect] == 1; }));
     ASSERT_EQ(resultsB.last[kConnect], 0u);
     ASSERT_EQ(b->GetDeviceActors().size(), 1);
     int seen = reports.Total();
-    ASSERT_TRUE(WaitFor([&] { return reports.Total() > seen + 100; }));
+    ASSERT_TRUE(waitFor([&] { return reports.Total() > seen + 100; }));
 
     // A's actor is added and removed twice while B's frames are pushed.
     for (int round = 1; round <= 2; ++round) {
       ASSERT_TRUE(HelperOf(a)->LtsConnect());
-      ASSERT_TRUE(WaitFor([&] { return resultsA.counts[kConnect] == round; }));
+      ASSERT_TRUE(waitFor([&] { return resultsA.counts[kConnect] == round; }));
       ASSERT_EQ(a->GetDeviceActors().size(), 1);
       EXPECT_EQ(bridge.Actors().GetActorCount(), 2);
       seen = reports.Total();
-      ASSERT_TRUE(WaitFor([&] { return reports.Total() > seen + 100; }));
+      ASSERT_TRUE(waitFor([&] { return reports.Total() > seen + 100; }));
 
       ASSERT_TRUE(HelperOf(a)->StopTransmission());
-      ASSERT_TRUE(WaitFor([&] { return resultsA.counts[kStopTransmission] == round; }));
+      ASSERT_TRUE(waitFor([&] { return resultsA.counts[kStopTransmission] == round; }));
       EXPECT_TRUE(a->GetDeviceActors().isEmpty());
       // The frame listener is gone: no frame of A reaches the bridge any more.
       EXPECT_FALSE(a->GetEquipment()->impl->DeliverFrame([](auto*) {}));
@@ -131,11 +131,11 @@ TEST(DeviceBridgeOnHubs, ActorsComeAndGoWhileAnotherHubStreamsAndAnUnpluggedHubL
     ASSERT_EQ(b->GetDeviceActors().size(), 1);
     EXPECT_EQ(b->GetDeviceActors()[0]->GetAvatarIndex(), 0);
     seen = reports.Total();
-    ASSERT_TRUE(WaitFor([&] { return reports.Total() > seen + 100; }));
+    ASSERT_TRUE(waitFor([&] { return reports.Total() > seen + 100; }));
 
     // B is unplugged mid-stream: its port closes and leaves the list.
     hubB.reset();
-    ports = {PortOf(*hubA)};
+    ports = {portOf(*hubA)};
     manager.GetSerialportManager()->Notification()->Poll();
     ASSERT_EQ(arrivals.lost, std::vector<EquipmentExt*>{b});
     EXPECT_EQ(arrivals.actorsAtLoss, 1);
@@ -150,10 +150,10 @@ TEST(DeviceBridgeOnHubs, ActorsComeAndGoWhileAnotherHubStreamsAndAnUnpluggedHubL
 
 TEST(DeviceBridgeOnHubs, AHubWithItsSpareMakesFivePushesOfAllItsSensorsForEveryFourInstants) {
   auto clock = std::make_shared<suitsim::ManualDeviceClock>();
-  suitsim::DeviceOptions options = Options(suitsim::DeviceKind::Drivara);
+  suitsim::DeviceOptions options = deviceOptions(suitsim::DeviceKind::Drivara);
   options.spare = true;
   suitsim::Device hub(options, devicetest::ShortRecording(), suitsim::openPseudoTerminal(), clock);
-  PortList ports{PortOf(hub)};
+  PortList ports{portOf(hub)};
   EquipmentsManager manager([&] { return ports; });
   {
     BridgeRig bridge(&manager);
@@ -162,12 +162,12 @@ TEST(DeviceBridgeOnHubs, AHubWithItsSpareMakesFivePushesOfAllItsSensorsForEveryF
     ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));
     QVector<EquipmentExt*> listed;
     bridge.holder.GetEquipments(listed);
-    ASSERT_TRUE(WaitFor([&] { return arrivals.added.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return arrivals.added.size() == 1; }));
     EquipmentExt* ext = arrivals.added[0];
     Results results;
     ext->SetDelegate(&results);
     ASSERT_TRUE(HelperOf(ext)->LtsConnect());
-    ASSERT_TRUE(WaitFor([&] { return results.counts[kConnect] == 1; }));
+    ASSERT_TRUE(waitFor([&] { return results.counts[kConnect] == 1; }));
     ASSERT_EQ(results.last[kConnect], 0u);
     ASSERT_EQ(ext->GetDeviceActors().size(), 1);
     EXPECT_EQ(bridge.Solver().GetDataAcquisitionFrequency(ext->GetDeviceActors()[0]), 120);
@@ -180,7 +180,7 @@ TEST(DeviceBridgeOnHubs, AHubWithItsSpareMakesFivePushesOfAllItsSensorsForEveryF
     ASSERT_TRUE(
         hub.waitFor([&](const suitsim::DeviceStatus& s) { return s.instantsSent >= target; }, 30));
     EXPECT_EQ(hub.status().instantsSent, target);
-    ASSERT_TRUE(WaitFor([&] { return ext->GetPushCount() - pushes >= 598; }));
+    ASSERT_TRUE(waitFor([&] { return ext->GetPushCount() - pushes >= 598; }));
     EXPECT_NEAR(static_cast<double>(ext->GetPushCount() - pushes), 600.0, 2.0);
 
     // What the device layer hands the bridge: every sensor's frame in each step, the spare as 163.
@@ -188,7 +188,7 @@ TEST(DeviceBridgeOnHubs, AHubWithItsSpareMakesFivePushesOfAllItsSensorsForEveryF
     ext->GetEquipment()->SetAsyncDelegate(&steps);
     target += 8;
     clock->set((static_cast<double>(target) - 0.5) / 48.0);
-    ASSERT_TRUE(WaitFor([&] { return steps.Count() >= 9; }));
+    ASSERT_TRUE(waitFor([&] { return steps.Count() >= 9; }));
     ext->GetEquipment()->SetAsyncDelegate(nullptr);
     for (const equipmenttest::Bytes& step : steps.Strings()) {
       ASSERT_EQ(step.size(), 18u * 37u);

@@ -37,6 +37,10 @@ class DeviceStartup : public tlcore::comm::EquipmentsManager::IEquipmentsDelegat
   // that this object stood in front of.
   void Stop();
 
+  // What the local-address rules said of the host address at Start (0 in use, 1 changed, 2
+  // filled in, 3 none available); -1 before Start.
+  int netAddressStatus() const { return netAddressStatus_; }
+
   // The equipment asked to connect; null while there is none.
   tlcore::comm::Equipment* connected() const { return connected_; }
 
@@ -49,6 +53,7 @@ class DeviceStartup : public tlcore::comm::EquipmentsManager::IEquipmentsDelegat
   bool connectFirst_;
   std::function<bool(tlcore::comm::EquipmentsManager*)> attachBridge_;
   bool started_ = false;
+  int netAddressStatus_ = -1;
   tlcore::comm::EquipmentsManager::IEquipmentsDelegate* next_ = nullptr;
   tlcore::comm::Equipment* connected_ = nullptr;
 };

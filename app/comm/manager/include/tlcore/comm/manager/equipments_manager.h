@@ -1,7 +1,7 @@
 // The process-wide entry to device discovery. The mode word selects what runs:
 //   0x01 legacy suits, 0x04 Tamber hubs, 0x10 Drivara hubs may be reported by the serial probe;
-//   0x02 starts the serial-port manager; 0x08 the network dispatcher (not available here yet:
-//   Initialize refuses it).
+//   0x02 starts the serial-port manager; 0x08 the network dispatcher, whose hubs are listed after
+//   the serial equipments.
 //
 //   EquipmentsManager* manager = EquipmentsManager::GetInstance();
 //   manager->Initialize(0x12);                   // serial ports, Drivara hubs only
@@ -9,6 +9,9 @@
 //   manager->GetEquipments(list);                // also probes newly plugged ports
 //   ...
 //   manager->Release();                          // at shutdown
+//
+// The local address is the network dispatcher's: SetNetAddress runs its address rules whether or
+// not it runs, and rebinds it while it does.
 //
 // Threads: every call on the GUI thread; the listeners are called there too.
 #pragma once
@@ -25,7 +28,8 @@ namespace tlcore {
 namespace comm {
 namespace internal {
 class SerialportManager;
-}
+class UdpDispatcher;
+}  // namespace internal
 
 class EquipmentsManager {
  public:
@@ -66,10 +70,12 @@ class EquipmentsManager {
   IDelegate* SetDelegate(IDelegate* delegate);
   IEquipmentsDelegate* SetEquipmentsDelegate(IEquipmentsDelegate* delegate);
   IEquipmentsDelegate* GetEquipmentsDelegate() const;
-  // The local address the network side will bind to; kept, status 0.
+  // The local address the network side binds to, or the replacement the address rules choose:
+  // 0 in use, 1 changed, 2 filled in, 3 none available (a failed bind comes as event 4).
   int SetNetAddress(const NetAddress& address);
   NetAddress GetNetAddress() const;
-  // Stops the transports and destroys their equipments; once, at shutdown.
+  // Stops the network side, then the serial side, and destroys their equipments; once, at
+  // shutdown.
   void Release();
 
   // The solver library's raw recording of every incoming device packet, through the provider the
@@ -81,6 +87,8 @@ class EquipmentsManager {
 
   // The serial side, for the device setup and tests; null once the implementation is gone.
   internal::SerialportManager* GetSerialportManager() const;
+  // The network side, for tests; null once the implementation is gone.
+  internal::UdpDispatcher* GetUdpDispatcher() const;
 
  private:
   void EnsureImpl();

@@ -1,0 +1,111 @@
+// The network side of device discovery. Hubs that have been told this computer's address send
+// their frames as UDP datagrams to it; the dispatcher's thread receives them on one socket bound
+// to the local address, recognises a new hub by its first datagrams, and the dispatcher makes one
+// UDPSocketEquipment per hub, whose helper reads the hub's datagrams from a local socket as it
+// would read a serial port. It is announced to the delegate once that socket has linked. When the
+// thread ends it tells every hub on the local port to stop streaming.
+//
+//   UdpDispatcher dispatcher;                  // a member of the equipments manager
+//   int status = 0;
+//   dispatcher.SetNetAddress(NetAddress("192.168.1.20", 7009), &status);
+//   dispatcher.Start(&delegate);               // binds; reports the address status
+//   ...
+//   dispatcher.Stop();                         // stops every helper, then destroys them
+//
+// Without Start only the local-address rules run: SetNetAddress keeps and validates the address.
+// Only one dispatcher may run in a process at a time: its thread owns the process's local-socket
+// server.
+//
+// Threads: every operation, slot and delegate call on the GUI thread. The thread
+// (UDPDispatcherThread) owns the UDP socket, the local-socket server and all routing; it hears of
+// the address by value through a queued signal.
+#pragma once
+
+#include <QHostAddress>
+#include <QMap>
+#include <QObject>
+#include <QVector>
+#include <cstdint>
+#include <vector>
+
+#include "tlcore/comm/equipment/equipment.h"
+#include "tlcore/comm/equipment/net_address.h"
+#include "tlcore/comm/network/udp_socket_equipment.h"
+
+namespace tlcore {
+namespace comm {
+namespace internal {
+
+class UDPDispatcherThread;
+
+class UdpDispatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  class IDelegate {
+   public:
+    virtual ~IDelegate() = default;
+    virtual void OnNewEquipment(Equipment* /*equipment*/) {}
+    virtual void OnEquipmentLost(Equipment* /*equipment*/) {}
+    virtual void OnNetAddressEvent(int /*code*/) {}
+  };
+
+  // Address statuses: what SetNetAddress returns and the delegate hears.
+  enum NetAddressEvent {
+    kAddressInUse = 0,
+    kAddressChanged = 1,
+    kAddressFilledIn = 2,
+    kNoLocalAddress = 3,
+    kBindFailed = 4,
+  };
+  static constexpr int kMaxEquipments = 16;
+  static constexpr std::uint16_t kDefaultPort = 7009;
+
+  explicit UdpDispatcher(QObject* parent = nullptr);
+  // Stops when still running.
+  ~UdpDispatcher() override;
+
+  // Starts the thread, which binds the local address (or the one the address rules choose) and
+  // reports its status. False when the thread cannot be made or one runs already.
+  bool Start(IDelegate* delegate);
+  // Ends the thread's event loop, stops every equipment's helper, deletes the equipments without
+  // telling the delegate, and waits for the thread.
+  void Stop();
+  bool IsRunning() const { return thread_ != nullptr; }
+
+  // Keeps the address (or the replacement the rules choose) and rebinds while running; the
+  // status goes to *status (0 in use, 1 changed, 2 filled in, 3 none available).
+  bool SetNetAddress(const NetAddress& address, int* status);
+  NetAddress GetNetAddress() const { return localAddress_; }
+  // Empties `equipments`, then lists the network equipments in creation order.
+  void GetEquipments(std::vector<Equipment*>& equipments) const;
+
+  // Where the thread's last act sends the stop command, at the local port; 255.255.255.255
+  // unless changed (tests keep it on loopback). Read at Start.
+  void SetStopBroadcastTarget(const QHostAddress& target) { stopTarget_ = target; }
+  QHostAddress GetStopBroadcastTarget() const { return stopTarget_; }
+  // Runs on each new equipment's helper before it starts. Read as equipment is made.
+  void SetHelperSetup(UDPSocketEquipment::HelperSetup setup) { helperSetup_ = std::move(setup); }
+
+ private slots:
+  void AllocMocapEquipment(NetAddress hub);
+  void EquipmentLocalSocketLinked(NetAddress hub);
+  void HandleError(int code);
+
+ private:
+  // The address rules: keeps or replaces the stored address; `tellThread` rebinds a running one.
+  bool ValidateNetAddress(int* status, bool tellThread);
+  void TellThread();
+
+  QVector<Equipment*> equipments_;
+  QMap<quint64, Equipment*> equipmentMap_;
+  UDPDispatcherThread* thread_ = nullptr;
+  IDelegate* delegate_ = nullptr;
+  NetAddress localAddress_{"", kDefaultPort};
+  QHostAddress stopTarget_{QHostAddress::Broadcast};
+  UDPSocketEquipment::HelperSetup helperSetup_;
+};
+
+}  // namespace internal
+}  // namespace comm
+}  // namespace tlcore

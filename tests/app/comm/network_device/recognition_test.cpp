@@ -1,0 +1,91 @@
+// Which senders become hubs, told by datagrams the test sends from its own sockets on loopback:
+// an announcement in pieces, "OK" and something else before a valid reply, a motion frame, a
+// sender on another port; at most sixteen hubs. A sender counts once its equipment is announced,
+// and the datagrams of one socket arrive in order, so a later hub's announcement proves that an
+// earlier sender was passed over.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include "network_support.h"
+#include "packet_encoder/packet_encoder.h"
+
+namespace {
+
+using namespace networktest;
+
+const QByteArray kReply("OK\x2A\0\0\0\x01\x02HKC\r\n", 13);
+
+// A socket that plays a sender at `address` and `port`.
+struct Sender {
+  Sender(const char* address, quint16 port) : address(address, port) {
+    bound = socket.bind(QHostAddress(address), port);
+  }
+  void send(const QByteArray& datagram, quint16 pcPort) {
+    socket.writeDatagram(datagram, QHostAddress(kPc), pcPort);
+  }
+  QUdpSocket socket;
+  NetAddress address;
+  bool bound = false;
+};
+
+QByteArray motionFrame() {
+  const auto frame = tk::encodeDeviceFrame(1, {tk::SensorFrameSamples{}});
+  return QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size()));
+}
+
+TEST(HubRecognition, FirstDatagramsDecideWhoIsAHub) {
+  const quint16 port = freePort();
+  NetworkManager net(port);
+  ASSERT_TRUE(net.waitForBind());
+
+  // Ten bytes are held and decided by the next datagram.
+  Sender split(kHub, port);
+  ASSERT_TRUE(split.bound);
+  split.send(kReply.left(10), port);
+  split.send(kReply.mid(10), port);
+  ASSERT_TRUE(net.waitForHub(split.address));
+
+  // From another port: never a hub. "OK" and something else, then a reply: a hub.
+  Sender otherPort("127.0.0.4", static_cast<quint16>(port + 1));
+  Sender okThenReply("127.0.0.5", port);
+  Sender motion("127.0.0.6", port);
+  ASSERT_TRUE(otherPort.bound && okThenReply.bound && motion.bound);
+  otherPort.send(kReply, port);
+  okThenReply.send(QByteArray("OK, nothing to see"), port);
+  okThenReply.send(kReply, port);
+  motion.send(motionFrame(), port);
+  ASSERT_TRUE(net.waitForHub(okThenReply.address));
+  ASSERT_TRUE(net.waitForHub(motion.address));
+  EXPECT_EQ(net.log.find(otherPort.address), nullptr);
+  EXPECT_EQ(net.log.added.size(), 3u);
+
+  // Every hub is a network equipment of its own, listed in creation order.
+  std::vector<Equipment*> listed;
+  net.manager.GetEquipments(listed);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0]->GetNetAddress(), split.address);
+  EXPECT_EQ(net.log.events, std::vector<int>{0});
+}
+
+TEST(HubRecognition, NoMoreThanSixteenHubsBecomeEquipment) {
+  const quint16 port = freePort();
+  NetworkManager net(port);
+  ASSERT_TRUE(net.waitForBind());
+  std::vector<std::unique_ptr<Sender>> senders;
+  for (int i = 0; i < 18; ++i) {
+    const std::string address = "127.0.1." + std::to_string(10 + i);
+    senders.push_back(std::make_unique<Sender>(address.c_str(), port));
+    ASSERT_TRUE(senders.back()->bound);
+    senders.back()->send(kReply, port);
+  }
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.added.size() >= 16; }));
+  // A seventeenth can only come too late for this look, never too early: no false alarm.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return net.log.added.size() > 16; }, 300));
+  EXPECT_EQ(net.log.added.size(), 16u);
+  std::vector<Equipment*> listed;
+  net.manager.GetEquipments(listed);
+  EXPECT_EQ(listed.size(), 16u);
+}
+
+}  // namespace
