@@ -47,7 +47,6 @@ class RawFileReader {
   // Valid after a successful read until the next read or Release.
   const RawFileInfo* Info() const { return valid_ ? &info_ : nullptr; }
   const std::vector<std::unique_ptr<AvatarSetupRecord>>& Avatars() const { return records_; }
-  std::int64_t DataOffset() const { return dataOffset_; }
   int RecordSize() const { return recordSize_; }  // as the header says
   const RawFrameLayout& FrameLayout() const { return layout_; }
 
