@@ -4,8 +4,7 @@
 // revisions that wrote a layout of their own are named with their quirk.
 #pragma once
 
-#include <algorithm>
-#include <initializer_list>
+#include <cstddef>
 
 namespace ck::rawlayout {
 
@@ -44,7 +43,10 @@ constexpr int kNewMajorLimit = 100;
 
 template <std::size_t N>
 bool isOneOf(int revision, const int (&list)[N]) {
-  return std::find(std::begin(list), std::end(list), revision) != std::end(list);
+  for (int r : list) {
+    if (r == revision) return true;
+  }
+  return false;
 }
 
 // The version words that choose a layout. Files without a version have none; their first
