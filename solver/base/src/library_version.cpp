@@ -2,6 +2,8 @@
 
 #include <tuple>
 
+#include "ck/base/byte_io.h"
+
 namespace ck {
 
 std::uint64_t LibraryVersion::Packed() const {
@@ -20,21 +22,15 @@ LibraryVersion LibraryVersion::FromPacked(std::uint64_t packed) {
 
 void LibraryVersion::WriteBytes(std::uint8_t out[8]) const {
   const std::uint16_t parts[4] = {major, minor, build, revision};
-  for (int i = 0; i < 4; ++i) {
-    out[2 * i] = static_cast<std::uint8_t>(parts[i] & 0xFF);
-    out[2 * i + 1] = static_cast<std::uint8_t>(parts[i] >> 8);
-  }
+  for (int i = 0; i < 4; ++i) storeU16(out + 2 * i, parts[i]);
 }
 
 LibraryVersion LibraryVersion::FromBytes(const std::uint8_t in[8]) {
-  auto part = [in](int i) {
-    return static_cast<std::uint16_t>(in[2 * i] | (in[2 * i + 1] << 8));
-  };
   LibraryVersion v;
-  v.major = part(0);
-  v.minor = part(1);
-  v.build = part(2);
-  v.revision = part(3);
+  v.major = loadU16(in);
+  v.minor = loadU16(in + 2);
+  v.build = loadU16(in + 4);
+  v.revision = loadU16(in + 6);
   return v;
 }
 

@@ -33,9 +33,7 @@ bool DataExportRawData::WriteHeader(int suitType,
   fields.recordSize = RecordSize();
   fields.suitType = suitType;
   appendRawHeaderStart(out, fields);
-  if (avatarIndex_ == -1) {
-    for (const AvatarSetupRecord* record : avatars) appendRawAvatarBlock(out, *record);
-  }
+  for (const AvatarSetupRecord* record : avatars) appendRawAvatarBlock(out, *record);
   std::FILE* file = File();
   return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
 }

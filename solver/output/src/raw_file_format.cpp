@@ -1,5 +1,6 @@
 #include "ck/output/raw_file_format.h"
 
+#include "ck/base/record_bytes.h"
 #include "ck/base/standard_bone_table.h"
 #include "platform/clock.h"
 
@@ -27,9 +28,7 @@ RawRecordTimeBytes makeRawRecordTime() {
 
 void appendRawHeaderStart(ByteWriter& out, const RawHeaderFields& fields) {
   out.Bytes(kRawMagic, sizeof kRawMagic);
-  std::uint8_t version[8];
-  fields.version.WriteBytes(version);
-  out.Bytes(version, sizeof version);
+  writeRecord(out, fields.version);
   out.Bytes(fields.recordTime.bytes, sizeof fields.recordTime.bytes);
   out.I32(fields.avatarCount);
   out.I32(fields.recordSize);
@@ -73,8 +72,7 @@ void appendRawAvatarBlock(ByteWriter& out, const AvatarSetupRecord& r) {
       }
     }
   }
-  const float* dims = &r.bodyDimensions.head;
-  for (int i = 0; i < 12; ++i) out.F32(dims[i]);
+  writeRecord(out, r.bodyDimensions);
   for (const auto* set : {&r.directionsA, &r.directionsB, &r.directionsC}) {
     for (int bone = 0; bone < n; ++bone) {
       out.Vec(bone < static_cast<int>(set->size()) ? (*set)[static_cast<std::size_t>(bone)]
@@ -83,15 +81,15 @@ void appendRawAvatarBlock(ByteWriter& out, const AvatarSetupRecord& r) {
   }
   for (int id : r.sensorIds) out.I32(id);
   for (int type : r.acceleratorTypes) out.I32(type);
-  out.Bytes(&r.solverParams, sizeof r.solverParams);
-  out.Bytes(&r.integralState, sizeof r.integralState);
+  writeRecord(out, r.solverParams);
+  writeRecord(out, r.integralState);
   const std::size_t props = r.propInfos.size() < r.propInstallations.size()
                                 ? r.propInfos.size()
                                 : r.propInstallations.size();
   out.I32(static_cast<std::int32_t>(props));
   for (std::size_t k = 0; k < props; ++k) {
-    out.Bytes(&r.propInfos[k], sizeof(PropInfo));
-    out.Bytes(&r.propInstallations[k], sizeof(PropPosition));
+    writeRecord(out, r.propInfos[k]);
+    writeRecord(out, r.propInstallations[k]);
   }
 }
 

@@ -20,8 +20,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-constexpr std::size_t kVersionBytes = 8;
-
 }  // namespace
 
 void MultiAvatarManager::FeedRawPackets(const std::uint8_t* block, int length, int stride) {
@@ -71,15 +69,11 @@ int MultiAvatarManager::LoadFcdFile() {
     setLastError(kErrOpenFcd);
     return 0;
   }
-  char magic[sizeof kFrameStateMagic] = {};
-  std::uint8_t versionBytes[kVersionBytes] = {};
-  if (std::fread(magic, 1, sizeof magic, file.get()) != sizeof magic ||
-      std::memcmp(magic, kFrameStateMagic, sizeof magic) != 0 ||
-      std::fread(versionBytes, 1, sizeof versionBytes, file.get()) != sizeof versionBytes) {
+  std::uint64_t version = 0;
+  if (!readFrameStateHeader(file.get(), &version)) {
     setLastError(kErrOpenFcd);
     return 0;
   }
-  const std::uint64_t version = LibraryVersion::FromBytes(versionBytes).Packed();
   // The file carries no frame count: one written for other stored frames (another recording,
   // other avatars or props) is refused whole rather than read into the wrong frames.
   std::uint64_t expected = kFrameStateHeaderSize;
@@ -101,7 +95,7 @@ int MultiAvatarManager::LoadFcdFile() {
       return 0;
     }
   }
-  if (std::fseek(file.get(), kFrameStateHeaderSize, SEEK_SET) != 0) {
+  if (std::fseek(file.get(), static_cast<long>(kFrameStateHeaderSize), SEEK_SET) != 0) {
     setLastError(kErrOpenFcd);
     return 0;
   }
@@ -117,12 +111,7 @@ int MultiAvatarManager::SaveFcdFile() {
   const std::string temporary = fcdPath_ + ".tmp";
   File file(std::fopen(temporary.c_str(), "wb"));
   if (!file) return setLastError(kErrOpenFcd);
-  std::uint8_t versionBytes[kVersionBytes];
-  libraryVersion().WriteBytes(versionBytes);
-  bool written =
-      std::fwrite(kFrameStateMagic, 1, sizeof kFrameStateMagic, file.get()) ==
-          sizeof kFrameStateMagic &&
-      std::fwrite(versionBytes, 1, sizeof versionBytes, file.get()) == sizeof versionBytes;
+  bool written = writeFrameStateHeader(file.get(), libraryVersion());
   for (const auto& avatar : avatars_) {
     if (written) written = avatar->WriteFrameState(file.get());
   }

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ck/base/last_error.h"
+#include "ck/base/record_bytes.h"
 #include "ck/solving/plausible_records.h"
 
 namespace ck {
@@ -39,13 +41,13 @@ int writeCalibrationFile(const std::string& path, const CalibrationData& record,
                          const LibraryVersion& version) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) return kErrOpenFile;
-  std::uint8_t versionBytes[kCalibrationVersionLength];
-  version.WriteBytes(versionBytes);
-  const bool written =
-      std::fwrite(kMagic, 1, sizeof kMagic, file.get()) == sizeof kMagic &&
-      std::fwrite(versionBytes, 1, sizeof versionBytes, file.get()) == sizeof versionBytes &&
-      std::fwrite(&record, 1, sizeof record, file.get()) == sizeof record &&
-      std::fflush(file.get()) == 0;
+  std::vector<std::uint8_t> bytes;
+  ByteWriter out(bytes);
+  out.Bytes(kMagic, sizeof kMagic);
+  writeRecord(out, version);
+  writeRecord(out, record);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() &&
+                       std::fflush(file.get()) == 0;
   const bool closed = std::fclose(file.release()) == 0;
   return written && closed ? 0 : kErrOpenFile;
 }
@@ -60,17 +62,17 @@ int readCalibrationFile(const std::string& path, CalibrationData* out) {
   }
   // The record is gathered from the 8 bytes after the magic and the rest of the file, so that a
   // file without version needs no seeking back.
-  std::uint8_t bytes[kCalibrationVersionLength + sizeof(CalibrationData)];
+  std::uint8_t bytes[kCalibrationVersionLength + kStoredCalibrationSize];
   const std::size_t got = std::fread(bytes, 1, sizeof bytes, file.get());
-  if (got < kCalibrationVersionLength) return kErrNotCalibrationFile;
-  const LibraryVersion version = LibraryVersion::FromBytes(bytes);
+  ByteReader in(bytes, got);
+  LibraryVersion version;
+  if (!readRecord(in, version)) return kErrNotCalibrationFile;
   // Exactly a record after the magic can only be the older layout, whatever its first bytes say.
   const bool versionless = version.major > kHighestMajor || version.revision > kHighestRevision ||
-                           got == sizeof(CalibrationData);
-  const std::size_t recordStart = versionless ? 0 : kCalibrationVersionLength;
-  if (got - recordStart < sizeof(CalibrationData)) return kErrNotCalibrationFile;
+                           got == kStoredCalibrationSize;
+  if (versionless) in.Back(kStoredVersionSize);
   CalibrationData record;
-  std::memcpy(&record, bytes + recordStart, sizeof record);
+  if (!readRecord(in, record)) return kErrNotCalibrationFile;
   if (!isSoundCalibrationRecord(record)) return kErrNotCalibrationFile;
   *out = record;
   return 0;

@@ -37,13 +37,13 @@ struct BoneSampleFrame {
 class RawDataParse {
  public:
   RawDataParse();
-  virtual ~RawDataParse();
+  ~RawDataParse();
   RawDataParse(const RawDataParse&) = delete;
   RawDataParse& operator=(const RawDataParse&) = delete;
 
   // One 37-byte sensor packet and the bone its sensor is bound to. A packet of another device
   // frame id than the one being collected completes that frame and hands on its two halves.
-  virtual void OnRawPacket(const std::uint8_t* packet, int bone);
+  void OnRawPacket(const std::uint8_t* packet, int bone);
 
   // The half-frames collected so far go to the receiver (raw playback, after a block).
   void EmitBufferedFrames();

@@ -42,7 +42,6 @@ class BVHDataConvert {
   using Table4 = std::array<float[4], kBoneCount>;
 
   BVHDataConvert();
-  virtual ~BVHDataConvert() = default;
   BVHDataConvert(const BVHDataConvert&) = delete;
   BVHDataConvert& operator=(const BVHDataConvert&) = delete;
 
@@ -56,7 +55,6 @@ class BVHDataConvert {
   void SetCombinationMode(int mode) { combinationMode_ = mode; }
   int CombinationMode() const { return combinationMode_; }
   void SetRotationOrder(int order) { rotationOrder_ = order; }
-  int RotationOrder() const { return rotationOrder_; }
   // Turning displacement on gives the legs back to their sensors.
   void SetWithDisplacement(int flag);
   int WithDisplacement() const { return withDisplacement_; }

@@ -41,7 +41,6 @@ class DataExportBvhFile : public DataExport {
   void SetChannelCount(int count);
   int ChannelCount() const { return channelCount_; }
   void SetFrameTime(double seconds) { frameTime_ = seconds; }
-  double FrameTime() const { return frameTime_; }
 
   // Opens "<baseName>_<date and time>.txt" and returns the ".bvh" path the export will have
   // when it closes; null when the file cannot be made.

@@ -14,13 +14,8 @@ class DataExportRawData : public DataExport {
   DataExportRawData();
   ~DataExportRawData() override;
 
-  // -1 (all avatars, the manager's recording) writes an avatar block per avatar; any other
-  // value ends the header after the suit type.
-  void SetAvatarIndex(int index) { avatarIndex_ = index; }
-  int AvatarIndex() const { return avatarIndex_; }
-
-  // Base open in binary, then the header: the avatar count, the suit type and, for -1, one
-  // block per record given (in avatar order). The record size is set by the caller first.
+  // Base open in binary, then the header: the avatar count, the suit type and one block per
+  // record given (in avatar order). The record size is set by the caller first.
   const char* Open(const char* baseName, int suitType,
                    const std::vector<const AvatarSetupRecord*>& avatars);
   void Close() override;
@@ -32,8 +27,6 @@ class DataExportRawData : public DataExport {
  private:
   using DataExport::Open;
   bool WriteHeader(int suitType, const std::vector<const AvatarSetupRecord*>& avatars);
-
-  int avatarIndex_ = -1;
 };
 
 }  // namespace ck

@@ -17,12 +17,9 @@ class DataExportRawText : public DataExport {
   ~DataExportRawText() override;
 
   void SetAvatarIndex(int index) { avatarIndex_ = index; }
-  int AvatarIndex() const { return avatarIndex_; }
   // The sensor whose packets are written and the bone it is bound to; set before opening.
   void SetSensorId(int sensorId) { sensorId_ = sensorId; }
   void SetBoneIndex(int bone) { boneIndex_ = bone; }
-  int SensorId() const { return sensorId_; }
-  int BoneIndex() const { return boneIndex_; }
   void SetFrameTime(double seconds) { frameTime_ = seconds; }
   // The avatar's unit conversions as they stand when the export starts; the writer thread reads
   // this copy, never the avatar's live table.

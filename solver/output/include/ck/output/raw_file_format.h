@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ck/base/byte_io.h"
 #include "ck/base/library_version.h"
 #include "ck/output/avatar_setup_record.h"
 #include "ck/solving/plausible_records.h"
@@ -37,44 +38,6 @@ RawRecordTimeBytes makeRawRecordTime(int year, int month, int day, int hour, int
                                      int millisecond);
 // The record time of now.
 RawRecordTimeBytes makeRawRecordTime();
-
-// Appends little-endian fields to a byte vector.
-class ByteWriter {
- public:
-  explicit ByteWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-  void Bytes(const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    out_.insert(out_.end(), p, p + size);
-  }
-  void U8(std::uint8_t v) { out_.push_back(v); }
-  void U16(std::uint16_t v) {
-    U8(static_cast<std::uint8_t>(v & 0xFF));
-    U8(static_cast<std::uint8_t>(v >> 8));
-  }
-  void I32(std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) U8(static_cast<std::uint8_t>(u >> (8 * i)));
-  }
-  void F32(float v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, 4);
-    I32(static_cast<std::int32_t>(u));
-  }
-  void F64(double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, 8);
-    for (int i = 0; i < 8; ++i) U8(static_cast<std::uint8_t>(u >> (8 * i)));
-  }
-  void Vec(const Vec3& v) {
-    F32(v.x);
-    F32(v.y);
-    F32(v.z);
-  }
-  std::size_t Size() const { return out_.size(); }
-
- private:
-  std::vector<std::uint8_t>& out_;
-};
 
 // What a recording's header describes besides the avatar blocks.
 struct RawHeaderFields {

@@ -1,6 +1,6 @@
 // The avatar blocks of the ".fcd" frame-state file that sits beside a raw recording: per stored
-// frame the solver state, then the user's contact edits. The file header (magic and version) is
-// the manager's.
+// frame the solver state, then the user's contact edits; the file starts with the magic and the
+// writer's version.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,19 @@
 #include <memory>
 #include <vector>
 
+#include "ck/base/library_version.h"
 #include "ck/solving/stored_frame.h"
 
 namespace ck {
 
 constexpr char kFrameStateMagic[3] = {'F', 'E', 'C'};
-constexpr long kFrameStateHeaderSize = 11;  // magic and the writer's version
+constexpr std::size_t kFrameStateHeaderSize = 11;  // magic and the writer's version
 constexpr int kLegacyFrameStateNodeCount = 21;
+
+// The file header: the magic and the writer's version (packed: major in the lowest 16 bits,
+// revision in the highest). Reading fails on a short file or another magic.
+bool writeFrameStateHeader(std::FILE* file, const LibraryVersion& version);
+bool readFrameStateHeader(std::FILE* file, std::uint64_t* version);
 
 // Bytes of one avatar block of n frames with nodeCount BVH nodes, in the layout written by a
 // library of that packed version (major in the lowest 16 bits, revision in the highest).
