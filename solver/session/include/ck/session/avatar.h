@@ -85,7 +85,6 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   Kalmansteps& Solver() { return *solver_; }
   BodyModel& GetBodyModel() { return *bodyModel_; }
   RawDataParse& Parser() { return *parser_; }
-  const SegmentMassTable& MassTable() const { return massTable_; }
 
   // --- Input (avatar_input.cpp) ---
   // One CRC-checked 37-byte sensor packet routed to this avatar.
@@ -124,10 +123,8 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void RebuildBvhOutput();
   void SendHierarchyTextToPlayer();
   int BvhWithDisplacement() const { return withDisplacement_; }
-  int BvhRotationOrder() const { return rotationOrder_; }
   int BvhNodeCount() const { return bvhNodeCount_; }
   int ChannelCount() const { return channelCount_; }
-  const float* BvhValues() const { return bvhValues_.data(); }
   // The hierarchy text of the current skeleton; rebuilt only when the skeleton changes.
   const char* HierarchyText() const { return hierarchyText_.c_str(); }
   BvhJointNode* Skeleton() { return skeleton_.get(); }
@@ -136,7 +133,6 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   int TPoseOffsetCount() const { return tposeOffsetCount_; }
   BVHDataConvert& Converter() { return converter_; }
   const BvhPacket& Packet() const { return bvhPacket_; }
-  const CalcFrameBuilder& CalcFrame() const { return calcFrameBuilder_; }
   void SetPlayerBridge(StageplayWrapper* bridge) { playerBridge_ = bridge; }
   // While set, stored frames are re-solved without output.
   void SetOutputsSuppressed(bool on) { outputsSuppressed_ = on ? 1 : 0; }
@@ -213,7 +209,6 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   int PropParentBone(int slot) const override;
   int PropSensorId(int slot) const override;
   const PropTracker& Prop(int slot) const { return props_[static_cast<std::size_t>(slot)]; }
-  const PropTracker* PropTrackers() const { return props_.data(); }
 
   // --- Calibration (avatar_calibration.cpp) ---
   // The result of the pose check; when allowed, the avatar collects samples of the pose.
@@ -243,7 +238,6 @@ class Avatar final : public IRawPackParsedHandleDelegate,
 
   // --- Settings and queries (avatar_settings.cpp) ---
   int CombinationMode() const { return combinationMode_.load(); }
-  int SensorCombinationMode() const { return combinationMode_.load(); }
   void SetSensorCombinationMode(int mode);
   // Stores the dimensions, derives the hand scale and hands them to the solver.
   void SetBodyDimensions(const BodyDimensions& dims);
