@@ -112,7 +112,7 @@ CKLIB_API int CkBindSensor(int avatar, unsigned bone, int sensorId) try {
     setLastError(kErrSensorIdRange);
     return 0;
   }
-  a->Binding().Bind(static_cast<int>(bone), sensorId);
+  a->BindSensor(static_cast<int>(bone), sensorId);
   return 1;
 } catch (...) {
   return failedWith(0);
@@ -123,7 +123,7 @@ CKLIB_API int CkRemoveSensor(int avatar, unsigned bone) try {
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr || !checkBone(bone)) return 0;
-  a->Binding().Unbind(static_cast<int>(bone));
+  a->UnbindSensor(static_cast<int>(bone));
   return 1;
 } catch (...) {
   return failedWith(0);
@@ -134,7 +134,7 @@ CKLIB_API int CkResetBoneMapping(int avatar) try {
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr) return 0;
-  a->Binding().Clear();
+  a->ClearBinding();
   return 1;
 } catch (...) {
   return failedWith(0);
@@ -245,7 +245,7 @@ CKLIB_API int CkSetSensorAcceleratorType(int avatar, unsigned bone, unsigned typ
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr || !checkBone(bone)) return lastErrorCode();
   if (type > static_cast<unsigned>(kMaxAcceleratorType)) return setLastError(kErrUnknownType);
-  a->ScaleTable().SetAcceleratorType(static_cast<int>(bone), static_cast<int>(type));
+  a->SetAcceleratorType(static_cast<int>(bone), static_cast<int>(type));
   return 0;
 } catch (...) {
   return failedByException();

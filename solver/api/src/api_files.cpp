@@ -31,7 +31,7 @@ CKLIB_API const char* CkExportBvhData(int avatar) try {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return nullptr;
-    previous = a->BvhExporter().CloseMotion();
+    previous = a->CloseBvhMotion();
     path = handOutText(HandedOut::kBvhPath, avatar, a->ControlBvhExport(0));
   }
   if (previous) previous->Run();
@@ -45,7 +45,7 @@ CKLIB_API void CkStopExportBvhData(int avatar) try {
   std::optional<BvhFileFinish> finish;
   {
     const ExportHold hold;
-    if (Avatar* a = requireAvatar(avatar)) finish = a->BvhExporter().CloseMotion();
+    if (Avatar* a = requireAvatar(avatar)) finish = a->CloseBvhMotion();
   }
   if (finish) finish->Run();
 } catch (...) {

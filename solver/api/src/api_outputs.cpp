@@ -360,7 +360,7 @@ CKLIB_API int CkConvertCalc2Bvh(int avatar, const void* record) try {
   const auto* segments = static_cast<const double(*)[6]>(record);
   const auto* quaternions = reinterpret_cast<const float(*)[4]>(
       static_cast<const std::uint8_t*>(record) + kBoneCount * 6 * sizeof(double));
-  a->Converter().ConvertFrame(segments, quaternions);
+  a->ConvertCalculatedRecord(segments, quaternions);
   return 0;
 } catch (...) {
   return failedByException();
@@ -371,7 +371,7 @@ CKLIB_API int CkEnableBvhMoving(int avatar, int flag) try {
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr) return lastErrorCode();
-  a->Converter().EnableMoving(flag);
+  a->EnableBvhMoving(flag);
   return 0;
 } catch (...) {
   return failedByException();
@@ -382,7 +382,7 @@ CKLIB_API void CkSetBvhMovingV(int avatar, float speed) try {
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr || refusedAsNotFinite({speed})) return;
-  a->Converter().SetMovingSpeed(speed);
+  a->SetBvhMovingSpeed(speed);
 } catch (...) {
   failedByException();
 }
@@ -390,7 +390,7 @@ CKLIB_API void CkSetBvhMovingV(int avatar, float speed) try {
 CKLIB_API void CkEnableSpinWithOrigin(int avatar, int flag) try {
   clearLastError();
   const ExportHold hold;
-  if (Avatar* a = requireAvatar(avatar)) a->Converter().EnableSpinWithOrigin(flag);
+  if (Avatar* a = requireAvatar(avatar)) a->EnableSpinWithOrigin(flag);
 } catch (...) {
   failedByException();
 }
@@ -401,7 +401,7 @@ CKLIB_API int CkAdjustPosition(int avatar, float x, float y, float z) try {
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr) return lastErrorCode();
   if (refusedAsNotFinite({x, y, z})) return lastErrorCode();
-  a->Converter().SetAdjustPosition(x, y, z);
+  a->SetAdjustPosition(x, y, z);
   return 0;
 } catch (...) {
   return failedByException();
@@ -427,7 +427,7 @@ CKLIB_API void CkRotateFaceDirection(int avatar, float degrees) try {
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr || refusedAsNotFinite({degrees})) return;
-  a->Converter().SetFaceRotation(static_cast<double>(degrees) * 3.14159265358979323846 / 180.0);
+  a->SetFaceRotation(static_cast<double>(degrees) * 3.14159265358979323846 / 180.0);
 } catch (...) {
   failedByException();
 }

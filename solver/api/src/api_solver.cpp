@@ -137,9 +137,7 @@ CKLIB_API int CkSetJointStiffness(int avatar, float stiffness) try {
   const ExportHold hold;
   Avatar* a = avatarWithLevel(avatar, stiffness);
   if (a == nullptr) return -1;
-  KalmanParams* p = a->Solver().GetKalmanParams();
-  p->aERR = static_cast<float>(stiffness * 299.9 + 0.1);
-  p->c = static_cast<float>(stiffness * 0.5 + 1);
+  a->SetJointStiffness(stiffness);
   return 0;
 } catch (...) {
   return failedWith(-1);
@@ -150,11 +148,7 @@ CKLIB_API int CkSetStepStiffness(int avatar, float stiffness) try {
   const ExportHold hold;
   Avatar* a = avatarWithLevel(avatar, stiffness);
   if (a == nullptr) return -1;
-  KalmanParams* p = a->Solver().GetKalmanParams();
-  p->KBodyX = stiffness;
-  p->kBodyV = static_cast<float>(0.2 * stiffness);
-  p->kFeetZ = stiffness;
-  p->kFeetX = p->kFeetV = static_cast<float>(0.3 * stiffness + 0.7);
+  a->SetStepStiffness(stiffness);
   return 0;
 } catch (...) {
   return failedWith(-1);
@@ -165,7 +159,7 @@ CKLIB_API int CkSetStepConstraint(int avatar, float level) try {
   const ExportHold hold;
   Avatar* a = avatarWithLevel(avatar, level);
   if (a == nullptr) return -1;
-  a->Solver().SetStepConstraint(level);
+  a->SetStepConstraint(level);
   return 0;
 } catch (...) {
   return failedWith(-1);
@@ -191,7 +185,7 @@ CKLIB_API void CkSetPDamping(int avatar, float value) try {
   clearLastError();
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
-  if (a != nullptr && !refusedAsNotFinite(value)) a->Solver().SetPDamping(value);
+  if (a != nullptr && !refusedAsNotFinite(value)) a->SetPDamping(value);
 } catch (...) {
   failedByException();
 }
@@ -214,7 +208,7 @@ CKLIB_API void CkSetSpineSmoothFactors(int avatar, float factorA, float factorB)
     setLastError(kErrOutOfRange);
     return;
   }
-  a->Solver().SetSpineFactors(factorA, factorB);
+  a->SetSpineFactors(factorA, factorB);
 } catch (...) {
   failedByException();
 }
@@ -247,7 +241,7 @@ CKLIB_API void CkEnableClimbContact(int avatar, int flag) try {
   clearLastError();
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
-  if (a != nullptr) a->Solver().EnableClimbContact(flag);
+  if (a != nullptr) a->EnableClimbContact(flag);
 } catch (...) {
   failedByException();
 }
@@ -256,7 +250,7 @@ CKLIB_API void CkResetClimbContact(int avatar) try {
   clearLastError();
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
-  if (a != nullptr) a->Solver().ResetClimbContact();
+  if (a != nullptr) a->ResetClimbContact();
 } catch (...) {
   failedByException();
 }
@@ -329,7 +323,7 @@ CKLIB_API int CkClearIntegralState(int avatar) try {
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr) return lastErrorCode();
-  a->Solver().ClearIntegralState();
+  a->ClearIntegralState();
   return 0;
 } catch (...) {
   return failedByException();
