@@ -75,8 +75,9 @@ T failedWith(T failValue) noexcept {
   return failValue;
 }
 
-// Whether an export starts by clearing the last error. The calls made per packet or per frame,
-// and the few the interface documents as leaving the error alone, keep it.
+// Whether an export starts by clearing the last error. A few keep it: the packet pushes (called
+// per packet), the avatar count, the half-frequency switch, closing the player (documented so)
+// and the position-tracking calibration, whose own calls clear it.
 enum class LastError { kCleared, kKept };
 
 // The frame of every export: the last error cleared (unless kept), the work, and an exception
