@@ -43,7 +43,7 @@ void BM_ConvertAndSendBvhFrame(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     const MovingFrame& f = frames[i & 1];
-    avatar.Converter().ConvertFrame(f.segments, f.quats);
+    avatar.ConvertCalculatedRecord(f.segments, f.quats);
     avatar.PostProcessFrame(i++);
   }
   benchmark::DoNotOptimize(sink);

@@ -7,47 +7,42 @@ using namespace ck;
 
 extern "C" {
 
-CKLIB_API void CkRegisterRawSensorDataCallback(void* userData, RawSensorDataCallback callback) try {
-  clearLastError();
-  const ExportHold hold;
-  if (MultiAvatarManager* manager = requireManager()) {
-    manager->Callbacks().rawSensorData.Set(userData, callback);
-  }
-} catch (...) {
-  failedByException();
+CKLIB_API void CkRegisterRawSensorDataCallback(void* userData, RawSensorDataCallback callback) {
+  atBoundary([&] {
+    const ExportHold hold;
+    if (MultiAvatarManager* manager = requireManager()) {
+      manager->Callbacks().rawSensorData.Set(userData, callback);
+    }
+  });
 }
 
 CKLIB_API void CkRegisterCalibrationProgressHandle(void* userData,
-                                                   CalibrationProgressCallback callback) try {
-  clearLastError();
-  const ExportHold hold;
-  if (MultiAvatarManager* manager = requireManager()) {
-    manager->Callbacks().calibrationProgress.Set(userData, callback);
-  }
-} catch (...) {
-  failedByException();
+                                                   CalibrationProgressCallback callback) {
+  atBoundary([&] {
+    const ExportHold hold;
+    if (MultiAvatarManager* manager = requireManager()) {
+      manager->Callbacks().calibrationProgress.Set(userData, callback);
+    }
+  });
 }
 
-CKLIB_API void RegisterCalculatedNotifyCallback(void* userData,
-                                                CalculatedNotifyCallback callback) try {
-  clearLastError();
-  const ExportHold hold;
-  if (MultiAvatarManager* manager = requireManager()) {
-    manager->Callbacks().calculatedNotify.Set(userData, callback);
-  }
-} catch (...) {
-  failedByException();
+CKLIB_API void RegisterCalculatedNotifyCallback(void* userData, CalculatedNotifyCallback callback) {
+  atBoundary([&] {
+    const ExportHold hold;
+    if (MultiAvatarManager* manager = requireManager()) {
+      manager->Callbacks().calculatedNotify.Set(userData, callback);
+    }
+  });
 }
 
-CKLIB_API int CkPostProcess(int avatar, int frameIndex) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  a->PostProcessFrame(frameIndex);
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkPostProcess(int avatar, int frameIndex) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    a->PostProcessFrame(frameIndex);
+    return 0;
+  });
 }
 
 }  // extern "C"

@@ -47,141 +47,131 @@ int storedTotal(MultiAvatarManager& manager) {
 
 extern "C" {
 
-CKLIB_API int CkEditContact(int avatar, int frame, int contactBone, int state) try {
-  clearLastError();
-  if (refusedInsideFrame()) return kErrRunningMode;
-  const ExportHold hold;
-  MultiAvatarManager* manager = editChecks(avatar, contactBone);
-  if (manager == nullptr) return lastErrorCode();
-  return manager->EditContact(avatar, frame, contactBone, state);
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkEditContact(int avatar, int frame, int contactBone, int state) {
+  return atBoundaryWithCode([&]() -> int {
+    if (refusedInsideFrame()) return kErrRunningMode;
+    const ExportHold hold;
+    MultiAvatarManager* manager = editChecks(avatar, contactBone);
+    if (manager == nullptr) return lastErrorCode();
+    return manager->EditContact(avatar, frame, contactBone, state);
+  });
 }
 
 CKLIB_API int CkBatchEditContact(int avatar, int startFrame, int endFrame, int contactBone,
-                                 int state) try {
-  clearLastError();
-  if (refusedInsideFrame()) return kErrRunningMode;
-  const ExportHold hold;
-  MultiAvatarManager* manager = editChecks(avatar, contactBone);
-  if (manager == nullptr) return lastErrorCode();
-  if (endFrame < startFrame) return setLastError(kErrFrameOrder);
-  return manager->BatchEditContact(avatar, startFrame, endFrame, contactBone, state);
-} catch (...) {
-  return failedByException();
+                                 int state) {
+  return atBoundaryWithCode([&]() -> int {
+    if (refusedInsideFrame()) return kErrRunningMode;
+    const ExportHold hold;
+    MultiAvatarManager* manager = editChecks(avatar, contactBone);
+    if (manager == nullptr) return lastErrorCode();
+    if (endFrame < startFrame) return setLastError(kErrFrameOrder);
+    return manager->BatchEditContact(avatar, startFrame, endFrame, contactBone, state);
+  });
 }
 
-CKLIB_API int CkResetContactEditStatus(int avatar, int frame, int contactBone) try {
-  clearLastError();
-  if (refusedInsideFrame()) return kErrRunningMode;
-  const ExportHold hold;
-  MultiAvatarManager* manager = editChecks(avatar, contactBone);
-  if (manager == nullptr) return lastErrorCode();
-  return manager->ResetContactEdit(avatar, frame, contactBone);
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkResetContactEditStatus(int avatar, int frame, int contactBone) {
+  return atBoundaryWithCode([&]() -> int {
+    if (refusedInsideFrame()) return kErrRunningMode;
+    const ExportHold hold;
+    MultiAvatarManager* manager = editChecks(avatar, contactBone);
+    if (manager == nullptr) return lastErrorCode();
+    return manager->ResetContactEdit(avatar, frame, contactBone);
+  });
 }
 
 CKLIB_API int CkBatchResetContactEditStatus(int avatar, int startFrame, int endFrame,
-                                            int contactBone) try {
-  clearLastError();
-  if (refusedInsideFrame()) return kErrRunningMode;
-  const ExportHold hold;
-  MultiAvatarManager* manager = editChecks(avatar, contactBone);
-  if (manager == nullptr) return lastErrorCode();
-  if (endFrame < startFrame) return setLastError(kErrFrameOrder);
-  return manager->BatchResetContactEdit(avatar, startFrame, endFrame, contactBone);
-} catch (...) {
-  return failedByException();
+                                            int contactBone) {
+  return atBoundaryWithCode([&]() -> int {
+    if (refusedInsideFrame()) return kErrRunningMode;
+    const ExportHold hold;
+    MultiAvatarManager* manager = editChecks(avatar, contactBone);
+    if (manager == nullptr) return lastErrorCode();
+    if (endFrame < startFrame) return setLastError(kErrFrameOrder);
+    return manager->BatchResetContactEdit(avatar, startFrame, endFrame, contactBone);
+  });
 }
 
-CKLIB_API int CkResetContactEidt(void) try {
-  clearLastError();
-  if (refusedInsideFrame()) return kErrRunningMode;
-  const ExportHold hold;
-  MultiAvatarManager* manager = requireManager();
-  if (manager == nullptr) return lastErrorCode();
-  if (manager->RunningMode() != 1) return setLastError(kErrContactEditRealtime);
-  const int total = storedTotal(*manager);
-  if (total > 0) {
-    for (int i = 0; i < manager->AvatarCount(); ++i) manager->ResolveFrames(i, 0, total - 1);
-  }
-  clearLastError();
-  if (manager->FcdFileExists() == 0) return 0;  // error 19 stays
-  return manager->DeleteFcdFile();
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkResetContactEidt(void) {
+  return atBoundaryWithCode([&]() -> int {
+    if (refusedInsideFrame()) return kErrRunningMode;
+    const ExportHold hold;
+    MultiAvatarManager* manager = requireManager();
+    if (manager == nullptr) return lastErrorCode();
+    if (manager->RunningMode() != 1) return setLastError(kErrContactEditRealtime);
+    const int total = storedTotal(*manager);
+    if (total > 0) {
+      for (int i = 0; i < manager->AvatarCount(); ++i) manager->ResolveFrames(i, 0, total - 1);
+    }
+    clearLastError();
+    if (manager->FcdFileExists() == 0) return 0;  // error 19 stays
+    return manager->DeleteFcdFile();
+  });
 }
 
-CKLIB_API int CkCalculateFrames(int avatar, int startFrame, int endFrame) try {
-  clearLastError();
-  if (refusedInsideFrame()) return kErrRunningMode;
-  const ExportHold hold;
-  MultiAvatarManager* manager = requireManager();
-  if (manager == nullptr) return lastErrorCode();
-  if (manager->RunningMode() != 1) return setLastError(kErrContactEditRealtime);
-  const bool exists = avatar >= 0 && avatar < manager->AvatarCount();
-  if (!exists || !solvedMode(manager->AvatarAt(avatar)->CombinationMode())) {
-    return setLastError(kErrContactEditMode);
-  }
-  if (endFrame < startFrame) return setLastError(kErrFrameOrder);
-  const int result = manager->ResolveFrames(avatar, startFrame, endFrame);
-  // A missing ".fcd" file is reported but does not undo the re-solve.
-  return result == kErrOpenFcd ? 0 : result;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkCalculateFrames(int avatar, int startFrame, int endFrame) {
+  return atBoundaryWithCode([&]() -> int {
+    if (refusedInsideFrame()) return kErrRunningMode;
+    const ExportHold hold;
+    MultiAvatarManager* manager = requireManager();
+    if (manager == nullptr) return lastErrorCode();
+    if (manager->RunningMode() != 1) return setLastError(kErrContactEditRealtime);
+    const bool exists = avatar >= 0 && avatar < manager->AvatarCount();
+    if (!exists || !solvedMode(manager->AvatarAt(avatar)->CombinationMode())) {
+      return setLastError(kErrContactEditMode);
+    }
+    if (endFrame < startFrame) return setLastError(kErrFrameOrder);
+    const int result = manager->ResolveFrames(avatar, startFrame, endFrame);
+    // A missing ".fcd" file is reported but does not undo the re-solve.
+    return result == kErrOpenFcd ? 0 : result;
+  });
 }
 
-CKLIB_API int CkGetContactStatus(int avatar, int frame, int contactBone, int* state) try {
-  clearLastError();
-  const ExportHold hold;
-  if (!editableContactBone(contactBone)) return setLastError(kErrUnknownType);
-  MultiAvatarManager* manager = requireManager();
-  if (manager == nullptr) return lastErrorCode();
-  if (manager->RunningMode() != 1) return setLastError(kErrRunningMode);
-  Avatar* a = manager->AvatarAt(avatar);
-  if (a == nullptr) return lastErrorCode();
-  if (state == nullptr) return setLastError(kErrInvalidPointer);
-  return a->GetContactStatus(frame, contactBone, state);
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkGetContactStatus(int avatar, int frame, int contactBone, int* state) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    if (!editableContactBone(contactBone)) return setLastError(kErrUnknownType);
+    MultiAvatarManager* manager = requireManager();
+    if (manager == nullptr) return lastErrorCode();
+    if (manager->RunningMode() != 1) return setLastError(kErrRunningMode);
+    Avatar* a = manager->AvatarAt(avatar);
+    if (a == nullptr) return lastErrorCode();
+    if (state == nullptr) return setLastError(kErrInvalidPointer);
+    return a->GetContactStatus(frame, contactBone, state);
+  });
 }
 
-CKLIB_API void CkSetFeetContactOptimizationLevel(unsigned level) try {
-  clearLastError();
-  const ExportHold hold;
-  if (level > kMaxFeetContactLevel) {
-    setLastError(kErrLevel);
-    return;
-  }
-  if (MultiAvatarManager* manager = requireManager()) {
-    manager->SetFeetContactOptimizationLevel(level);
-  }
-} catch (...) {
-  failedByException();
+CKLIB_API void CkSetFeetContactOptimizationLevel(unsigned level) {
+  atBoundary([&] {
+    const ExportHold hold;
+    if (level > kMaxFeetContactLevel) {
+      setLastError(kErrLevel);
+      return;
+    }
+    if (MultiAvatarManager* manager = requireManager()) {
+      manager->SetFeetContactOptimizationLevel(level);
+    }
+  });
 }
 
-CKLIB_API int CkGetFeetContactOptimizationLevel(void) try {
-  clearLastError();
-  const ExportHold hold;
-  MultiAvatarManager* manager = requireManager();
-  return manager != nullptr ? static_cast<int>(manager->FeetContactOptimizationLevel()) : 0;
-} catch (...) {
-  return failedWith(0);
+CKLIB_API int CkGetFeetContactOptimizationLevel(void) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    MultiAvatarManager* manager = requireManager();
+    return manager != nullptr ? static_cast<int>(manager->FeetContactOptimizationLevel()) : 0;
+  });
 }
 
-CKLIB_API int Ck_TEST_FeetConstraintOptimization(int avatar, int level) try {
-  clearLastError();
-  if (refusedInsideFrame()) return kErrRunningMode;
-  const ExportHold hold;
-  MultiAvatarManager* manager = requireManager();
-  if (manager == nullptr) return lastErrorCode();
-  if (manager->RunningMode() != 1) return setLastError(kErrRunningMode);
-  // A negative level would wrap to a huge count of frames: it switches the shortening off.
-  manager->SetFeetContactOptimizationLevel(level < 0 ? 0u : static_cast<unsigned>(level));
-  return manager->ResolveFrames(avatar, 0, storedTotal(*manager) - 1);
-} catch (...) {
-  return failedByException();
+CKLIB_API int Ck_TEST_FeetConstraintOptimization(int avatar, int level) {
+  return atBoundaryWithCode([&]() -> int {
+    if (refusedInsideFrame()) return kErrRunningMode;
+    const ExportHold hold;
+    MultiAvatarManager* manager = requireManager();
+    if (manager == nullptr) return lastErrorCode();
+    if (manager->RunningMode() != 1) return setLastError(kErrRunningMode);
+    // A negative level would wrap to a huge count of frames: it switches the shortening off.
+    manager->SetFeetContactOptimizationLevel(level < 0 ? 0u : static_cast<unsigned>(level));
+    return manager->ResolveFrames(avatar, 0, storedTotal(*manager) - 1);
+  });
 }
 
 }  // extern "C"

@@ -23,102 +23,93 @@ extern "C" {
 
 // A BVH export's last step copies all its lines behind the header: it runs after the hold, so
 // that frames of every avatar go on meanwhile.
-CKLIB_API const char* CkExportBvhData(int avatar) try {
-  clearLastError();
-  std::optional<BvhFileFinish> previous;
-  const char* path = nullptr;
-  {
+CKLIB_API const char* CkExportBvhData(int avatar) {
+  return atBoundary<const char*>(nullptr, [&]() -> const char* {
+    std::optional<BvhFileFinish> previous;
+    const char* path = nullptr;
+    {
+      const ExportHold hold;
+      Avatar* a = requireAvatar(avatar);
+      if (a == nullptr) return nullptr;
+      previous = a->CloseBvhMotion();
+      path = handOutText(HandedOut::kBvhPath, avatar, a->ControlBvhExport(0));
+    }
+    if (previous) previous->Run();
+    return path;
+  });
+}
+
+CKLIB_API void CkStopExportBvhData(int avatar) {
+  atBoundary([&] {
+    std::optional<BvhFileFinish> finish;
+    {
+      const ExportHold hold;
+      if (Avatar* a = requireAvatar(avatar)) finish = a->CloseBvhMotion();
+    }
+    if (finish) finish->Run();
+  });
+}
+
+CKLIB_API const char* CkExportCalculationData(int avatar) {
+  return atBoundary<const char*>(nullptr, [&]() -> const char* {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return nullptr;
-    previous = a->BvhExporter().CloseMotion();
-    path = handOutText(HandedOut::kBvhPath, avatar, a->ControlBvhExport(0));
-  }
-  if (previous) previous->Run();
-  return path;
-} catch (...) {
-  return failedWith<const char*>(nullptr);
+    return handOutText(HandedOut::kCalculationPath, avatar, a->ControlCalculationExport(0));
+  });
 }
 
-CKLIB_API void CkStopExportBvhData(int avatar) try {
-  clearLastError();
-  std::optional<BvhFileFinish> finish;
-  {
+CKLIB_API void CkStopExportCalculationData(int avatar) {
+  atBoundary([&] {
     const ExportHold hold;
-    if (Avatar* a = requireAvatar(avatar)) finish = a->BvhExporter().CloseMotion();
-  }
-  if (finish) finish->Run();
-} catch (...) {
-  failedByException();
+    if (Avatar* a = requireAvatar(avatar)) a->ControlCalculationExport(1);
+  });
 }
 
-CKLIB_API const char* CkExportCalculationData(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return nullptr;
-  return handOutText(HandedOut::kCalculationPath, avatar, a->ControlCalculationExport(0));
-} catch (...) {
-  return failedWith<const char*>(nullptr);
+CKLIB_API const char* CkExportRawDataTxt(int avatar, int sensorId) {
+  return atBoundary<const char*>(nullptr, [&]() -> const char* {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return nullptr;
+    if (!g_manager->SensorIdInAvatarBlock(avatar, sensorId)) {
+      setLastError(kErrSensorIdRange);
+      return nullptr;
+    }
+    return handOutText(HandedOut::kRawTextPath, avatar, a->ControlRawTextExport(0, sensorId));
+  });
 }
 
-CKLIB_API void CkStopExportCalculationData(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  if (Avatar* a = requireAvatar(avatar)) a->ControlCalculationExport(1);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkStopExportRawDataTxt(int avatar) {
+  atBoundary([&] {
+    const ExportHold hold;
+    if (Avatar* a = requireAvatar(avatar)) a->ControlRawTextExport(1, 0);
+  });
 }
 
-CKLIB_API const char* CkExportRawDataTxt(int avatar, int sensorId) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return nullptr;
-  if (!g_manager->SensorIdInAvatarBlock(avatar, sensorId)) {
-    setLastError(kErrSensorIdRange);
-    return nullptr;
-  }
-  return handOutText(HandedOut::kRawTextPath, avatar, a->ControlRawTextExport(0, sensorId));
-} catch (...) {
-  return failedWith<const char*>(nullptr);
+CKLIB_API const char* CkExportRawData(void) {
+  return atBoundary<const char*>(nullptr, [&]() -> const char* {
+    const ExportHold hold;
+    MultiAvatarManager* manager = requireManager();
+    if (manager == nullptr) return nullptr;
+    return handOutText(HandedOut::kRawPath, -1, manager->StartRawExport());
+  });
 }
 
-CKLIB_API void CkStopExportRawDataTxt(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  if (Avatar* a = requireAvatar(avatar)) a->ControlRawTextExport(1, 0);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkStopExportRawData(void) {
+  atBoundary([&] {
+    const ExportHold hold;
+    MultiAvatarManager* manager = requireManager();
+    if (manager != nullptr) manager->StopRawExport();
+  });
 }
 
-CKLIB_API const char* CkExportRawData(void) try {
-  clearLastError();
-  const ExportHold hold;
-  MultiAvatarManager* manager = requireManager();
-  if (manager == nullptr) return nullptr;
-  return handOutText(HandedOut::kRawPath, -1, manager->StartRawExport());
-} catch (...) {
-  return failedWith<const char*>(nullptr);
-}
-
-CKLIB_API void CkStopExportRawData(void) try {
-  clearLastError();
-  const ExportHold hold;
-  MultiAvatarManager* manager = requireManager();
-  if (manager != nullptr) manager->StopRawExport();
-} catch (...) {
-  failedByException();
-}
-
-CKLIB_API const RawFileInfo* CkGetRawFileInfo(const char* path) try {
-  clearLastError();
-  RawFileReader& reader = threadRawFileReader();
-  reader.NewInfo();
-  if (!reader.ReadHeader(path)) return nullptr;
-  return reader.Info();
-} catch (...) {
-  return failedWith<const RawFileInfo*>(nullptr);
+CKLIB_API const RawFileInfo* CkGetRawFileInfo(const char* path) {
+  return atBoundary<const RawFileInfo*>(nullptr, [&]() -> const RawFileInfo* {
+    RawFileReader& reader = threadRawFileReader();
+    reader.NewInfo();
+    if (!reader.ReadHeader(path)) return nullptr;
+    return reader.Info();
+  });
 }
 
 }  // extern "C"

@@ -14,51 +14,47 @@ static_assert(offsetof(FeetPoints, rightFootPoints) == 124, "right foot at 124")
 
 extern "C" {
 
-CKLIB_API int CkGetCalculatedData(int avatar, CalculatedData* out) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  if (out == nullptr) return setLastError(kErrInvalidPointer);
-  a->GetCalculatedData(out);
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkGetCalculatedData(int avatar, CalculatedData* out) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    if (out == nullptr) return setLastError(kErrInvalidPointer);
+    a->GetCalculatedData(out);
+    return 0;
+  });
 }
 
-CKLIB_API int CkGetExcessFrameData(int avatar, const IntegralState* state, void* out) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  if (state == nullptr || out == nullptr) return setLastError(kErrInvalidPointer);
-  a->GetExcessFrameData(state, out);
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkGetExcessFrameData(int avatar, const IntegralState* state, void* out) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    if (state == nullptr || out == nullptr) return setLastError(kErrInvalidPointer);
+    a->GetExcessFrameData(state, out);
+    return 0;
+  });
 }
 
-CKLIB_API int CkGetFeetPoints(int avatar, FeetPoints* out) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  if (out == nullptr) return setLastError(kErrInvalidPointer);
-  a->GetFeetPoints(out);
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkGetFeetPoints(int avatar, FeetPoints* out) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    if (out == nullptr) return setLastError(kErrInvalidPointer);
+    a->GetFeetPoints(out);
+    return 0;
+  });
 }
 
-CKLIB_API CkVec3 CkGetBoneMass(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return CkVec3{0, 0, 0};
-  const Vec3 centre = a->GetCentreOfMass();
-  return CkVec3{centre.x, centre.y, centre.z};
-} catch (...) {
-  return failedWith(CkVec3{0, 0, 0});
+CKLIB_API CkVec3 CkGetBoneMass(int avatar) {
+  return atBoundary<CkVec3>(CkVec3{0, 0, 0}, [&]() -> CkVec3 {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return CkVec3{0, 0, 0};
+    const Vec3 centre = a->GetCentreOfMass();
+    return CkVec3{centre.x, centre.y, centre.z};
+  });
 }
 
 }  // extern "C"

@@ -9,24 +9,22 @@ using namespace ck;
 
 extern "C" {
 
-CKLIB_API void CkLibInit(void) try {
-  clearLastError();
-  if (!g_manager) g_manager = std::make_unique<MultiAvatarManager>();
-  if (!PluginMngr::Instance().Start()) setLastError(kErrThreadStart);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkLibInit(void) {
+  atBoundary([&] {
+    if (!g_manager) g_manager = std::make_unique<MultiAvatarManager>();
+    if (!PluginMngr::Instance().Start()) setLastError(kErrThreadStart);
+  });
 }
 
-CKLIB_API void CkLibRelease(void) try {
-  clearLastError();
-  // The manager cannot go away under the frame or playback that is calling.
-  if (refusedWherePlaybackRuns()) return;
-  PluginMngr::Instance().Stop();
-  // The playback thread calls back into the library: it ends before the manager goes.
-  if (g_manager) g_manager->Playback().Release();
-  g_manager.reset();
-} catch (...) {
-  failedByException();
+CKLIB_API void CkLibRelease(void) {
+  atBoundary([&] {
+    // The manager cannot go away under the frame or playback that is calling.
+    if (refusedWherePlaybackRuns()) return;
+    PluginMngr::Instance().Stop();
+    // The playback thread calls back into the library: it ends before the manager goes.
+    if (g_manager) g_manager->Playback().Release();
+    g_manager.reset();
+  });
 }
 
 CKLIB_API int CkGetLastErrorCode(void) { return lastErrorCode(); }
@@ -38,14 +36,13 @@ CKLIB_API uint64_t CkGetLibVersion(void) {
   return readLibraryVersion();
 }
 
-CKLIB_API int CkSetDataFolders(const char* appDataFolder, const char* workingFolder) try {
-  clearLastError();
-  const ExportHold hold;
-  MultiAvatarManager* manager = requireManager();
-  if (manager == nullptr) return lastErrorCode();
-  return manager->SetDataFolders(appDataFolder, workingFolder);
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkSetDataFolders(const char* appDataFolder, const char* workingFolder) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    MultiAvatarManager* manager = requireManager();
+    if (manager == nullptr) return lastErrorCode();
+    return manager->SetDataFolders(appDataFolder, workingFolder);
+  });
 }
 
 CKLIB_API void DisableBvhDataTcpOutput(void) { clearLastError(); }

@@ -25,124 +25,115 @@ Avatar* propAvatar(int avatar, int prop) {
 
 extern "C" {
 
-CKLIB_API int CkPropBindSensor(int avatar, int prop, int sensorId) try {
-  clearLastError();
-  const ExportHold hold;
-  // A packet carries ids 1..255; a raw recording with any other id would be refused.
-  if (sensorId <= 0 || sensorId > kMaxSensorId) {
-    setLastError(kErrSensorIdRange);
-    return 0;
-  }
-  Avatar* a = propAvatar(avatar, prop);
-  if (a == nullptr) return 0;
-  a->SetPropSensor(prop, sensorId);
-  return 1;
-} catch (...) {
-  return failedWith(0);
+CKLIB_API int CkPropBindSensor(int avatar, int prop, int sensorId) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    // A packet carries ids 1..255; a raw recording with any other id would be refused.
+    if (sensorId <= 0 || sensorId > kMaxSensorId) {
+      setLastError(kErrSensorIdRange);
+      return 0;
+    }
+    Avatar* a = propAvatar(avatar, prop);
+    if (a == nullptr) return 0;
+    a->SetPropSensor(prop, sensorId);
+    return 1;
+  });
 }
 
-CKLIB_API int CkPropRemoveSensor(int avatar, int prop) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = propAvatar(avatar, prop);
-  if (a == nullptr) return 0;
-  a->SetPropSensor(prop, 0);
-  return 1;
-} catch (...) {
-  return failedWith(0);
+CKLIB_API int CkPropRemoveSensor(int avatar, int prop) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = propAvatar(avatar, prop);
+    if (a == nullptr) return 0;
+    a->SetPropSensor(prop, 0);
+    return 1;
+  });
 }
 
-CKLIB_API int CkPropGetInfo(int avatar, int prop, PropInfo* out) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = propAvatar(avatar, prop);
-  if (a == nullptr) return 0;
-  if (out == nullptr) {
-    setLastError(kErrInvalidPointer);
-    return 0;
-  }
-  a->GetPropInfo(prop, out);
-  return 1;
-} catch (...) {
-  return failedWith(0);
+CKLIB_API int CkPropGetInfo(int avatar, int prop, PropInfo* out) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = propAvatar(avatar, prop);
+    if (a == nullptr) return 0;
+    if (out == nullptr) {
+      setLastError(kErrInvalidPointer);
+      return 0;
+    }
+    a->GetPropInfo(prop, out);
+    return 1;
+  });
 }
 
-CKLIB_API int CkPropSetInfo(int avatar, int prop, const PropInfo* info) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = propAvatar(avatar, prop);
-  if (a == nullptr) return 0;
-  if (info == nullptr) {
-    setLastError(kErrInvalidPointer);
-    return 0;
-  }
-  // The checks of CkPropBindSensor and CkPropSetParent, which a raw recording's reader makes too.
-  if (info->sensorId < 0 || info->sensorId > kMaxSensorId) {
-    setLastError(kErrSensorIdRange);
-    return 0;
-  }
-  if (info->parentBone < -1 || info->parentBone >= kBoneCount) {
-    setLastError(kErrBoneRange);
-    return 0;
-  }
-  a->SetPropInfo(prop, *info);
-  return 1;
-} catch (...) {
-  return failedWith(0);
+CKLIB_API int CkPropSetInfo(int avatar, int prop, const PropInfo* info) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = propAvatar(avatar, prop);
+    if (a == nullptr) return 0;
+    if (info == nullptr) {
+      setLastError(kErrInvalidPointer);
+      return 0;
+    }
+    // The checks of CkPropBindSensor and CkPropSetParent, which a raw recording's reader makes too.
+    if (info->sensorId < 0 || info->sensorId > kMaxSensorId) {
+      setLastError(kErrSensorIdRange);
+      return 0;
+    }
+    if (info->parentBone < -1 || info->parentBone >= kBoneCount) {
+      setLastError(kErrBoneRange);
+      return 0;
+    }
+    a->SetPropInfo(prop, *info);
+    return 1;
+  });
 }
 
-CKLIB_API int CkPropSetParent(int avatar, int prop, int parentBone) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = propAvatar(avatar, prop);
-  if (a == nullptr) return 0;
-  if (parentBone < -1 || parentBone >= kBoneCount) {
-    setLastError(kErrBoneRange);
+CKLIB_API int CkPropSetParent(int avatar, int prop, int parentBone) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = propAvatar(avatar, prop);
+    if (a == nullptr) return 0;
+    if (parentBone < -1 || parentBone >= kBoneCount) {
+      setLastError(kErrBoneRange);
+      return 0;
+    }
+    a->SetPropParent(prop, parentBone);
+    return 1;
+  });
+}
+
+CKLIB_API int CkPropGetInstallationPosition(int avatar, int prop, PropPosition* out) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = propAvatar(avatar, prop);
+    if (a == nullptr) return lastErrorCode();
+    if (out == nullptr) return setLastError(kErrInvalidPointer);
+    a->GetPropInstallationPosition(prop, out);
     return 0;
-  }
-  a->SetPropParent(prop, parentBone);
-  return 1;
-} catch (...) {
-  return failedWith(0);
+  });
 }
 
-CKLIB_API int CkPropGetInstallationPosition(int avatar, int prop, PropPosition* out) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = propAvatar(avatar, prop);
-  if (a == nullptr) return lastErrorCode();
-  if (out == nullptr) return setLastError(kErrInvalidPointer);
-  a->GetPropInstallationPosition(prop, out);
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkPropSetInstallationPosition(int avatar, int prop, const PropPosition* position) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = propAvatar(avatar, prop);
+    if (a == nullptr) return 0;
+    if (position == nullptr) {
+      setLastError(kErrInvalidPointer);
+      return 0;
+    }
+    a->SetPropInstallationPosition(prop, *position);
+    return 1;
+  });
 }
 
-CKLIB_API int CkPropSetInstallationPosition(int avatar, int prop,
-                                            const PropPosition* position) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = propAvatar(avatar, prop);
-  if (a == nullptr) return 0;
-  if (position == nullptr) {
-    setLastError(kErrInvalidPointer);
-    return 0;
-  }
-  a->SetPropInstallationPosition(prop, *position);
-  return 1;
-} catch (...) {
-  return failedWith(0);
-}
-
-CKLIB_API int CkPropHandleNodeAsBVHPart(int avatar, int prop, int flag) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = propAvatar(avatar, prop);
-  if (a == nullptr) return 0;
-  a->SetPropAsBvhPart(prop, flag);  // a missing parent joint sets 403; the result stays 1
-  return 1;
-} catch (...) {
-  return failedWith(0);
+CKLIB_API int CkPropHandleNodeAsBVHPart(int avatar, int prop, int flag) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = propAvatar(avatar, prop);
+    if (a == nullptr) return 0;
+    a->SetPropAsBvhPart(prop, flag);  // a missing parent joint sets 403; the result stays 1
+    return 1;
+  });
 }
 
 }  // extern "C"

@@ -68,395 +68,358 @@ extern "C" {
 
 // Frequency and parameter record
 
-CKLIB_API void CkSetDataAcquisitionFrequency(int avatar, int hz) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return;
-  // The reader of raw recordings takes 1..1000 Hz: a rate it would refuse is never set.
-  if (hz <= 0 || hz > kMaxDataFrequency) {
-    setLastError(kErrNotPositive);
-    return;
-  }
-  // A recording being processed plays at the frequency too.
-  if (g_manager->RunningMode() == 1) g_manager->Playback().SetFrequency(hz);
-  a->SetFrequency(hz);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkSetDataAcquisitionFrequency(int avatar, int hz) {
+  atBoundary([&] {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return;
+    // The reader of raw recordings takes 1..1000 Hz: a rate it would refuse is never set.
+    if (hz <= 0 || hz > kMaxDataFrequency) {
+      setLastError(kErrNotPositive);
+      return;
+    }
+    // A recording being processed plays at the frequency too.
+    if (g_manager->RunningMode() == 1) g_manager->Playback().SetFrequency(hz);
+    a->SetFrequency(hz);
+  });
 }
 
-CKLIB_API int CkGetDataAcquisitionFrequency(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  return a == nullptr ? 0 : a->DataAcquisitionFrequency();
-} catch (...) {
-  return failedWith(0);
+CKLIB_API int CkGetDataAcquisitionFrequency(int avatar) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    return a == nullptr ? 0 : a->DataAcquisitionFrequency();
+  });
 }
 
-CKLIB_API int CkSetKalmanParams(int avatar, const KalmanParams* params) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  if (params == nullptr) return setLastError(kErrInvalidPointer);
-  // A copy first: the caller may hand the solver's own record back.
-  const KalmanParams copy = *params;
-  return applyParams(a, copy);
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkSetKalmanParams(int avatar, const KalmanParams* params) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    if (params == nullptr) return setLastError(kErrInvalidPointer);
+    // A copy first: the caller may hand the solver's own record back.
+    const KalmanParams copy = *params;
+    return applyParams(a, copy);
+  });
 }
 
-CKLIB_API const KalmanParams* CkGetKalmanParams(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return nullptr;
-  // The calling thread's own copy: the solver changes its live record with every frame, on the
-  // thread that makes the frame.
-  thread_local std::map<int, KalmanParams> copies;
-  KalmanParams& copy = copies[avatar];
-  copy = *a->SolverParams();
-  return &copy;
-} catch (...) {
-  return failedWith<const KalmanParams*>(nullptr);
+CKLIB_API const KalmanParams* CkGetKalmanParams(int avatar) {
+  return atBoundary<const KalmanParams*>(nullptr, [&]() -> const KalmanParams* {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return nullptr;
+    // The calling thread's own copy: the solver changes its live record with every frame, on the
+    // thread that makes the frame.
+    thread_local std::map<int, KalmanParams> copies;
+    KalmanParams& copy = copies[avatar];
+    copy = *a->SolverParams();
+    return &copy;
+  });
 }
 
-CKLIB_API int CkResetKalmanParams(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  return applyParams(a, defaultKalmanParams());
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkResetKalmanParams(int avatar) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    return applyParams(a, defaultKalmanParams());
+  });
 }
 
-CKLIB_API int CkSetJointStiffness(int avatar, float stiffness) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = avatarWithLevel(avatar, stiffness);
-  if (a == nullptr) return -1;
-  KalmanParams* p = a->Solver().GetKalmanParams();
-  p->aERR = static_cast<float>(stiffness * 299.9 + 0.1);
-  p->c = static_cast<float>(stiffness * 0.5 + 1);
-  return 0;
-} catch (...) {
-  return failedWith(-1);
+CKLIB_API int CkSetJointStiffness(int avatar, float stiffness) {
+  return atBoundary<int>(-1, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = avatarWithLevel(avatar, stiffness);
+    if (a == nullptr) return -1;
+    a->SetJointStiffness(stiffness);
+    return 0;
+  });
 }
 
-CKLIB_API int CkSetStepStiffness(int avatar, float stiffness) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = avatarWithLevel(avatar, stiffness);
-  if (a == nullptr) return -1;
-  KalmanParams* p = a->Solver().GetKalmanParams();
-  p->KBodyX = stiffness;
-  p->kBodyV = static_cast<float>(0.2 * stiffness);
-  p->kFeetZ = stiffness;
-  p->kFeetX = p->kFeetV = static_cast<float>(0.3 * stiffness + 0.7);
-  return 0;
-} catch (...) {
-  return failedWith(-1);
+CKLIB_API int CkSetStepStiffness(int avatar, float stiffness) {
+  return atBoundary<int>(-1, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = avatarWithLevel(avatar, stiffness);
+    if (a == nullptr) return -1;
+    a->SetStepStiffness(stiffness);
+    return 0;
+  });
 }
 
-CKLIB_API int CkSetStepConstraint(int avatar, float level) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = avatarWithLevel(avatar, level);
-  if (a == nullptr) return -1;
-  a->Solver().SetStepConstraint(level);
-  return 0;
-} catch (...) {
-  return failedWith(-1);
+CKLIB_API int CkSetStepConstraint(int avatar, float level) {
+  return atBoundary<int>(-1, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = avatarWithLevel(avatar, level);
+    if (a == nullptr) return -1;
+    a->SetStepConstraint(level);
+    return 0;
+  });
 }
 
-CKLIB_API int CkGetStiffnessPercent(int avatar, float* joint, float* step, float* constraint) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return -1;
-  const KalmanParams* p = a->SolverParams();
-  if (joint != nullptr) *joint = (p->c - 1.0f) * 2.0f;
-  if (step != nullptr) *step = p->KBodyX;
-  if (constraint != nullptr) {
-    *constraint = static_cast<float>((p->tol1 + 0.02) / -(0.06 - 0.02));
-  }
-  return 0;
-} catch (...) {
-  return failedWith(-1);
+CKLIB_API int CkGetStiffnessPercent(int avatar, float* joint, float* step, float* constraint) {
+  return atBoundary<int>(-1, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return -1;
+    const KalmanParams* p = a->SolverParams();
+    if (joint != nullptr) *joint = (p->c - 1.0f) * 2.0f;
+    if (step != nullptr) *step = p->KBodyX;
+    if (constraint != nullptr) {
+      *constraint = static_cast<float>((p->tol1 + 0.02) / -(0.06 - 0.02));
+    }
+    return 0;
+  });
 }
 
-CKLIB_API void CkSetPDamping(int avatar, float value) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a != nullptr && !refusedAsNotFinite(value)) a->Solver().SetPDamping(value);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkSetPDamping(int avatar, float value) {
+  atBoundary([&] {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a != nullptr && !refusedAsNotFinite(value)) a->SetPDamping(value);
+  });
 }
 
-CKLIB_API float CkGetPDamping(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  return a == nullptr ? 0.0f : static_cast<float>(a->Solver().PDamping());
-} catch (...) {
-  return failedWith(0.0f);
+CKLIB_API float CkGetPDamping(int avatar) {
+  return atBoundary<float>(0.0f, [&]() -> float {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    return a == nullptr ? 0.0f : static_cast<float>(a->Solver().PDamping());
+  });
 }
 
-CKLIB_API void CkSetSpineSmoothFactors(int avatar, float factorA, float factorB) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return;
-  if (!isLevel(factorA) || !isLevel(factorB)) {
-    setLastError(kErrOutOfRange);
-    return;
-  }
-  a->Solver().SetSpineFactors(factorA, factorB);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkSetSpineSmoothFactors(int avatar, float factorA, float factorB) {
+  atBoundary([&] {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return;
+    if (!isLevel(factorA) || !isLevel(factorB)) {
+      setLastError(kErrOutOfRange);
+      return;
+    }
+    a->SetSpineFactors(factorA, factorB);
+  });
 }
 
-CKLIB_API void CkSetGroundHeight(int avatar, float height) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return;
-  // The height is part of the parameter record that raw recordings carry.
-  if (!plausibleNumber(height)) {
-    setLastError(kErrUnknownType);
-    return;
-  }
-  a->SetGroundHeight(height);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkSetGroundHeight(int avatar, float height) {
+  atBoundary([&] {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return;
+    // The height is part of the parameter record that raw recordings carry.
+    if (!plausibleNumber(height)) {
+      setLastError(kErrUnknownType);
+      return;
+    }
+    a->SetGroundHeight(height);
+  });
 }
 
-CKLIB_API float CkGetGroundHeight(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  return a == nullptr ? 0.0f : a->GroundHeight();
-} catch (...) {
-  return failedWith(0.0f);
+CKLIB_API float CkGetGroundHeight(int avatar) {
+  return atBoundary<float>(0.0f, [&]() -> float {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    return a == nullptr ? 0.0f : a->GroundHeight();
+  });
 }
 
-CKLIB_API void CkEnableClimbContact(int avatar, int flag) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a != nullptr) a->Solver().EnableClimbContact(flag);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkEnableClimbContact(int avatar, int flag) {
+  atBoundary([&] {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a != nullptr) a->EnableClimbContact(flag);
+  });
 }
 
-CKLIB_API void CkResetClimbContact(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a != nullptr) a->Solver().ResetClimbContact();
-} catch (...) {
-  failedByException();
+CKLIB_API void CkResetClimbContact(int avatar) {
+  atBoundary([&] {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a != nullptr) a->ResetClimbContact();
+  });
 }
 
 // Smoothing filter
 
-CKLIB_API int CkSetSmoothFactor(int avatar, const SmoothFactors* factors) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  if (factors == nullptr) return setLastError(kErrInvalidPointer);
-  SmoothingFilter::Windows w;
-  w.rootPosition = factors->rootPosition;
-  w.feetPosition = factors->feetPosition;
-  w.otherPosition = factors->otherPosition;
-  w.rootRotation = factors->rootRotation;
-  w.feetRotation = factors->feetRotation;
-  w.otherRotation = factors->otherRotation;
-  a->SetSmoothWindows(w);
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkSetSmoothFactor(int avatar, const SmoothFactors* factors) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    if (factors == nullptr) return setLastError(kErrInvalidPointer);
+    SmoothingFilter::Windows w;
+    w.rootPosition = factors->rootPosition;
+    w.feetPosition = factors->feetPosition;
+    w.otherPosition = factors->otherPosition;
+    w.rootRotation = factors->rootRotation;
+    w.feetRotation = factors->feetRotation;
+    w.otherRotation = factors->otherRotation;
+    a->SetSmoothWindows(w);
+    return 0;
+  });
 }
 
-CKLIB_API int CkGetSmoothFactor(int avatar, SmoothFactors* out) try {
-  clearLastError();
-  const ExportHold hold;
-  if (out == nullptr) return setLastError(kErrNullParameter);
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  const SmoothingFilter::Windows w = a->GetSmoothWindows();
-  out->otherPosition = w.otherPosition;
-  out->otherRotation = w.otherRotation;
-  out->rootPosition = w.rootPosition;
-  out->feetPosition = w.feetPosition;
-  out->rootRotation = w.rootRotation;
-  out->feetRotation = w.feetRotation;
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkGetSmoothFactor(int avatar, SmoothFactors* out) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    if (out == nullptr) return setLastError(kErrNullParameter);
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    const SmoothingFilter::Windows w = a->GetSmoothWindows();
+    out->otherPosition = w.otherPosition;
+    out->otherRotation = w.otherRotation;
+    out->rootPosition = w.rootPosition;
+    out->feetPosition = w.feetPosition;
+    out->rootRotation = w.rootRotation;
+    out->feetRotation = w.feetRotation;
+    return 0;
+  });
 }
 
-CKLIB_API int CkEnableSmoothFilter(int avatar, int flag) try {
-  clearLastError();
-  const ExportHold hold;
-  if (notRawFileMode()) return kErrRunningMode;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  a->EnableSmoothing(flag);
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkEnableSmoothFilter(int avatar, int flag) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    if (notRawFileMode()) return kErrRunningMode;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    a->EnableSmoothing(flag);
+    return 0;
+  });
 }
 
-CKLIB_API int CkIsSmoothFilterEnabled(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  if (notRawFileMode()) return 0;
-  Avatar* a = requireAvatar(avatar);
-  return a == nullptr ? 0 : (a->IsSmoothingEnabled() != 0 ? 1 : 0);
-} catch (...) {
-  return failedWith(0);
+CKLIB_API int CkIsSmoothFilterEnabled(int avatar) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    if (notRawFileMode()) return 0;
+    Avatar* a = requireAvatar(avatar);
+    return a == nullptr ? 0 : (a->IsSmoothingEnabled() != 0 ? 1 : 0);
+  });
 }
 
 // Accumulated state
 
-CKLIB_API int CkClearIntegralState(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  a->Solver().ClearIntegralState();
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkClearIntegralState(int avatar) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    a->ClearIntegralState();
+    return 0;
+  });
 }
 
-CKLIB_API int CkSetNextFrameIntegralState(int avatar, const IntegralState* state) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  if (state == nullptr) return setLastError(kErrInvalidPointer);
-  if (!plausibleIntegralState(*state)) return setLastError(kErrUnknownType);
-  a->RestoreIntegralState(state);
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkSetNextFrameIntegralState(int avatar, const IntegralState* state) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    if (state == nullptr) return setLastError(kErrInvalidPointer);
+    if (!plausibleIntegralState(*state)) return setLastError(kErrUnknownType);
+    a->RestoreIntegralState(state);
+    return 0;
+  });
 }
 
-CKLIB_API int CkGetPrevFrameIntegralState(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  return requireAvatar(avatar) == nullptr ? lastErrorCode() : 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkGetPrevFrameIntegralState(int avatar) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    return requireAvatar(avatar) == nullptr ? lastErrorCode() : 0;
+  });
 }
 
-CKLIB_API int CkSetCurIntegralStateVersion(int avatar, int version) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  a->SetIntegralStateVersion(version);
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkSetCurIntegralStateVersion(int avatar, int version) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    a->SetIntegralStateVersion(version);
+    return 0;
+  });
 }
 
-CKLIB_API int CkGetCurIntegralStateVersion(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  return a == nullptr ? 0 : a->IntegralStateVersion();
-} catch (...) {
-  return failedWith(0);
+CKLIB_API int CkGetCurIntegralStateVersion(int avatar) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    return a == nullptr ? 0 : a->IntegralStateVersion();
+  });
 }
 
-CKLIB_API void CkUpdateXt(int avatar, const float xt[126]) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return;
-  if (xt == nullptr) {
-    setLastError(kErrInvalidPointer);
-    return;
-  }
-  if (!plausibleNumbers(xt, kStateSize)) {
-    setLastError(kErrUnknownType);
-    return;
-  }
-  double values[kStateSize];
-  for (int i = 0; i < kStateSize; ++i) values[i] = xt[i];
-  a->SetSolverStateVector(values);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkUpdateXt(int avatar, const float xt[126]) {
+  atBoundary([&] {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return;
+    if (xt == nullptr) {
+      setLastError(kErrInvalidPointer);
+      return;
+    }
+    if (!plausibleNumbers(xt, kStateSize)) {
+      setLastError(kErrUnknownType);
+      return;
+    }
+    double values[kStateSize];
+    for (int i = 0; i < kStateSize; ++i) values[i] = xt[i];
+    a->SetSolverStateVector(values);
+  });
 }
 
-CKLIB_API int CkGetBoneDisplacementError(int avatar, unsigned segment, float out[3]) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a == nullptr) return lastErrorCode();
-  if (segment >= static_cast<unsigned>(kSegmentCount)) return setLastError(kErrBoneIndex);
-  if (out == nullptr) return setLastError(kErrInvalidPointer);
-  const Vec3 error = a->GetDisplacementError(static_cast<int>(segment));
-  out[0] = error.x;
-  out[1] = error.y;
-  out[2] = error.z;
-  return 0;
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkGetBoneDisplacementError(int avatar, unsigned segment, float out[3]) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a == nullptr) return lastErrorCode();
+    if (segment >= static_cast<unsigned>(kSegmentCount)) return setLastError(kErrBoneIndex);
+    if (out == nullptr) return setLastError(kErrInvalidPointer);
+    const Vec3 error = a->GetDisplacementError(static_cast<int>(segment));
+    out[0] = error.x;
+    out[1] = error.y;
+    out[2] = error.z;
+    return 0;
+  });
 }
 
-CKLIB_API int CkZeroOutPosition(int avatar) try {
-  clearLastError();
-  const ExportHold hold;
-  MultiAvatarManager* manager = requireManager();
-  if (manager == nullptr) return lastErrorCode();
-  return manager->ZeroOutPosition(avatar) == 0 ? 0 : lastErrorCode();
-} catch (...) {
-  return failedByException();
+CKLIB_API int CkZeroOutPosition(int avatar) {
+  return atBoundaryWithCode([&]() -> int {
+    const ExportHold hold;
+    MultiAvatarManager* manager = requireManager();
+    if (manager == nullptr) return lastErrorCode();
+    return manager->ZeroOutPosition(avatar) == 0 ? 0 : lastErrorCode();
+  });
 }
 
-CKLIB_API void CkZeroOutAllAvatar(void) try {
-  clearLastError();
-  const ExportHold hold;
-  MultiAvatarManager* manager = requireManager();
-  if (manager == nullptr) return;
-  for (int i = 0; i < manager->AvatarCount(); ++i) manager->ZeroOutPosition(i);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkZeroOutAllAvatar(void) {
+  atBoundary([&] {
+    const ExportHold hold;
+    MultiAvatarManager* manager = requireManager();
+    if (manager == nullptr) return;
+    for (int i = 0; i < manager->AvatarCount(); ++i) manager->ZeroOutPosition(i);
+  });
 }
 
-CKLIB_API void CkPosTrackCalibrate(void) try {
-  CkZeroOutAllAvatar();
-  std::this_thread::sleep_for(kPositionTrackSettle);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkPosTrackCalibrate(void) {
+  atBoundary<LastError::kKept>([&] {
+    CkZeroOutAllAvatar();
+    std::this_thread::sleep_for(kPositionTrackSettle);
+  });
 }
 
 // Live contact states
 
-CKLIB_API void CkSetNextFrameContactState(int avatar, int contactBone, int state) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  if (a != nullptr) a->SetNextFrameContactState(contactBone, state);
-} catch (...) {
-  failedByException();
+CKLIB_API void CkSetNextFrameContactState(int avatar, int contactBone, int state) {
+  atBoundary([&] {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    if (a != nullptr) a->SetNextFrameContactState(contactBone, state);
+  });
 }
 
-CKLIB_API int CkGetPrevFrameContactState(int avatar, int contactBone) try {
-  clearLastError();
-  const ExportHold hold;
-  Avatar* a = requireAvatar(avatar);
-  return a == nullptr ? 0 : a->GetPrevFrameContactState(contactBone);
-} catch (...) {
-  return failedWith(0);
+CKLIB_API int CkGetPrevFrameContactState(int avatar, int contactBone) {
+  return atBoundary<int>(0, [&]() -> int {
+    const ExportHold hold;
+    Avatar* a = requireAvatar(avatar);
+    return a == nullptr ? 0 : a->GetPrevFrameContactState(contactBone);
+  });
 }
 
 }  // extern "C"

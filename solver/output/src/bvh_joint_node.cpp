@@ -191,11 +191,11 @@ int orderOf(const BvhJointNode* node, int bone, int& position) {
   return -1;
 }
 
-BvhJointNode* findByOrder(BvhJointNode* node, int& n) {
+const BvhJointNode* findByOrder(const BvhJointNode* node, int& n) {
   if (n == 0) return node;
   --n;
   for (int i = 0; i < node->ChildCount(); ++i) {
-    if (BvhJointNode* found = findByOrder(node->Child(i), n)) return found;
+    if (const BvhJointNode* found = findByOrder(node->Child(i), n)) return found;
   }
   return nullptr;
 }
@@ -383,7 +383,7 @@ BvhJointNode* FindBvhJointByName(BvhJointNode* node, const char* name) {
   return nullptr;
 }
 
-BvhJointNode* FindBvhJointByOrder(BvhJointNode* root, int n) {
+const BvhJointNode* FindBvhJointByOrder(const BvhJointNode* root, int n) {
   if (root == nullptr || n < 0) return nullptr;
   return findByOrder(root, n);
 }

@@ -29,6 +29,7 @@ Avatar::Avatar(MultiAvatarManager& manager, int index) : manager_(manager), inde
   bodyModel_ = std::make_unique<BodyModel>();
   bodyModel_->Initialize();
   bodyModel_->SetSuitType(manager_.SensorSuitType());
+  bodyModel_->SetProgressDelegate(this);
 
   solver_ = std::make_unique<Kalmansteps>();
   solver_->SetDelegate(this);

@@ -66,4 +66,6 @@ void Avatar::PushRawTextPacket(const std::uint8_t* packet) {
   if (rawTextExporter_.IsRunning()) rawTextExporter_.PushRecordBytes(packet, kSensorPacketLength);
 }
 
+std::optional<BvhFileFinish> Avatar::CloseBvhMotion() { return bvhExporter_.CloseMotion(); }
+
 }  // namespace ck

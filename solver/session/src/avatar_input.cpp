@@ -123,4 +123,16 @@ CalculatedFrame* Avatar::SensorOnlyFrame(int halfFrameId, const float (*quaterni
   return &frame;
 }
 
+void Avatar::BindSensor(int bone, int sensorId) { binding_.Bind(bone, sensorId); }
+
+void Avatar::UnbindSensor(int bone) { binding_.Unbind(bone); }
+
+void Avatar::ClearBinding() { binding_.Clear(); }
+
+void Avatar::SetAcceleratorType(int bone, int type) { scaleTable_.SetAcceleratorType(bone, type); }
+
+void Avatar::CountReceived(int bone) { stateTester_.Count(bone); }
+
+void Avatar::ResetReceivingCounters() { stateTester_.Reset(); }
+
 }  // namespace ck

@@ -221,4 +221,18 @@ void Avatar::UpdatePlayer(CalculatedFrame* framePointer) {
                            feetBlock_.data(), static_cast<unsigned>(feetBlock_.size()), centre);
 }
 
+void Avatar::ConvertCalculatedRecord(const double (*segments)[6], const float (*quaternions)[4]) {
+  converter_.ConvertFrame(segments, quaternions);
+}
+
+void Avatar::EnableBvhMoving(int on) { converter_.EnableMoving(on); }
+
+void Avatar::SetBvhMovingSpeed(float speed) { converter_.SetMovingSpeed(speed); }
+
+void Avatar::EnableSpinWithOrigin(int on) { converter_.EnableSpinWithOrigin(on); }
+
+void Avatar::SetAdjustPosition(float x, float y, float z) { converter_.SetAdjustPosition(x, y, z); }
+
+void Avatar::SetFaceRotation(double radians) { converter_.SetFaceRotation(radians); }
+
 }  // namespace ck

@@ -176,7 +176,7 @@ void Avatar::UpdatePropTrackers(CalculatedFrame* frame) {
 
 void Avatar::EmitPropData(CalculatedFrame* frame) {
   const CallbackPair<PropDataCallback>& callback = manager_.Callbacks().propData;
-  if (manager_.Switches().propData.load() == 0 || !callback) return;
+  if (!callback) return;
   const float(*positions)[3] = converter_.PositionTable();
   const float(*rotations)[3] = converter_.RotationTable();
   for (int slot = 0; slot < kPropSlotCount; ++slot) {

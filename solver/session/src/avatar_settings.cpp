@@ -155,4 +155,28 @@ void Avatar::GetExcessFrameData(const IntegralState* in, void* out) const {
   }
 }
 
+void Avatar::SetJointStiffness(float stiffness) {
+  KalmanParams* p = solver_->GetKalmanParams();
+  p->aERR = static_cast<float>(stiffness * 299.9 + 0.1);
+  p->c = static_cast<float>(stiffness * 0.5 + 1);
+}
+
+void Avatar::SetStepStiffness(float stiffness) {
+  KalmanParams* p = solver_->GetKalmanParams();
+  p->KBodyX = stiffness;
+  p->kBodyV = static_cast<float>(0.2 * stiffness);
+  p->kFeetZ = stiffness;
+  p->kFeetX = p->kFeetV = static_cast<float>(0.3 * stiffness + 0.7);
+}
+
+void Avatar::SetStepConstraint(float level) { solver_->SetStepConstraint(level); }
+
+void Avatar::SetPDamping(float value) { solver_->SetPDamping(value); }
+
+void Avatar::SetSpineFactors(float factorA, float factorB) {
+  solver_->SetSpineFactors(factorA, factorB);
+}
+
+void Avatar::SetSuitType(int type) { bodyModel_->SetSuitType(type); }
+
 }  // namespace ck

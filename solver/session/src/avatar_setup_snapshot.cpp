@@ -90,8 +90,8 @@ void restoreAvatarSetups(MultiAvatarManager& manager, AvatarSetupSnapshot& snaps
     Avatar& avatar = *manager.AvatarAt(i);
     const AvatarSetupRecord& record = *snapshot.records[i];
     for (int bone = 0; bone < kBoneCount; ++bone) {
-      avatar.ScaleTable().SetAcceleratorType(bone, record.acceleratorTypes[bone]);
-      avatar.Binding().Bind(bone, record.sensorIds[bone]);
+      avatar.SetAcceleratorType(bone, record.acceleratorTypes[bone]);
+      avatar.BindSensor(bone, record.sensorIds[bone]);
     }
   }
   snapshot.records.clear();

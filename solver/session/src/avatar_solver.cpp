@@ -83,4 +83,19 @@ void Avatar::SetSmoothWindows(const SmoothingFilter::Windows& windows) {
   solver_->GetSmoothingFilter()->SetWindows(windows);
 }
 
+void Avatar::EnableClimbContact(int on) { solver_->EnableClimbContact(on); }
+
+void Avatar::ResetClimbContact() { solver_->ResetClimbContact(); }
+
+void Avatar::ClearIntegralState() { solver_->ClearIntegralState(); }
+
+void Avatar::ZeroOutPosition() {
+  solver_->ResetClimbContact();
+  ZeroOutSolverPosition(Vec3{0, 0, 0});
+  converter_.ZeroOrigin();
+  ResetFootLock();
+}
+
+void Avatar::ResetSmoothing() { solver_->GetSmoothingFilter()->Reset(); }
+
 }  // namespace ck

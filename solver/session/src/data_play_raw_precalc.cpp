@@ -284,7 +284,7 @@ void DataPlayRaw::SolveAllFrames() {
 }
 
 void DataPlayRaw::AlignIntegralState(Avatar& avatar) {
-  IntegralState& saved = avatar.SavedIntegralState();
+  IntegralState saved = avatar.SavedIntegralState();
   if (IsOldFile()) {
     // Older files keep no integral state of their own: the primed state is moved to the
     // recorded root position.
@@ -300,7 +300,8 @@ void DataPlayRaw::AlignIntegralState(Avatar& avatar) {
       }
     }
   }
-  avatar.RestoreIntegralState(&saved);
+  avatar.SetSavedIntegralState(saved);
+  avatar.RestoreSavedIntegralState();
 }
 
 void DataPlayRaw::AlignIntegralStates() {

@@ -200,13 +200,13 @@ void DataPlayRaw::RestoreSolversBefore(unsigned frame) {
   for (int i = 0; i < manager_.AvatarCount(); ++i) {
     Avatar& avatar = *manager_.AvatarAt(i);
     if (avatar.StoredFrameCount() == 0) continue;
-    avatar.Solver().GetSmoothingFilter()->Reset();
+    avatar.ResetSmoothing();
     const int mode = avatar.CombinationMode();
     if (mode == kFullBody || mode == kLowerBody) {
       if (frame > 0) {
         avatar.RestoreStateBeforeFrame(static_cast<int>(frame) - 1);
       } else {
-        avatar.RestoreIntegralState(&avatar.SavedIntegralState());
+        avatar.RestoreSavedIntegralState();
       }
     }
     avatar.ResolveStoredFrame(static_cast<int>(frame));

@@ -69,7 +69,6 @@ Avatar* MultiAvatarManager::CreateAvatar() {
   SetSensorSuitType(suitType_);
   Avatar* created = avatars_.back().get();
   created->SetPlayerBridge(playerBridge_.get());
-  created->GetBodyModel().SetProgressDelegate(created);
   playerBridge_->SetRoleCount(static_cast<unsigned>(index + 1));
   ApplyBvhFormat(*created);
   return created;
@@ -94,7 +93,7 @@ int MultiAvatarManager::RemoveAvatar(int index) {
 void MultiAvatarManager::SetSensorSuitType(int type) {
   suitType_ = type;
   UpdateSensorsPerAvatar();
-  for (auto& avatar : avatars_) avatar->GetBodyModel().SetSuitType(type);
+  for (auto& avatar : avatars_) avatar->SetSuitType(type);
 }
 
 void MultiAvatarManager::SetHalfFrequencyMode(bool on) {
@@ -215,7 +214,7 @@ const char* MultiAvatarManager::StartRawExport() {
 void MultiAvatarManager::StopRawExport() { rawExporter_.Close(); }
 
 void MultiAvatarManager::ResetReceivingCounters() {
-  for (auto& avatar : avatars_) avatar->ReceivingStatus().Reset();
+  for (auto& avatar : avatars_) avatar->ResetReceivingCounters();
 }
 
 void MultiAvatarManager::ApplyBvhFormat(Avatar& avatar) {
@@ -245,10 +244,7 @@ void MultiAvatarManager::RebindPlayer() {
 int MultiAvatarManager::ZeroOutPosition(int avatar) {
   Avatar* a = AvatarAt(avatar);
   if (a == nullptr) return -1;
-  a->Solver().ResetClimbContact();
-  a->ZeroOutSolverPosition(Vec3{0, 0, 0});
-  a->Converter().ZeroOrigin();
-  a->ResetFootLock();
+  a->ZeroOutPosition();
   return 0;
 }
 

@@ -41,7 +41,7 @@ void MultiAvatarManager::FeedRawPackets(const std::uint8_t* block, int length, i
     Avatar& target = *avatars_[static_cast<std::size_t>(avatar)];
     target.PushRawTextPacket(record);
     const int bone = target.Binding().BoneOfSensor(record[kSensorIdOffset]);
-    if (isValidBone(bone)) target.ReceivingStatus().Count(bone);
+    if (isValidBone(bone)) target.CountReceived(bone);
   }
 }
 

@@ -265,7 +265,7 @@ TEST_F(FramePipeline, MagneticImmunityLevels) {
   EXPECT_EQ(CkEnableMagneticImmune(0, 3), 22);
   EXPECT_EQ(CkEnableMagneticImmune(5, 3), 22) << "the level is checked first";
   EXPECT_EQ(CkEnableMagneticImmune(5, 1), 500);
-  ck::Kalmansteps& solver = Avatar0().Solver();
+  const ck::Kalmansteps& solver = Avatar0().Solver();
   EXPECT_EQ(CkEnableMagneticImmune(0, 1), 0);
   EXPECT_EQ(solver.MagneticImmune(), 1);
   EXPECT_EQ(solver.MagneticImmuneMode(), 1);

@@ -13,6 +13,7 @@
 #include "ck/base/frame_bytes.h"
 #include "ck/session/avatar.h"
 #include "solver/api/bvh_reader.h"
+#include "support/avatar_probe.h"
 #include "support/ck_fixture.h"
 #include "support/synthetic_frame.h"
 
@@ -346,7 +347,7 @@ TEST_F(OutputsApiTest, HeaderAndDeliveredFramesLoadInAnOutsideBvhReader) {
   FrameLog log;
   CkRegisterBvhDataBoardcastHandle(&log, &FrameLog::OnBvh);
   CkEnableBvhDataBoardcast(1);
-  avatar(0).Converter().CopyPositionsFromOffsets(avatar(0).BoneOffsets());
+  testsupport::AvatarProbe::Converter(avatar(0)).CopyPositionsFromOffsets(avatar(0).BoneOffsets());
   for (int frame = 0; frame < 7; ++frame) avatar(0).PostProcessFrame(frame);
   std::vector<std::vector<float>> frames;
   for (const auto& e : log.entries) frames.push_back(e.data);

@@ -3,6 +3,7 @@
 #include "CkLib.h"
 #include "ck/api/library_frame.h"
 #include "ck/session/avatar.h"
+#include "support/avatar_probe.h"
 #include "support/ck_fixture.h"
 #include "support/raw_packets.h"
 
@@ -18,7 +19,7 @@ class Routing : public CkLibTest {
   // whatever the machine's speed or load.
   void SampleByHand() {
     for (int i = 0; i < CkGetAvatarCount(); ++i) {
-      ck::g_manager->AvatarAt(i)->ReceivingStatus().SampleByHand();
+      testsupport::AvatarProbe::ReceivingStatus(*ck::g_manager->AvatarAt(i)).SampleByHand();
     }
   }
   float RateOf(int avatar, int bone) {
@@ -32,7 +33,7 @@ class Routing : public CkLibTest {
     for (int period = 0; period <= ck::StateTester::kWindow; ++period) {
       Push(bytes);
       for (int i = 0; i < CkGetAvatarCount(); ++i) {
-        ck::g_manager->AvatarAt(i)->ReceivingStatus().SampleNow();
+        testsupport::AvatarProbe::ReceivingStatus(*ck::g_manager->AvatarAt(i)).SampleNow();
       }
     }
   }
@@ -118,7 +119,7 @@ TEST_F(Routing, BoundBoneAtTheExpectedRateReadsOneUnboundZero) {
   CkBindSensor(0, 9, 33);
   // The test ends each 300 ms period itself (the tester's thread is stopped), so that the rate
   // does not depend on how loaded the machine is. 96 Hz means 14.4 packets per period.
-  ck::StateTester& tester = ck::g_manager->AvatarAt(0)->ReceivingStatus();
+  ck::StateTester& tester = testsupport::AvatarProbe::ReceivingStatus(*ck::g_manager->AvatarAt(0));
   tester.SampleByHand();
   int frame = 0;
   for (int period = 0; period < 11; ++period) {

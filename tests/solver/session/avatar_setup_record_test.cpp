@@ -63,8 +63,8 @@ TEST(AvatarSetupRecord, CaptureTakesTheAvatarsSetUp) {
   ck::Avatar& avatar = *manager.CreateAvatar();
   avatar.SetName("Climber");
   avatar.SetSensorCombinationMode(1);
-  avatar.Binding().Bind(3, 44);
-  avatar.ScaleTable().SetAcceleratorType(3, 2);
+  avatar.BindSensor(3, 44);
+  avatar.SetAcceleratorType(3, 2);
   ck::AvatarSetupRecord r;
   ck::captureAvatarSetup(avatar, r);
   EXPECT_STREQ(r.name, "Climber");

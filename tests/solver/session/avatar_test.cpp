@@ -4,6 +4,7 @@
 
 #include "ck/session/multi_avatar_manager.h"
 #include "ck/solving/body_dimensions.h"
+#include "support/avatar_probe.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(AvatarTest, ParserSwitchesAndResets) {
   EXPECT_TRUE(avatar_.Parser().LostDataFitting());
   const float q[4] = {0, 1, 0, 0};
   const std::int16_t zero[3] = {};
-  avatar_.Parser().PushSensorSample(9, q, zero, zero, 3);
+  testsupport::AvatarProbe::Parser(avatar_).PushSensorSample(9, q, zero, zero, 3);
   avatar_.ClearParserFrameId();
   EXPECT_EQ(avatar_.Parser().FrameId(), -1);
   EXPECT_EQ(avatar_.Parser().CurrentFrame().quaternions[3][1], 1.0f) << "buffers kept";
@@ -68,7 +69,7 @@ TEST_F(AvatarTest, ParserSwitchesAndResets) {
 TEST_F(AvatarTest, CalibrationStartNeedsTheBonesOfThePose) {
   EXPECT_EQ(avatar_.StartPoseCalibration(0), 0);
   EXPECT_FALSE(avatar_.IsCalibrating());
-  avatar_.Binding().Bind(12, 13);
+  avatar_.BindSensor(12, 13);
   EXPECT_EQ(avatar_.StartPoseCalibration(0), 1);
   EXPECT_TRUE(avatar_.IsCalibrating());
   EXPECT_EQ(avatar_.CalibrationPose(), 0);
@@ -80,7 +81,7 @@ TEST_F(AvatarTest, CalibrationStartNeedsTheBonesOfThePose) {
 }
 
 TEST_F(AvatarTest, CompletedPoseIsRecordedOnce) {
-  avatar_.Binding().Bind(12, 13);
+  avatar_.BindSensor(12, 13);
   ASSERT_EQ(avatar_.StartPoseCalibration(1), 1);
   avatar_.OnCalibrationProgress(1, 0.5);
   EXPECT_FALSE(avatar_.IsCalibrationStepDone(1));
@@ -97,7 +98,7 @@ TEST_F(AvatarTest, PitchAndRollFollowRotateModelOnlyWhenCalibrated) {
   avatar_.GetPitchAndRoll(&pitch, &roll);
   EXPECT_EQ(pitch, 0.0);
   EXPECT_EQ(roll, 0.0);
-  avatar_.GetBodyModel().SetCalibrated(true);
+  testsupport::AvatarProbe::Body(avatar_).SetCalibrated(true);
   avatar_.RotateModel(5.0, -3.0);
   avatar_.GetPitchAndRoll(&pitch, &roll);
   EXPECT_EQ(pitch, 5.0);
@@ -108,7 +109,7 @@ TEST_F(AvatarTest, SampleOfAnUnboundSensorIsSkipped) {
   const SensorData sample{42, {1, 0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   EXPECT_EQ(avatar_.PushSensorSample(5, &sample), -1);
   EXPECT_EQ(avatar_.Parser().FrameId(), -1);
-  avatar_.Binding().Bind(2, 42);
+  avatar_.BindSensor(2, 42);
   EXPECT_EQ(avatar_.PushSensorSample(5, &sample), 0);
   EXPECT_EQ(avatar_.Parser().FrameId(), 5);
 }

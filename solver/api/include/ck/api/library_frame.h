@@ -75,4 +75,42 @@ T failedWith(T failValue) noexcept {
   return failValue;
 }
 
+// Whether an export starts by clearing the last error. A few keep it: the packet pushes (called
+// per packet), the avatar count, the half-frequency switch, closing the player (documented so)
+// and the position-tracking calibration, whose own calls clear it.
+enum class LastError { kCleared, kKept };
+
+// The frame of every export: the last error cleared (unless kept), the work, and an exception
+// turned into its code (see failedByException), never crossing the C interface. The failure
+// value is returned after an exception; atBoundaryWithCode returns the code itself.
+template <LastError kStart = LastError::kCleared, typename Work>
+void atBoundary(Work work) noexcept {
+  try {
+    if (kStart == LastError::kCleared) clearLastError();
+    work();
+  } catch (...) {
+    failedByException();
+  }
+}
+
+template <typename T, LastError kStart = LastError::kCleared, typename Work>
+T atBoundary(T failValue, Work work) noexcept {
+  try {
+    if (kStart == LastError::kCleared) clearLastError();
+    return work();
+  } catch (...) {
+    return failedWith(failValue);
+  }
+}
+
+template <typename Work>
+int atBoundaryWithCode(Work work) noexcept {
+  try {
+    clearLastError();
+    return work();
+  } catch (...) {
+    return failedByException();
+  }
+}
+
 }  // namespace ck

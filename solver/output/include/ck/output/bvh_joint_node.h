@@ -92,7 +92,7 @@ BvhJointNode* FindBvhJoint(BvhJointNode* node, int bone);
 const BvhJointNode* FindBvhJoint(const BvhJointNode* node, int bone);
 BvhJointNode* FindBvhJointByName(BvhJointNode* node, const char* name);
 // The n-th joint in pre-order (the root is 0), null past the end.
-BvhJointNode* FindBvhJointByOrder(BvhJointNode* root, int n);
+const BvhJointNode* FindBvhJointByOrder(const BvhJointNode* root, int n);
 bool ContainsBvhJoint(const BvhJointNode* node, int bone);
 // Length of the joint of that bone, 0 when the tree has none.
 float GetBvhJointLength(const BvhJointNode* root, int bone);

@@ -3,7 +3,9 @@
 // The code is split by role: avatar.cpp life cycle, avatar_input.cpp packet and sample input,
 // avatar_frame.cpp the per-frame output sequence, avatar_outputs.cpp the BVH format and the
 // outputs of a solved frame, avatar_calibration.cpp pose calibration, avatar_settings.cpp
-// settings and queries.
+// settings and queries, avatar_recorded_setup.cpp the set-up a raw recording stored.
+//
+// Callers change the avatar through its operations; its parts are shown read-only.
 #pragma once
 
 #include <atomic>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,10 +44,24 @@
 #include "ck/solving/stored_frame.h"
 #include "stagelet/stageplay_records.h"
 
+namespace testsupport {
+struct AvatarProbe;
+}
+
 namespace ck {
 
 class MultiAvatarManager;
 class StageplayWrapper;
+struct AvatarSetupRecord;
+
+// Which parts of an avatar's set-up a raw recording's revision stores.
+struct RecordedSetupContents {
+  bool calibrationSamples = false;
+  bool bodyDimensions = false;
+  bool orthogonalDirections = false;  // directions made orthogonal after reading (older files)
+  bool integralState = false;
+  bool props = false;
+};
 
 // Sensor combination modes: which part of the body carries sensors.
 enum CombinationMode : int {
@@ -76,18 +93,25 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // Error 503 for a name of 32 characters or more; returns 0 when renamed.
   int SetName(const char* name);
 
-  // --- Owned objects ---
-  SensorBindingTable& Binding() { return binding_; }
+  // --- What the parts show; they change only through the avatar's operations ---
   const SensorBindingTable& Binding() const { return binding_; }
-  SensorScaleTable& ScaleTable() { return scaleTable_; }
   const SensorScaleTable& ScaleTable() const { return scaleTable_; }
-  StateTester& ReceivingStatus() { return stateTester_; }
-  Kalmansteps& Solver() { return *solver_; }
-  BodyModel& GetBodyModel() { return *bodyModel_; }
-  RawDataParse& Parser() { return *parser_; }
-  const SegmentMassTable& MassTable() const { return massTable_; }
+  const StateTester& ReceivingStatus() const { return stateTester_; }
+  const Kalmansteps& Solver() const { return *solver_; }
+  const BodyModel& GetBodyModel() const { return *bodyModel_; }
+  const RawDataParse& Parser() const { return *parser_; }
+  const BVHDataConvert& Converter() const { return converter_; }
+  const BvhJointNode* Skeleton() const { return skeleton_.get(); }
 
   // --- Input (avatar_input.cpp) ---
+  // Sensor 0 unbinds the bone.
+  void BindSensor(int bone, int sensorId);
+  void UnbindSensor(int bone);
+  void ClearBinding();
+  void SetAcceleratorType(int bone, int type);
+  // One packet of a bone counted for the receiving status; the counters back to zero.
+  void CountReceived(int bone);
+  void ResetReceivingCounters();
   // One CRC-checked 37-byte sensor packet routed to this avatar.
   void OnDevicePacket(const std::uint8_t* packet);
   // One decoded sample; -1 when its sensor is bound to no bone.
@@ -124,20 +148,24 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void RebuildBvhOutput();
   void SendHierarchyTextToPlayer();
   int BvhWithDisplacement() const { return withDisplacement_; }
-  int BvhRotationOrder() const { return rotationOrder_; }
   int BvhNodeCount() const { return bvhNodeCount_; }
   int ChannelCount() const { return channelCount_; }
-  const float* BvhValues() const { return bvhValues_.data(); }
   // The hierarchy text of the current skeleton; rebuilt only when the skeleton changes.
   const char* HierarchyText() const { return hierarchyText_.c_str(); }
-  BvhJointNode* Skeleton() { return skeleton_.get(); }
   const Vec3* BoneOffsets() const { return boneOffsets_.data(); }
   const Vec3* TPoseOffsets() const { return tposeOffsets_.data(); }
   int TPoseOffsetCount() const { return tposeOffsetCount_; }
-  BVHDataConvert& Converter() { return converter_; }
   const BvhPacket& Packet() const { return bvhPacket_; }
-  const CalcFrameBuilder& CalcFrame() const { return calcFrameBuilder_; }
   void SetPlayerBridge(StageplayWrapper* bridge) { playerBridge_ = bridge; }
+  // The BVH channels of a calculation data record (the segments' state, then the quaternions).
+  void ConvertCalculatedRecord(const double (*segments)[6], const float (*quaternions)[4]);
+  // Placement of the BVH root: moving, its speed, spinning with the origin, an offset, a turn of
+  // the facing direction (radians); back to the origin.
+  void EnableBvhMoving(int on);
+  void SetBvhMovingSpeed(float speed);
+  void EnableSpinWithOrigin(int on);
+  void SetAdjustPosition(float x, float y, float z);
+  void SetFaceRotation(double radians);
   // While set, stored frames are re-solved without output.
   void SetOutputsSuppressed(bool on) { outputsSuppressed_ = on ? 1 : 0; }
 
@@ -152,7 +180,8 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   const char* ControlRawTextExport(int stop, int sensorId);
   // Every packet routed to this avatar, bound sensor or not, while the raw text export runs.
   void PushRawTextPacket(const std::uint8_t* packet);
-  DataExportBvhFile& BvhExporter() { return bvhExporter_; }
+  // Closes the running BVH motion file; its finishing work, to run outside the frame road lock.
+  std::optional<BvhFileFinish> CloseBvhMotion();
   // The solver's root position and integral state (into a zeroed record), read under the frame
   // mutex so that a recording started from the client's thread never sees half a frame.
   void CaptureSolverSnapshot(Vec3* rootPosition, IntegralState* state);
@@ -193,9 +222,10 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   bool WriteFrameState(std::FILE* file);
   bool ReadFrameState(std::FILE* file, std::uint64_t version);
   // The solver state recorded with a raw file, restored before its first frame.
-  IntegralState& SavedIntegralState() { return integralState_; }
+  const IntegralState& SavedIntegralState() const { return integralState_; }
+  void SetSavedIntegralState(const IntegralState& state) { integralState_ = state; }
+  void RestoreSavedIntegralState() { RestoreIntegralState(&integralState_); }
   Vec3 RecordingRootPosition() const { return recordingRootPosition_; }
-  void SetRecordingRootPosition(const Vec3& root) { recordingRootPosition_ = root; }
 
   // --- Props (avatar_props.cpp); slots 0..6 are bones 160..166, others are ignored ---
   // Sensor 0 unbinds the slot's bone.
@@ -213,7 +243,6 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   int PropParentBone(int slot) const override;
   int PropSensorId(int slot) const override;
   const PropTracker& Prop(int slot) const { return props_[static_cast<std::size_t>(slot)]; }
-  const PropTracker* PropTrackers() const { return props_.data(); }
 
   // --- Calibration (avatar_calibration.cpp) ---
   // The result of the pose check; when allowed, the avatar collects samples of the pose.
@@ -227,6 +256,11 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // Applies the calibration file of this avatar index: 0, or error 6 (missing) or 16 (not a
   // sound calibration file). A file that carries another index is ignored.
   int LoadCalibrationFile();
+  // Body, calibration, binding, solver parameters, integral state and props as a raw recording
+  // stored them; `has` says which of them the file's revision carries.
+  void ApplyRecordedSetup(const AvatarSetupRecord& record, const RecordedSetupContents& has);
+  // Suit type of the body model, and where its calibration progress goes (the avatar itself).
+  void SetSuitType(int type);
   // The calibration record: body model results, index, name and body dimensions.
   void FillCalibrationRecord(CalibrationData* out);
   // Body dimensions, name and body model from the record (its index is not read), then the
@@ -243,7 +277,6 @@ class Avatar final : public IRawPackParsedHandleDelegate,
 
   // --- Settings and queries (avatar_settings.cpp) ---
   int CombinationMode() const { return combinationMode_.load(); }
-  int SensorCombinationMode() const { return combinationMode_.load(); }
   void SetSensorCombinationMode(int mode);
   // Stores the dimensions, derives the hand scale and hands them to the solver.
   void SetBodyDimensions(const BodyDimensions& dims);
@@ -252,6 +285,12 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // Palm length over the default palm: how much the finger bones are scaled.
   float HandScale() const { return handScale_; }
   void SetSolverParams(const KalmanParams& params);
+  // Stiffness levels (0..1) turned into the solver's parameters.
+  void SetJointStiffness(float stiffness);
+  void SetStepStiffness(float stiffness);
+  void SetStepConstraint(float level);
+  void SetPDamping(float value);
+  void SetSpineFactors(float factorA, float factorB);
   const KalmanParams* SolverParams() { return solver_->GetKalmanParams(); }
   void SetFrequency(int hz);
   // The BVH file's frame time: that of the frames it receives (the data rate, halved in
@@ -281,6 +320,11 @@ class Avatar final : public IRawPackParsedHandleDelegate,
 
   // --- Solver operations (avatar_solver.cpp) ---
   void ResetFootLock() { footLock_->Reset(); }
+  void EnableClimbContact(int on);
+  void ResetClimbContact();
+  void ClearIntegralState();
+  // Hips back at the origin, feet free: the solver, the BVH root and the foot lock.
+  void ZeroOutPosition();
   // The last input frame and the solver's state into record / back out of it.
   void CaptureIntegralState(IntegralState* record);
   void RestoreIntegralState(const IntegralState* record);
@@ -293,6 +337,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void SetSolverStateVector(const double values[]);
   Vec3 GetDisplacementError(int segment) const { return solver_->DisplacementCorrection(segment); }
   void EnableSmoothing(int on);
+  void ResetSmoothing();
   int IsSmoothingEnabled() { return solver_->GetSmoothingFilter()->Enabled(); }
   void SetSmoothWindows(const SmoothingFilter::Windows& windows);
   SmoothingFilter::Windows GetSmoothWindows() {
@@ -300,6 +345,9 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   }
 
  private:
+  // Tests change parts through the probe; nothing else reaches them.
+  friend struct ::testsupport::AvatarProbe;
+
   // Bone lengths the skeleton offsets are computed from: the solver's part tables.
   SegmentLengths BvhSegmentLengths() const;
   // Bit k set while prop slot k has a sensor.

@@ -77,16 +77,13 @@ class DataPlayRaw {
   void SetLoadingProgressCallback(void* userData, ProgressCallback callback);
 
   bool IsPreCalculated() const { return total_.load() != kNoFrames; }
-  bool IsLoaded() const { return !frameBytes_.empty(); }
   unsigned TotalFrames() const { return total_.load(); }
   unsigned LastPlayed() const { return lastPlayed_.load(); }
   bool Paused() const { return paused_.load() != 0; }
-  bool Reverse() const { return reverse_.load() != 0; }
   double Speed() const { return speed_.load(); }
   int Frequency() const { return frequency_.load(); }
   // Milliseconds between two frames: 1000 / (frequency x speed).
   double FramePeriod() const { return framePeriod_.load(); }
-  int ReferenceAvatar() const { return referenceAvatar_; }
   const std::string& Path() const { return path_; }
   // The recording's path with its ".raw" extension replaced by ".fcd" (appended otherwise).
   std::string FcdPath() const;

@@ -43,8 +43,6 @@ struct ManagerSwitches {
   std::atomic<int> oldBvhHeaderLayout{0};          // the BVH data callback gets the older header
   std::atomic<std::uint8_t> fingerAntiJoint{1};
   std::atomic<int> fingerGameMode{0};
-  std::atomic<std::uint8_t> propData{1};            // nothing switches it off
-  std::atomic<std::uint8_t> bufferedSensorData{0};  // nothing switches it on
 };
 
 // A registered callback: the function and the user data it gets back as its first argument.
@@ -143,7 +141,6 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
 
   // BVH format applied to every avatar's output.
   int BvhWithDisplacement() const { return bvhWithDisplacement_; }
-  int BvhRotationOrder() const { return bvhRotationOrder_; }
   // Stores the format; every avatar re-applies it and sends its hierarchy text to the player.
   void SetBvhFormat(int withDisplacement, int rotationOrder);
   // The manager's BVH format to the avatar, then its hierarchy text to the player as its role.
@@ -242,11 +239,9 @@ class RoadHold {
   RoadHold(const RoadHold&) = delete;
   RoadHold& operator=(const RoadHold&) = delete;
 
-  // The thread held the lock already: this hold is inside an export or a frame's callback.
-  bool Nested() const { return nested_; }
-
  private:
   MultiAvatarManager& manager_;
+  // The thread held the lock already: this hold is inside an export or a frame's callback.
   bool nested_;
 };
 

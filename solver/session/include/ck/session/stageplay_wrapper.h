@@ -59,7 +59,6 @@ class StageplayWrapper {
   void MarkRole(unsigned a, unsigned b);
   void AutoResize();
 
-  int RoleCount() const { return roleCount_; }
   int CameraCount() const { return cameraCount_; }
   void SetHeaderDelay(std::chrono::milliseconds delay) { headerDelay_ = delay.count(); }
 

@@ -1,0 +1,116 @@
+// The avatar as a raw recording stored it when the recording started: name, body, calibration,
+// binding, solver parameters, integral state and props.
+#include <algorithm>
+#include <cstring>
+
+#include "ck/output/avatar_setup_record.h"
+#include "ck/session/avatar.h"
+#include "ck/solving/body_dimensions.h"
+
+namespace ck {
+namespace {
+
+// The pose samples of the poses in the mask, appended to the body model's lists.
+void copyPoseSamples(const AvatarSetupRecord& record, BodyModel& model) {
+  for (int pose = 0; pose < AvatarSetupRecord::kPoseCount; ++pose) {
+    if ((record.poseMask & (1 << pose)) == 0) continue;
+    if (const auto* lists = record.QuaternionSamples(pose)) {
+      for (int bone = 0; bone < std::min<int>(kBoneCount, static_cast<int>(lists->size()));
+           ++bone) {
+        for (const QuaternionSample& q : (*lists)[static_cast<std::size_t>(bone)]) {
+          model.AppendQuaternionSample(pose, bone, q.data());
+        }
+      }
+    }
+    if (const auto* lists = record.VectorSamples(pose)) {
+      for (int bone = 0; bone < std::min<int>(kBoneCount, static_cast<int>(lists->size()));
+           ++bone) {
+        for (const Vec3& v : (*lists)[static_cast<std::size_t>(bone)]) {
+          model.AppendAccelerationSample(pose, bone, v);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Avatar::ApplyRecordedSetup(const AvatarSetupRecord& record, const RecordedSetupContents& has) {
+  BodyModel& model = *bodyModel_;
+  model.SetForward(record.bodyForward);
+
+  // The stored name need not end in a zero.
+  char name[AvatarSetupRecord::kNameSize] = {};
+  std::memcpy(name, record.name, sizeof name - 1);
+  SetName(name);
+  SetSensorCombinationMode(record.combinationMode);
+
+  BodyDimensions dims;
+  setDefaultBodyDimensions(dims);
+  if (has.calibrationSamples) {
+    ResetCalibrationSteps();
+    recordingRootPosition_ = record.rootPosition;
+    SetCalibratedSteps(static_cast<std::uint32_t>(record.poseMask));
+    copyPoseSamples(record, model);
+    if (has.bodyDimensions) {
+      dims = record.bodyDimensions;
+    } else {
+      Kalmansteps& solver = *solver_;
+      std::copy(record.segmentLengthsA.begin(), record.segmentLengthsA.end(), solver.firstPart);
+      std::copy(record.segmentLengthsB.begin(), record.segmentLengthsB.end(), solver.secondPart);
+      dims = bodyDimensionsFromSegments(solver.firstPart, solver.secondPart, solver.hipWidth,
+                                        solver.heelHeight);
+    }
+  }
+  SetBodyDimensions(dims);
+  SetCalibratedSteps(static_cast<std::uint32_t>(record.poseMask));
+
+  // Older files store fewer direction entries than bones: the others keep their defaults.
+  const BoneVectors& primary = model.PrimaryDirections();
+  const BoneVectors& secondary = model.SecondaryDirections();
+  for (int bone = 0; bone < kBoneCount; ++bone) {
+    const auto b = static_cast<std::size_t>(bone);
+    if (!BodyModel::IsPropBone(bone) && b < record.directionsA.size() &&
+        b < record.directionsB.size()) {
+      model.SetBoneDirections(bone, record.directionsA[b], record.directionsB[b]);
+    } else if (!BodyModel::IsPropBone(bone) && b < record.directionsA.size()) {
+      model.SetBoneDirections(bone, record.directionsA[b], secondary[b]);
+    } else if (!BodyModel::IsPropBone(bone) && b < record.directionsB.size()) {
+      model.SetBoneDirections(bone, primary[b], record.directionsB[b]);
+    }
+    if (b < record.directionsC.size()) model.SetTPoseAcceleration(bone, record.directionsC[b]);
+  }
+  model.BuildBoneRotations();
+  model.SetCalibrated(true);
+  if (has.orthogonalDirections) model.OrthogonalizeBoneDirections();
+  solver_->ApplyCalibration();
+  const BoneVectors first = model.PrimaryDirections();
+  const BoneVectors second = model.SecondaryDirections();
+  SetCalibrationReference(first.data(), second.data());
+
+  binding_.Clear();
+  for (int bone = 0; bone < kBoneCount; ++bone) {
+    const auto b = static_cast<std::size_t>(bone);
+    binding_.Bind(bone, record.sensorIds[b]);
+    scaleTable_.SetAcceleratorType(bone, record.acceleratorTypes[b]);
+  }
+  SetSolverParams(record.solverParams);
+  if (has.integralState) integralState_ = record.integralState;
+
+  if (has.props) {
+    std::size_t next = 0;
+    for (int slot = 0; slot < kPropSlotCount; ++slot) {
+      if (!binding_.HasSensor(kFirstPropBone + slot)) continue;
+      if (next >= record.propInfos.size() || next >= record.propInstallations.size()) break;
+      PropPosition position;
+      static_assert(sizeof position == sizeof record.propInstallations[next], "48 bytes each");
+      std::memcpy(&position, &record.propInstallations[next], sizeof position);
+      SetPropInfo(slot, record.propInfos[next]);
+      SetPropInstallationPosition(slot, position);
+      SetPropAsBvhPart(slot, 1);
+      ++next;
+    }
+  }
+}
+
+}  // namespace ck
