@@ -11,6 +11,7 @@
 #include "host/tellur_application.h"
 #include "host/vt_gui_manager.h"
 #include "host/vt_recent_recorder.h"
+#include "host/vt_settings.h"
 #include "tlsdk/device_parameter_store.h"
 #include "tlsdk/tl_application.h"
 
@@ -50,6 +51,20 @@ void VTMotionCaptureForm::SetSceneToolBar(QToolBar* toolBar) {
 
 void VTMotionCaptureForm::InsertCentralWidget(QWidget* widget) {
   contentLayout_->insertWidget(0, widget);
+}
+
+void VTMotionCaptureForm::ReconnectActor(tlcore::DeviceActor* actor) {
+  TellurApplication* app = TellurApplication::instance();
+  if (app == nullptr || actor == nullptr) return;
+  if (app->guiManager()) app->guiManager()->showStatusMessage(tr("Reconnecting"), 0);
+  const std::uint32_t gyroType =
+      app->settings() ? app->settings()->uintValue("Settings/Advanced/gyroType", 2) : 2;
+  app->backend()->reconnectDevice(actor, gyroType);
+}
+
+void VTMotionCaptureForm::ZeroOutActor(tlcore::DeviceActor* actor) {
+  TellurApplication* app = TellurApplication::instance();
+  if (app != nullptr && actor != nullptr) app->backend()->zeroOutActor(actor);
 }
 
 // The sidecar of a recording: the path with its last four characters (".raw") replaced.

@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
   TellurApplication app(argc, argv);
   app.setBackend(std::make_unique<SolverBackend>());
   app.setModuleTable(programModuleTable());
-  return RunTellurKinodePro(app);
+  return runTellurKinodePro(app);
 }

@@ -6,7 +6,7 @@
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 
-int RunTellurKinodePro(TellurApplication& app) {
+int runTellurKinodePro(TellurApplication& app) {
   if (!app.Initialize()) return -1;
   std::unique_ptr<MainWindow> window;
   try {

@@ -15,7 +15,10 @@
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
+#include "host/vt_settings.h"
+#include "host/vt_status_bar.h"
 #include "host_frame.h"
+#include "tlsdk/device_actor_control.h"
 #include "tlsdk/device_parameter_store.h"
 #include "tlsdk/tl_application.h"
 
@@ -197,6 +200,50 @@ TEST(CaptureForm, RecordingStartsAndEnds) {
   EXPECT_EQ(ended.count(), 1) << "nothing runs any more";
   const auto& calls = backend.calls;
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "stopRecording"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The actor rows' commands reach the device layer with the row's actor; the actor is only passed
+// on, never looked into, so any address stands for one here.
+TEST(ActorRowCommands, ReachTheDeviceLayerWithTheActor) {
+  HostFrame frame;
+  int stand = 0;
+  auto* actor = reinterpret_cast<tlcore::DeviceActor*>(&stand);
+  auto* status = qobject_cast<VTStatusBar*>(frame.window()->statusBar());
+  ASSERT_NE(status, nullptr);
+  const auto commandsOf = [&frame] {
+    std::vector<std::string> commands;
+    for (const std::string& call : frame.backend().calls) {
+      if (call.rfind("sendPower", 0) == 0 || call.rfind("reconnect", 0) == 0 ||
+          call.rfind("zeroOut", 0) == 0) {
+        commands.push_back(call);
+      }
+    }
+    return commands;
+  };
+
+  tlsdk::DeviceActorControl control(actor);
+  for (int mode : {0, 1, 2, 7}) control.sendPowerCommand(mode);
+  control.zeroOut();
+  control.reconnect();
+  EXPECT_EQ(status->currentText(), "Reconnecting");
+  frame.app()->settings()->setValue("Settings/Advanced/gyroType", 5);
+  control.reconnect();
+  // The form's own commands, as the capture tool bar will call them.
+  frame.window()->captureForm()->ZeroOutActor(nullptr);
+  frame.window()->captureForm()->ReconnectActor(nullptr);
+  tlsdk::DeviceActorControl(nullptr).sendPowerCommand(1);
+
+  EXPECT_EQ(commandsOf(),
+            (std::vector<std::string>{"sendPowerCommand 0", "sendPowerCommand 1",
+                                      "sendPowerCommand 2", "sendPowerCommand 7", "zeroOutActor",
+                                      "reconnectDevice 2", "reconnectDevice 5"}))
+      << "the stored gyro type, 2 by default; no actor, no command";
+  EXPECT_EQ(frame.backend().commandedActors, std::vector<tlcore::DeviceActor*>(7, actor));
+  EXPECT_TRUE(frame.boxes().empty()) << "nothing waits for the user";
 }
 
 }  // namespace

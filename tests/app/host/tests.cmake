@@ -87,7 +87,25 @@ if(TARGET test_app_host_program_view)
       $<TARGET_FILE_DIR:test_app_host_program_view>/Data)
 endif()
 
-# The start of the device layer over a simulated hub on a pseudo-terminal.
+# The program on an X display of its own with a simulated hub named at its start, connected by the
+# development switch: the hub's actor moves in the scene.
+tk_add_test_folder(test_app_host_program_hub ${CMAKE_CURRENT_LIST_DIR}/program_hub XVFB
+  MAIN tk_host_test_main tk_host_solver tk_host_scene_stageplay Framewell osg::osg
+  tk_qt_gl_driver_pin Qt5::Test)
+if(TARGET test_app_host_program_hub)
+  set_target_properties(test_app_host_program_hub PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/program_hub)
+  add_dependencies(test_app_host_program_hub figura_data)
+  add_custom_command(TARGET test_app_host_program_hub POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink ${TK_RUNTIME_OUTPUT_DIRECTORY}/Data
+      $<TARGET_FILE_DIR:test_app_host_program_hub>/Data)
+  tk_use_suitsim(test_app_host_program_hub)
+  target_include_directories(test_app_host_program_hub PRIVATE
+    ${PROJECT_SOURCE_DIR}/tests/tools/suitsim_device ${PROJECT_SOURCE_DIR}/tests)
+endif()
+
+# The start of the device layer over a simulated hub on a pseudo-terminal, and the actor rows'
+# commands through each family's helper.
 tk_add_test_folder(test_app_host_device_startup ${CMAKE_CURRENT_LIST_DIR}/device_startup
   MAIN core tk_host_solver_base tk_cklib_double Qt5::Test)
 if(TARGET test_app_host_device_startup)
@@ -95,5 +113,5 @@ if(TARGET test_app_host_device_startup)
   target_include_directories(test_app_host_device_startup PRIVATE
     ${PROJECT_SOURCE_DIR}/tests/app/comm/discovery_device
     ${PROJECT_SOURCE_DIR}/tests/app/comm/equipment ${PROJECT_SOURCE_DIR}/tests/tools/suitsim_device
-    ${PROJECT_SOURCE_DIR}/tests)
+    ${PROJECT_SOURCE_DIR}/tests/app/solver/bridge ${PROJECT_SOURCE_DIR}/tests)
 endif()

@@ -9,6 +9,10 @@
 #include <functional>
 #include <vector>
 
+namespace tlcore {
+class DeviceActor;
+}
+
 class QHBoxLayout;
 class QToolBar;
 class QToolBarEx;
@@ -35,6 +39,12 @@ class VTMotionCaptureForm : public QWidget {
   // directory when it is another, record state 0, OnEndRecord. Nothing when none runs.
   void EndRecord();
   bool IsRecording() const { return recording_; }
+
+  // The actor rows' commands. Reconnecting says "Reconnecting" on the status bar and connects the
+  // actor's device again through its family's helper (a hub with the stored gyro type). Zeroing
+  // asks a hub-family actor's hub and zeroes any other actor in the solver.
+  void ReconnectActor(tlcore::DeviceActor* actor);
+  void ZeroOutActor(tlcore::DeviceActor* actor);
 
   QToolBar* sceneToolBar() const { return sceneToolBar_; }
   QToolBar* captureToolBar() const;

@@ -7,9 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <list>
 
 #include "tlsdk/device_parameter_store.h"
+
+namespace tlcore {
+class DeviceActor;
+}
 
 class HostBackend {
  public:
@@ -55,6 +60,16 @@ class HostBackend {
   // (false when it could not be put there).
   virtual bool startRecording(const QString& /*rawFilePath*/) { return false; }
   virtual bool stopRecording() { return false; }
+
+  // The actor rows' device commands, posted to the actor's device through its family's command
+  // helper; nothing waits for the device. Power mode 0 stops a hub's transmission, 1 powers a suit
+  // or Drivara hub off, 2 puts it to sleep; the other pairs send nothing.
+  virtual void sendPowerCommand(tlcore::DeviceActor* /*actor*/, int /*mode*/) {}
+  // Connects the actor's device again (a hub with this gyro type).
+  virtual void reconnectDevice(tlcore::DeviceActor* /*actor*/, std::uint32_t /*gyroType*/) {}
+  // A hub-family actor is zeroed by its hub: true once the command is posted. Any other actor is
+  // zeroed in the solver at once: false.
+  virtual bool zeroOutActor(tlcore::DeviceActor* /*actor*/) { return false; }
 
   // The solving library's version, "major.minor.build.revision"; empty without a library.
   virtual QString libraryVersion() const { return QString(); }

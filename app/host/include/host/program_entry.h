@@ -7,4 +7,4 @@ class TellurApplication;
 // was closed during the start), Shutdown, the window deleted, Release. Returns the event loop's
 // exit code, 0 when it was skipped, and -1 on any failure before the event loop; a failed Start
 // ends at once, without Shutdown and Release.
-int RunTellurKinodePro(TellurApplication& app);
+int runTellurKinodePro(TellurApplication& app);

@@ -17,7 +17,7 @@ namespace ts = tlcore::solver;
 namespace {
 
 // Leaves the application's full screen; nothing once the framework is gone.
-void LeaveFullScreen() {
+void leaveFullScreen() {
   tlsdk::TLApplication* app = tlsdk::TLApplication::instance();
   tlsdk::TLUIManager* ui = app != nullptr ? app->uiManager() : nullptr;
   if (ui != nullptr && ui->isFullScreen()) ui->exitFullScreen();
@@ -39,7 +39,7 @@ bool MR_Module::initialize(tlsdk::TLApplication* app) {
   BuildToolBar(central);
   auto* widget = new VTMotionSceneWidget(makeHost_(), central, peers_);
   widget->setObjectName("VTMotionSceneWidget");
-  widget->setFullScreenExit(LeaveFullScreen);
+  widget->setFullScreenExit(leaveFullScreen);
   sceneWidget_ = widget;
   ui->addToolBar(toolBar_);
   ui->addCentralWidget(widget);

@@ -14,7 +14,7 @@ namespace ts = tlcore::solver;
 namespace {
 
 // The end effectors whose contact colour can change, by the joint index the solver library uses.
-const char* EndEffectorName(int joint) {
+const char* endEffectorName(int joint) {
   switch (joint) {
     case 6:
       return "LeftFoot";
@@ -29,7 +29,7 @@ const char* EndEffectorName(int joint) {
   }
 }
 
-std::string IdText(const ts::Actor* actor) {
+std::string idText(const ts::Actor* actor) {
   return actor != nullptr ? std::to_string(actor->GetId()) : std::string("0");
 }
 
@@ -103,7 +103,7 @@ void VTMotionSceneWidget::SetViewLayout(int panes) {
 void VTMotionSceneWidget::SetCameraTrace(ts::Actor* actor, bool on) {
   if (!ready_.load()) return;
   cameraTrace_.store(on);
-  host_->setCameraTraceState(on, IdText(actor));
+  host_->setCameraTraceState(on, idText(actor));
 }
 
 void VTMotionSceneWidget::RemoveActor(ts::Actor* actor) {
@@ -175,7 +175,7 @@ void VTMotionSceneWidget::DisableRenderAndDataBufferFlush() {
 
 void VTMotionSceneWidget::ChangeContactColor(int joint, int red, int green, int blue) {
   if (!ready_.load()) return;
-  const char* name = EndEffectorName(joint);
+  const char* name = endEffectorName(joint);
   if (name == nullptr) return;
   Commora::BVH_STICKCONTACT_COLOR color;
   color.red = static_cast<float>(red) / 255.0f;

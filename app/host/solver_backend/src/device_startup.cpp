@@ -62,7 +62,9 @@ void DeviceStartup::Connect(tc::Equipment* equipment) {
   // The start-up mode reports Drivara hubs only; a hub streams from its connect on.
   if (equipment->family != tc::kDrivaraFamily) return;
   auto* hub = static_cast<tc::DrivaraHelper*>(equipment->GetHelper());
-  if (hub == nullptr || !hub->LtsConnect()) return;
+  if (hub == nullptr) return;
+  if (prepareEquipment_) prepareEquipment_(equipment);
+  if (!hub->LtsConnect()) return;
   connected_ = equipment;
   std::fprintf(stderr, "Connecting the hub on %s\n", equipment->GetPortName().c_str());
 }

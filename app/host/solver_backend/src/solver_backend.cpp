@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "host/data_folders.h"
+#include "host/device_commands.h"
 #include "host/device_startup.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
@@ -19,6 +20,7 @@
 #include "tlcore/solver/contact_editor.h"
 #include "tlcore/solver/core_solver.h"
 #include "tlcore/solver/device_actor.h"
+#include "tlcore/solver/equipment_ext.h"
 #include "tlcore/solver/equipments_manager_ext.h"
 #include "tlcore/solver/join_sensor_map.h"
 #include "tlcore/solver/move_file.h"
@@ -36,6 +38,13 @@ constexpr int kUndeterminedMode = 5;
 
 ts::ActorsManager* actors() { return ts::ActorsManager::GetInstance(); }
 ts::PlayController* player() { return ts::PlayController::GetInstance(); }
+
+// The command helper of the actor's device; null once the device is gone.
+tlcore::comm::BaseHelper* helperOf(tlcore::DeviceActor* actor) {
+  tlcore::EquipmentExt* extension = actor ? actor->GetEquipmentExt() : nullptr;
+  tlcore::comm::Equipment* equipment = extension ? extension->GetEquipment() : nullptr;
+  return equipment ? equipment->GetHelper() : nullptr;
+}
 
 std::string localPath(const QString& path) { return path.toLocal8Bit().toStdString(); }
 
@@ -108,6 +117,11 @@ bool SolverBackend::startDevices() {
   // The bridge follows the manager's equipments from its start on.
   devices_->setAttachBridge([](tlcore::comm::EquipmentsManager* started) {
     return tlcore::EquipmentsManagerExt::GetInstance()->Initialize(started);
+  });
+  // The bridge makes an extension only when someone asks for it: the equipment connected here
+  // needs one before its connect result arrives, or no actor follows it.
+  devices_->setPrepareEquipment([](tlcore::comm::Equipment* equipment) {
+    tlcore::EquipmentsManagerExt::GetInstance()->GetEquipmentExt(equipment);
   });
   if (devices_->Start(host)) return true;
   devices_.reset();
@@ -232,6 +246,21 @@ bool SolverBackend::stopRecording() {
 QString SolverBackend::libraryVersion() const {
   const std::uint16_t* v = ts::CoreSolver::GetInstance()->GetLibVersion();
   return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
+}
+
+void SolverBackend::sendPowerCommand(tlcore::DeviceActor* actor, int mode) {
+  if (actor) sendDevicePowerCommand(helperOf(actor), actor->GetDeviceType(), mode);
+}
+
+void SolverBackend::reconnectDevice(tlcore::DeviceActor* actor, std::uint32_t gyroType) {
+  if (actor) ::reconnectDevice(helperOf(actor), actor->GetDeviceType(), gyroType);
+}
+
+bool SolverBackend::zeroOutActor(tlcore::DeviceActor* actor) {
+  if (actor == nullptr) return false;
+  if (zeroOutDevice(helperOf(actor), actor->GetDeviceType())) return true;
+  ts::ActorSolver::GetInstance()->ZeroOutPosition(actor);
+  return false;
 }
 
 tlsdk::ParameterActor parameterActorOf(ts::Actor& actor) {

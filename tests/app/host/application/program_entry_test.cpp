@@ -39,7 +39,7 @@ class ProgramEntry : public ::testing::Test {
 
   int run() {
     failsafe_.start();
-    const int result = RunTellurKinodePro(*app());
+    const int result = runTellurKinodePro(*app());
     failsafe_.stop();
     return result;
   }

@@ -1,6 +1,8 @@
 // The program's start of the device layer over a simulated Drivara hub on a pseudo-terminal: the
 // manager starts in the start-up mode, the bridge attaches first, and with the development switch
-// the first hub that appears is connected and streams, its announcements still reaching the bridge.
+// the first hub that appears is prepared, connected and streams, its announcements still reaching
+// the bridge.
+#include <QCoreApplication>
 #include <QTest>
 
 #include <atomic>
@@ -67,6 +69,40 @@ TEST_F(DeviceStart, TheFirstHubIsConnectedOnRequestAndStreams) {
   startup.Stop();
   EXPECT_EQ(manager.GetEquipmentsDelegate(), &bridge) << "the bridge listens alone again";
   EXPECT_EQ(startup.connected(), nullptr);
+}
+
+// The bridge makes an equipment's extension only on demand: the hook must run for the equipment
+// it is about to connect, before anything is sent to the hub, and for no other.
+TEST_F(DeviceStart, TheEquipmentIsPreparedOnceBeforeItsConnectIsSent) {
+  struct Preparation {
+    Equipment* equipment;
+    bool hubHeardTheConnect;
+  };
+  std::vector<Preparation> prepared;
+  DeviceStartup startup(&manager, true);
+  startup.setAttachBridge(attach);
+  startup.setPrepareEquipment([&](Equipment* equipment) {
+    bool connect = false;
+    for (const suitsim::HostCommand& c : hub->status().commands) connect |= c.name == "lts-connect";
+    prepared.push_back({equipment, connect});
+  });
+  ASSERT_TRUE(startup.Start(NetAddress("", 7009)));
+  ASSERT_TRUE(WaitFor([&] { return bridge.frames.load() > 0; }));
+  ASSERT_EQ(prepared.size(), 1u);
+  EXPECT_EQ(prepared[0].equipment, startup.connected());
+  EXPECT_FALSE(prepared[0].hubHeardTheConnect);
+  startup.Stop();
+}
+
+TEST_F(DeviceStart, WithoutTheSwitchNothingIsPrepared) {
+  int prepared = 0;
+  DeviceStartup startup(&manager, false);
+  startup.setAttachBridge(attach);
+  startup.setPrepareEquipment([&](Equipment*) { ++prepared; });
+  ASSERT_TRUE(startup.Start(NetAddress("", 7009)));
+  ASSERT_TRUE(WaitFor([&] { return !bridge.added.empty(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(prepared, 0);
 }
 
 TEST_F(DeviceStart, WithoutTheSwitchTheBridgeListensAloneAndNothingConnects) {

@@ -90,7 +90,7 @@ class ProgramOnADisplay : public ::testing::Test {
   static TellurApplication* app() { return TellurApplication::instance(); }
   int run() {
     failsafe_.start();
-    const int result = RunTellurKinodePro(*app());
+    const int result = runTellurKinodePro(*app());
     failsafe_.stop();
     return result;
   }

@@ -1,8 +1,9 @@
 // The application over the real library, started with a recording of the simulated suit on its
 // command line (recording_main.cpp makes it): the recording opens with its file actors, a
 // simulated hub on a pseudo-terminal named in the settings becomes an equipment whose connect gives
-// it a device actor, and the shutdown leaves no thread of the solver or device layers behind. The
-// library lives once per process, so the application's whole life runs in one test.
+// it a device actor, which the actor rows' commands reach (a power-off removes it), and the
+// shutdown leaves no thread of the solver or device layers behind. The library lives once per
+// process, so the application's whole life runs in one test.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -27,8 +28,10 @@
 #include "tlcore/solver/actor.h"
 #include "tlcore/solver/actors_manager.h"
 #include "tlcore/solver/core_solver.h"
+#include "tlcore/solver/device_actor.h"
 #include "tlcore/solver/equipments_manager_ext.h"
 #include "tlcore/solver/play_controller.h"
+#include "tlsdk/device_actor_control.h"
 
 namespace {
 
@@ -112,6 +115,36 @@ TEST(ApplicationWithTheLibrary, OpensTheCommandLineRecordingRunsTheDevicesAndShu
       EXPECT_EQ(record.deviceFamily, 2);
     }
     EXPECT_TRUE(deviceRecord);
+
+    // The actor rows' commands reach the hub through its helper. A Drivara actor is zeroed in
+    // the solver (the hub hears nothing of it), reconnecting connects the hub again, and
+    // powering off reaches the hub, whereupon the bridge removes the actor.
+    const auto heard = [&hub](const std::string& name) {
+      int count = 0;
+      for (const suitsim::HostCommand& c : hub.status().commands) count += c.name == name;
+      return count;
+    };
+    const auto deviceActor = [actors]() -> tlcore::DeviceActor* {
+      for (int i = 0; i < actors->GetActorCount(); ++i) {
+        if (auto* device = dynamic_cast<tlcore::DeviceActor*>(actors->GetActor(i))) return device;
+      }
+      return nullptr;
+    };
+    ASSERT_NE(deviceActor(), nullptr);
+    const int connects = heard("lts-connect");
+    const std::size_t commandsBefore = hub.status().commands.size();
+    tlsdk::DeviceActorControl(deviceActor()).zeroOut();
+    EXPECT_EQ(hub.status().commands.size(), commandsBefore);
+    tlsdk::DeviceActorControl(deviceActor()).reconnect();
+    ASSERT_TRUE(waitFor([&] { return heard("lts-connect") > connects; }));
+    ASSERT_TRUE(waitFor([&] { return deviceActor() != nullptr; }));
+    tlsdk::DeviceActorControl(deviceActor()).sendPowerCommand(1);
+    ASSERT_TRUE(waitFor([&] { return heard("power-off") > 0; })) << [&hub] {
+      std::string names;
+      for (const suitsim::HostCommand& c : hub.status().commands) names += c.name + " ";
+      return names;
+    }();
+    EXPECT_TRUE(waitFor([backend] { return !backend->hasDeviceActor(); }));
   }  // Shutdown, the window deleted, Release
 
   EXPECT_EQ(ts::ActorsManager::GetInstance()->GetActorCount(), 0);

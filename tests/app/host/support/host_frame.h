@@ -59,6 +59,19 @@ class RecordingBackend : public HostBackend {
     return true;
   }
   QString libraryVersion() const override { return version; }
+  void sendPowerCommand(tlcore::DeviceActor* actor, int mode) override {
+    commandedActors.push_back(actor);
+    calls.push_back("sendPowerCommand " + std::to_string(mode));
+  }
+  void reconnectDevice(tlcore::DeviceActor* actor, std::uint32_t gyroType) override {
+    commandedActors.push_back(actor);
+    calls.push_back("reconnectDevice " + std::to_string(gyroType));
+  }
+  bool zeroOutActor(tlcore::DeviceActor* actor) override {
+    commandedActors.push_back(actor);
+    calls.push_back("zeroOutActor");
+    return zeroedByDevice;
+  }
 
   std::vector<std::string> calls;
   bool solverCreated = true;
@@ -73,6 +86,9 @@ class RecordingBackend : public HostBackend {
   std::function<void()> onStopRecording;
   QString openPath;
   QString version;
+  // The actors of the device commands, in order.
+  std::vector<tlcore::DeviceActor*> commandedActors;
+  bool zeroedByDevice = false;
   // Whether the window had finished its menus when playback was prepared.
   bool menusFinishedAtPlayback = false;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "kmcp/frame.h"
@@ -17,11 +18,14 @@ namespace bridgetest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A Tamber helper that answers GetSensors from the test's records and notes StopTransmission.
+// A Tamber helper that answers GetSensors from the test's records and notes StopTransmission and
+// the commands the actor rows send.
 class FakeTamberHelper : public tlcore::comm::TamberHelper {
  public:
   std::vector<SensorInfo> sensors;
   int stopTransmissions = 0;
+  // "connect <gyro type>", "zero-out", "power-off", in order.
+  std::vector<std::string> commands;
 
   std::list<SensorInfo> GetSensors() override {
     return std::list<SensorInfo>(sensors.begin(), sensors.end());
@@ -35,7 +39,10 @@ class FakeTamberHelper : public tlcore::comm::TamberHelper {
   bool QueryWifiRouterInfo() override { return false; }
   bool QueryNearbyWifiRouters() override { return false; }
   bool QueryHostAddress() override { return false; }
-  bool Connect(std::uint32_t) override { return false; }
+  bool Connect(std::uint32_t gyroType) override {
+    commands.push_back("connect " + std::to_string(gyroType));
+    return true;
+  }
   bool SetWifiRouter(const std::string&, const std::string&) override { return false; }
   bool SetWifiRouterLong(const std::string&, const std::string&) override { return false; }
   bool SetHostAddressToThisComputer() override { return false; }
@@ -43,8 +50,14 @@ class FakeTamberHelper : public tlcore::comm::TamberHelper {
   bool ConfigCompass(std::uint8_t, const double[9], const double[3]) override { return false; }
   bool CalibrateSensors() override { return false; }
   bool PrepareCalibration() override { return false; }
-  bool ZeroOut() override { return false; }
-  bool PowerOff() override { return false; }
+  bool ZeroOut() override {
+    commands.push_back("zero-out");
+    return true;
+  }
+  bool PowerOff() override {
+    commands.push_back("power-off");
+    return true;
+  }
   bool Command0x20000010(std::uint8_t, IAsyncCompassDataDelegate*) override { return false; }
   bool Command0x20000013(std::uint8_t) override { return false; }
   bool StartCompassDataCollection(IAsyncCompassDataDelegate*, std::uint32_t) override {

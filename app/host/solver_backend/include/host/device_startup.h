@@ -2,7 +2,9 @@
 // address of the settings, starts it in the start-up mode (serial ports, Drivara hubs only) and
 // lists the equipments once, so that the ports present already are probed too. The device bridge
 // attaches itself right after the manager starts (setAttachBridge), registering as the equipments
-// listener.
+// listener. An equipment is prepared (setPrepareEquipment: the bridge makes its extension) before
+// it is asked to connect, so that the connect result finds the bridge listening and gives the
+// equipment its actors.
 //
 // Connecting is the device list's job. Until the program has one, the environment variable
 // TELLUR_KINODE_CONNECT_FIRST=1 (a development aid; `make run` sets it) makes this object connect
@@ -31,6 +33,11 @@ class DeviceStartup : public tlcore::comm::EquipmentsManager::IEquipmentsDelegat
     attachBridge_ = std::move(attach);
   }
 
+  // Runs for an equipment right before it is asked to connect.
+  void setPrepareEquipment(std::function<void(tlcore::comm::Equipment*)> prepare) {
+    prepareEquipment_ = std::move(prepare);
+  }
+
   // False when the manager or the bridge cannot start; the device layer is then off.
   bool Start(const NetAddress& hostAddress);
   // Releases the manager (its equipments are stopped and destroyed) and puts the listener back
@@ -52,6 +59,7 @@ class DeviceStartup : public tlcore::comm::EquipmentsManager::IEquipmentsDelegat
   tlcore::comm::EquipmentsManager* manager_;
   bool connectFirst_;
   std::function<bool(tlcore::comm::EquipmentsManager*)> attachBridge_;
+  std::function<void(tlcore::comm::Equipment*)> prepareEquipment_;
   bool started_ = false;
   int netAddressStatus_ = -1;
   tlcore::comm::EquipmentsManager::IEquipmentsDelegate* next_ = nullptr;

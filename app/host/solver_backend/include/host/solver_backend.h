@@ -52,6 +52,9 @@ class SolverBackend : public HostBackend {
   bool startRecording(const QString& rawFilePath) override;
   bool stopRecording() override;
   QString libraryVersion() const override;
+  void sendPowerCommand(tlcore::DeviceActor* actor, int mode) override;
+  void reconnectDevice(tlcore::DeviceActor* actor, std::uint32_t gyroType) override;
+  bool zeroOutActor(tlcore::DeviceActor* actor) override;
 
  private:
   class RecentFiles;
