@@ -87,7 +87,7 @@ TEST_F(DeviceStart, TheEquipmentIsPreparedOnceBeforeItsConnectIsSent) {
     prepared.push_back({equipment, connect});
   });
   ASSERT_TRUE(startup.Start(NetAddress("", 7009)));
-  ASSERT_TRUE(WaitFor([&] { return bridge.frames.load() > 0; }));
+  ASSERT_TRUE(waitFor([&] { return bridge.frames.load() > 0; }));
   ASSERT_EQ(prepared.size(), 1u);
   EXPECT_EQ(prepared[0].equipment, startup.connected());
   EXPECT_FALSE(prepared[0].hubHeardTheConnect);
@@ -100,7 +100,7 @@ TEST_F(DeviceStart, WithoutTheSwitchNothingIsPrepared) {
   startup.setAttachBridge(attach);
   startup.setPrepareEquipment([&](Equipment*) { ++prepared; });
   ASSERT_TRUE(startup.Start(NetAddress("", 7009)));
-  ASSERT_TRUE(WaitFor([&] { return !bridge.added.empty(); }));
+  ASSERT_TRUE(waitFor([&] { return !bridge.added.empty(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(prepared, 0);
 }

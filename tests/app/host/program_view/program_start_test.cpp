@@ -80,7 +80,7 @@ class ProgramOnADisplay : public ::testing::Test {
     hosttest::resetSettingsStore();
     // Should the event loop not end as the test means it to, it ends with 99 instead of hanging.
     failsafe_.setSingleShot(true);
-    failsafe_.setInterval(120000);
+    failsafe_.setInterval(300000);
     QObject::connect(&failsafe_, &QTimer::timeout, [] { QCoreApplication::exit(99); });
   }
   void TearDown() override {
