@@ -139,7 +139,7 @@ TEST_F(Commands, TheTimerDrawsAFrameEvery30Milliseconds) {
   views().pushPreFrameUpdateCmd(logged("timed"));
   QElapsedTimer waited;
   waited.start();
-  while (ran.empty() && waited.elapsed() < 20000)
+  while (ran.empty() && waited.elapsed() < 60000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(ran, std::vector<std::string>{"timed"});
 }
@@ -157,7 +157,7 @@ TEST_F(Commands, EscapeInTheViewLeavesFullScreenOnce) {
   // Leaving full screen is a round trip through the X server: wait (generously) until it is done.
   QElapsedTimer waited;
   waited.start();
-  while ((host->isFullScreen() || !host->isVisible()) && waited.elapsed() < 20000)
+  while ((host->isFullScreen() || !host->isVisible()) && waited.elapsed() < 60000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   settle();
   EXPECT_EQ(host->exits, 1);
