@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kmcp/commands.h"
 #include "kmcp/frame.h"
 #include "kmcp/msg_codec.h"
+#include "suitsim/device/device_options.h"
 #include "suitsim/suitsim.h"
 #include "support/kmcp_codec.h"
 
@@ -120,6 +122,17 @@ inline std::shared_ptr<const suitsim::Recording> ShortRecording() {
         suitsim::simulate(suitsim::clipPath("01_01.bvh"), options));
   }();
   return rec;
+}
+
+// A Tamber hub with the given sensors, serial number 42, streaming its clip in a loop.
+inline suitsim::DeviceOptions tamberHub(std::vector<std::uint8_t> sensorIds) {
+  suitsim::DeviceOptions options;
+  options.kind = suitsim::DeviceKind::Tamber;
+  options.identity = "CKH01";
+  options.sensorIds = std::move(sensorIds);
+  options.serial = 42;
+  options.loop = true;
+  return options;
 }
 
 }  // namespace devicetest

@@ -25,15 +25,7 @@ using tlcore::comm::internal::EquipmentImpl;
 using tlcore::comm::internal::SerialPortDescription;
 using tlcore::comm::internal::SerialportTamberHelperImpl;
 
-inline suitsim::DeviceOptions tamberHub(Bytes sensorIds) {
-  suitsim::DeviceOptions options;
-  options.kind = suitsim::DeviceKind::Tamber;
-  options.identity = "CKH01";
-  options.sensorIds = std::move(sensorIds);
-  options.serial = 42;
-  options.loop = true;
-  return options;
-}
+using devicetest::tamberHub;
 
 // What a restarting hub sends: a production message marked '1', under a sequence number no
 // command of the tests uses.

@@ -45,15 +45,7 @@ struct LoopbackAddresses {
   ~LoopbackAddresses() { NetAddress::SetLocalAddressProvider({}); }
 };
 
-inline suitsim::DeviceOptions tamberHub(Bytes sensorIds) {
-  suitsim::DeviceOptions options;
-  options.kind = suitsim::DeviceKind::Tamber;
-  options.identity = "CKH01";
-  options.sensorIds = std::move(sensorIds);
-  options.serial = 42;
-  options.loop = true;
-  return options;
-}
+using devicetest::tamberHub;
 
 // A simulated Tamber hub at `address` and `port` that streams to the PC's address.
 inline std::unique_ptr<suitsim::Device> hubOverUdp(const suitsim::DeviceOptions& options,
