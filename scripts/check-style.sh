@@ -3,17 +3,15 @@
 #   scripts/check-style.sh format              clang-format over every C++ file of ours
 #   scripts/check-style.sh naming BUILD_DIR    clang-tidy's naming rules (.clang-tidy) over the
 #                                              lines changed since the merge base with main
-# solver/ is left out of both.
 # Exits 1 and lists the places when a check fails; 2 when it cannot run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cpp_files=('*.cpp' '*.h' '*.c' '*.cc' '*.hpp')
-excluded=(':!:solver/')
 
 # Every C++ file of ours: tracked, or new and not ignored; NUL-separated.
 our_files() {
-  git ls-files -z --cached --others --exclude-standard -- "${cpp_files[@]}" "${excluded[@]}"
+  git ls-files -z --cached --others --exclude-standard -- "${cpp_files[@]}"
 }
 
 check_format() {
@@ -51,11 +49,11 @@ change_base() {
 # files not yet added.
 change_diff() {
   local base=$1
-  git diff -U0 --no-color "$base" -- "${cpp_files[@]}" "${excluded[@]}"
+  git diff -U0 --no-color "$base" -- "${cpp_files[@]}"
   local file
   while IFS= read -r -d '' file; do
     git diff -U0 --no-color --no-index /dev/null "$file" || true
-  done < <(git ls-files -z --others --exclude-standard -- "${cpp_files[@]}" "${excluded[@]}")
+  done < <(git ls-files -z --others --exclude-standard -- "${cpp_files[@]}")
 }
 
 check_naming() {

@@ -58,10 +58,10 @@
 #ifndef CKLIB_H
 #define CKLIB_H
 
-#include "CkLib/ck_types.h"
-#include "CkLib/ck_library.h"
-#include "CkLib/ck_solver.h"
-#include "CkLib/ck_outputs.h"
 #include "CkLib/ck_files.h"
+#include "CkLib/ck_library.h"
+#include "CkLib/ck_outputs.h"
+#include "CkLib/ck_solver.h"
+#include "CkLib/ck_types.h"
 
 #endif

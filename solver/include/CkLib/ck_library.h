@@ -9,7 +9,7 @@ CKLIB_EXTERN_C_BEGIN
 /* One decoded sensor sample for CkPushSensorData (32 bytes). */
 typedef struct SensorData {
   int32_t sensorId;
-  float quaternion[4]; /* w, x, y, z */
+  float quaternion[4];     /* w, x, y, z */
   int16_t acceleration[3]; /* raw device units */
   int16_t gyro[3];         /* raw device units */
 } SensorData;

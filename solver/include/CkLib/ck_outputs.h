@@ -79,12 +79,12 @@ typedef struct PropData {
   int32_t frameIndex;
   int32_t bone; /* 160..166 */
   int32_t sensorId;
-  float quaternion[4];      /* w, x, y, z */
+  float quaternion[4]; /* w, x, y, z */
   float acceleration[3];
   float angularVelocity[3];
-  float parentPosition[3];  /* cm */
-  float position[3];        /* cm */
-  float rotation[3];        /* degrees */
+  float parentPosition[3]; /* cm */
+  float position[3];       /* cm */
+  float rotation[3];       /* degrees */
   float trackedPosition[3];
   float trackedVelocity[3];
 } PropData;
@@ -197,8 +197,7 @@ CKLIB_API void CkRegisterPropDataCallbackHandle(void* userData, PropDataCallback
 CKLIB_API void CkRegisterBufferedSensorDataCallbackHandle(void* userData,
                                                           BufferedSensorDataCallback callback);
 CKLIB_API void CkRegisterBodyCenterMassCallback(void* userData, BodyCenterMassCallback callback);
-CKLIB_API void CkRegisterBodySwingVectorCallback(void* userData,
-                                                 BodySwingVectorCallback callback);
+CKLIB_API void CkRegisterBodySwingVectorCallback(void* userData, BodySwingVectorCallback callback);
 CKLIB_API void CkRegisterActionRecognitionStringDataBoardcastHandle(
     void* userData, ActionRecognitionCallback callback);
 

@@ -41,13 +41,13 @@ typedef struct KalmanParams {
   float tol1;            /* step thresholds */
   float tol2;
   float tol3;
-  float atol;            /* acceleration-deviation tolerance, g */
-  float vtol;            /* velocity tolerance, m/s */
-  float KBodyX;          /* position gain applied to the whole body on a contact */
-  float kBodyV;          /* velocity gain applied to the whole body */
-  float kFeetX;          /* position gain of the contact part itself */
-  float kFeetV;          /* velocity gain of the contact part itself */
-  float kFeetZ;          /* extra factor of a foot's depth correction */
+  float atol;   /* acceleration-deviation tolerance, g */
+  float vtol;   /* velocity tolerance, m/s */
+  float KBodyX; /* position gain applied to the whole body on a contact */
+  float kBodyV; /* velocity gain applied to the whole body */
+  float kFeetX; /* position gain of the contact part itself */
+  float kFeetV; /* velocity gain of the contact part itself */
+  float kFeetZ; /* extra factor of a foot's depth correction */
   float hipContactHeight;
   float comAccThreshold; /* centre-of-mass reading above which a contact is forced, g */
   int32_t forcedContact;
@@ -108,8 +108,8 @@ CKLIB_API int CkGetPitchAndRoll(int avatar, float* pitch, float* roll);
 
 /* Copy of the last solved frame (14696 bytes). */
 typedef struct CalculatedData {
-  double state[126];           /* per segment 0..20: position x y depth, velocity x y depth */
-  uint8_t reserved[7008];      /* not written */
+  double state[126];      /* per segment 0..20: position x y depth, velocity x y depth */
+  uint8_t reserved[7008]; /* not written */
   float globalQuaternions[CK_BONE_COUNT][4];
   float globalAccelerations[CK_BONE_COUNT][3];
   float globalAngularRates[CK_BONE_COUNT][3];
@@ -136,7 +136,8 @@ CKLIB_API int CkLoadCalibrationData(int avatar);
 CKLIB_API int CkGetCalibrationData(int avatar, CalibrationData* out);
 /* Applies the record to the named avatar (the record's own index is not read). */
 CKLIB_API int CkSetCalibrationData(int avatar, const CalibrationData* in);
-/* Tilts the calibrated legs forward (a) and sideways (b), in degrees; nothing while uncalibrated. */
+/* Tilts the calibrated legs forward (a) and sideways (b), in degrees; nothing while uncalibrated.
+ */
 CKLIB_API void CkRotateModel(int avatar, float a, float b);
 
 /* Queries of the last solved frame. */
@@ -147,7 +148,8 @@ CKLIB_API int CkGetExcessFrameData(int avatar, const IntegralState* state, void*
 CKLIB_API int CkGetFeetPoints(int avatar, FeetPoints* out);
 CKLIB_API CkVec3 CkGetBoneMass(int avatar);
 
-/* Window lengths of the smoothing filter, in frames (at most 50 each; values below 1 count as 1). */
+/* Window lengths of the smoothing filter, in frames (at most 50 each; values below 1 count as 1).
+ */
 typedef struct SmoothFactors {
   int32_t otherPosition;
   int32_t otherRotation;

@@ -25,9 +25,8 @@ void StateTester::SetFrequency(unsigned hz) {
   std::lock_guard<std::mutex> lock(mutex_);
   period_ = kDefaultPeriod;
   const double perSecond = hz * 0.5;
-  expectedPerSecond_ = perSecond > std::numeric_limits<int>::max()
-                           ? std::numeric_limits<int>::max()
-                           : static_cast<int>(perSecond);
+  expectedPerSecond_ = perSecond > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                                   : static_cast<int>(perSecond);
 }
 
 void StateTester::SetPeriod(std::chrono::milliseconds period) {
