@@ -53,7 +53,7 @@ CKLIB_API int CkEditContact(int avatar, int frame, int contactBone, int state) {
     const ExportHold hold;
     MultiAvatarManager* manager = editChecks(avatar, contactBone);
     if (manager == nullptr) return lastErrorCode();
-    return manager->EditContact(avatar, frame, contactBone, state);
+    return manager->FrameStates().EditContact(avatar, frame, contactBone, state);
   });
 }
 
@@ -65,7 +65,8 @@ CKLIB_API int CkBatchEditContact(int avatar, int startFrame, int endFrame, int c
     MultiAvatarManager* manager = editChecks(avatar, contactBone);
     if (manager == nullptr) return lastErrorCode();
     if (endFrame < startFrame) return setLastError(kErrFrameOrder);
-    return manager->BatchEditContact(avatar, startFrame, endFrame, contactBone, state);
+    return manager->FrameStates().BatchEditContact(avatar, startFrame, endFrame, contactBone,
+                                                   state);
   });
 }
 
@@ -75,7 +76,7 @@ CKLIB_API int CkResetContactEditStatus(int avatar, int frame, int contactBone) {
     const ExportHold hold;
     MultiAvatarManager* manager = editChecks(avatar, contactBone);
     if (manager == nullptr) return lastErrorCode();
-    return manager->ResetContactEdit(avatar, frame, contactBone);
+    return manager->FrameStates().ResetContactEdit(avatar, frame, contactBone);
   });
 }
 
@@ -87,7 +88,7 @@ CKLIB_API int CkBatchResetContactEditStatus(int avatar, int startFrame, int endF
     MultiAvatarManager* manager = editChecks(avatar, contactBone);
     if (manager == nullptr) return lastErrorCode();
     if (endFrame < startFrame) return setLastError(kErrFrameOrder);
-    return manager->BatchResetContactEdit(avatar, startFrame, endFrame, contactBone);
+    return manager->FrameStates().BatchResetContactEdit(avatar, startFrame, endFrame, contactBone);
   });
 }
 
@@ -100,11 +101,12 @@ CKLIB_API int CkResetContactEidt(void) {
     if (manager->RunningMode() != 1) return setLastError(kErrContactEditRealtime);
     const int total = storedTotal(*manager);
     if (total > 0) {
-      for (int i = 0; i < manager->AvatarCount(); ++i) manager->ResolveFrames(i, 0, total - 1);
+      for (int i = 0; i < manager->AvatarCount(); ++i)
+        manager->FrameStates().ResolveFrames(i, 0, total - 1);
     }
     clearLastError();
-    if (manager->FcdFileExists() == 0) return 0;  // error 19 stays
-    return manager->DeleteFcdFile();
+    if (manager->FrameStates().FcdFileExists() == 0) return 0;  // error 19 stays
+    return manager->FrameStates().DeleteFcdFile();
   });
 }
 
@@ -120,7 +122,7 @@ CKLIB_API int CkCalculateFrames(int avatar, int startFrame, int endFrame) {
       return setLastError(kErrContactEditMode);
     }
     if (endFrame < startFrame) return setLastError(kErrFrameOrder);
-    const int result = manager->ResolveFrames(avatar, startFrame, endFrame);
+    const int result = manager->FrameStates().ResolveFrames(avatar, startFrame, endFrame);
     // A missing ".fcd" file is reported but does not undo the re-solve.
     return result == kErrOpenFcd ? 0 : result;
   });
@@ -148,7 +150,7 @@ CKLIB_API void CkSetFeetContactOptimizationLevel(unsigned level) {
       return;
     }
     if (MultiAvatarManager* manager = requireManager()) {
-      manager->SetFeetContactOptimizationLevel(level);
+      manager->FrameStates().SetFeetContactOptimizationLevel(level);
     }
   });
 }
@@ -157,7 +159,9 @@ CKLIB_API int CkGetFeetContactOptimizationLevel(void) {
   return atBoundary<int>(0, [&]() -> int {
     const ExportHold hold;
     MultiAvatarManager* manager = requireManager();
-    return manager != nullptr ? static_cast<int>(manager->FeetContactOptimizationLevel()) : 0;
+    return manager != nullptr
+               ? static_cast<int>(manager->FrameStates().FeetContactOptimizationLevel())
+               : 0;
   });
 }
 
@@ -169,8 +173,9 @@ CKLIB_API int Ck_TEST_FeetConstraintOptimization(int avatar, int level) {
     if (manager == nullptr) return lastErrorCode();
     if (manager->RunningMode() != 1) return setLastError(kErrRunningMode);
     // A negative level would wrap to a huge count of frames: it switches the shortening off.
-    manager->SetFeetContactOptimizationLevel(level < 0 ? 0u : static_cast<unsigned>(level));
-    return manager->ResolveFrames(avatar, 0, storedTotal(*manager) - 1);
+    manager->FrameStates().SetFeetContactOptimizationLevel(
+        level < 0 ? 0u : static_cast<unsigned>(level));
+    return manager->FrameStates().ResolveFrames(avatar, 0, storedTotal(*manager) - 1);
   });
 }
 

@@ -78,7 +78,7 @@ void DataPlayRaw::CloseFile(bool rebindPlayer) {
   positionShown_ = false;
   referenceAvatar_ = -1;
   frameStarts_.clear();
-  manager_.ClearStoredFrames();
+  manager_.FrameStates().ClearStoredFrames();
   if (!rebindPlayer) return;
   manager_.ResetPlayerRoles();
   manager_.RebindPlayer();

@@ -132,7 +132,7 @@ int DataPlayRaw::SolveAndStore(int useFcdFile) {
     return 0;
   }
 
-  const int level = static_cast<int>(manager_.FeetContactOptimizationLevel());
+  const int level = static_cast<int>(manager_.FrameStates().FeetContactOptimizationLevel());
   for (int i = 0; i < avatars; ++i) {
     Avatar& avatar = *manager_.AvatarAt(i);
     if (avatar.StoredFrameCount() == 0) continue;
@@ -140,8 +140,8 @@ int DataPlayRaw::SolveAndStore(int useFcdFile) {
     avatar.CommitContactFlags(0, static_cast<int>(total) - 1);
   }
   // Edits are saved beside the recording whether or not earlier ones are loaded now.
-  manager_.SetFcdFilePath(FcdPath().c_str());
-  if (useFcdFile != 0) manager_.LoadFcdFile();
+  manager_.FrameStates().SetFcdFilePath(FcdPath().c_str());
+  if (useFcdFile != 0) manager_.FrameStates().LoadFcdFile();
 
   {
     std::atomic<std::uint8_t>& footLock = manager_.Switches().footLock;

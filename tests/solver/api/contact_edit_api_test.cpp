@@ -161,7 +161,7 @@ TEST_F(ContactEditApi, FrameStateFileOfOtherFramesIsRefusedWhole) {
     std::ofstream wrong(FcdPath(), std::ios::binary | std::ios::trunc);
     wrong << "XYZ";
   }
-  EXPECT_EQ(ck::g_manager->LoadFcdFile(), 0);
+  EXPECT_EQ(ck::g_manager->FrameStates().LoadFcdFile(), 0);
   EXPECT_EQ(CkGetLastErrorCode(), 19);
 }
 
@@ -233,7 +233,7 @@ TEST_F(ContactEditApi, FrameStateFileSitsBesideARecordingOfAnyName) {
   CkSetRunningMode(1);
   ASSERT_EQ(CkOpenRawDataFile(renamed.c_str()), 1);
   ASSERT_EQ(CkPreCalculateRawFile(1), 8);
-  EXPECT_EQ(ck::g_manager->FcdFilePath(), renamed + ".fcd");
+  EXPECT_EQ(ck::g_manager->FrameStates().FcdFilePath(), renamed + ".fcd");
   const auto size = testsupport::readFileBytes(renamed).size();
   EXPECT_EQ(CkEditContact(0, 2, kRightFoot, 1), 0);
   EXPECT_EQ(testsupport::readFileBytes(renamed).size(), size);

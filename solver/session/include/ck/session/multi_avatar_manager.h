@@ -15,6 +15,7 @@
 #include "ck/output/data_export_raw_data.h"
 #include "ck/session/avatar_setup_snapshot.h"
 #include "ck/session/frame_road_lock.h"
+#include "ck/session/frame_state_editor.h"
 #include "ck/session/stageplay_wrapper.h"
 
 namespace ck {
@@ -164,43 +165,16 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   // outside the list, else 0.
   int ZeroOutPosition(int avatar);
 
-  // --- Raw playback and contact editing (multi_avatar_manager_playback.cpp) ---
+  // --- Raw playback (multi_avatar_manager_playback.cpp) ---
   DataPlayRaw& Playback() { return *playback_; }
   // Re-exports a block of recorded records (37 or 38 bytes each) while a recording plays: to a
   // running raw recording and the receiving-status counters. Nothing is solved.
   void FeedRawPackets(const std::uint8_t* block, int length, int stride);
-  // Every avatar drops its stored frames and per-frame state.
-  void ClearStoredFrames();
-  void SetFcdFilePath(const char* path);
-  const std::string& FcdFilePath() const { return fcdPath_; }
-  std::uint64_t FcdVersion() const { return fcdVersion_; }
-  // 1 when the ".fcd" file opens for reading, else 0 with error 19.
-  int FcdFileExists();
-  // 1 when every avatar read its block, else 0 with error 19 and nothing changed: the file is
-  // missing, its magic differs or its size does not fit the stored frames.
-  int LoadFcdFile();
-  // 0, or error 19 when the file cannot be written (an earlier file is then kept).
-  int SaveFcdFile();
-  // The delete's result, or error 19 when there is no ".fcd" file.
-  int DeleteFcdFile();
-  // Drops the edits of the avatar's frames start..end, re-solves and debounces them and keeps
-  // the playback position; rewrites the ".fcd" file when one exists (else error 19).
-  int ResolveFrames(int avatar, int start, int end);
-  // The contact edits of one avatar; each rewrites the ".fcd" file after a successful edit and
-  // returns the last error code (0 when all went well).
-  int EditContact(int avatar, int frame, int bone, int state);
-  int BatchEditContact(int avatar, int start, int end, int bone, int state);
-  int ResetContactEdit(int avatar, int frame, int bone);
-  int BatchResetContactEdit(int avatar, int start, int end, int bone);
-  // Frames by which a foot contact ending inside a re-solved range is cut short (0..10).
-  std::uint32_t FeetContactOptimizationLevel() const { return feetContactLevel_.load(); }
-  void SetFeetContactOptimizationLevel(std::uint32_t level) { feetContactLevel_ = level; }
+  // The stored frames' ".fcd" file, re-solving and contact edits.
+  FrameStateEditor& FrameStates() { return frameStates_; }
 
  private:
   void UpdateSensorsPerAvatar();
-  template <typename Edit>
-  int ForwardContactEdit(int avatar, Edit edit);
-
   // Declared first so that it outlives everything that takes it.
   FrameRoadLock road_;
   // Destroyed after the avatars.
@@ -222,9 +196,7 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   std::atomic<std::thread::id> replayThread_{};
   ManagerCallbacks callbacks_;
   std::uint32_t bodySwingCount_ = 0;
-  std::string fcdPath_;
-  std::uint64_t fcdVersion_ = 0;
-  std::atomic<std::uint32_t> feetContactLevel_{2};
+  FrameStateEditor frameStates_{*this};
   // Made after the avatars it replays; closed before they go.
   std::unique_ptr<DataPlayRaw> playback_;
 };
