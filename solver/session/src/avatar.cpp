@@ -71,6 +71,7 @@ Avatar::Avatar(MultiAvatarManager& manager, int index) : manager_(manager), inde
   lastQuaternions_ = nullptr;
   lastAccelerations_ = nullptr;
   lastAngularRates_ = nullptr;
+  lastInputInSavedState_ = false;
   lastFrame_ = nullptr;
   SetBvhFormat(1, kDefaultRotationOrder);
 }

@@ -27,6 +27,7 @@ void Avatar::OnCalculatedFrame(CalculatedFrame* frame) {
   lastQuaternions_ = frame->quaternions;
   lastAccelerations_ = frame->accelerations;
   lastAngularRates_ = frame->angularRates;
+  lastInputInSavedState_ = false;
 
   const ManagerSwitches& switches = manager_.Switches();
   if (switches.silentReplay.load() != 0) {

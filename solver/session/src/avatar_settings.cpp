@@ -5,14 +5,10 @@
 #include "ck/session/avatar.h"
 #include "ck/session/multi_avatar_manager.h"
 #include "ck/solving/body_dimensions.h"
+#include "integral_state_input.h"
 
 namespace ck {
 namespace {
-
-// Where a saved solver state keeps the avatar's last input frame.
-constexpr std::size_t kStateQuaternionsOffset = 1112;
-constexpr std::size_t kStateAccelerationsOffset = 3784;
-constexpr std::size_t kStateAngularRatesOffset = 5788;
 
 // The palm length of the default body dimensions, the hand scale's unit.
 constexpr float kDefaultPalmLength = 0.19f;
@@ -144,10 +140,10 @@ void Avatar::GetExcessFrameData(const IntegralState* in, void* out) const {
     if (entry.sensorId != 0) {
       float acceleration[3];
       float gyro[3];
-      // The record's floats are unaligned.
-      std::memcpy(entry.quaternion, in->bytes + kStateQuaternionsOffset + 16 * bone, 16);
-      std::memcpy(acceleration, in->bytes + kStateAccelerationsOffset + 12 * bone, 12);
-      std::memcpy(gyro, in->bytes + kStateAngularRatesOffset + 12 * bone, 12);
+      const auto at = static_cast<std::size_t>(bone);
+      loadStateFloats(*in, kStateQuaternionsOffset + 16 * at, entry.quaternion, 4);
+      loadStateFloats(*in, kStateAccelerationsOffset + 12 * at, acceleration, 3);
+      loadStateFloats(*in, kStateAngularRatesOffset + 12 * at, gyro, 3);
       AccelerationToRaw(scaleTable_, bone, acceleration, entry.acceleration);
       AngularVelocityToRaw(scaleTable_, bone, gyro, entry.gyro);
     }

@@ -1,19 +1,18 @@
 // The avatar's operations on its solver: contact states, integral state, position reset and
 // smoothing.
-#include <cstring>
+#include <algorithm>
 
+#include "ck/base/byte_io.h"
 #include "ck/base/last_error.h"
 #include "ck/session/avatar.h"
 #include "ck/session/multi_avatar_manager.h"
+#include "integral_state_input.h"
 
 namespace ck {
 namespace {
 
-// Where a saved solver state keeps the avatar's last input frame.
-constexpr int kInputQuaternionsOffset = 1112;
-constexpr int kInputAccelerationsOffset = 3784;
-constexpr int kInputAngularRatesOffset = 5788;
-constexpr std::int32_t kInputBytes = 2672 + 2004 + 2004;
+// Bytes of the last input frame, counted in the record's first field.
+constexpr std::uint32_t kInputBytes = kStateInputEnd - kStateQuaternionsOffset;
 
 }  // namespace
 
@@ -25,31 +24,35 @@ bool Avatar::ContactsFromStoredFrames(const void* avatar) {
 }
 
 void Avatar::CaptureIntegralState(IntegralState* record) {
-  std::int32_t used = 0;
-  if (lastQuaternions_ != nullptr && lastAccelerations_ != nullptr &&
-      lastAngularRates_ != nullptr) {
-    std::memcpy(record->bytes + kInputQuaternionsOffset, lastQuaternions_, 2672);
-    std::memcpy(record->bytes + kInputAccelerationsOffset, lastAccelerations_, 2004);
-    std::memcpy(record->bytes + kInputAngularRatesOffset, lastAngularRates_, 2004);
+  if (lastInputInSavedState_) {
+    // The last input is the one the saved state brought: its bytes go out unchanged.
+    if (record != &integralState_) {
+      std::copy(integralState_.bytes + kStateQuaternionsOffset,
+                integralState_.bytes + kStateInputEnd, record->bytes + kStateQuaternionsOffset);
+    }
+  } else if (lastQuaternions_ != nullptr && lastAccelerations_ != nullptr &&
+             lastAngularRates_ != nullptr) {
+    storeStateFloats(*record, kStateQuaternionsOffset, &lastQuaternions_[0][0], 4 * kBoneCount);
+    storeStateFloats(*record, kStateAccelerationsOffset, &lastAccelerations_[0][0], 3 * kBoneCount);
+    storeStateFloats(*record, kStateAngularRatesOffset, &lastAngularRates_[0][0], 3 * kBoneCount);
   }
-  used += kInputBytes;
-  std::memcpy(record->bytes, &used, sizeof used);
+  storeU32(record->bytes, kInputBytes);
   solver_->GetIntegralState(record);
 }
 
 void Avatar::RestoreIntegralState(const IntegralState* record) {
-  if (record != &integralState_) std::memcpy(&integralState_, record, sizeof integralState_);
+  if (record != &integralState_) integralState_ = *record;
   // The last input now lives in the avatar's own copy, which outlives the caller's record.
-  const std::uint8_t* bytes = integralState_.bytes;
-  lastQuaternions_ = reinterpret_cast<const float(*)[4]>(bytes + kInputQuaternionsOffset);
-  lastAccelerations_ = reinterpret_cast<const float(*)[3]>(bytes + kInputAccelerationsOffset);
-  lastAngularRates_ = reinterpret_cast<const float(*)[3]>(bytes + kInputAngularRatesOffset);
+  lastQuaternions_ = nullptr;
+  lastAccelerations_ = nullptr;
+  lastAngularRates_ = nullptr;
+  lastInputInSavedState_ = true;
   float quats[kBoneCount][4];
   float acc[kBoneCount][3];
   float gyro[kBoneCount][3];
-  std::memcpy(quats, bytes + kInputQuaternionsOffset, sizeof quats);
-  std::memcpy(acc, bytes + kInputAccelerationsOffset, sizeof acc);
-  std::memcpy(gyro, bytes + kInputAngularRatesOffset, sizeof gyro);
+  loadStateFloats(integralState_, kStateQuaternionsOffset, &quats[0][0], 4 * kBoneCount);
+  loadStateFloats(integralState_, kStateAccelerationsOffset, &acc[0][0], 3 * kBoneCount);
+  loadStateFloats(integralState_, kStateAngularRatesOffset, &gyro[0][0], 3 * kBoneCount);
   parser_->SetState(quats, acc, gyro);
   solver_->SetIntegralState(&integralState_);
 }

@@ -51,6 +51,7 @@ void Avatar::DropStoredFramesLocked() {
   lastQuaternions_ = nullptr;
   lastAccelerations_ = nullptr;
   lastAngularRates_ = nullptr;
+  lastInputInSavedState_ = false;
   storedCount_ = 0;
   storingFailed_ = false;
   while (!storedFrames_.empty()) storedFrames_.pop_back();

@@ -251,6 +251,28 @@ TEST_F(SolverMotion, SavedStateReplaysTheSameFrames) {
   }
 }
 
+// A restored state's last input frame is saved again as it came, byte for byte, until the next
+// frame replaces it.
+TEST_F(SolverMotion, RestoredLastInputIsSavedAgainUnchanged) {
+  CalibrateTPose();
+  Settle();
+  ck::Avatar& avatar = *ck::g_manager->AvatarAt(0);
+  IntegralState saved{};
+  avatar.CaptureIntegralState(&saved);
+  // Values no frame would hold, at every float of the input (quaternions, accelerations, rates).
+  constexpr std::size_t kInputBegin = 1112, kInputEnd = 7792;
+  for (std::size_t i = kInputBegin; i < kInputEnd; ++i) {
+    saved.bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  }
+  avatar.RestoreIntegralState(&saved);
+  IntegralState again{};
+  avatar.CaptureIntegralState(&again);
+  EXPECT_EQ(std::memcmp(again.bytes, saved.bytes, 4), 0);  // the input's byte count
+  EXPECT_EQ(
+      std::memcmp(again.bytes + kInputBegin, saved.bytes + kInputBegin, kInputEnd - kInputBegin),
+      0);
+}
+
 // Arm-only mode solves nothing: the state's segment positions are the skeleton's joints placed by
 // the bone rotations, with no velocities.
 TEST_F(SolverMotion, ArmOnlyModePlacesTheSegmentsOnTheSkeleton) {

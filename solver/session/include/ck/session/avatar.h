@@ -387,6 +387,8 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   const float (*lastQuaternions_)[4] = nullptr;
   const float (*lastAccelerations_)[3] = nullptr;
   const float (*lastAngularRates_)[3] = nullptr;
+  // The last input is the one in integralState_ (restored from a saved state), not a frame's.
+  bool lastInputInSavedState_ = false;
   std::atomic<int> combinationMode_{kFullBody};
   std::atomic<int> calibrating_{0};
   std::atomic<int> calibrationPose_{0};
