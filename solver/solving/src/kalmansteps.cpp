@@ -108,23 +108,11 @@ int Kalmansteps::Initialize() {
 
   workState_ = Eigen::VectorXd::Zero(kStateSize);
   state_ = Eigen::VectorXd::Zero(kStateSize);
-  predicted_ = Eigen::VectorXd::Zero(kStateSize);
-  innovation_ = Eigen::VectorXd::Zero(6 * kJointCount);
-  coordInnovation_ = Eigen::VectorXd::Zero(2 * kJointCount);
-  coordCorrection_ = Eigen::VectorXd::Zero(2 * kSegmentCount);
-  u_ = Eigen::VectorXd::Zero(3 * kSegmentCount);
-  d_ = Eigen::VectorXd::Zero(6 * kJointCount);
-  P_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
-  K_ = Eigen::MatrixXd::Zero(kCovarianceSide, 2 * kJointCount);
-  CP_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
-  S_ = Eigen::MatrixXd::Zero(2 * kJointCount, 2 * kJointCount);
-  gainT_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
-  scratch42_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
-
-  BuildTransition();
-  BuildControl();
-  BuildJoints();
-  ResetCovariance();
+  filter_.Allocate();
+  filter_.BuildTransition(params_);
+  filter_.BuildControl(params_);
+  filter_.BuildJoints();
+  filter_.ResetCovariance(params_);
 
   WriteInitialState();
   // No frame can be in flight yet, so the rate is taken without the pause of SetFrequency.
@@ -293,7 +281,7 @@ void Kalmansteps::FillFrame(int frameIndex, const double* published,
   frame_.globalAccelerations = GlobalAccelerations();
   frame_.globalAngularRates = GlobalAngularRates();
   frame_.state = const_cast<double*>(published);
-  frame_.covariance = P_.data();
+  frame_.covariance = filter_.Covariance().data();
   frame_.jointStarts = jointStarts_;
   frame_.jointEnds = jointEnds_;
   frame_.leftFootPoints = leftFoot_.PointsNow().data();
