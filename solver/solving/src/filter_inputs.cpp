@@ -66,15 +66,15 @@ void Kalmansteps::BuildJointNoise() {
     float l1, l2;
     switch (j) {
       case 6:  // the two shoulders meet at their inner ends
-        l1 = secondPart[7], l2 = secondPart[11];
+        l1 = lengths_.secondPart[7], l2 = lengths_.secondPart[11];
         break;
       case 7:
-        l1 = secondPart[7], l2 = firstPart[17];
+        l1 = lengths_.secondPart[7], l2 = lengths_.firstPart[17];
         break;
       case 8:
       case 9:
       case 10:
-        l1 = secondPart[s], l2 = firstPart[f];
+        l1 = lengths_.secondPart[s], l2 = lengths_.firstPart[f];
         break;
       case 14:
       case 15:
@@ -82,10 +82,10 @@ void Kalmansteps::BuildJointNoise() {
       case 17:
       case 18:
       case 19:
-        l1 = secondPart[f], l2 = firstPart[s];
+        l1 = lengths_.secondPart[f], l2 = lengths_.firstPart[s];
         break;
       default:  // legs (joint 3 included) and the left arm
-        l1 = firstPart[f], l2 = secondPart[s];
+        l1 = lengths_.firstPart[f], l2 = lengths_.secondPart[s];
         break;
     }
     const float lever = l1 * l1 + l2 * l2;
@@ -130,7 +130,7 @@ void Kalmansteps::FilterStep() {
   if (bodyModel_ != nullptr) {
     const Vec3 side =
         Quaternion::Rotate(quaternions_[kHips], bodyModel_->SecondaryDirections()[kHips]);
-    hipVector_ = Eigen::Vector3d(side.x, side.y, side.z) * static_cast<double>(hipWidth);
+    hipVector_ = Eigen::Vector3d(side.x, side.y, side.z) * static_cast<double>(lengths_.hipWidth);
   }
   const Vec3& w0 = globalAngularRates_[kHips];
   hipVectorVelocity_ = 0.5 * Eigen::Vector3d(w0.x, w0.y, w0.z).cross(hipVector_);

@@ -17,11 +17,11 @@ using testsupport::SolverRig;
 
 TEST(Kalmansteps, ConstructionDefaults) {
   Kalmansteps k;
-  EXPECT_NEAR(k.hipHeight, 0.225f + 0.06f + 0.225f + 0.225f + 0.225f, 1e-6);
-  EXPECT_FLOAT_EQ(k.heelHeight, 0.06f);
-  EXPECT_FLOAT_EQ(k.hipWidth, 0.2f);
-  EXPECT_FLOAT_EQ(k.firstPart[3], 0.04f);
-  EXPECT_FLOAT_EQ(k.secondPart[3], 0.14f);
+  EXPECT_NEAR(k.Lengths().hipHeight, 0.225f + 0.06f + 0.225f + 0.225f + 0.225f, 1e-6);
+  EXPECT_FLOAT_EQ(k.Lengths().heelHeight, 0.06f);
+  EXPECT_FLOAT_EQ(k.Lengths().hipWidth, 0.2f);
+  EXPECT_FLOAT_EQ(k.Lengths().firstPart[3], 0.04f);
+  EXPECT_FLOAT_EQ(k.Lengths().secondPart[3], 0.14f);
   EXPECT_DOUBLE_EQ(k.PDamping(), 0.99);
   EXPECT_DOUBLE_EQ(k.SpineFactorA(), 0.6666);
   EXPECT_EQ(k.IntegralStateVersion(), 1);
@@ -198,11 +198,13 @@ TEST(Kalmansteps, InputsOfABodyAtRestInItsCalibrationPose) {
   EXPECT_NEAR(k.Filter().ProcessNoise().coeff(9, 8), dt * dt * dt * 0.5 * sigma, 1e-10);
   EXPECT_NEAR(k.Filter().ProcessNoise().coeff(9, 9), dt * dt * sigma, 1e-8);
   // Joint 1 (right knee): levers firstPart[1], secondPart[2].
-  const double lever = k.firstPart[1] * k.firstPart[1] + k.secondPart[2] * k.secondPart[2];
+  const double lever = k.Lengths().firstPart[1] * k.Lengths().firstPart[1] +
+                       k.Lengths().secondPart[2] * k.Lengths().secondPart[2];
   EXPECT_NEAR(k.Filter().JointNoise().coeff(2, 2), lever * 0.0076f, 1e-9);
   EXPECT_NEAR(k.Filter().JointNoise().coeff(3, 3), lever * 0.3f, 1e-8);
   // Joint 11 joins 11 and 12: the spinning upper arm (12) adds to its velocity noise.
-  const double armLever = k.firstPart[11] * k.firstPart[11] + k.secondPart[12] * k.secondPart[12];
+  const double armLever = k.Lengths().firstPart[11] * k.Lengths().firstPart[11] +
+                          k.Lengths().secondPart[12] * k.Lengths().secondPart[12];
   EXPECT_NEAR(k.Filter().JointNoise().coeff(23, 23), armLever * (4 * 0.0076f + 0.3f), 1e-8);
 }
 
@@ -231,14 +233,14 @@ TEST(Kalmansteps, JointTargetsOfTheCalibrationPose) {
   k.BuildJointTargets();
   const auto& d = k.Filter().JointTargets();
   // Knee (joint 1): thigh's distal arm plus shin's proximal arm, straight down.
-  EXPECT_NEAR(d[6 + 2], k.firstPart[1] + k.secondPart[2], 1e-6);
+  EXPECT_NEAR(d[6 + 2], k.Lengths().firstPart[1] + k.Lengths().secondPart[2], 1e-6);
   EXPECT_NEAR(d[6 + 0], 0, 1e-7);
   // Right hip (joint 0) lies half the hip width to the right (-x), the left hip (joint 3) to +x.
-  EXPECT_NEAR(d[0], -k.hipWidth / 2, 1e-6);
-  EXPECT_NEAR(d[18], k.hipWidth / 2, 1e-6);
-  EXPECT_NEAR(d[2], k.firstPart[0] + k.secondPart[1], 1e-6);
+  EXPECT_NEAR(d[0], -k.Lengths().hipWidth / 2, 1e-6);
+  EXPECT_NEAR(d[18], k.Lengths().hipWidth / 2, 1e-6);
+  EXPECT_NEAR(d[2], k.Lengths().firstPart[0] + k.Lengths().secondPart[1], 1e-6);
   // Joint 6: the two shoulders' inner ends meet.
-  EXPECT_NEAR(d[36], -(k.secondPart[7] + k.secondPart[11]), 1e-6);
+  EXPECT_NEAR(d[36], -(k.Lengths().secondPart[7] + k.Lengths().secondPart[11]), 1e-6);
 }
 
 }  // namespace

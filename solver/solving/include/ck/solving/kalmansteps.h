@@ -58,6 +58,15 @@ struct ContactOverrides {
 // Position of a contact bone in the five-entry contact tables, or -1.
 int contactSlotOf(int bone);
 
+// Segment part lengths (metres) and the derived body sizes.
+struct PartLengths {
+  float firstPart[kPartLengthCount] = {};
+  float secondPart[kPartLengthCount] = {};
+  float heelHeight = 0.06f;
+  float hipWidth = 0.2f;
+  float hipHeight = 0;
+};
+
 class Kalmansteps {
  public:
   Kalmansteps();
@@ -173,12 +182,10 @@ class Kalmansteps {
   int BadAcceleration(int bone) const { return badAcceleration_[bone]; }
   const Vec3& DistalArm(int segment) const { return distalArm_[segment]; }
 
-  // Segment part lengths (metres) and the derived body sizes.
-  float firstPart[kPartLengthCount] = {};
-  float secondPart[kPartLengthCount] = {};
-  float heelHeight = 0.06f;
-  float hipWidth = 0.2f;
-  float hipHeight = 0;
+  // Segment part lengths and the derived body sizes.
+  const PartLengths& Lengths() const { return lengths_; }
+  // Replaces the part lengths as they are (recorded set-ups); the feet keep their shape.
+  void SetPartLengths(const PartLengths& lengths) { lengths_ = lengths; }
 
   // Steps of the pipeline, open to the tests of each step.
   int CheckAcceleration(int bone, const float a[3]);
@@ -255,6 +262,7 @@ class Kalmansteps {
   Eigen::VectorXd state_;
 
   KalmanFilter filter_;
+  PartLengths lengths_;
 
   Vec3 distalArmVelocity_[kBoneCount];
   Vec3 proximalArmVelocity_[kBoneCount];
