@@ -115,19 +115,19 @@ CKLIB_API float CkGetBoneLength(int avatar, unsigned bone) {
 
 CKLIB_API float CkGetHeelHeight(int avatar) {
   return atBoundary<float>(0.0f, [&]() -> float {
-    return solverValue(avatar, [](const Kalmansteps& s) { return s.heelHeight; });
+    return solverValue(avatar, [](const Kalmansteps& s) { return s.Lengths().heelHeight; });
   });
 }
 
 CKLIB_API float CkGetHipHeight(int avatar) {
   return atBoundary<float>(0.0f, [&]() -> float {
-    return solverValue(avatar, [](const Kalmansteps& s) { return s.hipHeight; });
+    return solverValue(avatar, [](const Kalmansteps& s) { return s.Lengths().hipHeight; });
   });
 }
 
 CKLIB_API float CkGetHipWidth(int avatar) {
   return atBoundary<float>(0.0f, [&]() -> float {
-    return solverValue(avatar, [](const Kalmansteps& s) { return s.hipWidth; });
+    return solverValue(avatar, [](const Kalmansteps& s) { return s.Lengths().hipWidth; });
   });
 }
 
@@ -135,8 +135,8 @@ CKLIB_API float CkGetShoulderWidth(int avatar) {
   return atBoundary<float>(0.0f, [&]() -> float {
     // Both parts of each shoulder are a quarter of the width: this sums to the whole width.
     return solverValue(avatar, [](const Kalmansteps& s) {
-      return s.secondPart[kRightShoulder] + s.firstPart[kRightShoulder] +
-             2.0f * s.secondPart[kLeftShoulder];
+      return s.Lengths().secondPart[kRightShoulder] + s.Lengths().firstPart[kRightShoulder] +
+             2.0f * s.Lengths().secondPart[kLeftShoulder];
     });
   });
 }

@@ -90,7 +90,7 @@ Vec3 BVHDataConvert::ApplyMoving(Vec3 root) {
 void BVHDataConvert::ComputePositions(const double (*segments)[6], const float (*q)[4]) {
   const Kalmansteps& solver = *links_.solver;
   const BodyModel& model = *links_.bodyModel;
-  const float hipHeight = solver.hipHeight;
+  const float hipHeight = solver.Lengths().hipHeight;
 
   const Vec3 root = ApplyMoving(segmentPosition(segments, kHips));
   const Vec3 rotated = ApplyFace(root);
@@ -176,7 +176,7 @@ void BVHDataConvert::JointDisplacements(const float (*q)[4]) {
 void BVHDataConvert::SolveLegs(const double (*segments)[6], const float (*q)[4]) {
   const Kalmansteps& solver = *links_.solver;
   const BodyModel& model = *links_.bodyModel;
-  const float hipHeight = solver.hipHeight;
+  const float hipHeight = solver.Lengths().hipHeight;
   auto part = [](const float* table, int i) { return table[i]; };
 
   auto point = [&](int i) {
@@ -192,8 +192,9 @@ void BVHDataConvert::SolveLegs(const double (*segments)[6], const float (*q)[4])
   auto boneVector = [&](int i) {
     Vec3 a, b;
     frame(i, a, b);
-    const float m = (i == kRightFoot || i == kLeftFoot) ? 0.0f - part(solver.secondPart, i)
-                                                        : part(solver.firstPart, i);
+    const float m = (i == kRightFoot || i == kLeftFoot)
+                        ? 0.0f - part(solver.Lengths().secondPart, i)
+                        : part(solver.Lengths().firstPart, i);
     return toBvh(a) * (-100.0f * m);
   };
   auto side = [&](int i) {
@@ -206,17 +207,21 @@ void BVHDataConvert::SolveLegs(const double (*segments)[6], const float (*q)[4])
   Vec3 a0, b0;
   frame(kHips, a0, b0);
   const Vec3 hipsPoint = point(kHips) - Vec3{0, 2, 0};
-  const float a0Length = part(solver.firstPart, kHips);
-  const Vec3 rightHip = hipsPoint + toBvh(a0 * a0Length - b0 * (solver.hipWidth / 2)) * 100.0f;
-  const Vec3 leftHip = hipsPoint + toBvh(a0 * a0Length + b0 * (solver.hipWidth / 2)) * 100.0f;
+  const float a0Length = part(solver.Lengths().firstPart, kHips);
+  const Vec3 rightHip =
+      hipsPoint + toBvh(a0 * a0Length - b0 * (solver.Lengths().hipWidth / 2)) * 100.0f;
+  const Vec3 leftHip =
+      hipsPoint + toBvh(a0 * a0Length + b0 * (solver.Lengths().hipWidth / 2)) * 100.0f;
 
   auto solve = [&](LegSolution& leg, const Vec3& hip, int thigh, int shin, int foot) {
     const Vec3 knee = point(thigh) - boneVector(thigh);
     const Vec3 ankle = point(foot) - boneVector(foot);
     const Vec3 bend = knee + (side(thigh) + side(shin)) * 30.0f;
     const Vec3 d = hip - ankle;
-    const double t = 100.0 * (part(solver.firstPart, thigh) + part(solver.secondPart, thigh));
-    const double l = 100.0 * (part(solver.firstPart, shin) + part(solver.secondPart, shin));
+    const double t = 100.0 * (part(solver.Lengths().firstPart, thigh) +
+                              part(solver.Lengths().secondPart, thigh));
+    const double l =
+        100.0 * (part(solver.Lengths().firstPart, shin) + part(solver.Lengths().secondPart, shin));
     const double dl = length(d);
     const double c1 = (t * t - l * l + dl * dl) / (2 * t * dl);
     const double c2 = (l * l - t * t + dl * dl) / (2 * l * dl);

@@ -74,8 +74,8 @@ void Avatar::UpdateFootLock(CalculatedFrame* frame) {
 
 void Avatar::ComputeCentreOfMass(CalculatedFrame* frame) {
   if (frame->state == nullptr) return;
-  frame->centreOfMass =
-      converter_.ToOutputPosition(massTable_.CentreOfMass(frame->state), solver_->hipHeight);
+  frame->centreOfMass = converter_.ToOutputPosition(massTable_.CentreOfMass(frame->state),
+                                                    solver_->Lengths().hipHeight);
 }
 
 void Avatar::UpdateBoneTransforms(CalculatedFrame* frame) {

@@ -23,12 +23,12 @@ SegmentLengths Avatar::BvhSegmentLengths() const {
   SegmentLengths lengths;
   const Kalmansteps& solver = *solver_;
   for (int bone = 0; bone < kPartLengthCount; ++bone) {
-    lengths.firstPart[static_cast<std::size_t>(bone)] = solver.firstPart[bone];
-    lengths.secondPart[static_cast<std::size_t>(bone)] = solver.secondPart[bone];
+    lengths.firstPart[static_cast<std::size_t>(bone)] = solver.Lengths().firstPart[bone];
+    lengths.secondPart[static_cast<std::size_t>(bone)] = solver.Lengths().secondPart[bone];
   }
-  lengths.hipWidth = solver.hipWidth;
-  lengths.heelHeight = solver.heelHeight;
-  lengths.hipHeight = solver.hipHeight;
+  lengths.hipWidth = solver.Lengths().hipWidth;
+  lengths.heelHeight = solver.Lengths().heelHeight;
+  lengths.hipHeight = solver.Lengths().hipHeight;
   return lengths;
 }
 

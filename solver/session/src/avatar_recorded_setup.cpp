@@ -56,10 +56,12 @@ void Avatar::ApplyRecordedSetup(const AvatarSetupRecord& record, const RecordedS
       dims = record.bodyDimensions;
     } else {
       Kalmansteps& solver = *solver_;
-      std::copy(record.segmentLengthsA.begin(), record.segmentLengthsA.end(), solver.firstPart);
-      std::copy(record.segmentLengthsB.begin(), record.segmentLengthsB.end(), solver.secondPart);
-      dims = bodyDimensionsFromSegments(solver.firstPart, solver.secondPart, solver.hipWidth,
-                                        solver.heelHeight);
+      PartLengths lengths = solver.Lengths();
+      std::copy(record.segmentLengthsA.begin(), record.segmentLengthsA.end(), lengths.firstPart);
+      std::copy(record.segmentLengthsB.begin(), record.segmentLengthsB.end(), lengths.secondPart);
+      solver.SetPartLengths(lengths);
+      dims = bodyDimensionsFromSegments(lengths.firstPart, lengths.secondPart, lengths.hipWidth,
+                                        lengths.heelHeight);
     }
   }
   SetBodyDimensions(dims);

@@ -32,8 +32,8 @@ void Avatar::SetBodyDimensions(const BodyDimensions& dims) {
 
 void Avatar::GetBodyDimensions(BodyDimensions* out) {
   const Kalmansteps& solver = *solver_;
-  *out = bodyDimensionsFromSegments(solver.firstPart, solver.secondPart, solver.hipWidth,
-                                    solver.heelHeight);
+  *out = bodyDimensionsFromSegments(solver.Lengths().firstPart, solver.Lengths().secondPart,
+                                    solver.Lengths().hipWidth, solver.Lengths().heelHeight);
 }
 
 void Avatar::SetSolverParams(const KalmanParams& params) {

@@ -81,14 +81,16 @@ void Kalmansteps::DetectHandContacts() {
   SetContact(kRightHand, 0);
   SetContact(kLeftHand, 0);
   if (params_.handContacts == 0) return;
-  SetContact(kRightHand, HandLikeContact(kRightHand, trackedPositions_[5], hipHeight) ? 1 : 0);
-  SetContact(kLeftHand, HandLikeContact(kLeftHand, trackedPositions_[8], hipHeight) ? 1 : 0);
+  SetContact(kRightHand,
+             HandLikeContact(kRightHand, trackedPositions_[5], lengths_.hipHeight) ? 1 : 0);
+  SetContact(kLeftHand,
+             HandLikeContact(kLeftHand, trackedPositions_[8], lengths_.hipHeight) ? 1 : 0);
 }
 
 void Kalmansteps::DetectHipContact() {
   SetContact(kHips, 0);
   if (params_.hipContact == 0) return;
-  const double limit = static_cast<double>(hipHeight) - params_.hipContactHeight;
+  const double limit = static_cast<double>(lengths_.hipHeight) - params_.hipContactHeight;
   SetContact(kHips, HandLikeContact(kHips, trackedPositions_[2], limit) ? 1 : 0);
 }
 
@@ -111,7 +113,7 @@ int Kalmansteps::LowestContactCandidate() const {
   double depth[kContactCount];
   depth[0] =
       params_.hipContact != 0 ? params_.hipContactHeight + trackedPositions_[2] : kNoCandidate;
-  const double feetBase = static_cast<double>(hipHeight) + heelHeight;
+  const double feetBase = static_cast<double>(lengths_.hipHeight) + lengths_.heelHeight;
   depth[1] = params_.feetContacts != 0 ? feetBase + rightFoot_.ContactPointNow().z : kNoCandidate;
   depth[2] = params_.feetContacts != 0 ? feetBase + leftFoot_.ContactPointNow().z : kNoCandidate;
   depth[3] = params_.handContacts != 0 ? trackedPositions_[5] : kNoCandidate;
@@ -243,8 +245,9 @@ void Kalmansteps::CorrectByFootContacts() {
 
 double Kalmansteps::HandSupportDepth() const {
   // A hand on the ground lies as deep as the ankles of the standing body.
-  const double legDepth = static_cast<double>(secondPart[kRightUpLeg]) + firstPart[kHips] +
-                          firstPart[kRightUpLeg] + secondPart[kRightLeg] + firstPart[kRightLeg];
+  const double legDepth = static_cast<double>(lengths_.secondPart[kRightUpLeg]) +
+                          lengths_.firstPart[kHips] + lengths_.firstPart[kRightUpLeg] +
+                          lengths_.secondPart[kRightLeg] + lengths_.firstPart[kRightLeg];
   return legDepth + params_.tcrrr;
 }
 
@@ -300,9 +303,9 @@ void Kalmansteps::CorrectByHandContacts() {
 
 void Kalmansteps::CorrectByHipContact() {
   if (params_.hipContact == 0 || ContactOf(kHips) == 0) return;
-  const double delta[3] = {
-      workState_[0] - state_[0], workState_[1] - state_[1],
-      workState_[2] - (static_cast<double>(hipHeight) + params_.tcrrr - params_.hipContactHeight)};
+  const double delta[3] = {workState_[0] - state_[0], workState_[1] - state_[1],
+                           workState_[2] - (static_cast<double>(lengths_.hipHeight) +
+                                            params_.tcrrr - params_.hipContactHeight)};
   const double velocity[3] = {state_[3], state_[4], 0};
   if (ContactOf(kRightFoot) == 0 && ContactOf(kLeftFoot) == 0) {
     ShiftBody(delta, velocity, kHips, kHips);
@@ -349,7 +352,7 @@ void Kalmansteps::LockFootAt(int bone, int point, const Vec3& target) {
   const Vec3 position = ankle + proximalArm_[bone];
   workState_[6 * bone] = position.x;
   workState_[6 * bone + 1] = position.y;
-  workState_[6 * bone + 2] = static_cast<double>(position.z) + hipHeight;
+  workState_[6 * bone + 2] = static_cast<double>(position.z) + lengths_.hipHeight;
   RefreshJointsAndFeet(workState_.data());
 }
 

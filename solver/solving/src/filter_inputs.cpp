@@ -1,5 +1,9 @@
-// The per-frame inputs of the filter: control input, process noise, joint noise and the joint
-// targets.
+// The solver's side of the filter: the per-frame inputs (control input, process noise, joint noise,
+// joint targets), the filter step and the parameter record.
+#include <cstring>
+#include <thread>
+
+#include "ck/base/quaternion.h"
 #include "ck/solving/body_model.h"
 #include "ck/solving/kalmansteps.h"
 
@@ -31,9 +35,9 @@ void Kalmansteps::BuildControlInput() {
     const float ux = a.x - t.x;
     const float uy = a.y - t.y;
     const float uz = static_cast<float>(static_cast<double>(a.z - t.z) + (1.0 - g));
-    u_[3 * i] = kGravity * ux;
-    u_[3 * i + 1] = kGravity * uy;
-    u_[3 * i + 2] = kGravity * uz;
+    filter_.ControlInput()[3 * i] = kGravity * ux;
+    filter_.ControlInput()[3 * i + 1] = kGravity * uy;
+    filter_.ControlInput()[3 * i + 2] = kGravity * uz;
   }
 }
 
@@ -47,10 +51,10 @@ void Kalmansteps::BuildProcessNoise() {
     const float e = squaredLength(globalAccelerations_[i] - t);
     double sigma = e * kDeviationScale * params_.dERR + params_.aERR;
     if (badAcceleration_[i] != 0) sigma *= kBadAccelerationFactor;
-    Q_.coeffRef(2 * i, 2 * i) = dt4 * 0.25 * sigma;
-    Q_.coeffRef(2 * i, 2 * i + 1) = dt3 * 0.5 * sigma;
-    Q_.coeffRef(2 * i + 1, 2 * i) = dt3 * 0.5 * sigma;
-    Q_.coeffRef(2 * i + 1, 2 * i + 1) = dt2 * sigma;
+    filter_.ProcessNoise().coeffRef(2 * i, 2 * i) = dt4 * 0.25 * sigma;
+    filter_.ProcessNoise().coeffRef(2 * i, 2 * i + 1) = dt3 * 0.5 * sigma;
+    filter_.ProcessNoise().coeffRef(2 * i + 1, 2 * i) = dt3 * 0.5 * sigma;
+    filter_.ProcessNoise().coeffRef(2 * i + 1, 2 * i + 1) = dt2 * sigma;
   }
 }
 
@@ -62,15 +66,15 @@ void Kalmansteps::BuildJointNoise() {
     float l1, l2;
     switch (j) {
       case 6:  // the two shoulders meet at their inner ends
-        l1 = secondPart[7], l2 = secondPart[11];
+        l1 = lengths_.secondPart[7], l2 = lengths_.secondPart[11];
         break;
       case 7:
-        l1 = secondPart[7], l2 = firstPart[17];
+        l1 = lengths_.secondPart[7], l2 = lengths_.firstPart[17];
         break;
       case 8:
       case 9:
       case 10:
-        l1 = secondPart[s], l2 = firstPart[f];
+        l1 = lengths_.secondPart[s], l2 = lengths_.firstPart[f];
         break;
       case 14:
       case 15:
@@ -78,16 +82,16 @@ void Kalmansteps::BuildJointNoise() {
       case 17:
       case 18:
       case 19:
-        l1 = secondPart[f], l2 = firstPart[s];
+        l1 = lengths_.secondPart[f], l2 = lengths_.firstPart[s];
         break;
       default:  // legs (joint 3 included) and the left arm
-        l1 = firstPart[f], l2 = secondPart[s];
+        l1 = lengths_.firstPart[f], l2 = lengths_.secondPart[s];
         break;
     }
     const float lever = l1 * l1 + l2 * l2;
     const float spin = squaredLength(w[f]) + squaredLength(w[s]);
-    R_.coeffRef(2 * j, 2 * j) = static_cast<double>(lever) * params_.dERR;
-    R_.coeffRef(2 * j + 1, 2 * j + 1) =
+    filter_.JointNoise().coeffRef(2 * j, 2 * j) = static_cast<double>(lever) * params_.dERR;
+    filter_.JointNoise().coeffRef(2 * j + 1, 2 * j + 1) =
         static_cast<double>(lever) * (static_cast<double>(spin) * params_.dERR + params_.wERR);
   }
 }
@@ -117,9 +121,62 @@ void Kalmansteps::BuildJointTargets() {
         velocity = v(distalArmVelocity_[f]) + v(proximalArmVelocity_[s]);
         break;
     }
-    d_.segment<3>(6 * j) = position;
-    d_.segment<3>(6 * j + 3) = velocity;
+    filter_.JointTargets().segment<3>(6 * j) = position;
+    filter_.JointTargets().segment<3>(6 * j + 3) = velocity;
   }
+}
+
+void Kalmansteps::FilterStep() {
+  if (bodyModel_ != nullptr) {
+    const Vec3 side =
+        Quaternion::Rotate(quaternions_[kHips], bodyModel_->SecondaryDirections()[kHips]);
+    hipVector_ = Eigen::Vector3d(side.x, side.y, side.z) * static_cast<double>(lengths_.hipWidth);
+  }
+  const Vec3& w0 = globalAngularRates_[kHips];
+  hipVectorVelocity_ = 0.5 * Eigen::Vector3d(w0.x, w0.y, w0.z).cross(hipVector_);
+
+  BuildJointNoise();
+  BuildControlInput();
+  BuildProcessNoise();
+  filter_.Predict(workState_);
+  BuildJointTargets();
+  filter_.Correct(workState_, params_, pDamping_);
+}
+
+bool Kalmansteps::SetKalmanParams(const KalmanParams& p) {
+  if (p.frequency <= 0) return false;
+  if (p.frequency != params_.frequency) {
+    params_.frequency = p.frequency;
+    params_.framePeriod = 1.0f / static_cast<float>(p.frequency);
+    std::this_thread::sleep_for(frequencyPause_);
+    filter_.BuildTransition(params_);
+    filter_.BuildControl(params_);
+  }
+  if (p.covarianceStart != params_.covarianceStart) {
+    params_.covarianceStart = p.covarianceStart;
+    filter_.ResetCovariance(params_);
+  }
+  std::memcpy(&params_, &p, sizeof params_);
+  savedStepThresholds_[0] = params_.tol1;
+  savedStepThresholds_[1] = params_.tol2;
+  savedStepThresholds_[2] = params_.tol3;
+  savedG_ = params_.g;
+  return true;
+}
+
+bool Kalmansteps::SetFrequency(int hz) {
+  if (hz <= 0) return false;
+  // Frames in flight at another rate drain first; at the same rate there is nothing to wait for.
+  if (hz != params_.frequency) std::this_thread::sleep_for(frequencyPause_);
+  ApplyFrequency(hz);
+  return true;
+}
+
+void Kalmansteps::ApplyFrequency(int hz) {
+  params_.frequency = hz;
+  params_.framePeriod = 1.0f / static_cast<float>(hz);
+  filter_.BuildTransition(params_);
+  filter_.BuildControl(params_);
 }
 
 }  // namespace ck

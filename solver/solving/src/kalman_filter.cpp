@@ -1,11 +1,7 @@
-// The constrained Kalman filter of the solver: its matrices, the per-frame step and the parameter
-// record.
-#include <cstring>
-#include <thread>
+// The constrained Kalman filter: its matrices, prediction and correction.
+#include "ck/solving/kalman_filter.h"
 
-#include "ck/base/quaternion.h"
-#include "ck/solving/body_model.h"
-#include "ck/solving/kalmansteps.h"
+#include "ck/base/standard_bone_table.h"
 
 namespace ck {
 namespace {
@@ -27,9 +23,9 @@ void startFill(Sparse& m, int rows, int cols, int perColumn) {
 
 }  // namespace
 
-void Kalmansteps::BuildTransition() {
-  const double dt = static_cast<double>(params_.framePeriod) * params_.damp1;
-  const double damp = params_.damp;
+void KalmanFilter::BuildTransition(const KalmanParams& params) {
+  const double dt = static_cast<double>(params.framePeriod) * params.damp1;
+  const double damp = params.damp;
   startFill(F_, kStateSize, kStateSize, 2);
   for (int s = 0; s < kSegmentCount; ++s) {
     for (int k = 0; k < 3; ++k) {
@@ -50,8 +46,8 @@ void Kalmansteps::BuildTransition() {
   FaT_.makeCompressed();
 }
 
-void Kalmansteps::BuildControl() {
-  const double dt = params_.framePeriod;
+void KalmanFilter::BuildControl(const KalmanParams& params) {
+  const double dt = params.framePeriod;
   startFill(B_, kStateSize, 3 * kSegmentCount, 2);
   for (int s = 0; s < kSegmentCount; ++s) {
     for (int k = 0; k < 3; ++k) {
@@ -62,7 +58,7 @@ void Kalmansteps::BuildControl() {
   B_.makeCompressed();
 }
 
-void Kalmansteps::BuildJoints() {
+void KalmanFilter::BuildJoints() {
   startFill(C_, 6 * kJointCount, kStateSize, 8);
   startFill(Ca_, 2 * kJointCount, kCovarianceSide, 8);
   for (int j = 0; j < kJointCount; ++j) {
@@ -95,29 +91,42 @@ void Kalmansteps::BuildJoints() {
   R_.makeCompressed();
 }
 
-void Kalmansteps::ResetCovariance() {
+void KalmanFilter::ResetCovariance(const KalmanParams& params) {
   if (P_.size() == 0) return;
   P_.setZero();
-  const double start = params_.covarianceStart;
+  const double start = params.covarianceStart;
   for (int s = 0; s < kSegmentCount; ++s) P_.block<2, 2>(2 * s, 2 * s).setConstant(start);
 }
 
-void Kalmansteps::FilterStep() {
-  if (bodyModel_ != nullptr) {
-    const Vec3 side =
-        Quaternion::Rotate(quaternions_[kHips], bodyModel_->SecondaryDirections()[kHips]);
-    hipVector_ = Eigen::Vector3d(side.x, side.y, side.z) * static_cast<double>(hipWidth);
-  }
-  const Vec3& w0 = globalAngularRates_[kHips];
-  hipVectorVelocity_ = 0.5 * Eigen::Vector3d(w0.x, w0.y, w0.z).cross(hipVector_);
+void KalmanFilter::Allocate() {
+  predicted_ = Eigen::VectorXd::Zero(kStateSize);
+  innovation_ = Eigen::VectorXd::Zero(6 * kJointCount);
+  coordInnovation_ = Eigen::VectorXd::Zero(2 * kJointCount);
+  coordCorrection_ = Eigen::VectorXd::Zero(2 * kSegmentCount);
+  u_ = Eigen::VectorXd::Zero(3 * kSegmentCount);
+  d_ = Eigen::VectorXd::Zero(6 * kJointCount);
+  P_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
+  K_ = Eigen::MatrixXd::Zero(kCovarianceSide, 2 * kJointCount);
+  CP_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
+  S_ = Eigen::MatrixXd::Zero(2 * kJointCount, 2 * kJointCount);
+  gainT_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
+  scratch42_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
+}
 
-  BuildJointNoise();
-  BuildControlInput();
-  BuildProcessNoise();
+void KalmanFilter::ClearWork() {
+  CP_.setZero();
+  S_.setZero();
+  gainT_.setZero();
+  scratch42_.setZero();
+  u_.setZero();
+  d_.setZero();
+  K_.setZero();
+}
 
-  predicted_.noalias() = F_ * workState_;
+void KalmanFilter::Predict(Eigen::VectorXd& state) {
+  predicted_.noalias() = F_ * state;
   predicted_.noalias() += B_ * u_;
-  workState_ = predicted_;
+  state = predicted_;
 
   scratch42_.noalias() = Fa_ * P_;
   P_.noalias() = scratch42_ * FaT_;
@@ -129,57 +138,21 @@ void Kalmansteps::FilterStep() {
   ldlt_.compute(S_);
   gainT_ = ldlt_.solve(CP_);
   K_ = gainT_.transpose();
+}
 
-  BuildJointTargets();
-
+void KalmanFilter::Correct(Eigen::VectorXd& state, const KalmanParams& params, double pDamping) {
   // The gain is the same for x, y and depth: apply it coordinate by coordinate.
-  innovation_.noalias() = C_ * workState_;
+  innovation_.noalias() = C_ * state;
   innovation_ = d_ - innovation_;
-  const double c = params_.c;
+  const double c = params.c;
   for (int k = 0; k < 3; ++k) {
     for (int r = 0; r < 2 * kJointCount; ++r) coordInnovation_[r] = innovation_[3 * r + k];
     coordCorrection_.noalias() = K_ * coordInnovation_;
-    for (int i = 0; i < kCovarianceSide; ++i) workState_[3 * i + k] += c * coordCorrection_[i];
+    for (int i = 0; i < kCovarianceSide; ++i) state[3 * i + k] += c * coordCorrection_[i];
   }
 
   P_.noalias() -= K_ * CP_;
-  P_ *= pDamping_;
-}
-
-bool Kalmansteps::SetKalmanParams(const KalmanParams& p) {
-  if (p.frequency <= 0) return false;
-  if (p.frequency != params_.frequency) {
-    params_.frequency = p.frequency;
-    params_.framePeriod = 1.0f / static_cast<float>(p.frequency);
-    std::this_thread::sleep_for(frequencyPause_);
-    BuildTransition();
-    BuildControl();
-  }
-  if (p.covarianceStart != params_.covarianceStart) {
-    params_.covarianceStart = p.covarianceStart;
-    ResetCovariance();
-  }
-  std::memcpy(&params_, &p, sizeof params_);
-  savedStepThresholds_[0] = params_.tol1;
-  savedStepThresholds_[1] = params_.tol2;
-  savedStepThresholds_[2] = params_.tol3;
-  savedG_ = params_.g;
-  return true;
-}
-
-bool Kalmansteps::SetFrequency(int hz) {
-  if (hz <= 0) return false;
-  // Frames in flight at another rate drain first; at the same rate there is nothing to wait for.
-  if (hz != params_.frequency) std::this_thread::sleep_for(frequencyPause_);
-  ApplyFrequency(hz);
-  return true;
-}
-
-void Kalmansteps::ApplyFrequency(int hz) {
-  params_.frequency = hz;
-  params_.framePeriod = 1.0f / static_cast<float>(hz);
-  BuildTransition();
-  BuildControl();
+  P_ *= pDamping;
 }
 
 }  // namespace ck

@@ -48,15 +48,15 @@ int contactSlotOf(int bone) {
 
 Kalmansteps::Kalmansteps() {
   for (int s = 0; s < kSegmentCount; ++s) {
-    firstPart[s] = kDefaultFirstPart[s];
-    secondPart[s] = kDefaultSecondPart[s];
+    lengths_.firstPart[s] = kDefaultFirstPart[s];
+    lengths_.secondPart[s] = kDefaultSecondPart[s];
   }
-  float h = secondPart[kRightUpLeg];
-  h += firstPart[kHips];
-  h += firstPart[kRightUpLeg];
-  h += secondPart[kRightLeg];
-  h += firstPart[kRightLeg];
-  hipHeight = h;
+  float h = lengths_.secondPart[kRightUpLeg];
+  h += lengths_.firstPart[kHips];
+  h += lengths_.firstPart[kRightUpLeg];
+  h += lengths_.secondPart[kRightLeg];
+  h += lengths_.firstPart[kRightLeg];
+  lengths_.hipHeight = h;
   for (int i = 0; i < kContactCount; ++i) {
     contacts_[i] = {kContactBones[i], 0};
     overrides_.entries[i] = {0, 0, 0};
@@ -98,33 +98,21 @@ int Kalmansteps::Initialize() {
 
   for (int s = 0; s < kSegmentCount; ++s) {
     const Vec3 p = bodyModel_ != nullptr ? bodyModel_->PrimaryDirections()[s] : Vec3{};
-    distalArm_[s] = p * firstPart[s];
-    proximalArm_[s] = p * secondPart[s];
+    distalArm_[s] = p * lengths_.firstPart[s];
+    proximalArm_[s] = p * lengths_.secondPart[s];
     distalArmVelocity_[s] = {};
     proximalArmVelocity_[s] = {};
   }
   const Vec3 hipSide = bodyModel_ != nullptr ? bodyModel_->SecondaryDirections()[kHips] : Vec3{};
-  hipOffset_ = normalized(hipSide) * (-0.5f * hipWidth);
+  hipOffset_ = normalized(hipSide) * (-0.5f * lengths_.hipWidth);
 
   workState_ = Eigen::VectorXd::Zero(kStateSize);
   state_ = Eigen::VectorXd::Zero(kStateSize);
-  predicted_ = Eigen::VectorXd::Zero(kStateSize);
-  innovation_ = Eigen::VectorXd::Zero(6 * kJointCount);
-  coordInnovation_ = Eigen::VectorXd::Zero(2 * kJointCount);
-  coordCorrection_ = Eigen::VectorXd::Zero(2 * kSegmentCount);
-  u_ = Eigen::VectorXd::Zero(3 * kSegmentCount);
-  d_ = Eigen::VectorXd::Zero(6 * kJointCount);
-  P_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
-  K_ = Eigen::MatrixXd::Zero(kCovarianceSide, 2 * kJointCount);
-  CP_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
-  S_ = Eigen::MatrixXd::Zero(2 * kJointCount, 2 * kJointCount);
-  gainT_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
-  scratch42_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
-
-  BuildTransition();
-  BuildControl();
-  BuildJoints();
-  ResetCovariance();
+  filter_.Allocate();
+  filter_.BuildTransition(params_);
+  filter_.BuildControl(params_);
+  filter_.BuildJoints();
+  filter_.ResetCovariance(params_);
 
   WriteInitialState();
   // No frame can be in flight yet, so the rate is taken without the pause of SetFrequency.
@@ -138,20 +126,22 @@ int Kalmansteps::Initialize() {
 
 void Kalmansteps::WriteInitialState() {
   workState_.setZero();
-  const double L1 = static_cast<double>(firstPart[kHips]) + secondPart[kRightUpLeg];
-  const double L2 = L1 + firstPart[kRightUpLeg] + secondPart[kRightLeg];
-  const double L3 = L2 + firstPart[kRightLeg];
-  const double w = hipWidth / 2.0;
+  const double L1 =
+      static_cast<double>(lengths_.firstPart[kHips]) + lengths_.secondPart[kRightUpLeg];
+  const double L2 = L1 + lengths_.firstPart[kRightUpLeg] + lengths_.secondPart[kRightLeg];
+  const double L3 = L2 + lengths_.firstPart[kRightLeg];
+  const double w = lengths_.hipWidth / 2.0;
   auto put = [&](int s, const Eigen::Vector3d& p) { workState_.segment<3>(6 * s) = p; };
   put(kRightUpLeg, L1 * bodyDown_ - w * bodyLeft_);
   put(kLeftUpLeg, L1 * bodyDown_ + w * bodyLeft_);
   put(kRightLeg, L2 * bodyDown_ - w * bodyLeft_);
   put(kLeftLeg, L2 * bodyDown_ + w * bodyLeft_);
-  put(kRightFoot, firstPart[kRightFoot] * bodyForward_ + L3 * bodyDown_ - w * bodyLeft_);
-  put(kLeftFoot, firstPart[kRightFoot] * bodyForward_ + L3 * bodyDown_ + w * bodyLeft_);
-  const double shoulder = static_cast<double>(secondPart[kHips]) + firstPart[kSpine];
-  const double arm = shoulder + secondPart[kSpine] + firstPart[kSpine1];
-  const double forearm = arm + secondPart[kSpine1] + firstPart[kSpine2];
+  put(kRightFoot, lengths_.firstPart[kRightFoot] * bodyForward_ + L3 * bodyDown_ - w * bodyLeft_);
+  put(kLeftFoot, lengths_.firstPart[kRightFoot] * bodyForward_ + L3 * bodyDown_ + w * bodyLeft_);
+  const double shoulder =
+      static_cast<double>(lengths_.secondPart[kHips]) + lengths_.firstPart[kSpine];
+  const double arm = shoulder + lengths_.secondPart[kSpine] + lengths_.firstPart[kSpine1];
+  const double forearm = arm + lengths_.secondPart[kSpine1] + lengths_.firstPart[kSpine2];
   put(kRightShoulder, -shoulder * bodyDown_);
   put(kRightArm, -arm * bodyDown_);
   put(kRightForeArm, -forearm * bodyDown_);
@@ -163,18 +153,21 @@ void Kalmansteps::SetBodyDimensions(const BodyDimensions& dims) {
   float second[kBoneCount] = {};
   float width = 0, heel = 0, height = 0;
   toSegmentLengths(dims, first, second, &width, &heel, &height);
-  std::copy(first, first + kPartLengthCount, firstPart);
-  std::copy(second, second + kPartLengthCount, secondPart);
-  hipWidth = width;
-  heelHeight = heel;
-  hipHeight = height;
+  std::copy(first, first + kPartLengthCount, lengths_.firstPart);
+  std::copy(second, second + kPartLengthCount, lengths_.secondPart);
+  lengths_.hipWidth = width;
+  lengths_.heelHeight = heel;
+  lengths_.hipHeight = height;
   ReshapeFeet();
 }
 
 void Kalmansteps::ReshapeFeet() {
-  leftFoot_.Reshape(static_cast<double>(firstPart[kLeftFoot]) + secondPart[kLeftFoot], heelHeight);
-  rightFoot_.Reshape(static_cast<double>(firstPart[kRightFoot]) + secondPart[kRightFoot],
-                     heelHeight);
+  leftFoot_.Reshape(
+      static_cast<double>(lengths_.firstPart[kLeftFoot]) + lengths_.secondPart[kLeftFoot],
+      lengths_.heelHeight);
+  rightFoot_.Reshape(
+      static_cast<double>(lengths_.firstPart[kRightFoot]) + lengths_.secondPart[kRightFoot],
+      lengths_.heelHeight);
 }
 
 void Kalmansteps::ApplyCalibration() {
@@ -293,7 +286,7 @@ void Kalmansteps::FillFrame(int frameIndex, const double* published,
   frame_.globalAccelerations = GlobalAccelerations();
   frame_.globalAngularRates = GlobalAngularRates();
   frame_.state = const_cast<double*>(published);
-  frame_.covariance = P_.data();
+  frame_.covariance = filter_.Covariance().data();
   frame_.jointStarts = jointStarts_;
   frame_.jointEnds = jointEnds_;
   frame_.leftFootPoints = leftFoot_.PointsNow().data();
@@ -383,11 +376,11 @@ void Kalmansteps::ComputeSegmentArms(const float (*q)[4]) {
         d = Quaternion::Rotate(q[s], primary[s]);
         break;
     }
-    distalArm_[s] = d * firstPart[s];
-    proximalArm_[s] = d * secondPart[s];
+    distalArm_[s] = d * lengths_.firstPart[s];
+    proximalArm_[s] = d * lengths_.secondPart[s];
   }
   const Vec3 side = Quaternion::Rotate(q[kHips], bodyModel_->SecondaryDirections()[kHips]);
-  hipOffset_ = normalized(side) * (-0.5f * hipWidth);
+  hipOffset_ = normalized(side) * (-0.5f * lengths_.hipWidth);
 }
 
 void Kalmansteps::ComputeArmVelocities(const Vec3* omega) {
@@ -400,7 +393,7 @@ void Kalmansteps::ComputeArmVelocities(const Vec3* omega) {
 void Kalmansteps::PlaceFeet(const double* state) {
   const auto positionOf = [&](int s) {
     return Vec3(static_cast<float>(state[6 * s]), static_cast<float>(state[6 * s + 1]),
-                static_cast<float>(state[6 * s + 2] - hipHeight));
+                static_cast<float>(state[6 * s + 2] - lengths_.hipHeight));
   };
   const auto velocityOf = [&](int s) {
     return Vec3(static_cast<float>(state[6 * s + 3]), static_cast<float>(state[6 * s + 4]),
@@ -417,7 +410,7 @@ void Kalmansteps::ComputeJointPositions(const double* state) {
   const auto put = [&](float(*out)[3], int slot, const Vec3& p) {
     out[slot][0] = p.x;
     out[slot][1] = p.y;
-    out[slot][2] = p.z - hipHeight;
+    out[slot][2] = p.z - lengths_.hipHeight;
   };
   const auto positionOf = [&](int s) {
     return Vec3(static_cast<float>(state[6 * s]), static_cast<float>(state[6 * s + 1]),

@@ -36,18 +36,12 @@ void Kalmansteps::ClearIntegralState() {
     contacts_[i] = {kContactBones[i], 0};
     overrides_.entries[i] = {0, 0, 0};
   }
-  if (P_.size() == 0) return;  // not initialised: nothing accumulated yet
-  CP_.setZero();
-  S_.setZero();
-  gainT_.setZero();
-  scratch42_.setZero();
-  u_.setZero();
-  d_.setZero();
-  K_.setZero();
-  BuildTransition();
-  BuildControl();
-  BuildJoints();
-  ResetCovariance();
+  if (!filter_.Allocated()) return;  // not initialised: nothing accumulated yet
+  filter_.ClearWork();
+  filter_.BuildTransition(params_);
+  filter_.BuildControl(params_);
+  filter_.BuildJoints();
+  filter_.ResetCovariance(params_);
   WriteInitialState();
 }
 
@@ -67,14 +61,14 @@ int Kalmansteps::GetIntegralState(IntegralState* record) const {
   // record places it where a complete record keeps it.
   int offset = kInputOffset + used;
   if (used < 0 || offset > kCovarianceOffset) offset = kCovarianceOffset;
-  std::memcpy(bytes + offset, P_.data(), kCovarianceBytes);
+  std::memcpy(bytes + offset, filter_.Covariance().data(), kCovarianceBytes);
   putField(bytes, 0, static_cast<std::int32_t>(offset - kInputOffset + kSolverBytes));
   return kSolverBytes;
 }
 
 void Kalmansteps::SetIntegralState(const IntegralState* record) {
   const std::uint8_t* bytes = record->bytes;
-  std::memcpy(P_.data(), bytes + kCovarianceOffset, kCovarianceBytes);
+  std::memcpy(filter_.Covariance().data(), bytes + kCovarianceOffset, kCovarianceBytes);
   for (int s = 0; s < kSegmentCount; ++s) {
     const int at = kSegmentsOffset + s * kSegmentEntrySize + 4;
     std::memcpy(workState_.data() + 6 * s, bytes + at, 6 * sizeof(double));
@@ -98,7 +92,7 @@ void Kalmansteps::RestoreFrameState(const CalculatedFrame* frame) {
   if (frame->state != nullptr)
     std::memcpy(state_.data(), frame->state, kStateSize * sizeof(double));
   if (frame->covariance != nullptr) {
-    std::memcpy(P_.data(), frame->covariance, kCovarianceBytes);
+    std::memcpy(filter_.Covariance().data(), frame->covariance, kCovarianceBytes);
   }
   if (frame->quaternions != nullptr && frame->accelerations != nullptr &&
       frame->angularRates != nullptr) {

@@ -298,7 +298,7 @@ TEST(BVHDataConvert, TheThumbSharesItsBendBetweenSegments) {
 
 TEST(BVHDataConvert, RootFollowsTheHipsWithFaceRotationAndOrigin) {
   ConverterRig rig;
-  const float hip = rig.solver_.hipHeight;
+  const float hip = rig.solver_.Lengths().hipHeight;
   rig.segments[0] = {0.5, 1.0, 0.1, 0, 0, 0};
   rig.Convert();
   EXPECT_NEAR(rig.Position(kHips).x, 50.0f, 1e-3);

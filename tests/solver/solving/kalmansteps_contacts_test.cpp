@@ -331,7 +331,7 @@ TEST(KalmanstepsContacts, HipsOnTheGroundCarryTheBodyOnlyWithoutFeet) {
   forceContacts(k, {{kHips, 1}, {kRightFoot, 0}, {kLeftFoot, 0}});
   const Eigen::VectorXd again = k.MutableWorkState();
   const double depthError =
-      again[2] - (static_cast<double>(k.hipHeight) + p.tcrrr - p.hipContactHeight);
+      again[2] - (static_cast<double>(k.Lengths().hipHeight) + p.tcrrr - p.hipContactHeight);
   k.CorrectByHipContact();
   EXPECT_NEAR(again[6 * kSpine + 2] - k.MutableWorkState()[6 * kSpine + 2], p.KBodyX * depthError,
               1e-9);

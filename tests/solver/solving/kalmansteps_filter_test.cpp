@@ -17,11 +17,11 @@ using testsupport::SolverRig;
 
 TEST(Kalmansteps, ConstructionDefaults) {
   Kalmansteps k;
-  EXPECT_NEAR(k.hipHeight, 0.225f + 0.06f + 0.225f + 0.225f + 0.225f, 1e-6);
-  EXPECT_FLOAT_EQ(k.heelHeight, 0.06f);
-  EXPECT_FLOAT_EQ(k.hipWidth, 0.2f);
-  EXPECT_FLOAT_EQ(k.firstPart[3], 0.04f);
-  EXPECT_FLOAT_EQ(k.secondPart[3], 0.14f);
+  EXPECT_NEAR(k.Lengths().hipHeight, 0.225f + 0.06f + 0.225f + 0.225f + 0.225f, 1e-6);
+  EXPECT_FLOAT_EQ(k.Lengths().heelHeight, 0.06f);
+  EXPECT_FLOAT_EQ(k.Lengths().hipWidth, 0.2f);
+  EXPECT_FLOAT_EQ(k.Lengths().firstPart[3], 0.04f);
+  EXPECT_FLOAT_EQ(k.Lengths().secondPart[3], 0.14f);
   EXPECT_DOUBLE_EQ(k.PDamping(), 0.99);
   EXPECT_DOUBLE_EQ(k.SpineFactorA(), 0.6666);
   EXPECT_EQ(k.IntegralStateVersion(), 1);
@@ -33,13 +33,13 @@ TEST(Kalmansteps, ConstructionDefaults) {
 
 TEST(Kalmansteps, MatricesFollowTheFramePeriodAndJointTable) {
   SolverRig rig;
-  const auto& F = rig.solver().Transition();
+  const auto& F = rig.solver().Filter().Transition();
   const double dt = 1.0f / 96.0f;
   EXPECT_DOUBLE_EQ(F.coeff(6 * 4 + 1, 6 * 4 + 1), 1.0);
   EXPECT_DOUBLE_EQ(F.coeff(6 * 4 + 1, 6 * 4 + 4), dt);
   EXPECT_DOUBLE_EQ(F.coeff(6 * 4 + 4, 6 * 4 + 4), 1.0);
   EXPECT_EQ(F.nonZeros(), 21 * 9);
-  const auto& C = rig.solver().Joints();
+  const auto& C = rig.solver().Filter().Joints();
   // Joint 6: the right shoulder (7) hangs on the left shoulder (11); joint 19: hips on Spine.
   EXPECT_EQ(C.coeff(6 * 6 + 2, 6 * 7 + 2), 1);
   EXPECT_EQ(C.coeff(6 * 6 + 2, 6 * 11 + 2), -1);
@@ -74,14 +74,14 @@ TEST(Kalmansteps, NewFrequencyRebuildsWithThePreviousDamping) {
   p.damp = 0.5f;
   p.damp1 = 0.5f;
   ASSERT_TRUE(rig.solver().SetKalmanParams(p));
-  const auto& F = rig.solver().Transition();
+  const auto& F = rig.solver().Filter().Transition();
   EXPECT_DOUBLE_EQ(F.coeff(1, 4), 1.0f / 120);  // new period, old damp1 of 1
   EXPECT_DOUBLE_EQ(F.coeff(4, 4), 1.0);         // old damp
   EXPECT_FLOAT_EQ(rig.solver().GetKalmanParams()->damp, 0.5f);
   // The next rebuild picks the new damping up.
   ASSERT_TRUE(rig.solver().SetFrequency(100));
-  EXPECT_DOUBLE_EQ(rig.solver().Transition().coeff(4, 4), 0.5);
-  EXPECT_DOUBLE_EQ(rig.solver().Transition().coeff(1, 4), 0.5 * (1.0f / 100));
+  EXPECT_DOUBLE_EQ(rig.solver().Filter().Transition().coeff(4, 4), 0.5);
+  EXPECT_DOUBLE_EQ(rig.solver().Filter().Transition().coeff(1, 4), 0.5 * (1.0f / 100));
 }
 
 TEST(Kalmansteps, NewCovarianceStartResetsTheCovariance) {
@@ -107,7 +107,7 @@ TEST(Kalmansteps, FrequencyOfZeroOrBelowIsRefused) {
     EXPECT_FALSE(rig.solver().SetKalmanParams(p));
     EXPECT_EQ(rig.solver().GetKalmanParams()->frequency, 96);
     EXPECT_FLOAT_EQ(rig.solver().GetKalmanParams()->aERR, 196.03f);
-    EXPECT_TRUE(std::isfinite(rig.solver().Transition().coeff(1, 4)));
+    EXPECT_TRUE(std::isfinite(rig.solver().Filter().Transition().coeff(1, 4)));
   }
 }
 
@@ -191,19 +191,21 @@ TEST(Kalmansteps, InputsOfABodyAtRestInItsCalibrationPose) {
   k.BuildControlInput();
   k.BuildProcessNoise();
   k.BuildJointNoise();
-  EXPECT_EQ(k.ControlInput().norm(), 0.0);
+  EXPECT_EQ(k.Filter().ControlInput().norm(), 0.0);
   const double dt = 1.0f / 96;
   const double sigma = 196.03f;
-  EXPECT_NEAR(k.ProcessNoise().coeff(8, 8), dt * dt * dt * dt * 0.25 * sigma, 1e-12);
-  EXPECT_NEAR(k.ProcessNoise().coeff(9, 8), dt * dt * dt * 0.5 * sigma, 1e-10);
-  EXPECT_NEAR(k.ProcessNoise().coeff(9, 9), dt * dt * sigma, 1e-8);
+  EXPECT_NEAR(k.Filter().ProcessNoise().coeff(8, 8), dt * dt * dt * dt * 0.25 * sigma, 1e-12);
+  EXPECT_NEAR(k.Filter().ProcessNoise().coeff(9, 8), dt * dt * dt * 0.5 * sigma, 1e-10);
+  EXPECT_NEAR(k.Filter().ProcessNoise().coeff(9, 9), dt * dt * sigma, 1e-8);
   // Joint 1 (right knee): levers firstPart[1], secondPart[2].
-  const double lever = k.firstPart[1] * k.firstPart[1] + k.secondPart[2] * k.secondPart[2];
-  EXPECT_NEAR(k.JointNoise().coeff(2, 2), lever * 0.0076f, 1e-9);
-  EXPECT_NEAR(k.JointNoise().coeff(3, 3), lever * 0.3f, 1e-8);
+  const double lever = k.Lengths().firstPart[1] * k.Lengths().firstPart[1] +
+                       k.Lengths().secondPart[2] * k.Lengths().secondPart[2];
+  EXPECT_NEAR(k.Filter().JointNoise().coeff(2, 2), lever * 0.0076f, 1e-9);
+  EXPECT_NEAR(k.Filter().JointNoise().coeff(3, 3), lever * 0.3f, 1e-8);
   // Joint 11 joins 11 and 12: the spinning upper arm (12) adds to its velocity noise.
-  const double armLever = k.firstPart[11] * k.firstPart[11] + k.secondPart[12] * k.secondPart[12];
-  EXPECT_NEAR(k.JointNoise().coeff(23, 23), armLever * (4 * 0.0076f + 0.3f), 1e-8);
+  const double armLever = k.Lengths().firstPart[11] * k.Lengths().firstPart[11] +
+                          k.Lengths().secondPart[12] * k.Lengths().secondPart[12];
+  EXPECT_NEAR(k.Filter().JointNoise().coeff(23, 23), armLever * (4 * 0.0076f + 0.3f), 1e-8);
 }
 
 TEST(Kalmansteps, FreeFallDrivesTheControlInputDownAndBadReadingsRaiseTheNoise) {
@@ -215,12 +217,12 @@ TEST(Kalmansteps, FreeFallDrivesTheControlInputDownAndBadReadingsRaiseTheNoise) 
   k.SetSensorFrame(falling.quats, falling.acc, falling.rates);
   k.BuildControlInput();
   k.BuildProcessNoise();
-  EXPECT_NEAR(k.ControlInput()[3 * 4 + 2], 9.79, 1e-6);  // g downwards, in m/s^2
+  EXPECT_NEAR(k.Filter().ControlInput()[3 * 4 + 2], 9.79, 1e-6);  // g downwards, in m/s^2
   EXPECT_EQ(k.BadAcceleration(5), 1);
   const double dt = 1.0f / 96;
   const double e = 29.0f * 29.0f;
-  EXPECT_NEAR(k.ProcessNoise().coeff(11, 11) / (dt * dt), (e * 95.8441 * 0.0076f + 196.03f) * 1e7,
-              1e3);
+  EXPECT_NEAR(k.Filter().ProcessNoise().coeff(11, 11) / (dt * dt),
+              (e * 95.8441 * 0.0076f + 196.03f) * 1e7, 1e3);
 }
 
 TEST(Kalmansteps, JointTargetsOfTheCalibrationPose) {
@@ -229,16 +231,16 @@ TEST(Kalmansteps, JointTargetsOfTheCalibrationPose) {
   InputFrame still;
   rig.Solve(still);  // fills the arms and the hip vector
   k.BuildJointTargets();
-  const auto& d = k.JointTargets();
+  const auto& d = k.Filter().JointTargets();
   // Knee (joint 1): thigh's distal arm plus shin's proximal arm, straight down.
-  EXPECT_NEAR(d[6 + 2], k.firstPart[1] + k.secondPart[2], 1e-6);
+  EXPECT_NEAR(d[6 + 2], k.Lengths().firstPart[1] + k.Lengths().secondPart[2], 1e-6);
   EXPECT_NEAR(d[6 + 0], 0, 1e-7);
   // Right hip (joint 0) lies half the hip width to the right (-x), the left hip (joint 3) to +x.
-  EXPECT_NEAR(d[0], -k.hipWidth / 2, 1e-6);
-  EXPECT_NEAR(d[18], k.hipWidth / 2, 1e-6);
-  EXPECT_NEAR(d[2], k.firstPart[0] + k.secondPart[1], 1e-6);
+  EXPECT_NEAR(d[0], -k.Lengths().hipWidth / 2, 1e-6);
+  EXPECT_NEAR(d[18], k.Lengths().hipWidth / 2, 1e-6);
+  EXPECT_NEAR(d[2], k.Lengths().firstPart[0] + k.Lengths().secondPart[1], 1e-6);
   // Joint 6: the two shoulders' inner ends meet.
-  EXPECT_NEAR(d[36], -(k.secondPart[7] + k.secondPart[11]), 1e-6);
+  EXPECT_NEAR(d[36], -(k.Lengths().secondPart[7] + k.Lengths().secondPart[11]), 1e-6);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ TEST(KalmanstepsMotion, StillActorStaysPutOnBothFeet) {
   EXPECT_NEAR(rig.Position(kHips).z, 0.0f, 0.03f);
   EXPECT_EQ(rig.solver().Frame().contactFlags, (1u << kRightFoot) | (1u << kLeftFoot));
   // Joints published with the frame sit on the ground (depth 0) at the ankles' level.
-  EXPECT_NEAR(rig.solver().JointEnds()[kRightFoot + 2][2], -rig.solver().heelHeight, 0.03f);
+  EXPECT_NEAR(rig.solver().JointEnds()[kRightFoot + 2][2], -rig.solver().Lengths().heelHeight,
+              0.03f);
 }
 
 // Lifts one leg (thigh forward by angle, shin kept vertical) over `frames` frames and back.

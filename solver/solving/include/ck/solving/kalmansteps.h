@@ -14,6 +14,7 @@
 #include "ck/base/vec3.h"
 #include "ck/solving/calculated_frame.h"
 #include "ck/solving/foot_model.h"
+#include "ck/solving/kalman_filter.h"
 #include "ck/solving/limb_heading_corrector.h"
 #include "ck/solving/smoothing_filter.h"
 
@@ -36,7 +37,6 @@ class ICalculatedFrameHandleDelegate {
 
 constexpr int kPartLengthCount = 23;
 constexpr int kContactCount = 5;  // bones 0, 3, 6, 10, 14 in this order
-constexpr int kJointCount = 20;
 constexpr int kJointSlots = 169;
 
 struct ContactRecord {
@@ -57,6 +57,15 @@ struct ContactOverrides {
 
 // Position of a contact bone in the five-entry contact tables, or -1.
 int contactSlotOf(int bone);
+
+// Segment part lengths (metres) and the derived body sizes.
+struct PartLengths {
+  float firstPart[kPartLengthCount] = {};
+  float secondPart[kPartLengthCount] = {};
+  float heelHeight = 0.06f;
+  float hipWidth = 0.2f;
+  float hipHeight = 0;
+};
 
 class Kalmansteps {
  public:
@@ -164,20 +173,19 @@ class Kalmansteps {
   float (*GlobalAngularRates())[3] { return reinterpret_cast<float(*)[3]>(globalAngularRates_); }
   double* State() { return state_.data(); }
   const double* WorkState() const { return workState_.data(); }
-  double* Covariance() { return P_.data(); }
+  double* Covariance() { return filter_.Covariance().data(); }
   CalculatedFrame& Frame() { return frame_; }
   const float (*JointStarts() const)[3] { return jointStarts_; }
   const float (*JointEnds() const)[3] { return jointEnds_; }
-  const Eigen::MatrixXd& CovarianceMatrix() const { return P_; }
+  const Eigen::MatrixXd& CovarianceMatrix() const { return filter_.Covariance(); }
+  const KalmanFilter& Filter() const { return filter_; }
   int BadAcceleration(int bone) const { return badAcceleration_[bone]; }
   const Vec3& DistalArm(int segment) const { return distalArm_[segment]; }
 
-  // Segment part lengths (metres) and the derived body sizes.
-  float firstPart[kPartLengthCount] = {};
-  float secondPart[kPartLengthCount] = {};
-  float heelHeight = 0.06f;
-  float hipWidth = 0.2f;
-  float hipHeight = 0;
+  // Segment part lengths and the derived body sizes.
+  const PartLengths& Lengths() const { return lengths_; }
+  // Replaces the part lengths as they are (recorded set-ups); the feet keep their shape.
+  void SetPartLengths(const PartLengths& lengths) { lengths_ = lengths; }
 
   // Steps of the pipeline, open to the tests of each step.
   int CheckAcceleration(int bone, const float a[3]);
@@ -186,11 +194,6 @@ class Kalmansteps {
   void ComputeArmVelocities(const Vec3* omega);
   void PlaceFeet(const double* state);
   void ComputeJointPositions(const double* state);
-  void FilterStep();
-  void BuildTransition();
-  void BuildControl();
-  void BuildJoints();
-  void ResetCovariance();
   void BuildControlInput();
   void BuildProcessNoise();
   void BuildJointNoise();
@@ -208,16 +211,12 @@ class Kalmansteps {
   void CorrectByHipContact();
   // Depth of a hand that rests on the ground: the standing body's ankles, plus the ground height.
   double HandSupportDepth() const;
-  const Eigen::VectorXd& ControlInput() const { return u_; }
-  const Eigen::VectorXd& JointTargets() const { return d_; }
-  const Eigen::SparseMatrix<double>& ProcessNoise() const { return Q_; }
-  const Eigen::SparseMatrix<double>& JointNoise() const { return R_; }
-  const Eigen::SparseMatrix<double>& Transition() const { return F_; }
-  const Eigen::SparseMatrix<double>& Joints() const { return C_; }
   Eigen::VectorXd& MutableWorkState() { return workState_; }
 
  private:
   void RunPipeline(int frameIndex);
+  // Hip vector, filter inputs, prediction, joint targets, correction.
+  void FilterStep();
   void WriteInitialState();
   void ReshapeFeet();
   void SetContact(int bone, int contact);
@@ -262,31 +261,8 @@ class Kalmansteps {
   Eigen::VectorXd workState_;
   Eigen::VectorXd state_;
 
-  // Filter matrices: the 126-row ones act on the whole state; the "coordinate" ones on one
-  // coordinate (entry 2s position, 2s+1 velocity), which suffices for the gain because x, y and
-  // depth share structure and noise.
-  Eigen::SparseMatrix<double> F_;    // 126 x 126 transition
-  Eigen::SparseMatrix<double> Fa_;   // 42 x 42
-  Eigen::SparseMatrix<double> FaT_;  // its transpose, kept to avoid a temporary per frame
-  Eigen::SparseMatrix<double> B_;    // 126 x 63 control
-  Eigen::SparseMatrix<double> C_;    // 120 x 126 joints
-  Eigen::SparseMatrix<double> Ca_;   // 40 x 42
-  Eigen::SparseMatrix<double> CaT_;  // 42 x 40
-  Eigen::SparseMatrix<double> Q_;    // 42 x 42 process noise, 2 x 2 block per segment
-  Eigen::SparseMatrix<double> R_;    // 40 x 40 joint noise, diagonal
-  Eigen::MatrixXd P_;                // 42 x 42 covariance, shared by the three coordinates
-  Eigen::MatrixXd K_;                // 42 x 40 gain
-  Eigen::VectorXd u_;                // 63 control input, m/s^2
-  Eigen::VectorXd d_;                // 120 joint targets
-  Eigen::MatrixXd CP_;               // 40 x 42
-  Eigen::MatrixXd S_;                // 40 x 40 innovation
-  Eigen::MatrixXd gainT_;            // 40 x 42, the gain before transposition
-  Eigen::MatrixXd scratch42_;        // 42 x 42
-  Eigen::LDLT<Eigen::MatrixXd> ldlt_{2 * kJointCount};
-  Eigen::VectorXd predicted_;        // 126
-  Eigen::VectorXd innovation_;       // 120
-  Eigen::VectorXd coordInnovation_;  // 40
-  Eigen::VectorXd coordCorrection_;  // 42
+  KalmanFilter filter_;
+  PartLengths lengths_;
 
   Vec3 distalArmVelocity_[kBoneCount];
   Vec3 proximalArmVelocity_[kBoneCount];
