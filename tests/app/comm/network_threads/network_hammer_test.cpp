@@ -29,6 +29,9 @@ void makeRoomForPostedEvents() {
 
 TEST(NetworkHammer, FourHubsStreamIntoOneDispatcherWhileOthersRead) {
   makeRoomForPostedEvents();
+  // The listeners outlive the manager, whose equipments' I/O threads call them until it ends.
+  std::vector<ResultLog> results(4);
+  std::vector<FrameLog> frames(4);
   const quint16 port = freePort();
   NetworkManager net(port);
   ASSERT_TRUE(net.waitForBind());
@@ -41,8 +44,6 @@ TEST(NetworkHammer, FourHubsStreamIntoOneDispatcherWhileOthersRead) {
   }
   ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.added.size() == 4; }));
 
-  std::vector<ResultLog> results(4);
-  std::vector<FrameLog> frames(4);
   for (std::size_t i = 0; i < 4; ++i) {
     Equipment* e = net.log.added[i];
     e->SetDelegate(&results[i]);
