@@ -27,7 +27,9 @@ std::size_t hostFrameLength(const std::uint8_t* f) {
 
 LinkBytes encodeLinkFrame(std::uint8_t type, std::uint8_t sequence, std::uint8_t source,
                           std::uint8_t destination, const LinkBytes& body) {
-  LinkBytes frame{kFrameStartMark, type, sequence, source, destination};
+  LinkBytes frame;
+  frame.reserve(body.size() + 7);
+  frame = {kFrameStartMark, type, sequence, source, destination};
   frame.insert(frame.end(), body.begin(), body.end());
   frame.push_back(checkByte(frame.data(), frame.size()));
   frame.push_back(kFrameEndMark);

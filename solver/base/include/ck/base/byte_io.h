@@ -186,8 +186,11 @@ inline bool ByteReader::Vec(Vec3& v) {
 }
 
 inline void ByteWriter::Bytes(const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  out_.insert(out_.end(), p, p + size);
+  // resize and copy rather than insert: GCC 12 warns falsely on a range insert at -O3.
+  if (size == 0) return;
+  const std::size_t at = out_.size();
+  out_.resize(at + size);
+  std::memcpy(out_.data() + at, data, size);
 }
 
 inline void ByteWriter::U16(std::uint16_t v) {
