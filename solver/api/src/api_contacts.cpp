@@ -3,6 +3,7 @@
 #include "ck/api/library_frame.h"
 #include "ck/session/avatar.h"
 #include "ck/session/data_play_raw.h"
+#include "ck/session/frame_state_editor.h"
 
 using namespace ck;
 
@@ -43,52 +44,54 @@ int storedTotal(MultiAvatarManager& manager) {
   return playback.IsPreCalculated() ? static_cast<int>(playback.TotalFrames()) : 0;
 }
 
+// The common road of the four contact edits: refused inside a frame callback, then under the
+// export hold with the avatar and bone checked, the edit itself on the manager's frame states.
+template <typename Edit>
+int editContacts(int avatar, int contactBone, Edit edit) {
+  if (refusedInsideFrame()) return kErrRunningMode;
+  const ExportHold hold;
+  MultiAvatarManager* manager = editChecks(avatar, contactBone);
+  if (manager == nullptr) return lastErrorCode();
+  return edit(manager->FrameStates());
+}
+
 }  // namespace
 
 extern "C" {
 
 CKLIB_API int CkEditContact(int avatar, int frame, int contactBone, int state) {
-  return atBoundaryWithCode([&]() -> int {
-    if (refusedInsideFrame()) return kErrRunningMode;
-    const ExportHold hold;
-    MultiAvatarManager* manager = editChecks(avatar, contactBone);
-    if (manager == nullptr) return lastErrorCode();
-    return manager->FrameStates().EditContact(avatar, frame, contactBone, state);
+  return atBoundaryWithCode([&] {
+    return editContacts(avatar, contactBone, [&](FrameStateEditor& states) {
+      return states.EditContact(avatar, frame, contactBone, state);
+    });
   });
 }
 
 CKLIB_API int CkBatchEditContact(int avatar, int startFrame, int endFrame, int contactBone,
                                  int state) {
-  return atBoundaryWithCode([&]() -> int {
-    if (refusedInsideFrame()) return kErrRunningMode;
-    const ExportHold hold;
-    MultiAvatarManager* manager = editChecks(avatar, contactBone);
-    if (manager == nullptr) return lastErrorCode();
-    if (endFrame < startFrame) return setLastError(kErrFrameOrder);
-    return manager->FrameStates().BatchEditContact(avatar, startFrame, endFrame, contactBone,
-                                                   state);
+  return atBoundaryWithCode([&] {
+    return editContacts(avatar, contactBone, [&](FrameStateEditor& states) {
+      if (endFrame < startFrame) return setLastError(kErrFrameOrder);
+      return states.BatchEditContact(avatar, startFrame, endFrame, contactBone, state);
+    });
   });
 }
 
 CKLIB_API int CkResetContactEditStatus(int avatar, int frame, int contactBone) {
-  return atBoundaryWithCode([&]() -> int {
-    if (refusedInsideFrame()) return kErrRunningMode;
-    const ExportHold hold;
-    MultiAvatarManager* manager = editChecks(avatar, contactBone);
-    if (manager == nullptr) return lastErrorCode();
-    return manager->FrameStates().ResetContactEdit(avatar, frame, contactBone);
+  return atBoundaryWithCode([&] {
+    return editContacts(avatar, contactBone, [&](FrameStateEditor& states) {
+      return states.ResetContactEdit(avatar, frame, contactBone);
+    });
   });
 }
 
 CKLIB_API int CkBatchResetContactEditStatus(int avatar, int startFrame, int endFrame,
                                             int contactBone) {
-  return atBoundaryWithCode([&]() -> int {
-    if (refusedInsideFrame()) return kErrRunningMode;
-    const ExportHold hold;
-    MultiAvatarManager* manager = editChecks(avatar, contactBone);
-    if (manager == nullptr) return lastErrorCode();
-    if (endFrame < startFrame) return setLastError(kErrFrameOrder);
-    return manager->FrameStates().BatchResetContactEdit(avatar, startFrame, endFrame, contactBone);
+  return atBoundaryWithCode([&] {
+    return editContacts(avatar, contactBone, [&](FrameStateEditor& states) {
+      if (endFrame < startFrame) return setLastError(kErrFrameOrder);
+      return states.BatchResetContactEdit(avatar, startFrame, endFrame, contactBone);
+    });
   });
 }
 
