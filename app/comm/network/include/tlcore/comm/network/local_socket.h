@@ -76,6 +76,9 @@ class LLocalSocket : public QIODevice {
 
   std::shared_ptr<Pair> pair_;  // set once, before the end is shared with another thread
   int side_ = 0;                // this end's index in the pair
+  // Guards packets_: the partner's writer (any thread) appends, this end's reader (the helper's
+  // I/O thread or the dispatcher's) takes; packetArrived_ wakes a reader waiting in
+  // waitForReadyRead.
   mutable std::mutex packetMutex_;
   std::condition_variable packetArrived_;
   std::deque<QByteArray> packets_;
@@ -106,7 +109,9 @@ class LLocalServer : public QObject {
   LLocalServer() = default;
   friend class LLocalSocket;
 
-  std::mutex mutex_;  // guards pending_
+  // Guards pending_: helpers add connections from their I/O threads, the dispatcher's thread takes
+  // them.
+  std::mutex mutex_;
   std::deque<LLocalSocket*> pending_;
 };
 
