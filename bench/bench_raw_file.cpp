@@ -31,7 +31,7 @@ std::vector<std::uint8_t> routedRecord(int frame, int sensor) {
 
 ck::AvatarSetupRecord boundAvatar() {
   ck::AvatarSetupRecord record;
-  record.bodyForward = ck::Vec3{0, 1, 0};
+  record.bodyForward = Eigen::Vector3f{0, 1, 0};
   for (int b = 0; b < 17; ++b) record.sensorIds[static_cast<std::size_t>(b)] = b + 1;
   return record;
 }

@@ -106,10 +106,9 @@ struct Motion {
         const double w = b < kSegments ? 0.4 * M_PI * std::cos(2 * M_PI * t + 0.3 * b) : 0.0;
         const float q[4] = {static_cast<float>(std::cos(a / 2)), 0,
                             static_cast<float>(std::sin(a / 2)), 0};
-        float inverse[4];
-        Quaternion::Conjugate(q, inverse);
-        const Vec3 g = Quaternion::Rotate(inverse, {0, 0, 1});
-        const Vec3 r = Quaternion::Rotate(inverse, {0, static_cast<float>(w), 0});
+        const Eigen::Quaternionf inverse = fromWxyz(q).conjugate();
+        const Eigen::Vector3f g = rotate(inverse, {0, 0, 1});
+        const Eigen::Vector3f r = rotate(inverse, {0, static_cast<float>(w), 0});
         for (int k = 0; k < 4; ++k) f.q[b][k] = q[k];
         f.acc[b][0] = g.x, f.acc[b][1] = g.y, f.acc[b][2] = g.z;
         f.rates[b][0] = r.x, f.rates[b][1] = r.y, f.rates[b][2] = r.z;

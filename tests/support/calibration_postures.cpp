@@ -11,8 +11,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 double rad(double degrees) { return degrees * kPi / 180.0; }
 
-Eigen::Vector3d e(const ck::Vec3& v) { return {v.x, v.y, v.z}; }
-ck::Vec3 v3(const Eigen::Vector3d& v) {
+Eigen::Vector3d e(const Eigen::Vector3f& v) { return {v.x(), v.y(), v.z()}; }
+Eigen::Vector3f v3(const Eigen::Vector3d& v) {
   return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
 }
 
@@ -103,17 +103,17 @@ PostureFrame posture(int pose, double yawDegrees) {
   return frame;
 }
 
-ck::Vec3 forwardOfYaw(double yawDegrees) {
+Eigen::Vector3f forwardOfYaw(double yawDegrees) {
   const Eigen::Matrix3d yaw =
       Eigen::AngleAxisd(rad(yawDegrees), Eigen::Vector3d(0, 0, -1)).toRotationMatrix();
   return v3(yaw * Eigen::Vector3d(0, 1, 0));
 }
 
-ck::Vec3 mountedPrimary(int bone) {
+Eigen::Vector3f mountedPrimary(int bone) {
   return v3(e(defaultModel().PrimaryDirections()[static_cast<std::size_t>(bone)]).normalized());
 }
 
-ck::Vec3 mountedSecondary(int bone) {
+Eigen::Vector3f mountedSecondary(int bone) {
   const Eigen::Matrix3d m = mounting(bone);
   Eigen::Vector3d along, across;
   neutralDirections(bone, along, across);
@@ -121,7 +121,7 @@ ck::Vec3 mountedSecondary(int bone) {
   return v3(m.transpose() * (across - across.dot(a) * a).normalized());
 }
 
-double angleBetween(const ck::Vec3& a, const ck::Vec3& b) {
+double angleBetween(const Eigen::Vector3f& a, const Eigen::Vector3f& b) {
   const Eigen::Vector3d x = e(a).normalized(), y = e(b).normalized();
   return std::atan2(x.cross(y).norm(), x.dot(y)) * 180.0 / kPi;
 }

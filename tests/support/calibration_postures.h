@@ -9,13 +9,13 @@
 #include <array>
 
 #include "ck/base/standard_bone_table.h"
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace testsupport {
 
 struct PostureFrame {
-  float quaternions[ck::kBoneCount][4];    // sensor orientations {w, x, y, z} in the world frame
-  ck::Vec3 accelerations[ck::kBoneCount];  // gravity as each sensor reads it, in g
+  float quaternions[ck::kBoneCount][4];  // sensor orientations {w, x, y, z} in the world frame
+  Eigen::Vector3f accelerations[ck::kBoneCount];  // gravity as each sensor reads it, in g
 };
 
 // Pose 0 T pose, 1 A pose, 2 S pose (knees bent), 3 head bent forward onto the chest; any other
@@ -24,14 +24,14 @@ struct PostureFrame {
 PostureFrame posture(int pose, double yawDegrees);
 
 // The forward direction of an actor turned by yawDegrees.
-ck::Vec3 forwardOfYaw(double yawDegrees);
+Eigen::Vector3f forwardOfYaw(double yawDegrees);
 
 // The sensor-frame primary and secondary directions that the mounting realises (the default
 // table's, with the secondary made orthogonal to the primary).
-ck::Vec3 mountedPrimary(int bone);
-ck::Vec3 mountedSecondary(int bone);
+Eigen::Vector3f mountedPrimary(int bone);
+Eigen::Vector3f mountedSecondary(int bone);
 
 // Angle in degrees between two directions.
-double angleBetween(const ck::Vec3& a, const ck::Vec3& b);
+double angleBetween(const Eigen::Vector3f& a, const Eigen::Vector3f& b);
 
 }  // namespace testsupport

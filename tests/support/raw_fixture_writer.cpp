@@ -48,7 +48,7 @@ void block(ck::ByteWriter& out, const Avatar& a, const Words& w, bool versionles
         if (pose >= 2) continue;
         if (counts) out.I32(samples);
         for (int s = 0; s < samples; ++s)
-          out.Vec(ck::Vec3{static_cast<float>(b), 0, static_cast<float>(s)});
+          out.Vec(Eigen::Vector3f{static_cast<float>(b), 0, static_cast<float>(s)});
       }
     }
   }
@@ -105,9 +105,9 @@ void block(ck::ByteWriter& out, const Avatar& a, const Words& w, bool versionles
   if (w.isNew && ((R >= 3802 && R <= 4374) || R == 4391)) {
     for (int hand = 0; hand < 2; ++hand) {
       out.I32(0);
-      for (int i = 0; i < 4; ++i) out.Vec(ck::Vec3{-9, -9, -9});
+      for (int i = 0; i < 4; ++i) out.Vec(Eigen::Vector3f{-9, -9, -9});
       for (int e = 0; e < 19; ++e) out.Vec(tagged(500 + hand * 100 + e));
-      for (int i = 0; i < 2; ++i) out.Vec(ck::Vec3{-9, -9, -9});
+      for (int i = 0; i < 2; ++i) out.Vec(Eigen::Vector3f{-9, -9, -9});
       for (int e = 0; e < 19; ++e) out.Vec(tagged(700 + hand * 100 + e));
     }
   }
@@ -146,9 +146,10 @@ std::vector<std::uint8_t> build(const File& f) {
   return bytes;
 }
 
-ck::Vec3 tagged(int tag) {
+Eigen::Vector3f tagged(int tag) {
   const double angle = 0.001 * tag;
-  return ck::Vec3{static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)), 0};
+  return Eigen::Vector3f{static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)),
+                         0};
 }
 
 std::vector<std::uint8_t> record(int frameId, int sensorId, int avatar, int size) {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace rawfixture {
 
 struct Avatar {
-  ck::Vec3 forward{0.0f, 1.0f, 0.0f};
+  Eigen::Vector3f forward{0.0f, 1.0f, 0.0f};
   int boneCount = 167;  // entries of the direction sets as stored
   std::string name = "Actor";
   int mode = 2;
@@ -41,7 +41,7 @@ std::vector<std::uint8_t> build(const File& file);
 
 // A unit vector that stands for a number, so that a reader's placement of direction entries can
 // be checked with directions a reader accepts.
-ck::Vec3 tagged(int tag);
+Eigen::Vector3f tagged(int tag);
 
 // A 37-byte sensor packet (its CRC is not checked by the reader) plus, for 38-byte records, the
 // avatar byte.

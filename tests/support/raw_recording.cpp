@@ -34,9 +34,9 @@ tk::SensorSample swayingSample(int bone, int sampleNumber) {
   const PostureFrame& frame = swayingPosture(sampleNumber);
   tk::SensorSample sample;
   for (int k = 0; k < 4; ++k) sample.quaternion[k] = frame.quaternions[bone][k];
-  sample.acceleration[0] = frame.accelerations[bone].x;
-  sample.acceleration[1] = frame.accelerations[bone].y;
-  sample.acceleration[2] = frame.accelerations[bone].z;
+  sample.acceleration[0] = frame.accelerations[bone].x();
+  sample.acceleration[1] = frame.accelerations[bone].y();
+  sample.acceleration[2] = frame.accelerations[bone].z();
   sample.angularRate[2] =
       static_cast<float>(4.0 * kSwayStep * std::cos((sampleNumber % kSwayPeriod) * kSwayStep) * 96);
   return sample;

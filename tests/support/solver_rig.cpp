@@ -15,7 +15,7 @@ BodyCalibration alignedTPoseCalibration() {
   BodyCalibration c;
   c.forward = {0, 1, 0};
   c.left = {1, 0, 0};
-  const Vec3 down{0, 0, 1}, left{1, 0, 0}, right{-1, 0, 0}, forward{0, 1, 0};
+  const Eigen::Vector3f down{0, 0, 1}, left{1, 0, 0}, right{-1, 0, 0}, forward{0, 1, 0};
   for (int b = 0; b < kBoneCount; ++b) {
     c.primaryDirections[b] = down;
     c.secondaryDirections[b] = left;
@@ -39,38 +39,36 @@ BodyCalibration alignedTPoseCalibration() {
 
 InputFrame::InputFrame() {
   for (int b = 0; b < kBoneCount; ++b) {
-    Quaternion::Identity(quats[b]);
+    toWxyz(Eigen::Quaternionf::Identity(), quats[b]);
     acc[b][0] = acc[b][1] = 0;
     acc[b][2] = 1;
     rates[b][0] = rates[b][1] = rates[b][2] = 0;
   }
 }
 
-void InputFrame::SetBone(int bone, const float q[4], const Vec3& acceleration,
-                         const Vec3& angularRate) {
+void InputFrame::SetBone(int bone, const float q[4], const Eigen::Vector3f& acceleration,
+                         const Eigen::Vector3f& angularRate) {
   for (int k = 0; k < 4; ++k) quats[bone][k] = q[k];
-  float inverse[4];
-  Quaternion::Conjugate(q, inverse);
+  const Eigen::Quaternionf inverse = fromWxyz(q).conjugate();
   // The sensor reads gravity plus the motion, in its own frame.
-  const Vec3 a = Quaternion::Rotate(inverse, acceleration + Vec3{0, 0, 1});
-  const Vec3 w = Quaternion::Rotate(inverse, angularRate);
-  acc[bone][0] = a.x, acc[bone][1] = a.y, acc[bone][2] = a.z;
-  rates[bone][0] = w.x, rates[bone][1] = w.y, rates[bone][2] = w.z;
+  const Eigen::Vector3f a = rotate(inverse, acceleration + Eigen::Vector3f{0, 0, 1});
+  const Eigen::Vector3f w = rotate(inverse, angularRate);
+  acc[bone][0] = a.x(), acc[bone][1] = a.y(), acc[bone][2] = a.z();
+  rates[bone][0] = w.x(), rates[bone][1] = w.y(), rates[bone][2] = w.z();
 }
 
-void InputFrame::AccelerateAll(const Vec3& acceleration) {
+void InputFrame::AccelerateAll(const Eigen::Vector3f& acceleration) {
   for (int b = 0; b < kBoneCount; ++b) {
-    float inverse[4];
-    Quaternion::Conjugate(quats[b], inverse);
-    const Vec3 world = Quaternion::Rotate(quats[b], {acc[b][0], acc[b][1], acc[b][2]});
-    const Vec3 a = Quaternion::Rotate(inverse, world + acceleration);
-    acc[b][0] = a.x, acc[b][1] = a.y, acc[b][2] = a.z;
+    const Eigen::Quaternionf inverse = fromWxyz(quats[b]).conjugate();
+    const Eigen::Vector3f world = rotate(fromWxyz(quats[b]), {acc[b][0], acc[b][1], acc[b][2]});
+    const Eigen::Vector3f a = rotate(inverse, world + acceleration);
+    acc[b][0] = a.x(), acc[b][1] = a.y(), acc[b][2] = a.z();
   }
 }
 
-std::array<float, 4> axisAngle(const Vec3& axis, float angle) {
+std::array<float, 4> axisAngle(const Eigen::Vector3f& axis, float angle) {
   const float s = std::sin(angle / 2);
-  return {std::cos(angle / 2), axis.x * s, axis.y * s, axis.z * s};
+  return {std::cos(angle / 2), axis.x() * s, axis.y() * s, axis.z() * s};
 }
 
 SolverRig::SolverRig() {
@@ -93,7 +91,7 @@ void SolverRig::Solve(const InputFrame& f) {
   solver_->SolveFrame(frameIndex_++, f.quats, f.acc, f.rates);
 }
 
-Vec3 SolverRig::Position(int segment) const {
+Eigen::Vector3f SolverRig::Position(int segment) const {
   const double* s = const_cast<Kalmansteps&>(*solver_).State();
   return {static_cast<float>(s[6 * segment]), static_cast<float>(s[6 * segment + 1]),
           static_cast<float>(s[6 * segment + 2])};

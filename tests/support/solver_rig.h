@@ -27,14 +27,15 @@ struct InputFrame {
   // Every bone at rest in its calibration orientation.
   InputFrame();
   // Bone turned by q (world frame) and accelerated by a (g, world frame, gravity excluded).
-  void SetBone(int bone, const float q[4], const ck::Vec3& acceleration = {},
-               const ck::Vec3& angularRate = {});
+  void SetBone(int bone, const float q[4],
+               const Eigen::Vector3f& acceleration = Eigen::Vector3f::Zero(),
+               const Eigen::Vector3f& angularRate = Eigen::Vector3f::Zero());
   // All bones accelerated by the same extra acceleration (world frame, g).
-  void AccelerateAll(const ck::Vec3& acceleration);
+  void AccelerateAll(const Eigen::Vector3f& acceleration);
 };
 
 // Rotation by angle (radians) about a unit axis.
-std::array<float, 4> axisAngle(const ck::Vec3& axis, float angle);
+std::array<float, 4> axisAngle(const Eigen::Vector3f& axis, float angle);
 
 class SolverRig {
  public:
@@ -46,7 +47,7 @@ class SolverRig {
   // Solves one frame with the next frame index.
   void Solve(const InputFrame& frame);
   int frameIndex() const { return frameIndex_; }
-  ck::Vec3 Position(int segment) const;
+  Eigen::Vector3f Position(int segment) const;
 
  private:
   ck::BodyModel body_;

@@ -12,8 +12,8 @@ namespace testsupport {
 struct SyntheticFrame {
   SyntheticFrame() {
     for (int b = 0; b < ck::kBoneCount; ++b) {
-      ck::Quaternion::Identity(quaternions[b]);
-      ck::Quaternion::Identity(globalQuaternions[b]);
+      ck::toWxyz(Eigen::Quaternionf::Identity(), quaternions[b]);
+      ck::toWxyz(Eigen::Quaternionf::Identity(), globalQuaternions[b]);
       for (int k = 0; k < 3; ++k) {
         accelerations[b][k] = 0.5f + k;
         globalAccelerations[b][k] = 10.5f + k;
@@ -41,8 +41,10 @@ struct SyntheticFrame {
   float globalAccelerations[ck::kBoneCount][3];
   float globalAngularRates[ck::kBoneCount][3];
   std::array<double, ck::kStateSize> state{};
-  std::array<ck::Vec3, ck::kFootPointCount> leftFoot{};
-  std::array<ck::Vec3, ck::kFootPointCount> rightFoot{};
+  std::array<Eigen::Vector3f, ck::kFootPointCount> leftFoot =
+      ck::zeroVectors<ck::kFootPointCount>();
+  std::array<Eigen::Vector3f, ck::kFootPointCount> rightFoot =
+      ck::zeroVectors<ck::kFootPointCount>();
   ck::CalculatedFrame frame;
 };
 

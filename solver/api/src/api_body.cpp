@@ -22,7 +22,7 @@ bool hasNoLength(unsigned bone) {
          inBoneRange(b, kRightHandLastFinger + 1, kLeftHandFirstFinger - 1) || isSpareRow(b);
 }
 
-CkVec3 toC(const Vec3& v) { return {v.x, v.y, v.z}; }
+CkVec3 toC(const Eigen::Vector3f& v) { return {v.x(), v.y(), v.z()}; }
 
 CkVec3 forwardOf(int avatar) {
   Avatar* a = requireAvatar(avatar);

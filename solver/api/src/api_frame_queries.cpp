@@ -52,8 +52,8 @@ CKLIB_API CkVec3 CkGetBoneMass(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return CkVec3{0, 0, 0};
-    const Vec3 centre = a->GetCentreOfMass();
-    return CkVec3{centre.x, centre.y, centre.z};
+    const Eigen::Vector3f centre = a->GetCentreOfMass();
+    return CkVec3{centre.x(), centre.y(), centre.z()};
   });
 }
 

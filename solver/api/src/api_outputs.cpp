@@ -14,7 +14,8 @@ using namespace ck;
 
 namespace {
 
-static_assert(sizeof(Vec3) == 3 * sizeof(float), "T-pose offsets are handed out as floats");
+static_assert(sizeof(Eigen::Vector3f) == 3 * sizeof(float),
+              "T-pose offsets are handed out as floats");
 
 ManagerSwitches* switches() {
   MultiAvatarManager* manager = requireManager();
@@ -257,7 +258,7 @@ CKLIB_API const float* CkGetTPosBoneOffset(int avatar, int* count) {
     if (a == nullptr) return nullptr;
     const int floats = a->TPoseOffsetCount() * 3;
     if (count != nullptr) *count = floats;
-    return handOutFloats(HandedOut::kTPoseOffsets, avatar, &a->TPoseOffsets()[0].x,
+    return handOutFloats(HandedOut::kTPoseOffsets, avatar, &a->TPoseOffsets()[0].x(),
                          static_cast<std::size_t>(floats));
   });
 }
@@ -351,10 +352,10 @@ CKLIB_API int CkGetAdjusetPositon(int avatar, float* x, float* y, float* z) {
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     if (x == nullptr || y == nullptr || z == nullptr) return setLastError(kErrInvalidPointer);
-    const Vec3 adjust = a->Converter().GetAdjustPosition();
-    *x = adjust.x * 100.0f;
-    *y = adjust.y * 100.0f;
-    *z = adjust.z * 100.0f;
+    const Eigen::Vector3f adjust = a->Converter().GetAdjustPosition();
+    *x = adjust.x() * 100.0f;
+    *y = adjust.y() * 100.0f;
+    *z = adjust.z() * 100.0f;
     return 0;
   });
 }

@@ -371,10 +371,10 @@ CKLIB_API int CkGetBoneDisplacementError(int avatar, unsigned segment, float out
     if (a == nullptr) return lastErrorCode();
     if (segment >= static_cast<unsigned>(kSegmentCount)) return setLastError(kErrBoneIndex);
     if (out == nullptr) return setLastError(kErrInvalidPointer);
-    const Vec3 error = a->GetDisplacementError(static_cast<int>(segment));
-    out[0] = error.x;
-    out[1] = error.y;
-    out[2] = error.z;
+    const Eigen::Vector3f error = a->GetDisplacementError(static_cast<int>(segment));
+    out[0] = error.x();
+    out[1] = error.y();
+    out[2] = error.z();
     return 0;
   });
 }

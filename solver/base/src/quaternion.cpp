@@ -4,49 +4,31 @@
 
 namespace ck {
 
-Vec3 Quaternion::Rotate(const float q[4], const Vec3& v) {
-  const float w = q[0], x = q[1], y = q[2], z = q[3];
+Eigen::Vector3f rotate(const Eigen::Quaternionf& q, const Eigen::Vector3f& v) {
+  const float w = q.w(), x = q.x(), y = q.y(), z = q.z();
   // t = 2 (q.xyz x v); v' = v + w t + q.xyz x t
-  const float tx = 2.0f * (y * v.z - z * v.y);
-  const float ty = 2.0f * (z * v.x - x * v.z);
-  const float tz = 2.0f * (x * v.y - y * v.x);
-  return {v.x + w * tx + (y * tz - z * ty), v.y + w * ty + (z * tx - x * tz),
-          v.z + w * tz + (x * ty - y * tx)};
+  const float tx = 2.0f * (y * v.z() - z * v.y());
+  const float ty = 2.0f * (z * v.x() - x * v.z());
+  const float tz = 2.0f * (x * v.y() - y * v.x());
+  return {v.x() + w * tx + (y * tz - z * ty), v.y() + w * ty + (z * tx - x * tz),
+          v.z() + w * tz + (x * ty - y * tx)};
 }
 
-void Quaternion::Multiply(const float a[4], const float b[4], float out[4]) {
-  const float w = a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3];
-  const float x = a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2];
-  const float y = a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1];
-  const float z = a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0];
-  out[0] = w;
-  out[1] = x;
-  out[2] = y;
-  out[3] = z;
+Eigen::Quaternionf multiply(const Eigen::Quaternionf& a, const Eigen::Quaternionf& b) {
+  const float w = a.w() * b.w() - a.x() * b.x() - a.y() * b.y() - a.z() * b.z();
+  const float x = a.w() * b.x() + a.x() * b.w() + a.y() * b.z() - a.z() * b.y();
+  const float y = a.w() * b.y() - a.x() * b.z() + a.y() * b.w() + a.z() * b.x();
+  const float z = a.w() * b.z() + a.x() * b.y() - a.y() * b.x() + a.z() * b.w();
+  return Eigen::Quaternionf(w, x, y, z);
 }
 
-void Quaternion::Conjugate(const float q[4], float out[4]) {
-  out[0] = q[0];
-  out[1] = -q[1];
-  out[2] = -q[2];
-  out[3] = -q[3];
+Eigen::Quaternionf normalizedOrIdentity(const Eigen::Quaternionf& q) {
+  const float n = std::sqrt(q.w() * q.w() + q.x() * q.x() + q.y() * q.y() + q.z() * q.z());
+  if (n == 0.0f) return Eigen::Quaternionf::Identity();
+  return Eigen::Quaternionf(q.w() / n, q.x() / n, q.y() / n, q.z() / n);
 }
 
-void Quaternion::Normalize(float q[4]) {
-  const float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-  if (n == 0.0f) {
-    Identity(q);
-    return;
-  }
-  for (int i = 0; i < 4; ++i) q[i] /= n;
-}
-
-void Quaternion::Identity(float q[4]) {
-  q[0] = 1.0f;
-  q[1] = q[2] = q[3] = 0.0f;
-}
-
-void Quaternion::FromMatrix(float out[4], const double m[3][3]) {
+Eigen::Quaternionf fromMatrix(const double m[3][3]) {
   const double trace = m[0][0] + m[1][1] + m[2][2];
   double w, x, y, z;
   // A matrix far from a rotation can leave no positive root; it maps to the identity rather than
@@ -60,37 +42,32 @@ void Quaternion::FromMatrix(float out[4], const double m[3][3]) {
     z = (m[0][1] - m[1][0]) / s;
   } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
     const double s = root(1.0 + m[0][0] - m[1][1] - m[2][2]);
-    if (s == 0) return Identity(out);
+    if (s == 0) return Eigen::Quaternionf::Identity();
     w = (m[1][2] - m[2][1]) / s;
     x = s / 4;
     y = (m[0][1] + m[1][0]) / s;
     z = (m[0][2] + m[2][0]) / s;
   } else if (m[1][1] > m[2][2]) {
     const double s = root(1.0 + m[1][1] - m[0][0] - m[2][2]);
-    if (s == 0) return Identity(out);
+    if (s == 0) return Eigen::Quaternionf::Identity();
     w = (m[2][0] - m[0][2]) / s;
     x = (m[0][1] + m[1][0]) / s;
     y = s / 4;
     z = (m[1][2] + m[2][1]) / s;
   } else {
     const double s = root(1.0 + m[2][2] - m[0][0] - m[1][1]);
-    if (s == 0) return Identity(out);
+    if (s == 0) return Eigen::Quaternionf::Identity();
     w = (m[0][1] - m[1][0]) / s;
     x = (m[0][2] + m[2][0]) / s;
     y = (m[1][2] + m[2][1]) / s;
     z = s / 4;
   }
-  out[0] = static_cast<float>(w);
-  out[1] = static_cast<float>(x);
-  out[2] = static_cast<float>(y);
-  out[3] = static_cast<float>(z);
-  Normalize(out);
+  return normalizedOrIdentity(Eigen::Quaternionf(static_cast<float>(w), static_cast<float>(x),
+                                                 static_cast<float>(y), static_cast<float>(z)));
 }
 
-void Quaternion::ConjugateProduct(float out[4], const float p[4], const float q[4]) {
-  float conj[4];
-  Conjugate(q, conj);
-  Multiply(conj, p, out);
+Eigen::Quaternionf conjugateProduct(const Eigen::Quaternionf& p, const Eigen::Quaternionf& q) {
+  return multiply(q.conjugate(), p);
 }
 
 }  // namespace ck

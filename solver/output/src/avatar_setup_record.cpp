@@ -9,9 +9,9 @@
 namespace ck {
 namespace {
 
-constexpr Vec3 kDefaultDirectionA{0, 0, 1};
-constexpr Vec3 kDefaultDirectionB{0, -1, 0};
-constexpr Vec3 kDefaultDirectionC{0, 0, 1};
+const Eigen::Vector3f kDefaultDirectionA{0, 0, 1};
+const Eigen::Vector3f kDefaultDirectionB{0, -1, 0};
+const Eigen::Vector3f kDefaultDirectionC{0, 0, 1};
 
 template <typename T>
 void refill(std::vector<std::vector<T>>& lists) {
@@ -28,8 +28,8 @@ AvatarSetupRecord::AvatarSetupRecord() {
 
 void AvatarSetupRecord::Clear() {
   Release();
-  bodyForward = Vec3{};
-  rootPosition = Vec3{};
+  bodyForward = Eigen::Vector3f::Zero();
+  rootPosition = Eigen::Vector3f::Zero();
   poseMask = 0;
 }
 
@@ -38,7 +38,7 @@ void AvatarSetupRecord::Init() {
   setDefaultBodyDimensions(bodyDimensions);
   setDefaultKalmanParams(solverParams);
   combinationMode = kNoCombinationMode;
-  rootPosition = Vec3{};
+  rootPosition = Eigen::Vector3f::Zero();
   poseMask = 0;
   segmentLengthsA.fill(0);
   segmentLengthsB.fill(0);
@@ -86,7 +86,7 @@ std::vector<std::vector<QuaternionSample>>* AvatarSetupRecord::QuaternionSamples
   }
 }
 
-std::vector<std::vector<Vec3>>* AvatarSetupRecord::VectorSamples(int pose) {
+std::vector<std::vector<Eigen::Vector3f>>* AvatarSetupRecord::VectorSamples(int pose) {
   switch (pose) {
     case 0:
       return &pose0Vectors;
@@ -102,7 +102,7 @@ const std::vector<std::vector<QuaternionSample>>* AvatarSetupRecord::QuaternionS
   return const_cast<AvatarSetupRecord*>(this)->QuaternionSamples(pose);
 }
 
-const std::vector<std::vector<Vec3>>* AvatarSetupRecord::VectorSamples(int pose) const {
+const std::vector<std::vector<Eigen::Vector3f>>* AvatarSetupRecord::VectorSamples(int pose) const {
   return const_cast<AvatarSetupRecord*>(this)->VectorSamples(pose);
 }
 

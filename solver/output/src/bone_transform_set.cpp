@@ -7,14 +7,15 @@ namespace ck {
 
 BoneTransformSet::BoneTransformSet() {
   for (int i = 0; i < kBoneCount; ++i) {
-    Quaternion::Identity(global_[i]);
-    Quaternion::Identity(local_[i]);
-    Quaternion::Identity(reference_[i]);
+    toWxyz(Eigen::Quaternionf::Identity(), global_[i]);
+    toWxyz(Eigen::Quaternionf::Identity(), local_[i]);
+    toWxyz(Eigen::Quaternionf::Identity(), reference_[i]);
   }
 }
 
 void BoneTransformSet::ApplyCalibrationReference(const float (*quats)[4]) {
-  for (int i = 0; i < kBoneCount; ++i) Quaternion::Multiply(quats[i], reference_[i], global_[i]);
+  for (int i = 0; i < kBoneCount; ++i)
+    toWxyz(multiply(fromWxyz(quats[i]), fromWxyz(reference_[i])), global_[i]);
 }
 
 int BoneTransformSet::LocalParent(int bone) const {
@@ -49,21 +50,22 @@ void BoneTransformSet::ComputeLocal() {
       for (int k = 0; k < 4; ++k) local_[i][k] = global_[i][k];
       continue;
     }
-    Quaternion::ConjugateProduct(local_[i], global_[i], global_[parent]);
+    toWxyz(conjugateProduct(fromWxyz(global_[i]), fromWxyz(global_[parent])), local_[i]);
   }
 }
 
-void BoneTransformSet::BuildCalibrationReference(const Vec3 first[], const Vec3 second[]) {
+void BoneTransformSet::BuildCalibrationReference(const Eigen::Vector3f first[],
+                                                 const Eigen::Vector3f second[]) {
   for (int i = 0; i < kBoneCount; ++i) {
-    const Vec3& u = first[i];
-    const Vec3& v = second[i];
-    const double ux = u.x, uy = u.y, uz = u.z, vx = v.x, vy = v.y, vz = v.z;
+    const Eigen::Vector3f& u = first[i];
+    const Eigen::Vector3f& v = second[i];
+    const double ux = u.x(), uy = u.y(), uz = u.z(), vx = v.x(), vy = v.y(), vz = v.z();
     const double m[3][3] = {
         {ux, uy, uz},
         {vx, vy, vz},
         {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx},
     };
-    Quaternion::FromMatrix(reference_[i], m);
+    toWxyz(fromMatrix(m), reference_[i]);
   }
 }
 

@@ -13,12 +13,12 @@
 namespace ck {
 namespace {
 
-Vec3 toBvh(const Vec3& v) { return {v.x, -v.z, v.y}; }
+Eigen::Vector3f toBvh(const Eigen::Vector3f& v) { return {v.x(), -v.z(), v.y()}; }
 
 // The directions a bone's frame has when the bone carries no rotation: m0 along the bone, m1 its
 // side, m2 = m0 x m1.
 struct CanonicalFrame {
-  Vec3 m[3];
+  Eigen::Vector3f m[3];
 };
 
 CanonicalFrame canonicalFrame(int bone) {
@@ -35,13 +35,15 @@ CanonicalFrame canonicalFrame(int bone) {
   return {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
 }
 
-float component(const Vec3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+float component(const Eigen::Vector3f& v, int i) {
+  return i == 0 ? v.x() : (i == 1 ? v.y() : v.z());
+}
 
 // The rotation that carries the bone's canonical directions m0, m1, m2 onto a, b and a x b:
 // G = [a b a x b] [m0 m1 m2]^T, as a quaternion of G itself. (The quaternion conversion reads the
 // rows of its matrix as the rotation's columns, so it is handed the transpose of G.)
-void frameRotation(int bone, const Vec3& a, const Vec3& b, float out[4]) {
-  const Vec3 f[3] = {a, b, cross(a, b)};
+void frameRotation(int bone, const Eigen::Vector3f& a, const Eigen::Vector3f& b, float out[4]) {
+  const Eigen::Vector3f f[3] = {a, b, a.cross(b)};
   const CanonicalFrame c = canonicalFrame(bone);
   double transposed[3][3];
   for (int r = 0; r < 3; ++r) {
@@ -53,7 +55,7 @@ void frameRotation(int bone, const Vec3& a, const Vec3& b, float out[4]) {
       transposed[s][r] = g;
     }
   }
-  Quaternion::FromMatrix(out, transposed);
+  toWxyz(fromMatrix(transposed), out);
 }
 
 // The parent of a bone for the local rotations: the skeleton's parent, -1 for the hips, -2 for
@@ -71,8 +73,8 @@ bool hasGlobalRotation(int bone) {
 }  // namespace
 
 BVHDataConvert::BVHDataConvert() {
-  for (auto& q : global_) Quaternion::Identity(q);
-  for (auto& q : local_) Quaternion::Identity(q);
+  for (auto& q : global_) toWxyz(Eigen::Quaternionf::Identity(), q);
+  for (auto& q : local_) toWxyz(Eigen::Quaternionf::Identity(), q);
 }
 
 void BVHDataConvert::Link(const ConverterLinks& links) {
@@ -92,10 +94,8 @@ void BVHDataConvert::SetBodyDimensions(const BodyDimensions& dims) {
 void BVHDataConvert::SetFaceRotation(double radians) {
   if (links_.solver == nullptr) return;
   faceAngle_ = radians;
-  faceQuat_[0] = static_cast<float>(std::cos(-radians / 2));
-  faceQuat_[1] = 0;
-  faceQuat_[2] = 0;
-  faceQuat_[3] = static_cast<float>(std::sin(-radians / 2));
+  faceQuat_ = Eigen::Quaternionf(static_cast<float>(std::cos(-radians / 2)), 0, 0,
+                                 static_cast<float>(std::sin(-radians / 2)));
   originReset_ = true;
 }
 
@@ -105,23 +105,25 @@ void BVHDataConvert::SetAdjustPosition(float xCm, float yCm, float zCm) {
 
 void BVHDataConvert::EnableMoving(int flag) {
   moving_ = flag;
-  movingOffset_ = {};
+  movingOffset_.setZero();
 }
 
-void BVHDataConvert::CopyPositionsFromOffsets(const Vec3 offsets[kBoneCount]) {
+void BVHDataConvert::CopyPositionsFromOffsets(const Eigen::Vector3f offsets[kBoneCount]) {
   for (std::size_t bone = 0; bone < positions_.size(); ++bone) {
-    positions_[bone][0] = offsets[bone].x;
-    positions_[bone][1] = offsets[bone].y;
-    positions_[bone][2] = offsets[bone].z;
+    positions_[bone][0] = offsets[bone].x();
+    positions_[bone][1] = offsets[bone].y();
+    positions_[bone][2] = offsets[bone].z();
   }
 }
 
-Vec3 BVHDataConvert::GetBonePosition(int bone) const {
-  return isValidBone(bone) ? bonePositions_[static_cast<std::size_t>(bone)] : Vec3{};
+Eigen::Vector3f BVHDataConvert::GetBonePosition(int bone) const {
+  return isValidBone(bone) ? bonePositions_[static_cast<std::size_t>(bone)]
+                           : Eigen::Vector3f::Zero();
 }
 
-Vec3 BVHDataConvert::GetSecondBoneVector(int bone) const {
-  return isValidBone(bone) ? sideDirections_[static_cast<std::size_t>(bone)] : Vec3{};
+Eigen::Vector3f BVHDataConvert::GetSecondBoneVector(int bone) const {
+  return isValidBone(bone) ? sideDirections_[static_cast<std::size_t>(bone)]
+                           : Eigen::Vector3f::Zero();
 }
 
 bool BVHDataConvert::Bound(int bone) const {
@@ -146,11 +148,12 @@ void BVHDataConvert::ConvertFrame(const double (*segments)[6], const float (*qua
   ComputeEulerAngles();
 }
 
-void BVHDataConvert::FaceTimes(const float q[4], float out[4]) const {
-  Quaternion::Multiply(faceQuat_, q, out);
+Eigen::Quaternionf BVHDataConvert::FaceTimes(const float q[4]) const {
+  return multiply(faceQuat_, fromWxyz(q));
 }
 
-void BVHDataConvert::SegmentFrame(int bone, const float (*q)[4], Vec3& a, Vec3& b) const {
+void BVHDataConvert::SegmentFrame(int bone, const float (*q)[4], Eigen::Vector3f& a,
+                                  Eigen::Vector3f& b) const {
   const LegSolution* leg = nullptr;
   if ((bone == kRightUpLeg || bone == kRightLeg) && rightLeg_.valid) leg = &rightLeg_;
   if ((bone == kLeftUpLeg || bone == kLeftLeg) && leftLeg_.valid) leg = &leftLeg_;
@@ -159,19 +162,20 @@ void BVHDataConvert::SegmentFrame(int bone, const float (*q)[4], Vec3& a, Vec3& 
     b = leg->normal;
     return;
   }
-  float r[4];
-  FaceTimes(q[bone], r);
+  const Eigen::Quaternionf r = FaceTimes(q[bone]);
   const BodyModel& model = *links_.bodyModel;
-  a = toBvh(Quaternion::Rotate(r, model.PrimaryDirections()[static_cast<std::size_t>(bone)]));
-  b = toBvh(Quaternion::Rotate(r, model.SecondaryDirections()[static_cast<std::size_t>(bone)]));
+  a = toBvh(rotate(r, model.PrimaryDirections()[static_cast<std::size_t>(bone)]));
+  b = toBvh(rotate(r, model.SecondaryDirections()[static_cast<std::size_t>(bone)]));
 }
 
 void BVHDataConvert::ComputeGlobalRotations(const float (*q)[4]) {
-  Vec3 a[kSegmentCount];
-  Vec3 b[kSegmentCount];
+  Eigen::Vector3f a[kSegmentCount];
+  setZero(a);
+  Eigen::Vector3f b[kSegmentCount];
+  setZero(b);
   for (int bone = 0; bone < kBoneCount; ++bone) {
     if (!hasGlobalRotation(bone)) continue;
-    Vec3 pa, pb;
+    Eigen::Vector3f pa = Eigen::Vector3f::Zero(), pb = Eigen::Vector3f::Zero();
     SegmentFrame(bone, q, pa, pb);
     if (bone < kSegmentCount) {
       a[bone] = pa;
@@ -181,7 +185,7 @@ void BVHDataConvert::ComputeGlobalRotations(const float (*q)[4]) {
   }
   // The neck and the spine segments without sensors of their own follow Spine2, the head and
   // the hips.
-  auto blended = [&](int bone, const Vec3& na, const Vec3& nb) {
+  auto blended = [&](int bone, const Eigen::Vector3f& na, const Eigen::Vector3f& nb) {
     frameRotation(bone, normalized(na), normalized(nb), global_[static_cast<std::size_t>(bone)]);
   };
   blended(kNeck, BlendByBendAngle(a[kSpine2], a[kHead]), BlendByBendAngle(b[kSpine2], b[kHead]));
@@ -205,7 +209,9 @@ void BVHDataConvert::ComputeLocalRotations() {
     if (parent == -1) {
       for (int k = 0; k < 4; ++k) local[k] = global[k];
     } else {
-      Quaternion::ConjugateProduct(local, global, global_[static_cast<std::size_t>(parent)]);
+      toWxyz(
+          conjugateProduct(fromWxyz(global), fromWxyz(global_[static_cast<std::size_t>(parent)])),
+          local);
     }
   }
 }

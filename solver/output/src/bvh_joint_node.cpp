@@ -126,10 +126,10 @@ void appendFormat(std::string& out, const char* format, ...) {
 
 void appendBlanks(std::string& out, int count) { out.append(static_cast<std::size_t>(count), ' '); }
 
-void appendOffsetLine(std::string& out, int blanks, const Vec3& metres) {
+void appendOffsetLine(std::string& out, int blanks, const Eigen::Vector3f& metres) {
   appendBlanks(out, blanks);
-  appendFormat(out, "OFFSET %0.3f %0.3f %0.3f\n", static_cast<double>(metres.x * 100.0f),
-               static_cast<double>(metres.y * 100.0f), static_cast<double>(metres.z * 100.0f));
+  appendFormat(out, "OFFSET %0.3f %0.3f %0.3f\n", static_cast<double>(metres.x() * 100.0f),
+               static_cast<double>(metres.y() * 100.0f), static_cast<double>(metres.z() * 100.0f));
 }
 
 void writeHierarchy(const BvhJointNode& node, int depth, std::string& out) {
@@ -226,7 +226,7 @@ std::unique_ptr<BvhJointNode> BvhJointNode::RemoveNode(BvhJointNode* child) {
   return nullptr;
 }
 
-Vec3 ScaledDefaultBoneOffset(float handScale, bool rightHand, int entry) {
+Eigen::Vector3f ScaledDefaultBoneOffset(float handScale, bool rightHand, int entry) {
   const float* e = kDefaultFingerOffsets[entry];
   const float x = rightHand ? neg(e[0]) : e[0];
   return {handScale * x * 0.01f * 0.8f, handScale * e[1] * 0.01f * 0.8f,
@@ -322,7 +322,7 @@ std::unique_ptr<BvhJointNode> BuildBvhSkeleton() {
 }
 
 void UpdateBvhJointOffsets(const BvhOffsetInputs& inputs, BvhJointNode* node,
-                           Vec3 boneOffsets[kBoneCount]) {
+                           Eigen::Vector3f boneOffsets[kBoneCount]) {
   if (node == nullptr) return;
   node->hasPosition = inputs.withDisplacement != 0;
   node->rotationOrder = inputs.rotationOrder;
@@ -333,10 +333,11 @@ void UpdateBvhJointOffsets(const BvhOffsetInputs& inputs, BvhJointNode* node,
   }
 }
 
-void CollectBvhJointOffsets(const BvhJointNode* node, const Vec3 boneOffsets[kBoneCount],
-                            Vec3 tposeOffsets[kBoneCount], int& count) {
+void CollectBvhJointOffsets(const BvhJointNode* node, const Eigen::Vector3f boneOffsets[kBoneCount],
+                            Eigen::Vector3f tposeOffsets[kBoneCount], int& count) {
   if (node == nullptr || count >= kBoneCount) return;
-  tposeOffsets[count++] = isValidBone(node->bone) ? boneOffsets[node->bone] : Vec3{};
+  tposeOffsets[count++] =
+      isValidBone(node->bone) ? boneOffsets[node->bone] : Eigen::Vector3f::Zero();
   if (node->ChildCount() == 0) {
     if (count < kBoneCount) tposeOffsets[count++] = node->endSite * 100.0f;
     return;

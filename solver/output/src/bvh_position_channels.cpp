@@ -11,79 +11,85 @@
 namespace ck {
 namespace {
 
-Vec3 toBvh(const Vec3& v) { return {v.x, -v.z, v.y}; }
+Eigen::Vector3f toBvh(const Eigen::Vector3f& v) { return {v.x(), -v.z(), v.y()}; }
 
-Vec3 segmentPosition(const double (*segments)[6], int i) {
+Eigen::Vector3f segmentPosition(const double (*segments)[6], int i) {
   return {static_cast<float>(segments[i][0]), static_cast<float>(segments[i][1]),
           static_cast<float>(segments[i][2])};
 }
 
-void setRow(float row[3], const Vec3& v) {
-  row[0] = v.x;
-  row[1] = v.y;
-  row[2] = v.z;
+void setRow(float row[3], const Eigen::Vector3f& v) {
+  row[0] = v.x();
+  row[1] = v.y();
+  row[2] = v.z();
 }
 
 // v rotated about the unit axis n by the angle whose cosine is c, sign giving the direction.
-Vec3 rotateAbout(const Vec3& v, const Vec3& n, double c, double sign) {
+Eigen::Vector3f rotateAbout(const Eigen::Vector3f& v, const Eigen::Vector3f& n, double c,
+                            double sign) {
   const double half = std::acos(c) / 2;
   const float sine = static_cast<float>(sign * std::sin(half));
-  const float q[4] = {static_cast<float>(std::cos(half)), sine * n.x, sine * n.y, sine * n.z};
-  return Quaternion::Rotate(q, v);
+  const Eigen::Quaternionf q(static_cast<float>(std::cos(half)), sine * n.x(), sine * n.y(),
+                             sine * n.z());
+  return rotate(q, v);
 }
 
 }  // namespace
 
-Vec3 BVHDataConvert::ApplyFace(const Vec3& v) const { return Quaternion::Rotate(faceQuat_, v); }
+Eigen::Vector3f BVHDataConvert::ApplyFace(const Eigen::Vector3f& v) const {
+  return rotate(faceQuat_, v);
+}
 
-void BVHDataConvert::TakeOriginIfReset(const Vec3& rotated, const Vec3& original) {
+void BVHDataConvert::TakeOriginIfReset(const Eigen::Vector3f& rotated,
+                                       const Eigen::Vector3f& original) {
   if (!originReset_) return;
-  origin_ = spinWithOrigin_ ? Vec3{} : rotated - original;
+  origin_ = spinWithOrigin_ ? Eigen::Vector3f::Zero() : Eigen::Vector3f(rotated - original);
   originReset_ = false;
 }
 
-Vec3 BVHDataConvert::ToOutputPosition(const Vec3& point, float hipHeight) {
-  const Vec3 p = ApplyFace(point);
+Eigen::Vector3f BVHDataConvert::ToOutputPosition(const Eigen::Vector3f& point, float hipHeight) {
+  const Eigen::Vector3f p = ApplyFace(point);
   TakeOriginIfReset(p, point);
-  return {p.x - origin_.x + adjust_.x, hipHeight - p.z + adjust_.y, p.y - origin_.y + adjust_.z};
+  return {p.x() - origin_.x() + adjust_.x(), hipHeight - p.z() + adjust_.y(),
+          p.y() - origin_.y() + adjust_.z()};
 }
 
 void BVHDataConvert::ComputeSegmentPoints(const double (*segments)[6], const float (*q)[4]) {
   const BodyModel& model = *links_.bodyModel;
   auto primary = [&](int bone) {
-    return Quaternion::Rotate(q[bone], model.PrimaryDirections()[static_cast<std::size_t>(bone)]);
+    return rotate(fromWxyz(q[bone]), model.PrimaryDirections()[static_cast<std::size_t>(bone)]);
   };
   for (int i = 0; i < kSegmentCount; ++i) directions_[static_cast<std::size_t>(i)] = primary(i);
-  const Vec3 spine2 = primary(kSpine2);
-  const Vec3 head = primary(kHead);
-  const Vec3 hips = primary(kHips);
+  const Eigen::Vector3f spine2 = primary(kSpine2);
+  const Eigen::Vector3f head = primary(kHead);
+  const Eigen::Vector3f hips = primary(kHips);
   directions_[kNeck] = normalized(BlendByBendAngle(spine2, head));
   directions_[kSpine3] = normalized(spine2 * 0.95f + head * 0.05f);
   directions_[kSpine1] = normalized(spine2 * 0.75f + hips * 0.25f);
   directions_[kSpine] = normalized(spine2 * 0.4f + hips * 0.6f);
 
-  const Vec3 down{0, 0, lengths_.hipHeight};
+  const Eigen::Vector3f down{0, 0, lengths_.hipHeight};
   for (int i = 0; i < kSegmentCount; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
-    const Vec3 p = segmentPosition(segments, i);
+    const Eigen::Vector3f p = segmentPosition(segments, i);
     ends_[k] = p + directions_[k] * lengths_.firstPart[k] - down;
     starts_[k] = p - directions_[k] * lengths_.secondPart[k] - down;
   }
-  hipOffset_ = normalized(Quaternion::Rotate(q[kHips], model.SecondaryDirections()[kHips])) *
+  hipOffset_ = normalized(rotate(fromWxyz(q[kHips]), model.SecondaryDirections()[kHips])) *
                (0.0f - lengths_.hipWidth / 2);
   rightHipPoint_ = ends_[kHips] + hipOffset_;
   leftHipPoint_ = ends_[kHips] - hipOffset_;
 }
 
-Vec3 BVHDataConvert::ApplyMoving(Vec3 root) {
+Eigen::Vector3f BVHDataConvert::ApplyMoving(Eigen::Vector3f root) {
   if (moving_ == 0 || links_.solver == nullptr) return root;
-  const Vec3 lean = normalized(links_.solver->DistalArm(kSpine2));
-  if (std::sqrt(lean.x * lean.x + lean.y * lean.y) > 0.25f) {
-    movingOffset_.x += static_cast<float>(movingSpeed_ * step_ * lean.x);
-    movingOffset_.y += static_cast<float>(movingSpeed_ * step_ * lean.y);
+  const Eigen::Vector3f lean = normalized(links_.solver->DistalArm(kSpine2));
+  if (std::sqrt(lean.x() * lean.x() + lean.y() * lean.y()) > 0.25f) {
+    movingOffset_.x() += static_cast<float>(movingSpeed_ * step_ * lean.x());
+    movingOffset_.y() += static_cast<float>(movingSpeed_ * step_ * lean.y());
   }
-  root.x -= movingOffset_.x;
-  root.y -= movingOffset_.y;
+  root.x() -= movingOffset_.x();
+  root.y() -= movingOffset_.y();
   return root;
 }
 
@@ -92,24 +98,24 @@ void BVHDataConvert::ComputePositions(const double (*segments)[6], const float (
   const BodyModel& model = *links_.bodyModel;
   const float hipHeight = solver.Lengths().hipHeight;
 
-  const Vec3 root = ApplyMoving(segmentPosition(segments, kHips));
-  const Vec3 rotated = ApplyFace(root);
+  const Eigen::Vector3f root = ApplyMoving(segmentPosition(segments, kHips));
+  const Eigen::Vector3f rotated = ApplyFace(root);
   TakeOriginIfReset(rotated, root);
-  setRow(positions_[kHips],
-         Vec3{rotated.x - origin_.x + adjust_.x, hipHeight - rotated.z + adjust_.y,
-              rotated.y - origin_.y + adjust_.z} *
-             100.0f);
+  setRow(positions_[kHips], Eigen::Vector3f{rotated.x() - origin_.x() + adjust_.x(),
+                                            hipHeight - rotated.z() + adjust_.y(),
+                                            rotated.y() - origin_.y() + adjust_.z()} *
+                                100.0f);
 
   for (int i = 0; i < kSegmentCount; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
-    const Vec3 p = segmentPosition(segments, i);
+    const Eigen::Vector3f p = segmentPosition(segments, i);
     bonePositions_[k] =
-        Vec3{p.x + adjust_.x, hipHeight - p.z + adjust_.y, p.y + adjust_.z} * 100.0f;
-    float r[4];
-    FaceTimes(q[i], r);
-    const Vec3 a = Quaternion::Rotate(r, model.PrimaryDirections()[k]);
-    const Vec3 b = Quaternion::Rotate(r, model.SecondaryDirections()[k]);
-    sideDirections_[k] = toBvh(cross(a, b));
+        Eigen::Vector3f{p.x() + adjust_.x(), hipHeight - p.z() + adjust_.y(), p.y() + adjust_.z()} *
+        100.0f;
+    const Eigen::Quaternionf r = FaceTimes(q[i]);
+    const Eigen::Vector3f a = rotate(r, model.PrimaryDirections()[k]);
+    const Eigen::Vector3f b = rotate(r, model.SecondaryDirections()[k]);
+    sideDirections_[k] = toBvh(a.cross(b));
   }
 
   if (withDisplacement_ == 0) {
@@ -128,7 +134,7 @@ void BVHDataConvert::JointDisplacements(const float (*q)[4]) {
   auto s = [&](int i) { return starts_[static_cast<std::size_t>(i)]; };
   auto e = [&](int i) { return ends_[static_cast<std::size_t>(i)]; };
   for (int joint = 1; joint < kSegmentCount; ++joint) {
-    Vec3 gap;
+    Eigen::Vector3f gap = Eigen::Vector3f::Zero();
     int parent;
     if (joint == kRightUpLeg) {
       gap = s(joint) - rightHipPoint_;
@@ -149,27 +155,28 @@ void BVHDataConvert::JointDisplacements(const float (*q)[4]) {
       gap = s(joint) - e(joint - 1);
       parent = joint - 1;
     }
-    const Vec3 a =
-        Quaternion::Rotate(q[parent], model.PrimaryDirections()[static_cast<std::size_t>(parent)]);
-    const Vec3 b = Quaternion::Rotate(
-        q[parent], model.SecondaryDirections()[static_cast<std::size_t>(parent)]);
-    Vec3 r0, r1, r2;
+    const Eigen::Vector3f a =
+        rotate(fromWxyz(q[parent]), model.PrimaryDirections()[static_cast<std::size_t>(parent)]);
+    const Eigen::Vector3f b =
+        rotate(fromWxyz(q[parent]), model.SecondaryDirections()[static_cast<std::size_t>(parent)]);
+    Eigen::Vector3f r0, r1, r2;
     if (joint >= kRightArm && joint <= kRightHand) {
       r0 = -a;
-      r1 = cross(b, a);
+      r1 = b.cross(a);
       r2 = -b;
     } else if (joint >= kLeftArm && joint <= kLeftHand) {
       r0 = a;
-      r1 = cross(a, b);
+      r1 = a.cross(b);
       r2 = -b;
     } else {
       r0 = b;
       r1 = -a;
-      r2 = cross(a, b);
+      r2 = a.cross(b);
     }
-    const Vec3 offset = links_.boneOffsets != nullptr ? links_.boneOffsets[joint] : Vec3{};
+    const Eigen::Vector3f offset =
+        links_.boneOffsets != nullptr ? links_.boneOffsets[joint] : Eigen::Vector3f::Zero();
     setRow(positions_[static_cast<std::size_t>(joint)],
-           offset + Vec3{dot(r0, gap), dot(r1, gap), dot(r2, gap)} * 100.0f);
+           offset + Eigen::Vector3f{dot(r0, gap), dot(r1, gap), dot(r2, gap)} * 100.0f);
   }
 }
 
@@ -179,18 +186,17 @@ void BVHDataConvert::SolveLegs(const double (*segments)[6], const float (*q)[4])
   const float hipHeight = solver.Lengths().hipHeight;
   auto part = [](const float* table, int i) { return table[i]; };
 
-  auto point = [&](int i) {
-    const Vec3 p = ApplyFace(segmentPosition(segments, i));
-    return Vec3{p.x, hipHeight - p.z, p.y} * 100.0f + Vec3{0, 0.85f, 0};
+  auto point = [&](int i) -> Eigen::Vector3f {
+    const Eigen::Vector3f p = ApplyFace(segmentPosition(segments, i));
+    return Eigen::Vector3f(p.x(), hipHeight - p.z(), p.y()) * 100.0f + Eigen::Vector3f(0, 0.85f, 0);
   };
-  auto frame = [&](int i, Vec3& a, Vec3& b) {
-    float r[4];
-    FaceTimes(q[i], r);
-    a = Quaternion::Rotate(r, model.PrimaryDirections()[static_cast<std::size_t>(i)]);
-    b = Quaternion::Rotate(r, model.SecondaryDirections()[static_cast<std::size_t>(i)]);
+  auto frame = [&](int i, Eigen::Vector3f& a, Eigen::Vector3f& b) {
+    const Eigen::Quaternionf r = FaceTimes(q[i]);
+    a = rotate(r, model.PrimaryDirections()[static_cast<std::size_t>(i)]);
+    b = rotate(r, model.SecondaryDirections()[static_cast<std::size_t>(i)]);
   };
-  auto boneVector = [&](int i) {
-    Vec3 a, b;
+  auto boneVector = [&](int i) -> Eigen::Vector3f {
+    Eigen::Vector3f a = Eigen::Vector3f::Zero(), b = Eigen::Vector3f::Zero();
     frame(i, a, b);
     const float m = (i == kRightFoot || i == kLeftFoot)
                         ? 0.0f - part(solver.Lengths().secondPart, i)
@@ -198,26 +204,26 @@ void BVHDataConvert::SolveLegs(const double (*segments)[6], const float (*q)[4])
     return toBvh(a) * (-100.0f * m);
   };
   auto side = [&](int i) {
-    Vec3 a, b;
+    Eigen::Vector3f a = Eigen::Vector3f::Zero(), b = Eigen::Vector3f::Zero();
     frame(i, a, b);
-    return toBvh(cross(a, b));
+    return toBvh(a.cross(b));
   };
 
   rightLeg_.valid = leftLeg_.valid = true;
-  Vec3 a0, b0;
+  Eigen::Vector3f a0 = Eigen::Vector3f::Zero(), b0 = Eigen::Vector3f::Zero();
   frame(kHips, a0, b0);
-  const Vec3 hipsPoint = point(kHips) - Vec3{0, 2, 0};
+  const Eigen::Vector3f hipsPoint = point(kHips) - Eigen::Vector3f{0, 2, 0};
   const float a0Length = part(solver.Lengths().firstPart, kHips);
-  const Vec3 rightHip =
+  const Eigen::Vector3f rightHip =
       hipsPoint + toBvh(a0 * a0Length - b0 * (solver.Lengths().hipWidth / 2)) * 100.0f;
-  const Vec3 leftHip =
+  const Eigen::Vector3f leftHip =
       hipsPoint + toBvh(a0 * a0Length + b0 * (solver.Lengths().hipWidth / 2)) * 100.0f;
 
-  auto solve = [&](LegSolution& leg, const Vec3& hip, int thigh, int shin, int foot) {
-    const Vec3 knee = point(thigh) - boneVector(thigh);
-    const Vec3 ankle = point(foot) - boneVector(foot);
-    const Vec3 bend = knee + (side(thigh) + side(shin)) * 30.0f;
-    const Vec3 d = hip - ankle;
+  auto solve = [&](LegSolution& leg, const Eigen::Vector3f& hip, int thigh, int shin, int foot) {
+    const Eigen::Vector3f knee = point(thigh) - boneVector(thigh);
+    const Eigen::Vector3f ankle = point(foot) - boneVector(foot);
+    const Eigen::Vector3f bend = knee + (side(thigh) + side(shin)) * 30.0f;
+    const Eigen::Vector3f d = hip - ankle;
     const double t = 100.0 * (part(solver.Lengths().firstPart, thigh) +
                               part(solver.Lengths().secondPart, thigh));
     const double l =
@@ -229,8 +235,8 @@ void BVHDataConvert::SolveLegs(const double (*segments)[6], const float (*q)[4])
       leg.valid = false;
       return;
     }
-    leg.normal = normalized(cross(ankle - bend, hip - bend));
-    const Vec3 u = normalized(ankle - hip);
+    leg.normal = normalized((ankle - bend).cross(hip - bend));
+    const Eigen::Vector3f u = normalized(ankle - hip);
     leg.thigh = rotateAbout(u, leg.normal, c1, -1);
     leg.shin = rotateAbout(u, leg.normal, c2, 1);
   };

@@ -35,8 +35,8 @@ const char* DataExportCalculatedData::Open(const char* baseName, int binary) {
 
 bool DataExportCalculatedData::WriteHeader() {
   std::FILE* file = File();
-  std::fprintf(file, "Zd:\t%0.4f\t%0.4f\t%0.4f\n", static_cast<double>(forward_.x),
-               static_cast<double>(forward_.y), static_cast<double>(forward_.z));
+  std::fprintf(file, "Zd:\t%0.4f\t%0.4f\t%0.4f\n", static_cast<double>(forward_.x()),
+               static_cast<double>(forward_.y()), static_cast<double>(forward_.z()));
   std::fprintf(file, "bones:\t%d\n", BoneCount());
   std::fputs("\n\n\n", file);
   for (int i = 1; i <= BoneCount(); ++i) {

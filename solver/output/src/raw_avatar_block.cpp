@@ -58,7 +58,7 @@ int readPoseSamples(ByteReader& c, const Layout& l, int boneCount, AvatarSetupRe
       if (!c.Has(static_cast<std::size_t>(count) * 12)) return kErrReadData;
       auto& vectorList = (*vectors)[static_cast<std::size_t>(bone)];
       vectorList.resize(static_cast<std::size_t>(count));
-      for (Vec3& v : vectorList) {
+      for (Eigen::Vector3f& v : vectorList) {
         c.Vec(v);
         if (!plausibleAcceleration(v)) return kErrNotRawFile;
       }
@@ -96,7 +96,7 @@ int readAvatarBlock(ByteReader& c, const Layout& l, AvatarSetupRecord& r) {
     if (!c.Vec(r.bodyForward)) return kErrReadData;
     if (!plausibleUnitVector(r.bodyForward)) return kErrNotRawFile;
   } else {
-    r.bodyForward = Vec3{-1, 0, 0};
+    r.bodyForward = Eigen::Vector3f{-1, 0, 0};
   }
   // 2. Entries of the direction sets.
   std::int32_t n = 23;
@@ -119,8 +119,8 @@ int readAvatarBlock(ByteReader& c, const Layout& l, AvatarSetupRecord& r) {
       return kErrNotRawFile;
     }
     r.combinationMode = mode;
-    r.rootPosition =
-        Vec3{static_cast<float>(root[0]), static_cast<float>(root[1]), static_cast<float>(root[2])};
+    r.rootPosition = Eigen::Vector3f{static_cast<float>(root[0]), static_cast<float>(root[1]),
+                                     static_cast<float>(root[2])};
     r.poseMask = mask;
     const int result = readPoseSamples(c, l, n, r);
     if (result != kOk) return result;
@@ -242,7 +242,7 @@ RawAvatarInfo avatarInfoOf(const AvatarSetupRecord& r) {
   RawAvatarInfo info{};
   std::memcpy(info.name, r.name, sizeof info.name);
   info.combinationMode = r.combinationMode;
-  info.bodyDirection = CkVec3{r.bodyForward.x, r.bodyForward.y, r.bodyForward.z};
+  info.bodyDirection = CkVec3{r.bodyForward.x(), r.bodyForward.y(), r.bodyForward.z()};
   info.bodyDimensions = r.bodyDimensions;
   for (int b = 0; b < kBoneCount; ++b) {
     info.sensorIds[b] = r.sensorIds[static_cast<std::size_t>(b)];

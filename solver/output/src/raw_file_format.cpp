@@ -43,9 +43,9 @@ void appendRawAvatarBlock(ByteWriter& out, const AvatarSetupRecord& r) {
   std::memcpy(name, r.name, sizeof name - 1);
   out.Bytes(name, sizeof name);
   out.I32(r.combinationMode);
-  out.F64(r.rootPosition.x);
-  out.F64(r.rootPosition.y);
-  out.F64(r.rootPosition.z);
+  out.F64(r.rootPosition.x());
+  out.F64(r.rootPosition.y());
+  out.F64(r.rootPosition.z());
   out.I32(r.poseMask);
   for (int pose = 0; pose < AvatarSetupRecord::kPoseCount; ++pose) {
     if ((r.poseMask & (1 << pose)) == 0) continue;
@@ -66,7 +66,7 @@ void appendRawAvatarBlock(ByteWriter& out, const AvatarSetupRecord& r) {
       if (bone < vectors->size()) {
         const auto& vs = (*vectors)[bone];
         out.I32(static_cast<std::int32_t>(vs.size()));
-        for (const Vec3& v : vs) out.Vec(v);
+        for (const Eigen::Vector3f& v : vs) out.Vec(v);
       } else {
         out.I32(0);
       }
@@ -76,7 +76,7 @@ void appendRawAvatarBlock(ByteWriter& out, const AvatarSetupRecord& r) {
   for (const auto* set : {&r.directionsA, &r.directionsB, &r.directionsC}) {
     for (int bone = 0; bone < n; ++bone) {
       out.Vec(bone < static_cast<int>(set->size()) ? (*set)[static_cast<std::size_t>(bone)]
-                                                   : Vec3{});
+                                                   : Eigen::Vector3f::Zero());
     }
   }
   for (int id : r.sensorIds) out.I32(id);

@@ -36,7 +36,8 @@ void Avatar::ApplyCalibrationData() {
   SetBvhFormat(withDisplacement_, rotationOrder_);
 }
 
-void Avatar::SetCalibrationReference(const Vec3 first[], const Vec3 second[]) {
+void Avatar::SetCalibrationReference(const Eigen::Vector3f first[],
+                                     const Eigen::Vector3f second[]) {
   boneTransforms_.BuildCalibrationReference(first, second);
 }
 

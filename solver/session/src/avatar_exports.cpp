@@ -54,11 +54,11 @@ const char* Avatar::ControlRawTextExport(int stop, int sensorId) {
   return rawTextExporter_.Open(baseName);
 }
 
-void Avatar::CaptureSolverSnapshot(Vec3* rootPosition, IntegralState* state) {
+void Avatar::CaptureSolverSnapshot(Eigen::Vector3f* rootPosition, IntegralState* state) {
   const RoadHold frames(manager_);
   const double* root = solver_->State();
-  *rootPosition =
-      Vec3{static_cast<float>(root[0]), static_cast<float>(root[1]), static_cast<float>(root[2])};
+  *rootPosition = Eigen::Vector3f{static_cast<float>(root[0]), static_cast<float>(root[1]),
+                                  static_cast<float>(root[2])};
   CaptureIntegralState(state);
 }
 

@@ -17,8 +17,8 @@ constexpr int kBodySwingBone = 18;  // Spine2
 constexpr std::uint32_t kBodySwingInterval = 20;
 
 // Suit type 1 mounts its sensors turned a quarter turn about z against the gesture detectors.
-Vec3 gestureAxes(const float v[3], bool quarterTurn) {
-  return quarterTurn ? Vec3(v[1], -v[0], v[2]) : Vec3(v[0], v[1], v[2]);
+Eigen::Vector3f gestureAxes(const float v[3], bool quarterTurn) {
+  return quarterTurn ? Eigen::Vector3f(v[1], -v[0], v[2]) : Eigen::Vector3f(v[0], v[1], v[2]);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ void Avatar::OnCalculatedFrame(CalculatedFrame* frame) {
   UpdateBoneTransforms(frame);
   if (!solved) StateFromJointPositions(frame);
   EmitContactData(frame);
-  EmitCentreOfMassText(&frame->centreOfMass.x);
+  EmitCentreOfMassText(&frame->centreOfMass.x());
   EmitCalculationFrame(frame);
   if (switches.actionRecognition.load() != 0) EmitBodySwingAndGestures(frame);
   lastFrame_ = frame;
@@ -90,10 +90,11 @@ void Avatar::StateFromJointPositions(CalculatedFrame* frame) {
   const float(*global)[4] = boneTransforms_.Global();
   auto place = [&](auto&& self, BvhJointNode& node) -> void {
     const bool downward = node.bone == kHips || (node.bone >= kHead && node.bone <= kSpine);
-    Vec3 v =
-        Quaternion::Rotate(local[node.bone], Vec3{downward ? -1.0f : 1.0f, 0, 0}) * node.length;
+    Eigen::Vector3f v =
+        rotate(fromWxyz(local[node.bone]), Eigen::Vector3f{downward ? -1.0f : 1.0f, 0, 0}) *
+        node.length;
     if (const BvhJointNode* parent = node.Parent()) {
-      v = Quaternion::Rotate(global[parent->bone], v);
+      v = rotate(fromWxyz(global[parent->bone]), v);
       if (node.bone != kRightUpLeg && node.bone != kLeftUpLeg) v += parent->worldPosition;
     }
     node.worldPosition = v;
@@ -105,17 +106,17 @@ void Avatar::StateFromJointPositions(CalculatedFrame* frame) {
   for (int segment = 0; segment < kSegmentCount; ++segment) {
     const BvhJointNode* joint = FindBvhJoint(skeleton_.get(), segment);
     if (joint == nullptr) continue;
-    frame->state[6 * segment] = joint->worldPosition.x;
-    frame->state[6 * segment + 1] = joint->worldPosition.y;
-    frame->state[6 * segment + 2] = joint->worldPosition.z;
+    frame->state[6 * segment] = joint->worldPosition.x();
+    frame->state[6 * segment + 1] = joint->worldPosition.y();
+    frame->state[6 * segment + 2] = joint->worldPosition.z();
   }
 }
 
 void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
   const ManagerCallbacks& callbacks = manager_.Callbacks();
   if (callbacks.bodySwing && manager_.NextBodySwingCount() % kBodySwingInterval == 0) {
-    const Vec3 swing = normalized(solver_->DistalArm(kBodySwingBone));
-    const float vector[3] = {swing.x, swing.y, swing.z};
+    const Eigen::Vector3f swing = normalized(solver_->DistalArm(kBodySwingBone));
+    const float vector[3] = {swing.x(), swing.y(), swing.z()};
     char text[kOutputTextCapacity];
     FormatBodySwingText(text, sizeof text, index_, kBodySwingBone, vector);
     callbacks.bodySwing.function(callbacks.bodySwing.userData, index_, text);
@@ -126,8 +127,10 @@ void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
     return;
   }
   const bool quarterTurn = manager_.SensorSuitType() == 1;
-  Vec3 rates[GestureRecogniser::kSegmentCount];
-  Vec3 accelerations[GestureRecogniser::kSegmentCount];
+  Eigen::Vector3f rates[GestureRecogniser::kSegmentCount];
+  setZero(rates);
+  Eigen::Vector3f accelerations[GestureRecogniser::kSegmentCount];
+  setZero(accelerations);
   for (int s = 0; s < GestureRecogniser::kSegmentCount; ++s) {
     rates[s] = gestureAxes(frame->angularRates[s], quarterTurn);
     accelerations[s] = gestureAxes(frame->accelerations[s], quarterTurn);
@@ -135,14 +138,14 @@ void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
   GestureResult result;
   gestures_.Recognize(result, index_, rates, accelerations);
   if (result.gesture == 0) return;
-  const Vec3 position = converter_.GetBonePosition(result.segment);
-  const Vec3 side = converter_.GetSecondBoneVector(std::max(result.segment - 1, 0));
-  result.position[0] = position.x;
-  result.position[1] = position.y;
-  result.position[2] = position.z;
-  result.boneVector[0] = side.x;
-  result.boneVector[1] = side.y;
-  result.boneVector[2] = side.z;
+  const Eigen::Vector3f position = converter_.GetBonePosition(result.segment);
+  const Eigen::Vector3f side = converter_.GetSecondBoneVector(std::max(result.segment - 1, 0));
+  result.position[0] = position.x();
+  result.position[1] = position.y();
+  result.position[2] = position.z();
+  result.boneVector[0] = side.x();
+  result.boneVector[1] = side.y();
+  result.boneVector[2] = side.z();
   FormatActionText(result, gestures_.TextBuffer(), GestureRecogniser::kTextCapacity);
   callbacks.actionRecognition.function(callbacks.actionRecognition.userData, index_,
                                        gestures_.TextBuffer());

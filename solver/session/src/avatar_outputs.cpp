@@ -187,11 +187,12 @@ void Avatar::FillFeetBlock(const CalculatedFrame& frame) {
     for (auto& point : feetBlock_) point = {kNoFootPoint, kNoFootPoint, kNoFootPoint, 0};
     return;
   }
-  auto fill = [&](const Vec3* points, int contactPoint, bool inContact, std::size_t first) {
+  auto fill = [&](const Eigen::Vector3f* points, int contactPoint, bool inContact,
+                  std::size_t first) {
     for (int i = 0; i < kFootPointCount; ++i) {
-      const Vec3 p = converter_.ToOutputPosition(points[i], 0.0f);
+      const Eigen::Vector3f p = converter_.ToOutputPosition(points[i], 0.0f);
       feetBlock_[first + static_cast<std::size_t>(i)] = {
-          p.x, p.y, p.z, (i == contactPoint && inContact) ? 1u : 0u};
+          p.x(), p.y(), p.z(), (i == contactPoint && inContact) ? 1u : 0u};
     }
   };
   fill(frame.leftFootPoints, frame.leftFootContactPoint, bit(frame.contactFlags, kLeftFoot), 0);
@@ -212,9 +213,9 @@ void Avatar::UpdatePlayer(CalculatedFrame* framePointer) {
   FillFeetBlock(frame);
   float centre[3] = {kNoCentreOfMass, kNoCentreOfMass, kNoCentreOfMass};
   if (massShowing_ == 1 && CombinationMode() == 2) {
-    centre[0] = frame.centreOfMass.x;
-    centre[1] = frame.centreOfMass.y;
-    centre[2] = frame.centreOfMass.z;
+    centre[0] = frame.centreOfMass.x();
+    centre[1] = frame.centreOfMass.y();
+    centre[2] = frame.centreOfMass.z();
   }
   playerBridge_->PushFrame(static_cast<unsigned>(index_), static_cast<unsigned>(bvhNodeCount_),
                            bvhValues_.data(), channelCount_, contactPerNode_.data(),

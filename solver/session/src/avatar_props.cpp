@@ -26,8 +26,8 @@ std::unique_ptr<BvhJointNode> makePropJointNode(int slot, const PropTracker& tra
   node->length = lever;
   node->hasPosition = withDisplacement;
   node->rotationOrder = rotationOrder;
-  node->offset = Vec3{0, 0, 0};
-  node->endSite = Vec3{0, -lever, 0};
+  node->offset = Eigen::Vector3f{0, 0, 0};
+  node->endSite = Eigen::Vector3f{0, -lever, 0};
   return node;
 }
 
@@ -139,7 +139,7 @@ void Avatar::SetPropInstallationPosition(int slot, const PropPosition& pos) {
         const float lever = static_cast<float>(prop.leverLength);
         joint->offset = prop.origin;
         joint->length = lever;
-        joint->endSite = Vec3{0, -lever, 0};
+        joint->endSite = Eigen::Vector3f{0, -lever, 0};
         rebuild = true;
       }
     }
@@ -165,10 +165,10 @@ void Avatar::UpdatePropTrackers(CalculatedFrame* frame) {
     if (prop.sensorId == 0 || !trackableParent(prop.parentBone)) continue;
     const int bone = kFirstPropBone + slot;
     const double* segment = frame->state + 6 * prop.parentBone;
-    const Vec3 position{static_cast<float>(segment[0]), static_cast<float>(segment[1]),
-                        static_cast<float>(segment[2])};
-    const Vec3 velocity{static_cast<float>(segment[3]), static_cast<float>(segment[4]),
-                        static_cast<float>(segment[5])};
+    const Eigen::Vector3f position{static_cast<float>(segment[0]), static_cast<float>(segment[1]),
+                                   static_cast<float>(segment[2])};
+    const Eigen::Vector3f velocity{static_cast<float>(segment[3]), static_cast<float>(segment[4]),
+                                   static_cast<float>(segment[5])};
     prop.Update(frame->quaternions[bone], frame->accelerations[bone], frame->angularRates[bone],
                 position, velocity);
   }
@@ -201,12 +201,12 @@ void Avatar::EmitPropData(CalculatedFrame* frame) {
       copyFloats(data.parentPosition, positions[prop.parentBone], 3);
     copyFloats(data.position, positions[bone], 3);
     copyFloats(data.rotation, rotations[bone], 3);
-    data.trackedPosition[0] = prop.position.x;
-    data.trackedPosition[1] = prop.position.y;
-    data.trackedPosition[2] = prop.position.z;
-    data.trackedVelocity[0] = prop.velocity.x;
-    data.trackedVelocity[1] = prop.velocity.y;
-    data.trackedVelocity[2] = prop.velocity.z;
+    data.trackedPosition[0] = prop.position.x();
+    data.trackedPosition[1] = prop.position.y();
+    data.trackedPosition[2] = prop.position.z();
+    data.trackedVelocity[0] = prop.velocity.x();
+    data.trackedVelocity[1] = prop.velocity.y();
+    data.trackedVelocity[2] = prop.velocity.z();
     callback.function(callback.userData, index_, &data);
   }
 }

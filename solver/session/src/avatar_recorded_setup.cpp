@@ -25,7 +25,7 @@ void copyPoseSamples(const AvatarSetupRecord& record, BodyModel& model) {
     if (const auto* lists = record.VectorSamples(pose)) {
       for (int bone = 0; bone < std::min<int>(kBoneCount, static_cast<int>(lists->size()));
            ++bone) {
-        for (const Vec3& v : (*lists)[static_cast<std::size_t>(bone)]) {
+        for (const Eigen::Vector3f& v : (*lists)[static_cast<std::size_t>(bone)]) {
           model.AppendAccelerationSample(pose, bone, v);
         }
       }

@@ -99,8 +99,8 @@ void Avatar::GetCalculatedData(CalculatedData* out) const {
              sizeof out->globalAngularRates);
 }
 
-Vec3 Avatar::GetCentreOfMass() const {
-  return lastFrame_ != nullptr ? lastFrame_->centreOfMass : Vec3();
+Eigen::Vector3f Avatar::GetCentreOfMass() const {
+  return lastFrame_ != nullptr ? lastFrame_->centreOfMass : Eigen::Vector3f::Zero();
 }
 
 void Avatar::GetFeetPoints(FeetPoints* out) const {
@@ -109,16 +109,16 @@ void Avatar::GetFeetPoints(FeetPoints* out) const {
   if (frame == nullptr) return;
   for (int i = 0; i < kFootPointCount; ++i) {
     if (frame->leftFootPoints != nullptr) {
-      const Vec3& p = frame->leftFootPoints[i];
-      out->leftFootPoints[i][0] = p.x;
-      out->leftFootPoints[i][1] = p.y;
-      out->leftFootPoints[i][2] = p.z;
+      const Eigen::Vector3f& p = frame->leftFootPoints[i];
+      out->leftFootPoints[i][0] = p.x();
+      out->leftFootPoints[i][1] = p.y();
+      out->leftFootPoints[i][2] = p.z();
     }
     if (frame->rightFootPoints != nullptr) {
-      const Vec3& p = frame->rightFootPoints[i];
-      out->rightFootPoints[i][0] = p.x;
-      out->rightFootPoints[i][1] = p.y;
-      out->rightFootPoints[i][2] = p.z;
+      const Eigen::Vector3f& p = frame->rightFootPoints[i];
+      out->rightFootPoints[i][0] = p.x();
+      out->rightFootPoints[i][1] = p.y();
+      out->rightFootPoints[i][2] = p.z();
     }
   }
   out->leftFootContactPoint = frame->leftFootContactPoint;

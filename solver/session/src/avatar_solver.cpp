@@ -71,7 +71,9 @@ int Avatar::SetNextFrameContactState(int bone, int state) {
   return 0;
 }
 
-void Avatar::ZeroOutSolverPosition(const Vec3& offset) { solver_->ZeroOutPosition(offset); }
+void Avatar::ZeroOutSolverPosition(const Eigen::Vector3f& offset) {
+  solver_->ZeroOutPosition(offset);
+}
 
 void Avatar::SetSolverStateVector(const double values[]) {
   solver_->UpdateXt(Eigen::Map<const Eigen::VectorXd>(values, kStateSize));
@@ -94,7 +96,7 @@ void Avatar::ClearIntegralState() { solver_->ClearIntegralState(); }
 
 void Avatar::ZeroOutPosition() {
   solver_->ResetClimbContact();
-  ZeroOutSolverPosition(Vec3{0, 0, 0});
+  ZeroOutSolverPosition(Eigen::Vector3f{0, 0, 0});
   converter_.ZeroOrigin();
   ResetFootLock();
 }

@@ -69,7 +69,7 @@ void Avatar::ClearStoredFrames() {
   solver_->ClearIntegralState();
   for (ContactOverride& entry : solver_->Overrides().entries) entry = ContactOverride{};
   parser_->Reset();
-  recordingRootPosition_ = Vec3{};
+  recordingRootPosition_ = Eigen::Vector3f::Zero();
 }
 
 void Avatar::StoreFrame(CalculatedFrame* frame) {
@@ -254,7 +254,7 @@ void Avatar::ReplayStoredFrame(int index) {
   const RoadHold frames(manager_);
   StoredFrame* stored = StoredFrameAt(index);
   if (stored == nullptr) return;
-  stored->centreOfMass = Vec3{kNoCentreOfMass, kNoCentreOfMass, kNoCentreOfMass};
+  stored->centreOfMass = Eigen::Vector3f{kNoCentreOfMass, kNoCentreOfMass, kNoCentreOfMass};
   ConvertBvhFrame(stored);
   WriteFrameValues(*skeleton_, converter_.PositionTable(), converter_.RotationTable(),
                    bvhValues_.data(), static_cast<int>(bvhValues_.size()));

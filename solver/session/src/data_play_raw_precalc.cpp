@@ -197,12 +197,12 @@ void DataPlayRaw::PrimeSolvers() {
   if (version_[0] < 100 && version_[3] > 4444) {
     for (int i = 0; i < avatars; ++i) {
       Avatar& avatar = *manager_.AvatarAt(i);
-      const Vec3 root = avatar.RecordingRootPosition();
+      const Eigen::Vector3f root = avatar.RecordingRootPosition();
       double values[kStateSize] = {};
       for (int s = 0; s < kSegmentCount; ++s) {
-        values[6 * s] = root.x;
-        values[6 * s + 1] = root.y;
-        values[6 * s + 2] = root.z;
+        values[6 * s] = root.x();
+        values[6 * s + 1] = root.y();
+        values[6 * s + 2] = root.z();
       }
       avatar.SetSolverStateVector(values);
     }
@@ -288,11 +288,11 @@ void DataPlayRaw::AlignIntegralState(Avatar& avatar) {
   if (IsOldFile()) {
     // Older files keep no integral state of their own: the primed state is moved to the
     // recorded root position.
-    const Vec3 root = avatar.RecordingRootPosition();
+    const Eigen::Vector3f root = avatar.RecordingRootPosition();
     std::uint8_t* first = saved.bytes + kSegmentsOffset + 4;
-    const float delta[3] = {root.x - static_cast<float>(getField<double>(first, 0)),
-                            root.y - static_cast<float>(getField<double>(first + 8, 0)),
-                            root.z - static_cast<float>(getField<double>(first + 16, 0))};
+    const float delta[3] = {root.x() - static_cast<float>(getField<double>(first, 0)),
+                            root.y() - static_cast<float>(getField<double>(first + 8, 0)),
+                            root.z() - static_cast<float>(getField<double>(first + 16, 0))};
     for (int s = 0; s < kSegmentCount; ++s) {
       std::uint8_t* position = saved.bytes + kSegmentsOffset + s * kSegmentEntrySize + 4;
       for (int k = 0; k < 3; ++k) {

@@ -11,9 +11,9 @@ std::int16_t truncatedRate(float rate) {
   return static_cast<std::int16_t>(static_cast<int>(limited));
 }
 
-std::int32_t patten0_fire::Step(const Vec3& angularRate, float) {
+std::int32_t patten0_fire::Step(const Eigen::Vector3f& angularRate, float) {
   constexpr int kBurst = 12;
-  const std::int16_t v = truncatedRate(angularRate.x);
+  const std::int16_t v = truncatedRate(angularRate.x());
   peak_ = state_ != 0 ? std::max(peak_, static_cast<float>(v)) : 0.0f;
   switch (state_) {
     case 0:
@@ -76,9 +76,9 @@ void FlipPattern::FollowTrend(std::int16_t v) {
   }
 }
 
-std::int32_t FlipPattern::Step(const Vec3& angularRate, float) {
+std::int32_t FlipPattern::Step(const Eigen::Vector3f& angularRate, float) {
   constexpr int kTurn = 15;
-  const std::int16_t v = truncatedRate(angularRate.y);
+  const std::int16_t v = truncatedRate(angularRate.y());
   if (state_ == 0) {
     extreme_ = 0;
   } else {
@@ -136,10 +136,10 @@ std::int32_t FlipPattern::Step(const Vec3& angularRate, float) {
   return 0;
 }
 
-std::int32_t patten3_single_tap::Step(const Vec3& angularRate, float m) {
+std::int32_t patten3_single_tap::Step(const Eigen::Vector3f& angularRate, float m) {
   constexpr float kHit = 7.86f;
-  const std::int16_t vx = truncatedRate(angularRate.x);
-  const std::int16_t vy = truncatedRate(angularRate.y);
+  const std::int16_t vx = truncatedRate(angularRate.x());
+  const std::int16_t vy = truncatedRate(angularRate.y());
   const bool calm = vx >= -12 && vx <= 12 && vy >= -12 && vy <= 12;
   const bool hit = m >= kHit;
   peak_ = state_ == kFirstStep ? 0.0f : std::max(peak_, m);

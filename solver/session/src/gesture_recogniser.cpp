@@ -23,8 +23,8 @@ GestureRecogniser::GestureRecogniser() {
 }
 
 void GestureRecogniser::Recognize(GestureResult& out, int avatarIndex,
-                                  const Vec3 angularRate[kSegmentCount],
-                                  const Vec3 acceleration[kSegmentCount]) {
+                                  const Eigen::Vector3f angularRate[kSegmentCount],
+                                  const Eigen::Vector3f acceleration[kSegmentCount]) {
   out = GestureResult();
   out.avatar = avatarIndex;
 

@@ -10,7 +10,7 @@
 namespace ck {
 namespace {
 
-constexpr Vec3 kDown{0, 0, 1};
+const Eigen::Vector3f kDown{0, 0, 1};
 
 std::size_t at(int bone) { return static_cast<std::size_t>(bone); }
 
@@ -22,9 +22,9 @@ BodyModel::BodyModel()
       sPoseSampleLimit_(SampleLimit(kSPose)),
       pose3SampleLimit_(SampleLimit(kHeadBendPose)),
       tPoseQuaternions_(kBoneCount, SampleRing<QuaternionSample>(SampleLimit(kTPose))),
-      tPoseAccelerationSamples_(kBoneCount, SampleRing<Vec3>(SampleLimit(kTPose))),
+      tPoseAccelerationSamples_(kBoneCount, SampleRing<Eigen::Vector3f>(SampleLimit(kTPose))),
       aPoseQuaternions_(kBoneCount, SampleRing<QuaternionSample>(SampleLimit(kAPose))),
-      aPoseAccelerationSamples_(kBoneCount, SampleRing<Vec3>(SampleLimit(kAPose))),
+      aPoseAccelerationSamples_(kBoneCount, SampleRing<Eigen::Vector3f>(SampleLimit(kAPose))),
       sPoseQuaternions_(kBoneCount, SampleRing<QuaternionSample>(SampleLimit(kSPose))),
       pose3Quaternions_(kBoneCount, SampleRing<QuaternionSample>(SampleLimit(kHeadBendPose))) {
   fillDefaultThumbAngles(thumbAngles_);
@@ -76,7 +76,7 @@ void BodyModel::SetSuitType(int type) {
 }
 
 void BodyModel::SetSuitTypeLocked(int type) {
-  Vec3 primary, secondary;
+  Eigen::Vector3f primary = Eigen::Vector3f::Zero(), secondary = Eigen::Vector3f::Zero();
   if (type == 0) {
     primary = {0, 1, 0};
     secondary = {1, 0, 0};
@@ -122,11 +122,13 @@ const BodyModel::AccelerationLists* BodyModel::AccelerationsOf(int pose) const {
   return nullptr;
 }
 
-void BodyModel::AddPose0Samples(const float quaternions[][4], const Vec3 accelerations[]) {
+void BodyModel::AddPose0Samples(const float quaternions[][4],
+                                const Eigen::Vector3f accelerations[]) {
   AddSamples(kTPose, quaternions, accelerations, nullptr);
 }
 
-void BodyModel::AddPose1Samples(const float quaternions[][4], const Vec3 accelerations[]) {
+void BodyModel::AddPose1Samples(const float quaternions[][4],
+                                const Eigen::Vector3f accelerations[]) {
   AddSamples(kAPose, quaternions, accelerations, nullptr);
 }
 
@@ -146,7 +148,8 @@ void BodyModel::AddPose3Samples(const float quaternions[][4]) {
   AddSamples(kHeadBendPose, quaternions, nullptr, nullptr);
 }
 
-void BodyModel::AddSamples(int pose, const float quaternions[][4], const Vec3* accelerations,
+void BodyModel::AddSamples(int pose, const float quaternions[][4],
+                           const Eigen::Vector3f* accelerations,
                            const float (*accelerationArrays)[3]) {
   ICalibrationProgressDelegate* delegate = nullptr;
   double fraction = 0.0;
@@ -158,14 +161,14 @@ void BodyModel::AddSamples(int pose, const float quaternions[][4], const Vec3* a
     for (int bone = 0; bone < kBoneCount; ++bone) {
       float q[4] = {quaternions[bone][0], quaternions[bone][1], quaternions[bone][2],
                     quaternions[bone][3]};
-      Quaternion::Normalize(q);
+      toWxyz(normalizedOrIdentity(fromWxyz(q)), q);
       lists[at(bone)].Push({q[0], q[1], q[2], q[3]});
       if (accelerationLists != nullptr && accelerations != nullptr) {
         (*accelerationLists)[at(bone)].Push(accelerations[bone]);
       }
       if (accelerationLists != nullptr && accelerationArrays != nullptr) {
         const float* a = accelerationArrays[bone];
-        (*accelerationLists)[at(bone)].Push(Vec3{a[0], a[1], a[2]});
+        (*accelerationLists)[at(bone)].Push(Eigen::Vector3f{a[0], a[1], a[2]});
       }
     }
     delegate = progressDelegate_;
@@ -203,21 +206,21 @@ QuaternionSample BodyModel::QuaternionSampleAt(int pose, int bone, int k) const 
   return QuaternionsOf(pose)[at(bone)].At(k);
 }
 
-Vec3 BodyModel::AccelerationSampleAt(int pose, int bone, int k) const {
+Eigen::Vector3f BodyModel::AccelerationSampleAt(int pose, int bone, int k) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const AccelerationLists* lists = AccelerationsOf(pose);
-  return lists != nullptr ? (*lists)[at(bone)].At(k) : Vec3{};
+  return lists != nullptr ? (*lists)[at(bone)].At(k) : Eigen::Vector3f::Zero();
 }
 
 void BodyModel::AppendQuaternionSample(int pose, int bone, const float q[4]) {
   if (pose < 0 || pose >= kCalibrationPoseCount || !isValidBone(bone)) return;
   float n[4] = {q[0], q[1], q[2], q[3]};
-  Quaternion::Normalize(n);
+  toWxyz(normalizedOrIdentity(fromWxyz(n)), n);
   std::lock_guard<std::mutex> lock(mutex_);
   QuaternionsOf(pose)[at(bone)].Push({n[0], n[1], n[2], n[3]});
 }
 
-void BodyModel::AppendAccelerationSample(int pose, int bone, const Vec3& acceleration) {
+void BodyModel::AppendAccelerationSample(int pose, int bone, const Eigen::Vector3f& acceleration) {
   if (!isValidBone(bone)) return;
   std::lock_guard<std::mutex> lock(mutex_);
   AccelerationLists* lists = AccelerationsOf(pose);
@@ -234,18 +237,18 @@ QuaternionSample BodyModel::MeanQuaternion(int pose, int bone) const {
   if (ring.Size() > 0) {
     for (int c = 0; c < 4; ++c) q[c] = static_cast<float>(sum[c] / ring.Size());
   }
-  Quaternion::Normalize(q);
+  toWxyz(normalizedOrIdentity(fromWxyz(q)), q);
   return {q[0], q[1], q[2], q[3]};
 }
 
-Vec3 BodyModel::MeanAcceleration(int pose, int bone) const {
-  const SampleRing<Vec3>& ring = (*AccelerationsOf(pose))[at(bone)];
+Eigen::Vector3f BodyModel::MeanAcceleration(int pose, int bone) const {
+  const SampleRing<Eigen::Vector3f>& ring = (*AccelerationsOf(pose))[at(bone)];
   if (ring.Size() == 0) return kDown;
   double x = 0, y = 0, z = 0;
   for (int k = 0; k < ring.Size(); ++k) {
-    x += ring.At(k).x;
-    y += ring.At(k).y;
-    z += ring.At(k).z;
+    x += ring.At(k).x();
+    y += ring.At(k).y();
+    z += ring.At(k).z();
   }
   const double n = ring.Size();
   return {static_cast<float>(x / n), static_cast<float>(y / n), static_cast<float>(z / n)};
@@ -273,20 +276,21 @@ void BodyModel::SetCalibration(const BodyCalibration& c) {
   calibrated_ = 1;
 }
 
-void BodyModel::SetForward(const Vec3& forward) {
+void BodyModel::SetForward(const Eigen::Vector3f& forward) {
   std::lock_guard<std::mutex> lock(mutex_);
   forward_ = forward;
-  left_ = {forward.y, -forward.x, 0.0f};
+  left_ = {forward.y(), -forward.x(), 0.0f};
 }
 
-void BodyModel::SetBoneDirections(int bone, const Vec3& primary, const Vec3& secondary) {
+void BodyModel::SetBoneDirections(int bone, const Eigen::Vector3f& primary,
+                                  const Eigen::Vector3f& secondary) {
   if (!isValidBone(bone)) return;
   std::lock_guard<std::mutex> lock(mutex_);
   primaryDirections_[at(bone)] = primary;
   secondaryDirections_[at(bone)] = secondary;
 }
 
-void BodyModel::SetTPoseAcceleration(int bone, const Vec3& acceleration) {
+void BodyModel::SetTPoseAcceleration(int bone, const Eigen::Vector3f& acceleration) {
   if (!isValidBone(bone)) return;
   std::lock_guard<std::mutex> lock(mutex_);
   tPoseAccelerations_[at(bone)] = acceleration;

@@ -13,8 +13,8 @@
 namespace ck {
 namespace {
 
-constexpr Vec3 kDown{0, 0, 1};
-constexpr Vec3 kDefaultForward{0, 1, 0};
+const Eigen::Vector3f kDown{0, 0, 1};
+const Eigen::Vector3f kDefaultForward{0, 1, 0};
 
 // Blend of the T-pose and A-pose directions when both poses are collected.
 constexpr float kTPoseWeight = 3.0f;
@@ -26,31 +26,32 @@ bool isLegBone(int bone) {
   return bone == kRightUpLeg || bone == kRightLeg || bone == kLeftUpLeg || bone == kLeftLeg;
 }
 
-Vec3 rotate(const QuaternionSample& q, const Vec3& v) { return Quaternion::Rotate(q.data(), v); }
-
-Vec3 rotateByConjugate(const QuaternionSample& q, const Vec3& v) {
-  const float c[4] = {q[0], -q[1], -q[2], -q[3]};
-  return Quaternion::Rotate(c, v);
+Eigen::Vector3f rotate(const QuaternionSample& q, const Eigen::Vector3f& v) {
+  return ck::rotate(fromWxyz(q.data()), v);
 }
 
-bool isFinite(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+Eigen::Vector3f rotateByConjugate(const QuaternionSample& q, const Eigen::Vector3f& v) {
+  return ck::rotate(fromWxyz(q.data()).conjugate(), v);
 }
 
-Eigen::Vector3d toEigen(const Vec3& v) { return {v.x, v.y, v.z}; }
+bool isFinite(const Eigen::Vector3f& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+Eigen::Vector3d toEigen(const Eigen::Vector3f& v) { return {v.x(), v.y(), v.z()}; }
 
 // A posture that does not bend leaves only rounding noise in its sum of cross products: below this
 // mean size per frame (about 0.006 degrees of bend) the sum carries no direction.
 constexpr float kNoBendPerFrame = 1e-4f;
 
-bool hasDirection(const Vec3& sum, int frames) {
+bool hasDirection(const Eigen::Vector3f& sum, int frames) {
   return frames > 0 && length(sum) > kNoBendPerFrame * static_cast<float>(frames);
 }
 
 // Horizontal direction perpendicular to n, turned from n the way forward is turned from left.
-Vec3 forwardFromLeftLike(const Vec3& sum) {
-  const Vec3 n = normalized(sum);
-  return {-n.y, n.x, 0.0f};
+Eigen::Vector3f forwardFromLeftLike(const Eigen::Vector3f& sum) {
+  const Eigen::Vector3f n = normalized(sum);
+  return {-n.y(), n.x(), 0.0f};
 }
 
 }  // namespace
@@ -62,19 +63,21 @@ std::optional<int> BodyModel::ReferencePose() const {
 }
 
 // Each thigh against its shank: with the knees bent forward their cross product points left.
-Vec3 BodyModel::SPoseEstimate() const {
+Eigen::Vector3f BodyModel::SPoseEstimate() const {
   const std::optional<int> reference = ReferencePose();
   if (!reference) return kDefaultForward;
   constexpr int kLegs[4] = {1, 2, 4, 5};
-  Vec3 boneDown[4];
+  Eigen::Vector3f boneDown[4];
+  setZero(boneDown);
   for (int j = 0; j < 4; ++j)
     boneDown[j] = rotateByConjugate(MeanQuaternion(*reference, kLegs[j]), kDown);
-  Vec3 sum;
+  Eigen::Vector3f sum = Eigen::Vector3f::Zero();
   const int frames = sPoseQuaternions_[at(kLegs[0])].Size();
   for (int k = 0; k < frames; ++k) {
-    Vec3 a[4];
+    Eigen::Vector3f a[4];
+    setZero(a);
     for (int j = 0; j < 4; ++j) a[j] = rotate(sPoseQuaternions_[at(kLegs[j])].At(k), boneDown[j]);
-    sum += cross(a[0], a[1]) + cross(a[2], a[3]);
+    sum += a[0].cross(a[1]) + a[2].cross(a[3]);
   }
   if (!hasDirection(sum, frames)) return kDefaultForward;
   return forwardFromLeftLike(sum);
@@ -82,17 +85,17 @@ Vec3 BodyModel::SPoseEstimate() const {
 
 // The head bent forward against the upper back: Spine2's down direction crossed with the head's
 // points left.
-std::optional<Vec3> BodyModel::HeadBendEstimate() const {
+std::optional<Eigen::Vector3f> BodyModel::HeadBendEstimate() const {
   const std::optional<int> reference = ReferencePose();
   if (!reference) return std::nullopt;
-  const Vec3 headDown = rotateByConjugate(MeanQuaternion(*reference, kHead), kDown);
-  const Vec3 spineDown = rotateByConjugate(MeanQuaternion(*reference, kSpine2), kDown);
-  Vec3 sum;
+  const Eigen::Vector3f headDown = rotateByConjugate(MeanQuaternion(*reference, kHead), kDown);
+  const Eigen::Vector3f spineDown = rotateByConjugate(MeanQuaternion(*reference, kSpine2), kDown);
+  Eigen::Vector3f sum = Eigen::Vector3f::Zero();
   const int frames = pose3Quaternions_[at(kHead)].Size();
   for (int k = 0; k < frames; ++k) {
-    const Vec3 a = rotate(pose3Quaternions_[at(kHead)].At(k), headDown);
-    const Vec3 b = rotate(pose3Quaternions_[at(kSpine2)].At(k), spineDown);
-    sum += cross(b, a);
+    const Eigen::Vector3f a = rotate(pose3Quaternions_[at(kHead)].At(k), headDown);
+    const Eigen::Vector3f b = rotate(pose3Quaternions_[at(kSpine2)].At(k), spineDown);
+    sum += b.cross(a);
   }
   if (!hasDirection(sum, frames)) return std::nullopt;
   return forwardFromLeftLike(sum);
@@ -100,22 +103,22 @@ std::optional<Vec3> BodyModel::HeadBendEstimate() const {
 
 // The arms' A-pose down directions as they lie in the T pose point right (right arm) and left
 // (left arm); their difference points right, and forward is turned from it.
-std::optional<Vec3> BodyModel::ArmEstimate() const {
+std::optional<Eigen::Vector3f> BodyModel::ArmEstimate() const {
   auto w = [this](int bone) {
-    const Vec3 aPoseDown = rotateByConjugate(MeanQuaternion(kAPose, bone), kDown);
+    const Eigen::Vector3f aPoseDown = rotateByConjugate(MeanQuaternion(kAPose, bone), kDown);
     return rotate(MeanQuaternion(kTPose, bone), aPoseDown);
   };
-  const Vec3 d = w(kRightArm) + w(kRightForeArm) - w(kLeftArm) - w(kLeftForeArm);
-  const Vec3 flat{d.y, -d.x, 0.0f};
+  const Eigen::Vector3f d = w(kRightArm) + w(kRightForeArm) - w(kLeftArm) - w(kLeftForeArm);
+  const Eigen::Vector3f flat{d.y(), -d.x(), 0.0f};
   if (length(flat) == 0.0f) return std::nullopt;
-  const Vec3 estimate = normalized(flat);
+  const Eigen::Vector3f estimate = normalized(flat);
   if (!isFinite(estimate)) return std::nullopt;
   return estimate;
 }
 
-void BodyModel::MergeEstimate(const Vec3& estimate) {
-  if (forward_.x == kDefaultForward.x && forward_.y == kDefaultForward.y &&
-      forward_.z == kDefaultForward.z) {
+void BodyModel::MergeEstimate(const Eigen::Vector3f& estimate) {
+  if (forward_.x() == kDefaultForward.x() && forward_.y() == kDefaultForward.y() &&
+      forward_.z() == kDefaultForward.z()) {
     forward_ = estimate;
   } else {
     forward_ = normalized(forward_ + estimate);
@@ -137,7 +140,7 @@ void BodyModel::ComputeCalibration() {
   if (tPose && aPose) {
     if (const auto e = ArmEstimate()) MergeEstimate(*e);
   }
-  left_ = {forward_.y, -forward_.x, 0.0f};
+  left_ = {forward_.y(), -forward_.x(), 0.0f};
   if (tPose) ComputeTPoseDirections();
   if (aPose) {
     ComputeAPoseDirections();
@@ -151,8 +154,8 @@ void BodyModel::ComputeCalibration() {
   if (tPose && aPose) {
     for (int bone = 0; bone < kFirstPropBone; ++bone) {
       if (isHandFingerBone(bone)) continue;
-      Vec3& p = primaryDirections_[at(bone)];
-      Vec3& s = secondaryDirections_[at(bone)];
+      Eigen::Vector3f& p = primaryDirections_[at(bone)];
+      Eigen::Vector3f& s = secondaryDirections_[at(bone)];
       p = normalized((kTPoseWeight * p + kAPoseWeight * aPoseDirections1_[at(bone)]) * 0.1f);
       s = normalized((kTPoseWeight * s + kAPoseWeight * aPoseDirections2_[at(bone)]) * 0.1f);
     }
@@ -163,29 +166,29 @@ void BodyModel::ComputeCalibration() {
 }
 
 void BodyModel::ComputeTPoseDirections() {
-  const Vec3 f = forward_, l = left_;
+  const Eigen::Vector3f f = forward_, l = left_;
   const EulerConverter euler;
   for (int bone = 0; bone < kFirstPropBone; ++bone) {
     const QuaternionSample q = MeanQuaternion(kTPose, bone);
-    Vec3 t1 = kDown;
+    Eigen::Vector3f t1 = kDown;
     if (isLegBone(bone)) t1 = kDown - 0.1f * f;
-    if (isFootLikeBone(bone)) t1 = f + Vec3{0, 0, 0.1f};
+    if (isFootLikeBone(bone)) t1 = f + Eigen::Vector3f{0, 0, 0.1f};
     if (isRightArmBone(bone) || isRightFingerButThumbBone(bone)) t1 = -l;
     if (isLeftArmBone(bone) || isLeftFingerButThumbBone(bone)) t1 = l;
-    Vec3 t2 = f;  // bones 49..55 and 80..159
+    Eigen::Vector3f t2 = f;  // bones 49..55 and 80..159
     if (isHipsOrLegBone(bone) || isTrunkOrReservedBone(bone)) t2 = l;
     if (isArmBone(bone)) t2 = -f;
     if (isFingerButThumbBone(bone)) t2 = f;
     const bool rightThumb = isRightThumbBone(bone);
     if (isThumbBone(bone)) {
       // The thumb's mounting angles turn the frame [l' f l'xf] of its hand side.
-      const Vec3 side = rightThumb ? -l : l;
-      const Vec3 w = cross(side, f);
-      const Vec3& angles = thumbAngles_[at(bone)];
+      const Eigen::Vector3f side = rightThumb ? -l : l;
+      const Eigen::Vector3f w = side.cross(f);
+      const Eigen::Vector3f& angles = thumbAngles_[at(bone)];
       Eigen::Matrix3d m = Eigen::Matrix3d::Identity();
-      euler.EulerToMatrix(m, angles.x * kRadiansPerDegreeMounting,
-                          angles.y * kRadiansPerDegreeMounting,
-                          angles.z * kRadiansPerDegreeMounting, 3);
+      euler.EulerToMatrix(m, angles.x() * kRadiansPerDegreeMounting,
+                          angles.y() * kRadiansPerDegreeMounting,
+                          angles.z() * kRadiansPerDegreeMounting, 3);
       Eigen::Matrix3d frame;
       frame.col(0) = toEigen(side);
       frame.col(1) = toEigen(f);
@@ -203,15 +206,15 @@ void BodyModel::ComputeTPoseDirections() {
 }
 
 void BodyModel::ComputeAPoseDirections() {
-  const Vec3 f = forward_, l = left_;
+  const Eigen::Vector3f f = forward_, l = left_;
   for (int bone = 0; bone < kFirstPropBone; ++bone) {
     const QuaternionSample q = MeanQuaternion(kAPose, bone);
-    Vec3 t1 = kDown;
+    Eigen::Vector3f t1 = kDown;
     if (isLegBone(bone)) t1 = kDown - 0.017f * f;
-    if (isFootLikeBone(bone)) t1 = f + Vec3{0, 0, 0.1f};
+    if (isFootLikeBone(bone)) t1 = f + Eigen::Vector3f{0, 0, 0.1f};
     if (bone == kRightShoulder) t1 = -l;
     if (bone == kLeftShoulder) t1 = l;
-    const Vec3 t2 = isArmBone(bone) ? -f : l;
+    const Eigen::Vector3f t2 = isArmBone(bone) ? -f : l;
     aPoseDirections1_[at(bone)] = normalized(rotateByConjugate(q, normalized(t1)));
     aPoseDirections2_[at(bone)] = normalized(rotateByConjugate(q, t2));
     aPoseAccelerations_[at(bone)] = rotate(q, MeanAcceleration(kAPose, bone));
@@ -226,9 +229,9 @@ void BodyModel::OrthogonalizeBoneDirections() {
 void BodyModel::OrthogonalizeLocked() {
   // normalized() leaves a zero row zero: bones without directions stay without.
   for (int bone = 0; bone < kBoneCount; ++bone) {
-    const Vec3& p = primaryDirections_[at(bone)];
-    Vec3& s = secondaryDirections_[at(bone)];
-    s = normalized(cross(cross(p, s), p));
+    const Eigen::Vector3f& p = primaryDirections_[at(bone)];
+    Eigen::Vector3f& s = secondaryDirections_[at(bone)];
+    s = normalized(p.cross(s).cross(p));
   }
 }
 
@@ -269,14 +272,15 @@ bool BodyModel::RotateModel(double a, double b) {
   if (calibrated_ == 0) return false;
   rotateModelAngles_[0] = a;
   rotateModelAngles_[1] = b;
-  const Vec3 f = forward_;
+  const Eigen::Vector3f f = forward_;
   const float ka = static_cast<float>(a * kRadiansPerDegreeMounting);
   const float kb = static_cast<float>(b * kRadiansPerDegreeMounting);
-  const Vec3 tilted = normalized(kDown - ka * f + kb * Vec3{f.y, -f.x, 0.0f});
+  const Eigen::Vector3f tilted =
+      normalized(kDown - ka * f + kb * Eigen::Vector3f{f.y(), -f.x(), 0.0f});
   for (int bone : {1, 2, 4, 5}) {
     const Eigen::Vector3d r = boneRotations_[at(bone)] * toEigen(tilted);
-    primaryDirections_[at(bone)] = normalized(
-        Vec3{static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.z())});
+    primaryDirections_[at(bone)] = normalized(Eigen::Vector3f{
+        static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.z())});
   }
   OrthogonalizeLocked();
   return true;

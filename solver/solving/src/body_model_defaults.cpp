@@ -7,11 +7,11 @@ namespace {
 struct DefaultRow {
   int first;
   int last;
-  Vec3 primary;
-  Vec3 secondary;
+  Eigen::Vector3f primary = Eigen::Vector3f::Zero();
+  Eigen::Vector3f secondary = Eigen::Vector3f::Zero();
 };
 
-constexpr DefaultRow kDefaultRows[] = {
+const DefaultRow kDefaultRows[] = {
     {0, 0, {-0.944f, 0.02f, 0.329f}, {-0.013f, -1.0f, 0.023f}},
     {1, 1, {-0.994f, 0.02f, -0.107f}, {-0.109f, 0.156f, 0.982f}},
     {2, 2, {-0.977f, 0.128f, -0.169f}, {0.204f, 0.793f, -0.575f}},
@@ -72,8 +72,8 @@ constexpr DefaultRow kDefaultRows[] = {
 }  // namespace
 
 void fillDefaultBoneDirections(BoneVectors& primary, BoneVectors& secondary) {
-  primary.fill(Vec3{});
-  secondary.fill(Vec3{});
+  primary.fill(Eigen::Vector3f::Zero());
+  secondary.fill(Eigen::Vector3f::Zero());
   for (const DefaultRow& row : kDefaultRows) {
     for (int bone = row.first; bone <= row.last; ++bone) {
       primary[static_cast<std::size_t>(bone)] = row.primary;
@@ -83,7 +83,7 @@ void fillDefaultBoneDirections(BoneVectors& primary, BoneVectors& secondary) {
 }
 
 void fillDefaultThumbAngles(BoneVectors& angles) {
-  angles.fill(Vec3{});
+  angles.fill(Eigen::Vector3f::Zero());
   for (int bone : {25, 26, 27}) angles[static_cast<std::size_t>(bone)] = {45.0f, 35.0f, -20.0f};
   for (int bone : {56, 57, 58}) angles[static_cast<std::size_t>(bone)] = {-45.0f, 35.0f, 20.0f};
 }

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "ck/solving/calculated_frame.h"
 #include "ck/solving/stored_frame.h"
@@ -14,7 +16,11 @@ template <typename T, std::size_t N>
 void copyArray(T*& dst, T (&own)[N], const T* src) {
   if (src == nullptr) return;
   dst = own;
-  std::memcpy(own, src, sizeof own);
+  if constexpr (std::is_trivially_copyable_v<T>) {
+    std::memcpy(own, src, sizeof own);
+  } else {
+    std::copy(src, src + N, own);
+  }
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-CkVec3 toRecord(const Vec3& v) { return {v.x, v.y, v.z}; }
-Vec3 fromRecord(const CkVec3& v) { return {v.x, v.y, v.z}; }
+CkVec3 toRecord(const Eigen::Vector3f& v) { return {v.x(), v.y(), v.z()}; }
+Eigen::Vector3f fromRecord(const CkVec3& v) { return {v.x, v.y, v.z}; }
 
 }  // namespace
 

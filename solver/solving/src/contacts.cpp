@@ -29,7 +29,7 @@ void Kalmansteps::SetContact(int bone, int contact) {
 }
 
 double Kalmansteps::AccelerationDeviation(int bone) const {
-  const Vec3 d = globalAccelerations_[bone] - Vec3{0, 0, 1};
+  const Eigen::Vector3f d = globalAccelerations_[bone] - Eigen::Vector3f{0, 0, 1};
   return length(d);
 }
 
@@ -60,14 +60,14 @@ void Kalmansteps::DetectFootContacts() {
   const std::pair<int, const FootModel*> feet[2] = {{kRightFoot, &rightFoot_},
                                                     {kLeftFoot, &leftFoot_}};
   for (const auto& [bone, foot] : feet) {
-    const double depth = static_cast<double>(foot->ContactPointNow().z) + params_.tcrrr;
+    const double depth = static_cast<double>(foot->ContactPointNow().z()) + params_.tcrrr;
     const double speed = length(foot->ContactPointVelocity());
     SetContact(bone, IsFootContact(depth, AccelerationDeviation(bone), speed));
   }
 }
 
 bool Kalmansteps::HandLikeContact(int bone, double z, double limit) const {
-  const Vec3 v = VelocityOf(workState_, bone);
+  const Eigen::Vector3f v = VelocityOf(workState_, bone);
   const double a = AccelerationDeviation(bone);
   const double a2 = a * a;
   const double atol2 = static_cast<double>(params_.atol) * params_.atol;
@@ -96,7 +96,7 @@ void Kalmansteps::DetectHipContact() {
 
 void Kalmansteps::ForceContactByCentreOfMass() {
   if (params_.forcedContact == 0 || massTable_ == nullptr) return;
-  const double c = std::fabs(massTable_->CentreOfMassAcceleration(globalAccelerations_).z);
+  const double c = std::fabs(massTable_->CentreOfMassAcceleration(globalAccelerations_).z());
   const bool anyContact = std::any_of(std::begin(contacts_), std::end(contacts_),
                                       [](const ContactRecord& r) { return r.contact == 1; });
   if (!anyContact && c > params_.comAccThreshold) {
@@ -114,8 +114,8 @@ int Kalmansteps::LowestContactCandidate() const {
   depth[0] =
       params_.hipContact != 0 ? params_.hipContactHeight + trackedPositions_[2] : kNoCandidate;
   const double feetBase = static_cast<double>(lengths_.hipHeight) + lengths_.heelHeight;
-  depth[1] = params_.feetContacts != 0 ? feetBase + rightFoot_.ContactPointNow().z : kNoCandidate;
-  depth[2] = params_.feetContacts != 0 ? feetBase + leftFoot_.ContactPointNow().z : kNoCandidate;
+  depth[1] = params_.feetContacts != 0 ? feetBase + rightFoot_.ContactPointNow().z() : kNoCandidate;
+  depth[2] = params_.feetContacts != 0 ? feetBase + leftFoot_.ContactPointNow().z() : kNoCandidate;
   depth[3] = params_.handContacts != 0 ? trackedPositions_[5] : kNoCandidate;
   depth[4] = params_.handContacts != 0 ? trackedPositions_[8] : kNoCandidate;
   int best = 0;
@@ -129,8 +129,8 @@ void Kalmansteps::BalanceFootContacts() {
   const int right = ContactOf(kRightFoot);
   const int left = ContactOf(kLeftFoot);
   if (right + left != 1) return;
-  const double depthGap = std::fabs(static_cast<double>(leftFoot_.ContactPointNow().z) -
-                                    rightFoot_.ContactPointNow().z);
+  const double depthGap = std::fabs(static_cast<double>(leftFoot_.ContactPointNow().z()) -
+                                    rightFoot_.ContactPointNow().z());
   const double rightSpeed = length(rightFoot_.ContactPointVelocity());
   const double leftSpeed = length(leftFoot_.ContactPointVelocity());
   if (depthGap <= params_.tol1 && std::fabs(rightSpeed - leftSpeed) > params_.vtol) {
@@ -187,11 +187,11 @@ void Kalmansteps::ShiftBody(const double delta[3], const double velocity[3], int
 void Kalmansteps::FootError(const FootModel& foot, double delta[3]) const {
   // How far the contact point slid since the last frame; its depth is measured against the
   // ground itself unless the feet climb.
-  const Vec3 drift = foot.ContactPointDrift();
-  delta[0] = drift.x;
-  delta[1] = drift.y;
-  delta[2] = climbContact_ == 0 ? params_.tcrrr + static_cast<double>(foot.ContactPointNow().z)
-                                : static_cast<double>(drift.z);
+  const Eigen::Vector3f drift = foot.ContactPointDrift();
+  delta[0] = drift.x();
+  delta[1] = drift.y();
+  delta[2] = climbContact_ == 0 ? params_.tcrrr + static_cast<double>(foot.ContactPointNow().z())
+                                : static_cast<double>(drift.z());
 }
 
 void Kalmansteps::CorrectFoot(int bone, const FootModel& foot) {
@@ -212,30 +212,30 @@ void Kalmansteps::CorrectByFootContacts() {
   if (!right && !left) return;
   const double kv = params_.kFeetV;
   const auto slowDown = [&](int bone, const FootModel& foot) {
-    const Vec3 v = foot.ContactPointVelocity();
-    workState_[6 * bone + 3] -= kv * v.x;
-    workState_[6 * bone + 4] -= kv * v.y;
-    workState_[6 * bone + 5] -= kv * v.z;
+    const Eigen::Vector3f v = foot.ContactPointVelocity();
+    workState_[6 * bone + 3] -= kv * v.x();
+    workState_[6 * bone + 4] -= kv * v.y();
+    workState_[6 * bone + 5] -= kv * v.z();
   };
   if (right != left) {
     const int bone = right ? kRightFoot : kLeftFoot;
     const FootModel& foot = right ? rightFoot_ : leftFoot_;
     double delta[3];
     FootError(foot, delta);
-    const Vec3 cv = foot.ContactPointVelocity();
-    const double velocity[3] = {cv.x, cv.y, 0};
+    const Eigen::Vector3f cv = foot.ContactPointVelocity();
+    const double velocity[3] = {cv.x(), cv.y(), 0};
     ShiftBody(delta, velocity, bone, bone);
     CorrectFoot(bone, foot);
     slowDown(bone, foot);
     return;
   }
   const double meanDepth =
-      (static_cast<double>(leftFoot_.ContactPointNow().z) + rightFoot_.ContactPointNow().z) / 2;
+      (static_cast<double>(leftFoot_.ContactPointNow().z()) + rightFoot_.ContactPointNow().z()) / 2;
   const double delta[3] = {0, 0, climbContact_ == 0 ? params_.tcrrr + meanDepth : 0.0};
-  const Vec3 lv = leftFoot_.ContactPointVelocity();
-  const Vec3 rv = rightFoot_.ContactPointVelocity();
-  const double velocity[3] = {(static_cast<double>(lv.x) + rv.x) / 2,
-                              (static_cast<double>(lv.y) + rv.y) / 2, 0};
+  const Eigen::Vector3f lv = leftFoot_.ContactPointVelocity();
+  const Eigen::Vector3f rv = rightFoot_.ContactPointVelocity();
+  const double velocity[3] = {(static_cast<double>(lv.x()) + rv.x()) / 2,
+                              (static_cast<double>(lv.y()) + rv.y()) / 2, 0};
   ShiftBody(delta, velocity, kRightFoot, kLeftFoot);
   CorrectFoot(kRightFoot, rightFoot_);
   CorrectFoot(kLeftFoot, leftFoot_);
@@ -344,15 +344,15 @@ void Kalmansteps::ResetClimbContact() {
   params_.tol3 = static_cast<float>(savedStepThresholds_[2]);
 }
 
-void Kalmansteps::LockFootAt(int bone, int point, const Vec3& target) {
+void Kalmansteps::LockFootAt(int bone, int point, const Eigen::Vector3f& target) {
   if (bone != kRightFoot && bone != kLeftFoot) return;
   if (point < 0 || point >= FootModel::kPointCount) return;
   const FootModel& foot = bone == kRightFoot ? rightFoot_ : leftFoot_;
-  const Vec3 ankle = foot.AnkleForPointAt(quaternions_[bone], point, target);
-  const Vec3 position = ankle + proximalArm_[bone];
-  workState_[6 * bone] = position.x;
-  workState_[6 * bone + 1] = position.y;
-  workState_[6 * bone + 2] = static_cast<double>(position.z) + lengths_.hipHeight;
+  const Eigen::Vector3f ankle = foot.AnkleForPointAt(quaternions_[bone], point, target);
+  const Eigen::Vector3f position = ankle + proximalArm_[bone];
+  workState_[6 * bone] = position.x();
+  workState_[6 * bone + 1] = position.y();
+  workState_[6 * bone + 2] = static_cast<double>(position.z()) + lengths_.hipHeight;
   RefreshJointsAndFeet(workState_.data());
 }
 

@@ -23,18 +23,19 @@ constexpr double kGravity = -9.79;
 constexpr double kDeviationScale = 95.8441;
 constexpr double kBadAccelerationFactor = 10000000.0;
 
-float squaredLength(const Vec3& v) { return dot(v, v); }
+float squaredLength(const Eigen::Vector3f& v) { return dot(v, v); }
 
 }  // namespace
 
 void Kalmansteps::BuildControlInput() {
   const double g = params_.g;
   for (int i = 0; i < kSegmentCount; ++i) {
-    const Vec3& a = globalAccelerations_[i];
-    const Vec3 t = bodyModel_ != nullptr ? bodyModel_->TPoseAccelerations()[i] : Vec3{0, 0, 1};
-    const float ux = a.x - t.x;
-    const float uy = a.y - t.y;
-    const float uz = static_cast<float>(static_cast<double>(a.z - t.z) + (1.0 - g));
+    const Eigen::Vector3f& a = globalAccelerations_[i];
+    const Eigen::Vector3f t =
+        bodyModel_ != nullptr ? bodyModel_->TPoseAccelerations()[i] : Eigen::Vector3f{0, 0, 1};
+    const float ux = a.x() - t.x();
+    const float uy = a.y() - t.y();
+    const float uz = static_cast<float>(static_cast<double>(a.z() - t.z()) + (1.0 - g));
     filter_.ControlInput()[3 * i] = kGravity * ux;
     filter_.ControlInput()[3 * i + 1] = kGravity * uy;
     filter_.ControlInput()[3 * i + 2] = kGravity * uz;
@@ -47,7 +48,8 @@ void Kalmansteps::BuildProcessNoise() {
   const float dt3 = dt2 * dt;
   const float dt4 = dt3 * dt;
   for (int i = 0; i < kSegmentCount; ++i) {
-    const Vec3 t = bodyModel_ != nullptr ? bodyModel_->TPoseAccelerations()[i] : Vec3{0, 0, 1};
+    const Eigen::Vector3f t =
+        bodyModel_ != nullptr ? bodyModel_->TPoseAccelerations()[i] : Eigen::Vector3f{0, 0, 1};
     const float e = squaredLength(globalAccelerations_[i] - t);
     double sigma = e * kDeviationScale * params_.dERR + params_.aERR;
     if (badAcceleration_[i] != 0) sigma *= kBadAccelerationFactor;
@@ -59,7 +61,7 @@ void Kalmansteps::BuildProcessNoise() {
 }
 
 void Kalmansteps::BuildJointNoise() {
-  const Vec3* w = globalAngularRates_;
+  const Eigen::Vector3f* w = globalAngularRates_;
   for (int j = 0; j < kJointCount; ++j) {
     const int f = kJointFirst[j];
     const int s = kJointSecond[j];
@@ -97,7 +99,7 @@ void Kalmansteps::BuildJointNoise() {
 }
 
 void Kalmansteps::BuildJointTargets() {
-  const auto v = [](const Vec3& a) { return Eigen::Vector3d(a.x, a.y, a.z); };
+  const auto v = [](const Eigen::Vector3f& a) { return Eigen::Vector3d(a.x(), a.y(), a.z()); };
   for (int j = 0; j < kJointCount; ++j) {
     const int f = kJointFirst[j];
     const int s = kJointSecond[j];
@@ -128,12 +130,13 @@ void Kalmansteps::BuildJointTargets() {
 
 void Kalmansteps::FilterStep() {
   if (bodyModel_ != nullptr) {
-    const Vec3 side =
-        Quaternion::Rotate(quaternions_[kHips], bodyModel_->SecondaryDirections()[kHips]);
-    hipVector_ = Eigen::Vector3d(side.x, side.y, side.z) * static_cast<double>(lengths_.hipWidth);
+    const Eigen::Vector3f side =
+        rotate(fromWxyz(quaternions_[kHips]), bodyModel_->SecondaryDirections()[kHips]);
+    hipVector_ =
+        Eigen::Vector3d(side.x(), side.y(), side.z()) * static_cast<double>(lengths_.hipWidth);
   }
-  const Vec3& w0 = globalAngularRates_[kHips];
-  hipVectorVelocity_ = 0.5 * Eigen::Vector3d(w0.x, w0.y, w0.z).cross(hipVector_);
+  const Eigen::Vector3f& w0 = globalAngularRates_[kHips];
+  hipVectorVelocity_ = 0.5 * Eigen::Vector3d(w0.x(), w0.y(), w0.z()).cross(hipVector_);
 
   BuildJointNoise();
   BuildControlInput();

@@ -11,21 +11,21 @@ void FootLock::Update(const CalculatedFrame& frame) {
 }
 
 void FootLock::UpdateFoot(const CalculatedFrame& frame, int bone, std::uint8_t& locked, int& index,
-                          Vec3& held) {
-  const Vec3* points = bone == kRightFoot ? frame.rightFootPoints : frame.leftFootPoints;
+                          Eigen::Vector3f& held) {
+  const Eigen::Vector3f* points = bone == kRightFoot ? frame.rightFootPoints : frame.leftFootPoints;
   const int contactIndex =
       bone == kRightFoot ? frame.rightFootContactPoint : frame.leftFootContactPoint;
   if (points == nullptr || contactIndex < 0 || contactIndex >= kFootPointCount) return;
-  const Vec3& contact = points[contactIndex];
+  const Eigen::Vector3f& contact = points[contactIndex];
   // The lock begins only once the foot has come down to the step threshold.
   const double threshold = solver_->GetKalmanParams()->tol2;
   if ((frame.contactFlags & (1u << bone)) != 0) {
-    if (locked == 0 && static_cast<double>(contact.z) > threshold) {
+    if (locked == 0 && static_cast<double>(contact.z()) > threshold) {
       locked = 1;
       index = contactIndex;
       held = contact;
     }
-  } else if (held.z > contact.z) {
+  } else if (held.z() > contact.z()) {
     // The foot rose above the held point: it is leaving the ground.
     locked = 0;
   }

@@ -21,10 +21,10 @@ void FootModel::Reshape(double footLength, double heelHeight) {
   ComputeLocalPoints();
 }
 
-void FootModel::ApplyCalibration(const Vec3& a, const Vec3& b) {
+void FootModel::ApplyCalibration(const Eigen::Vector3f& a, const Eigen::Vector3f& b) {
   directionA_ = a;
   directionB_ = b;
-  directionC_ = cross(b, a);
+  directionC_ = b.cross(a);
   ComputeLocalPoints();
 }
 
@@ -50,40 +50,42 @@ void FootModel::ComputeLocalPoints() {
       {k * a, e + k * a, h - (a - k * a) / 2},
       {a, e, h},
   };
-  const Vec3& B = directionB_;
-  const Vec3& A = directionA_;
-  const Vec3& C = directionC_;
+  const Eigen::Vector3f& B = directionB_;
+  const Eigen::Vector3f& A = directionA_;
+  const Eigen::Vector3f& C = directionC_;
   for (int i = 0; i < kPointCount; ++i) {
     const double u = static_cast<float>(uvw[i][0]);
     const double v = static_cast<float>(uvw[i][1]);
     const double w = static_cast<float>(uvw[i][2]);
-    localPoints_[i] = {static_cast<float>(u * B.x + v * A.x + w * C.x),
-                       static_cast<float>(u * B.y + v * A.y + w * C.y),
-                       static_cast<float>(u * B.z + v * A.z + w * C.z)};
+    localPoints_[i] = {static_cast<float>(u * B.x() + v * A.x() + w * C.x()),
+                       static_cast<float>(u * B.y() + v * A.y() + w * C.y()),
+                       static_cast<float>(u * B.z() + v * A.z() + w * C.z())};
   }
 }
 
-void FootModel::SetPose(const float q[4], const Vec3& ankle) {
+void FootModel::SetPose(const float q[4], const Eigen::Vector3f& ankle) {
   contactPoint_ = 0;
   for (int i = 0; i < kPointCount; ++i) {
-    points_[i] = ankle + Quaternion::Rotate(q, localPoints_[i]);
-    if (points_[i].z > points_[contactPoint_].z) contactPoint_ = i;
+    points_[i] = ankle + rotate(fromWxyz(q), localPoints_[i]);
+    if (points_[i].z() > points_[contactPoint_].z()) contactPoint_ = i;
   }
 }
 
-void FootModel::SetMotion(const Vec3& omega, const Vec3& velocity, const Vec3& centre) {
+void FootModel::SetMotion(const Eigen::Vector3f& omega, const Eigen::Vector3f& velocity,
+                          const Eigen::Vector3f& centre) {
   for (int i = 0; i < kPointCount; ++i) {
-    velocities_[i] = cross(omega, points_[i] - centre) + velocity;
+    velocities_[i] = omega.cross(points_[i] - centre) + velocity;
   }
 }
 
 void FootModel::MakeVelocitiesRelative() {
-  const Vec3 reference = velocities_[contactPoint_];
-  for (Vec3& v : velocities_) v -= reference;
+  const Eigen::Vector3f reference = velocities_[contactPoint_];
+  for (Eigen::Vector3f& v : velocities_) v -= reference;
 }
 
-Vec3 FootModel::AnkleForPointAt(const float q[4], int point, const Vec3& target) const {
-  return target - Quaternion::Rotate(q, localPoints_[point]);
+Eigen::Vector3f FootModel::AnkleForPointAt(const float q[4], int point,
+                                           const Eigen::Vector3f& target) const {
+  return target - rotate(fromWxyz(q), localPoints_[point]);
 }
 
 void FootModel::Update() {
@@ -92,8 +94,8 @@ void FootModel::Update() {
 }
 
 void FootModel::Reset() {
-  points_.fill(Vec3{});
-  velocities_.fill(Vec3{});
+  points_.fill(Eigen::Vector3f::Zero());
+  velocities_.fill(Eigen::Vector3f::Zero());
   Update();
 }
 

@@ -18,14 +18,15 @@
 namespace ck {
 namespace {
 
-static_assert(sizeof(Vec3) == 3 * sizeof(float), "Vec3 arrays double as float[n][3]");
+static_assert(sizeof(Eigen::Vector3f) == 3 * sizeof(float),
+              "Eigen::Vector3f arrays double as float[n][3]");
 
 constexpr double kDefaultJumpLimit = 10.0;
 constexpr float kDefaultRange = 7.9f;
 
-Vec3 vec(const float a[3]) { return {a[0], a[1], a[2]}; }
+Eigen::Vector3f vec(const float a[3]) { return {a[0], a[1], a[2]}; }
 
-Vec3 toVec(const Eigen::Vector3d& v) {
+Eigen::Vector3f toVec(const Eigen::Vector3d& v) {
   return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
 }
 
@@ -47,6 +48,10 @@ int contactSlotOf(int bone) {
 }
 
 Kalmansteps::Kalmansteps() {
+  for (auto* vectors : {&lastAcceleration_, &distalArmVelocity_, &proximalArmVelocity_, &distalArm_,
+                        &proximalArm_, &globalAngularRates_, &globalAccelerations_}) {
+    setZero(*vectors);
+  }
   for (int s = 0; s < kSegmentCount; ++s) {
     lengths_.firstPart[s] = kDefaultFirstPart[s];
     lengths_.secondPart[s] = kDefaultSecondPart[s];
@@ -76,8 +81,8 @@ Kalmansteps::~Kalmansteps() {
 void Kalmansteps::SetBodyModel(BodyModel* model) {
   bodyModel_ = model;
   if (model != nullptr) {
-    const Vec3 f = model->Forward();
-    bodyForward_ = {f.x, f.y, f.z};
+    const Eigen::Vector3f f = model->Forward();
+    bodyForward_ = {f.x(), f.y(), f.z()};
   }
   bodyDown_ = {0, 0, 1};
   bodyLeft_ = bodyForward_.cross(bodyDown_);
@@ -90,20 +95,22 @@ int Kalmansteps::Initialize() {
   std::memset(displacementCorrection_, 0, sizeof displacementCorrection_);
 
   for (int i = 0; i < kBoneCount; ++i) {
-    Quaternion::Identity(input_[i]);
-    Quaternion::Identity(quaternions_[i]);
+    toWxyz(Eigen::Quaternionf::Identity(), input_[i]);
+    toWxyz(Eigen::Quaternionf::Identity(), quaternions_[i]);
     globalAccelerations_[i] = {0, 0, 1};  // at rest until the first frame replaces them
-    globalAngularRates_[i] = {};
+    globalAngularRates_[i].setZero();
   }
 
   for (int s = 0; s < kSegmentCount; ++s) {
-    const Vec3 p = bodyModel_ != nullptr ? bodyModel_->PrimaryDirections()[s] : Vec3{};
+    const Eigen::Vector3f p =
+        bodyModel_ != nullptr ? bodyModel_->PrimaryDirections()[s] : Eigen::Vector3f::Zero();
     distalArm_[s] = p * lengths_.firstPart[s];
     proximalArm_[s] = p * lengths_.secondPart[s];
-    distalArmVelocity_[s] = {};
-    proximalArmVelocity_[s] = {};
+    distalArmVelocity_[s].setZero();
+    proximalArmVelocity_[s].setZero();
   }
-  const Vec3 hipSide = bodyModel_ != nullptr ? bodyModel_->SecondaryDirections()[kHips] : Vec3{};
+  const Eigen::Vector3f hipSide =
+      bodyModel_ != nullptr ? bodyModel_->SecondaryDirections()[kHips] : Eigen::Vector3f::Zero();
   hipOffset_ = normalized(hipSide) * (-0.5f * lengths_.hipWidth);
 
   workState_ = Eigen::VectorXd::Zero(kStateSize);
@@ -172,8 +179,8 @@ void Kalmansteps::ReshapeFeet() {
 
 void Kalmansteps::ApplyCalibration() {
   if (bodyModel_ == nullptr) return;
-  const Vec3 f = bodyModel_->Forward();
-  bodyForward_ = {f.x, f.y, f.z};
+  const Eigen::Vector3f f = bodyModel_->Forward();
+  bodyForward_ = {f.x(), f.y(), f.z()};
   bodyLeft_ = bodyForward_.cross(bodyDown_);
   ReshapeFeet();
   if (bodyModel_->IsCalibrated()) {
@@ -229,7 +236,7 @@ void Kalmansteps::RunPipeline(int frameIndex) {
   }
   PlaceFeet(workState_.data());
   if (climbContact_ != 0) {
-    const double m = std::max(leftFoot_.ContactPointNow().z, rightFoot_.ContactPointNow().z);
+    const double m = std::max(leftFoot_.ContactPointNow().z(), rightFoot_.ContactPointNow().z());
     params_.tol1 = static_cast<float>(m - savedStepThresholds_[0]);
     params_.tol2 = static_cast<float>(m - savedStepThresholds_[1]);
     params_.tol3 = static_cast<float>(m - savedStepThresholds_[2]);
@@ -306,17 +313,17 @@ void Kalmansteps::SetSensorFrame(const float (*quats)[4], const float (*acc)[3],
   for (int i = 0; i < kBoneCount; ++i) {
     badAcceleration_[i] = CheckAcceleration(i, acc[i]);
     std::copy(quats[i], quats[i] + 4, quaternions_[i]);
-    globalAccelerations_[i] = Quaternion::Rotate(quats[i], vec(acc[i]));
-    globalAngularRates_[i] = Quaternion::Rotate(quats[i], vec(rates[i]));
+    globalAccelerations_[i] = rotate(fromWxyz(quats[i]), vec(acc[i]));
+    globalAngularRates_[i] = rotate(fromWxyz(quats[i]), vec(rates[i]));
   }
 }
 
 int Kalmansteps::CheckAcceleration(int bone, const float a[3]) {
   const double limit =
       scaleTable_ != nullptr ? scaleTable_->accelerationJumpLimit : kDefaultJumpLimit;
-  const Vec3& last = lastAcceleration_[bone];
-  if (std::fabs(a[0] - last.x) > limit || std::fabs(a[1] - last.y) > limit ||
-      std::fabs(a[2] - last.z) > limit) {
+  const Eigen::Vector3f& last = lastAcceleration_[bone];
+  if (std::fabs(a[0] - last.x()) > limit || std::fabs(a[1] - last.y()) > limit ||
+      std::fabs(a[2] - last.z()) > limit) {
     return 1;
   }
   lastAcceleration_[bone] = vec(a);
@@ -349,15 +356,13 @@ void Kalmansteps::ComputeSegmentArms(const float (*q)[4]) {
   if (bodyModel_ == nullptr) return;
   const auto& primary = bodyModel_->PrimaryDirections();
   const auto rotatedPrimary = [&](int bone) {
-    float n[4] = {q[bone][0], q[bone][1], q[bone][2], q[bone][3]};
-    Quaternion::Normalize(n);
-    return Quaternion::Rotate(n, primary[bone]);
+    return rotate(normalizedOrIdentity(fromWxyz(q[bone])), primary[bone]);
   };
-  const Vec3 h = rotatedPrimary(kHead);
-  const Vec3 k = rotatedPrimary(kSpine2);
-  const Vec3 p = rotatedPrimary(kHips);
+  const Eigen::Vector3f h = rotatedPrimary(kHead);
+  const Eigen::Vector3f k = rotatedPrimary(kSpine2);
+  const Eigen::Vector3f p = rotatedPrimary(kHips);
   for (int s = 0; s < kSegmentCount; ++s) {
-    Vec3 d;
+    Eigen::Vector3f d = Eigen::Vector3f::Zero();
     switch (s) {
       case kNeck:
         // A bent head pulls the neck with it.
@@ -373,31 +378,32 @@ void Kalmansteps::ComputeSegmentArms(const float (*q)[4]) {
         d = normalized(p * 0.6f + k * 0.4f);
         break;
       default:
-        d = Quaternion::Rotate(q[s], primary[s]);
+        d = rotate(fromWxyz(q[s]), primary[s]);
         break;
     }
     distalArm_[s] = d * lengths_.firstPart[s];
     proximalArm_[s] = d * lengths_.secondPart[s];
   }
-  const Vec3 side = Quaternion::Rotate(q[kHips], bodyModel_->SecondaryDirections()[kHips]);
+  const Eigen::Vector3f side = rotate(fromWxyz(q[kHips]), bodyModel_->SecondaryDirections()[kHips]);
   hipOffset_ = normalized(side) * (-0.5f * lengths_.hipWidth);
 }
 
-void Kalmansteps::ComputeArmVelocities(const Vec3* omega) {
+void Kalmansteps::ComputeArmVelocities(const Eigen::Vector3f* omega) {
   for (int s = 0; s < kSegmentCount; ++s) {
-    distalArmVelocity_[s] = cross(omega[s], distalArm_[s]);
-    proximalArmVelocity_[s] = cross(omega[s], proximalArm_[s]);
+    distalArmVelocity_[s] = omega[s].cross(distalArm_[s]);
+    proximalArmVelocity_[s] = omega[s].cross(proximalArm_[s]);
   }
 }
 
 void Kalmansteps::PlaceFeet(const double* state) {
   const auto positionOf = [&](int s) {
-    return Vec3(static_cast<float>(state[6 * s]), static_cast<float>(state[6 * s + 1]),
-                static_cast<float>(state[6 * s + 2] - lengths_.hipHeight));
+    return Eigen::Vector3f(static_cast<float>(state[6 * s]), static_cast<float>(state[6 * s + 1]),
+                           static_cast<float>(state[6 * s + 2] - lengths_.hipHeight));
   };
   const auto velocityOf = [&](int s) {
-    return Vec3(static_cast<float>(state[6 * s + 3]), static_cast<float>(state[6 * s + 4]),
-                static_cast<float>(state[6 * s + 5]));
+    return Eigen::Vector3f(static_cast<float>(state[6 * s + 3]),
+                           static_cast<float>(state[6 * s + 4]),
+                           static_cast<float>(state[6 * s + 5]));
   };
   leftFoot_.SetPose(quaternions_[kLeftFoot], positionOf(kLeftFoot) - proximalArm_[kLeftFoot]);
   rightFoot_.SetPose(quaternions_[kRightFoot], positionOf(kRightFoot) - proximalArm_[kRightFoot]);
@@ -407,23 +413,23 @@ void Kalmansteps::PlaceFeet(const double* state) {
 }
 
 void Kalmansteps::ComputeJointPositions(const double* state) {
-  const auto put = [&](float(*out)[3], int slot, const Vec3& p) {
-    out[slot][0] = p.x;
-    out[slot][1] = p.y;
-    out[slot][2] = p.z - lengths_.hipHeight;
+  const auto put = [&](float(*out)[3], int slot, const Eigen::Vector3f& p) {
+    out[slot][0] = p.x();
+    out[slot][1] = p.y();
+    out[slot][2] = p.z() - lengths_.hipHeight;
   };
   const auto positionOf = [&](int s) {
-    return Vec3(static_cast<float>(state[6 * s]), static_cast<float>(state[6 * s + 1]),
-                static_cast<float>(state[6 * s + 2]));
+    return Eigen::Vector3f(static_cast<float>(state[6 * s]), static_cast<float>(state[6 * s + 1]),
+                           static_cast<float>(state[6 * s + 2]));
   };
-  const Vec3 hips = positionOf(kHips);
-  const Vec3 lower = hips + distalArm_[kHips];
+  const Eigen::Vector3f hips = positionOf(kHips);
+  const Eigen::Vector3f lower = hips + distalArm_[kHips];
   for (int slot = 0; slot < 3; ++slot) put(jointStarts_, slot, lower);
   put(jointEnds_, 0, hips - proximalArm_[kHips]);
   put(jointEnds_, 1, lower - hipOffset_);
   put(jointEnds_, 2, lower + hipOffset_);
   for (int s = 1; s < kSegmentCount; ++s) {
-    const Vec3 p = positionOf(s);
+    const Eigen::Vector3f p = positionOf(s);
     put(jointStarts_, s + 2, p - proximalArm_[s]);
     put(jointEnds_, s + 2, p + distalArm_[s]);
   }
@@ -453,7 +459,7 @@ void Kalmansteps::RefreshJointsAndFeet(const double* state) {
   rightFoot_.Update();
 }
 
-void Kalmansteps::GetFootContactPoint(int bone, int* index, Vec3* point) const {
+void Kalmansteps::GetFootContactPoint(int bone, int* index, Eigen::Vector3f* point) const {
   const FootModel* foot = bone == kRightFoot  ? &rightFoot_
                           : bone == kLeftFoot ? &leftFoot_
                                               : nullptr;
@@ -462,16 +468,16 @@ void Kalmansteps::GetFootContactPoint(int bone, int* index, Vec3* point) const {
   if (point != nullptr) *point = foot->ContactPointNow();
 }
 
-Vec3 Kalmansteps::DisplacementCorrection(int segment) const {
+Eigen::Vector3f Kalmansteps::DisplacementCorrection(int segment) const {
   const double* d = displacementCorrection_[segment];
   return {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
 }
 
-Vec3 Kalmansteps::PositionOf(const Eigen::VectorXd& s, int segment) const {
+Eigen::Vector3f Kalmansteps::PositionOf(const Eigen::VectorXd& s, int segment) const {
   return toVec(s.segment<3>(6 * segment));
 }
 
-Vec3 Kalmansteps::VelocityOf(const Eigen::VectorXd& s, int segment) const {
+Eigen::Vector3f Kalmansteps::VelocityOf(const Eigen::VectorXd& s, int segment) const {
   return toVec(s.segment<3>(6 * segment + 3));
 }
 

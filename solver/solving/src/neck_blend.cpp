@@ -7,7 +7,7 @@
 
 namespace ck {
 
-Vec3 BlendByBendAngle(const Vec3& p, const Vec3& h) {
+Eigen::Vector3f BlendByBendAngle(const Eigen::Vector3f& p, const Eigen::Vector3f& h) {
   const double lp = length(p), lh = length(h), lsum = length(p + h);
   const double denominator = 2 * lh * lp;
   // A zero direction has no angle: treat the two as in line.

@@ -31,8 +31,8 @@ T readAt(const std::uint8_t* bytes, std::size_t offset) {
   return value;
 }
 
-bool finite(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+bool finite(const Eigen::Vector3f& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
 
 }  // namespace
@@ -86,17 +86,19 @@ bool plausibleKalmanParams(const KalmanParams& p) {
   return plausibleNumbers(floats, sizeof floats / sizeof floats[0]);
 }
 
-bool plausibleDirection(const Vec3& v) {
+bool plausibleDirection(const Eigen::Vector3f& v) {
   if (!finite(v)) return false;
   const float l = length(v);
   return l == 0.0f || std::fabs(l - 1.0f) <= kUnitLengthTolerance;
 }
 
-bool plausibleUnitVector(const Vec3& v) {
+bool plausibleUnitVector(const Eigen::Vector3f& v) {
   return finite(v) && std::fabs(length(v) - 1.0f) <= kUnitLengthTolerance;
 }
 
-bool plausibleAcceleration(const Vec3& v) { return finite(v) && length(v) <= kMaxAcceleration; }
+bool plausibleAcceleration(const Eigen::Vector3f& v) {
+  return finite(v) && length(v) <= kMaxAcceleration;
+}
 
 bool plausibleIntegralState(const IntegralState& state) {
   const std::uint8_t* bytes = state.bytes;

@@ -5,8 +5,8 @@
 namespace ck {
 namespace {
 
-Vec3 toVec3(const float v[3]) { return {v[0], v[1], v[2]}; }
-Vec3 toVec3(const CkVec3& v) { return {v.x, v.y, v.z}; }
+Eigen::Vector3f toVec3(const float v[3]) { return {v[0], v[1], v[2]}; }
+Eigen::Vector3f toVec3(const CkVec3& v) { return {v.x, v.y, v.z}; }
 
 }  // namespace
 
@@ -24,15 +24,16 @@ void PropTracker::SetInstallation(const PropPosition& pos) {
 }
 
 void PropTracker::Update(const float q[4], const float acc[3], const float gyro[3],
-                         const Vec3& parentPosition, const Vec3& parentVelocity) {
-  const Vec3 a = Quaternion::Rotate(q, toVec3(acc));
-  const Vec3 g = Quaternion::Rotate(q, toVec3(gyro));
-  worldOffset = Quaternion::Rotate(q, offsetDirection);
+                         const Eigen::Vector3f& parentPosition,
+                         const Eigen::Vector3f& parentVelocity) {
+  const Eigen::Vector3f a = rotate(fromWxyz(q), toVec3(acc));
+  const Eigen::Vector3f g = rotate(fromWxyz(q), toVec3(gyro));
+  worldOffset = rotate(fromWxyz(q), offsetDirection);
   const float h = static_cast<float>(step);
-  const Vec3 lever = -static_cast<float>(leverLength) * worldOffset;
+  const Eigen::Vector3f lever = -static_cast<float>(leverLength) * worldOffset;
 
   velocity += h * a;
-  pointVelocity = velocity + cross(g, lever);
+  pointVelocity = velocity + g.cross(lever);
   velocity += static_cast<float>(1.0 - velocityBlend) * (parentVelocity - pointVelocity);
   position += h * velocity;
   positionCorrection = static_cast<float>(positionBlend) * h * (pointVelocity - parentVelocity);

@@ -22,20 +22,21 @@ SegmentMassTable::SegmentMassTable() {
   for (int s = 0; s < kSegmentCount; ++s) entries_[s] = {kMasses[s], kMasses[s] / total_};
 }
 
-Vec3 SegmentMassTable::CentreOfMassAcceleration(const Vec3 globalAcc[]) const {
-  Vec3 sum;
+Eigen::Vector3f SegmentMassTable::CentreOfMassAcceleration(
+    const Eigen::Vector3f globalAcc[]) const {
+  Eigen::Vector3f sum = Eigen::Vector3f::Zero();
   for (int s = 0; s < kSegmentCount; ++s) {
     sum += globalAcc[s] * static_cast<float>(entries_[s].ratio);
   }
   return sum;
 }
 
-Vec3 SegmentMassTable::CentreOfMass(const double* state) const {
-  Vec3 sum;
+Eigen::Vector3f SegmentMassTable::CentreOfMass(const double* state) const {
+  Eigen::Vector3f sum = Eigen::Vector3f::Zero();
   for (int s = 0; s < kSegmentCount; ++s) {
     const float r = static_cast<float>(entries_[s].ratio);
-    sum += Vec3(static_cast<float>(state[6 * s]), static_cast<float>(state[6 * s + 1]),
-                static_cast<float>(state[6 * s + 2])) *
+    sum += Eigen::Vector3f(static_cast<float>(state[6 * s]), static_cast<float>(state[6 * s + 1]),
+                           static_cast<float>(state[6 * s + 2])) *
            r;
   }
   return sum;

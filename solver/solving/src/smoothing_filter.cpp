@@ -20,7 +20,7 @@ void SmoothingFilter::AttachSolver(int segmentCount) {
   std::lock_guard<std::mutex> lock(mutex_);
   segmentCount_ = std::clamp(segmentCount, 0, kSegmentCount);
   positions_.assign(static_cast<std::size_t>(segmentCount_) * kRowSize, 0.0);
-  for (auto& q : orientations_) Quaternion::Identity(q);
+  for (auto& q : orientations_) toWxyz(Eigen::Quaternionf::Identity(), q);
   RebuildHistory();
 }
 
@@ -116,28 +116,24 @@ void SmoothingFilter::SmoothRotation(int segment, int window) {
   const int centre = historyLength_ / 2;
   const float* q0 = &history_[centre].orientations[4 * segment];
   const float norm2 = q0[0] * q0[0] + q0[1] * q0[1] + q0[2] * q0[2] + q0[3] * q0[3];
-  float inverse[4] = {q0[0], -q0[1], -q0[2], -q0[3]};
-  if (norm2 != 0.0f) {
-    for (float& v : inverse) v /= norm2;
-  }
-  float acc[4] = {q0[0], q0[1], q0[2], q0[3]};
+  Eigen::Quaternionf inverse = fromWxyz(q0).conjugate();
+  if (norm2 != 0.0f) inverse.coeffs() /= norm2;
+  Eigen::Quaternionf acc = fromWxyz(q0);
   for (int k = -window; k < window; ++k) {
     if (k == 0) continue;
-    float r[4];
-    Quaternion::Multiply(&history_[centre + k].orientations[4 * segment], inverse, r);
-    if (r[0] < 0) {
-      for (float& v : r) v = -v;
-    }
-    Quaternion::Normalize(r);
-    if (r[0] > 0.9999f) r[0] = 0.9999f;
-    const float theta = std::acos(r[0]) / static_cast<float>(2 * window);
+    Eigen::Quaternionf r =
+        multiply(fromWxyz(&history_[centre + k].orientations[4 * segment]), inverse);
+    if (r.w() < 0) r.coeffs() = -r.coeffs();
+    r = normalizedOrIdentity(r);
+    if (r.w() > 0.9999f) r.w() = 0.9999f;
+    const float theta = std::acos(r.w()) / static_cast<float>(2 * window);
     const double c = std::cos(static_cast<double>(theta));
     const double s = std::sin(static_cast<double>(theta));
-    const float d[4] = {static_cast<float>(c), static_cast<float>(r[1] * s),
-                        static_cast<float>(r[2] * s), static_cast<float>(r[3] * s)};
-    Quaternion::Multiply(d, acc, acc);
+    const Eigen::Quaternionf d(static_cast<float>(c), static_cast<float>(r.x() * s),
+                               static_cast<float>(r.y() * s), static_cast<float>(r.z() * s));
+    acc = multiply(d, acc);
   }
-  for (int i = 0; i < 4; ++i) orientations_[segment][i] = acc[i];
+  toWxyz(acc, orientations_[segment]);
 }
 
 }  // namespace ck

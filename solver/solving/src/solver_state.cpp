@@ -110,15 +110,15 @@ void Kalmansteps::UpdateXt(const Eigen::VectorXd& values) {
   rightFoot_.Update();
 }
 
-void Kalmansteps::ZeroOutPosition(const Vec3& offset) {
+void Kalmansteps::ZeroOutPosition(const Eigen::Vector3f& offset) {
   std::lock_guard<std::mutex> lock(mutex_);
   smoothing_.Reset();
   for (Eigen::VectorXd* s : {&workState_, &state_}) {
     const Eigen::Vector3d root = s->segment<3>(0);
     for (int seg = 0; seg < kSegmentCount; ++seg) s->segment<3>(6 * seg) -= root;
   }
-  if (offset.x != 0 || offset.y != 0 || offset.z != 0) {
-    const Eigen::Vector3d shift(offset.x, offset.y, offset.z);
+  if (offset.x() != 0 || offset.y() != 0 || offset.z() != 0) {
+    const Eigen::Vector3d shift(offset.x(), offset.y(), offset.z());
     for (Eigen::VectorXd* s : {&workState_, &state_}) {
       for (int seg = 0; seg < kSegmentCount; ++seg) s->segment<3>(6 * seg) += shift;
     }

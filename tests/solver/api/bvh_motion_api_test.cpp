@@ -32,14 +32,13 @@ struct BvhLog {
 };
 
 // A world rotation applied to one bone of a posture: the sensor turns with its bone.
-void turnBone(PostureFrame& frame, int bone, const ck::Vec3& axis, float degrees) {
+void turnBone(PostureFrame& frame, int bone, const Eigen::Vector3f& axis, float degrees) {
   const float half = degrees * 3.14159265f / 360.0f;
-  const float r[4] = {std::cos(half), axis.x * std::sin(half), axis.y * std::sin(half),
-                      axis.z * std::sin(half)};
-  ck::Quaternion::Multiply(r, frame.quaternions[bone], frame.quaternions[bone]);
-  float inverse[4];
-  ck::Quaternion::Conjugate(frame.quaternions[bone], inverse);
-  frame.accelerations[bone] = ck::Quaternion::Rotate(inverse, {0, 0, 1});
+  const Eigen::Quaternionf r(std::cos(half), axis.x() * std::sin(half), axis.y() * std::sin(half),
+                             axis.z() * std::sin(half));
+  ck::toWxyz(ck::multiply(r, ck::fromWxyz(frame.quaternions[bone])), frame.quaternions[bone]);
+  const Eigen::Quaternionf inverse = ck::fromWxyz(frame.quaternions[bone]).conjugate();
+  frame.accelerations[bone] = ck::rotate(inverse, {0, 0, 1});
 }
 
 class BvhMotion : public CkLibTest {
@@ -62,9 +61,9 @@ class BvhMotion : public CkLibTest {
       tk::SensorFrameSamples s;
       s.sensorId = static_cast<std::uint8_t>(bone + 1);
       for (int i = 0; i < 4; ++i) s.first.quaternion[i] = posture.quaternions[bone][i];
-      s.first.acceleration[0] = posture.accelerations[bone].x;
-      s.first.acceleration[1] = posture.accelerations[bone].y;
-      s.first.acceleration[2] = posture.accelerations[bone].z;
+      s.first.acceleration[0] = posture.accelerations[bone].x();
+      s.first.acceleration[1] = posture.accelerations[bone].y();
+      s.first.acceleration[2] = posture.accelerations[bone].z();
       s.second = s.first;
       sensors.push_back(s);
     }

@@ -30,7 +30,7 @@ void onProgress(void* user, int avatar, int pose, float fraction) {
   static_cast<std::vector<Progress>*>(user)->push_back({avatar, pose, fraction});
 }
 
-ck::Vec3 fromC(const CkVec3& v) { return {v.x, v.y, v.z}; }
+Eigen::Vector3f fromC(const CkVec3& v) { return {v.x, v.y, v.z}; }
 
 class CalibrationRoad : public CkLibTest {
  protected:
@@ -53,10 +53,10 @@ class CalibrationRoad : public CkLibTest {
       tk::SensorFrameSamples s;
       s.sensorId = static_cast<std::uint8_t>(bone + 1);
       for (int i = 0; i < 4; ++i) s.first.quaternion[i] = posture.quaternions[bone][i];
-      const ck::Vec3& a = posture.accelerations[bone];
-      s.first.acceleration[0] = a.x;
-      s.first.acceleration[1] = a.y;
-      s.first.acceleration[2] = a.z;
+      const Eigen::Vector3f& a = posture.accelerations[bone];
+      s.first.acceleration[0] = a.x();
+      s.first.acceleration[1] = a.y();
+      s.first.acceleration[2] = a.z();
       s.second = s.first;
       sensors.push_back(s);
     }
@@ -157,14 +157,14 @@ TEST_P(TurnedActor, FacesItsTrueDirectionWithinOneDegree) {
     const int samples = pose <= 1 ? 100 : 200;
     EXPECT_LE(frames, samples / 2 + 1) << "pose " << pose;
   }
-  const ck::Vec3 forward = fromC(CkGetCalibratedBodyDirection(0));
+  const Eigen::Vector3f forward = fromC(CkGetCalibratedBodyDirection(0));
   EXPECT_LT(angleBetween(forward, forwardOfYaw(yaw)), 1.0) << GetParam().name;
-  const ck::Vec3 same = fromC(CkGetBodyDirection(0));
-  EXPECT_EQ(same.x, forward.x);
-  EXPECT_EQ(same.y, forward.y);
+  const Eigen::Vector3f same = fromC(CkGetBodyDirection(0));
+  EXPECT_EQ(same.x(), forward.x());
+  EXPECT_EQ(same.y(), forward.y());
   const CkVec3 left = CkGetCalibratedBodyLeftDirection(0);
-  EXPECT_FLOAT_EQ(left.x, forward.y);
-  EXPECT_FLOAT_EQ(left.y, -forward.x);
+  EXPECT_FLOAT_EQ(left.x, forward.y());
+  EXPECT_FLOAT_EQ(left.y, -forward.x());
   EXPECT_EQ(left.z, 0.0f);
 }
 

@@ -131,9 +131,9 @@ TEST_F(FilesApi, RecordingHeaderCarriesTheAvatarsSetUp) {
   EXPECT_NEAR(r.bodyDimensions.upperLeg, dims.upperLeg, 1e-4);
   EXPECT_FLOAT_EQ(r.solverParams.framePeriod, avatar.SolverParams()->framePeriod);
   const ck::BodyCalibration model = avatar.GetBodyModel().Calibration();
-  EXPECT_FLOAT_EQ(r.directionsA[5].x, model.primaryDirections[5].x);
-  EXPECT_FLOAT_EQ(r.directionsB[5].y, model.secondaryDirections[5].y);
-  EXPECT_FLOAT_EQ(r.bodyForward.y, model.forward.y);
+  EXPECT_FLOAT_EQ(r.directionsA[5].x(), model.primaryDirections[5].x());
+  EXPECT_FLOAT_EQ(r.directionsB[5].y(), model.secondaryDirections[5].y());
+  EXPECT_FLOAT_EQ(r.bodyForward.y(), model.forward.y());
   ASSERT_EQ(r.propInfos.size(), 1u);
   EXPECT_EQ(r.propInfos[0].sensorId, 44);
 }
@@ -152,7 +152,7 @@ TEST_F(FilesApi, RecordingHeaderCarriesTheSolverState) {
   ck::Avatar& avatar = *ck::g_manager->AvatarAt(0);
   auto expected = std::make_unique<IntegralState>();
   std::memset(expected.get(), 0, sizeof *expected);
-  ck::Vec3 root;
+  Eigen::Vector3f root = Eigen::Vector3f::Zero();
   avatar.CaptureSolverSnapshot(&root, expected.get());
   ck::RawFileReader reader;
   ASSERT_TRUE(reader.ReadHeader(path.c_str())) << CkGetLastErrorMessage();
@@ -160,8 +160,8 @@ TEST_F(FilesApi, RecordingHeaderCarriesTheSolverState) {
   EXPECT_EQ(std::memcmp(&r.integralState, expected.get(), sizeof *expected), 0);
   const IntegralState zero{};
   EXPECT_NE(std::memcmp(&r.integralState, &zero, sizeof zero), 0);
-  EXPECT_FLOAT_EQ(r.rootPosition.x, root.x);
-  EXPECT_FLOAT_EQ(r.rootPosition.z, root.z);
+  EXPECT_FLOAT_EQ(r.rootPosition.x(), root.x());
+  EXPECT_FLOAT_EQ(r.rootPosition.z(), root.z());
 }
 
 TEST_F(FilesApi, PacketsOfSeveralAvatarsCarryTheirIndex) {

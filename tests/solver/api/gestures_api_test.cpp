@@ -25,11 +25,11 @@ void keepText(void* userData, int avatar, const char* text) {
   Reports& reports = *static_cast<Reports*>(userData);
   reports.texts.push_back(text);
   const ck::BVHDataConvert& converter = ck::g_manager->AvatarAt(avatar)->Converter();
-  const ck::Vec3 p = converter.GetBonePosition(kRightHand);
-  const ck::Vec3 s = converter.GetSecondBoneVector(kRightHand - 1);
+  const Eigen::Vector3f p = converter.GetBonePosition(kRightHand);
+  const Eigen::Vector3f s = converter.GetSecondBoneVector(kRightHand - 1);
   char expected[200];
-  std::snprintf(expected, sizeof expected, "R P2 20 %0.3f %0.3f %0.3f %0.3f %0.3f %0.3f||", p.x,
-                p.y, p.z, s.x, s.y, s.z);
+  std::snprintf(expected, sizeof expected, "R P2 20 %0.3f %0.3f %0.3f %0.3f %0.3f %0.3f||", p.x(),
+                p.y(), p.z(), s.x(), s.y(), s.z());
   reports.expected.push_back(expected);
 }
 

@@ -213,9 +213,9 @@ TEST(NonFiniteValuesLimits, SamplesThatAreNoNumberAreRefused) {
     samples[i].sensorId = 1 + i;
     for (int k = 0; k < 4; ++k) samples[i].quaternion[k] = aPose.quaternions[bone][k];
     // 256 counts per g for accelerator type 0.
-    samples[i].acceleration[0] = static_cast<std::int16_t>(256 * aPose.accelerations[bone].x);
-    samples[i].acceleration[1] = static_cast<std::int16_t>(256 * aPose.accelerations[bone].y);
-    samples[i].acceleration[2] = static_cast<std::int16_t>(256 * aPose.accelerations[bone].z);
+    samples[i].acceleration[0] = static_cast<std::int16_t>(256 * aPose.accelerations[bone].x());
+    samples[i].acceleration[1] = static_cast<std::int16_t>(256 * aPose.accelerations[bone].y());
+    samples[i].acceleration[2] = static_cast<std::int16_t>(256 * aPose.accelerations[bone].z());
   }
   SensorData spoiled[17];
   std::memcpy(spoiled, samples, sizeof samples);

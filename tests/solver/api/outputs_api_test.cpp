@@ -361,8 +361,8 @@ TEST_F(OutputsApiTest, HeaderAndDeliveredFramesLoadInAnOutsideBvhReader) {
   const aiVector3D hand = file.world[3].at("LeftHand");
   float x = 0, y = 0;
   for (int bone : {0, 20, 19, 18, 17, 11, 12, 13, 14}) {
-    x += avatar(0).BoneOffsets()[bone].x;
-    y += avatar(0).BoneOffsets()[bone].y;
+    x += avatar(0).BoneOffsets()[bone].x();
+    y += avatar(0).BoneOffsets()[bone].y();
   }
   EXPECT_NEAR(hand.x, x, 1e-3);
   EXPECT_NEAR(hand.y, y, 1e-3);
@@ -460,20 +460,20 @@ TEST_F(ConverterApiTest, UpperBodyFramesLayTheBodyOutFromItsRotations) {
   ASSERT_NE(frame, nullptr);
   ASSERT_NE(frame->state, nullptr);
   auto position = [&](int segment) {
-    return ck::Vec3{static_cast<float>(frame->state[6 * segment]),
-                    static_cast<float>(frame->state[6 * segment + 1]),
-                    static_cast<float>(frame->state[6 * segment + 2])};
+    return Eigen::Vector3f{static_cast<float>(frame->state[6 * segment]),
+                           static_cast<float>(frame->state[6 * segment + 1]),
+                           static_cast<float>(frame->state[6 * segment + 2])};
   };
   const float arm = ck::GetBvhJointLength(a.Skeleton(), ck::kRightArm);
-  EXPECT_NEAR(position(ck::kRightArm).x - position(ck::kRightShoulder).x, arm, 1e-5);
+  EXPECT_NEAR(position(ck::kRightArm).x() - position(ck::kRightShoulder).x(), arm, 1e-5);
   // The hips point one way, the limbs the other; the thighs hang from the hips' origin.
-  EXPECT_NEAR(position(ck::kHips).x, -ck::GetBvhJointLength(a.Skeleton(), ck::kHips), 1e-5);
-  EXPECT_NEAR(position(ck::kRightUpLeg).x, ck::GetBvhJointLength(a.Skeleton(), 1), 1e-5);
+  EXPECT_NEAR(position(ck::kHips).x(), -ck::GetBvhJointLength(a.Skeleton(), ck::kHips), 1e-5);
+  EXPECT_NEAR(position(ck::kRightUpLeg).x(), ck::GetBvhJointLength(a.Skeleton(), 1), 1e-5);
   for (int segment = 0; segment < ck::kSegmentCount; ++segment) {
     for (int k = 3; k < 6; ++k) EXPECT_EQ(frame->state[6 * segment + k], 0.0);
   }
   // The channel positions of these modes are the T-pose offsets.
-  EXPECT_EQ(a.Converter().PositionTable()[ck::kLeftArm][0], a.BoneOffsets()[ck::kLeftArm].x);
+  EXPECT_EQ(a.Converter().PositionTable()[ck::kLeftArm][0], a.BoneOffsets()[ck::kLeftArm].x());
 }
 
 }  // namespace

@@ -298,8 +298,8 @@ TEST_F(PlaybackApi, ReversePlayShowsStoredResultsWithoutCallbacks) {
   PlayToThePause();
   EXPECT_EQ(frames, 0);
   const ck::StoredFrame& first = *ck::g_manager->AvatarAt(0)->StoredFrameAt(0);
-  EXPECT_EQ(first.centreOfMass.x, 888888.0f);
-  EXPECT_EQ(first.centreOfMass.z, 888888.0f);
+  EXPECT_EQ(first.centreOfMass.x(), 888888.0f);
+  EXPECT_EQ(first.centreOfMass.z(), 888888.0f);
   // Forwards, frame 0 is re-established and every frame goes out again.
   CkRawDataEnableReversePlay(0);
   PlayToThePause();

@@ -164,7 +164,7 @@ TEST_F(PropsApi, InstallationSetsTheJointOffsetAndLength) {
   ASSERT_EQ(CkGetBVHBoneInfo(0, static_cast<unsigned>(order), &info), 0);
   EXPECT_EQ(info.bone, 160);
   EXPECT_NEAR(info.length, 1.0f, 1e-6f);
-  EXPECT_NEAR(Avatar0().BoneOffsets()[160].z, 30.0f, 1e-4f);
+  EXPECT_NEAR(Avatar0().BoneOffsets()[160].z(), 30.0f, 1e-4f);
   EXPECT_NE(JointBlock("Props0").find("OFFSET 10.000 20.000 30.000"), std::string::npos)
       << JointBlock("Props0");
 }

@@ -24,8 +24,8 @@ constexpr float kPi = 3.14159265f;
 // all in the world frame, which the sensors share when the body stands in the T pose.
 struct Pose {
   std::array<std::array<float, 4>, kBodySegments> q;
-  std::array<ck::Vec3, kBodySegments> acceleration{};
-  std::array<ck::Vec3, kBodySegments> rate{};
+  std::array<Eigen::Vector3f, kBodySegments> acceleration = ck::zeroVectors<kBodySegments>();
+  std::array<Eigen::Vector3f, kBodySegments> rate = ck::zeroVectors<kBodySegments>();
   Pose() {
     for (auto& r : q) r = {1, 0, 0, 0};
   }
@@ -43,13 +43,13 @@ class SolverMotion : public CkLibTest {
     tk::SensorSample s;
     const float* q = pose.q[bone].data();
     for (int k = 0; k < 4; ++k) s.quaternion[k] = q[k];
-    float inverse[4];
-    ck::Quaternion::Conjugate(q, inverse);
-    const ck::Vec3 a = ck::Quaternion::Rotate(inverse, pose.acceleration[bone] + ck::Vec3{0, 0, 1});
-    const ck::Vec3 w = ck::Quaternion::Rotate(inverse, pose.rate[bone]);
-    s.acceleration[0] = a.x, s.acceleration[1] = a.y, s.acceleration[2] = a.z;
-    s.angularRate[0] = w.x * 180 / kPi, s.angularRate[1] = w.y * 180 / kPi;
-    s.angularRate[2] = w.z * 180 / kPi;
+    const Eigen::Quaternionf inverse = ck::fromWxyz(q).conjugate();
+    const Eigen::Vector3f a =
+        ck::rotate(inverse, pose.acceleration[bone] + Eigen::Vector3f{0, 0, 1});
+    const Eigen::Vector3f w = ck::rotate(inverse, pose.rate[bone]);
+    s.acceleration[0] = a.x(), s.acceleration[1] = a.y(), s.acceleration[2] = a.z();
+    s.angularRate[0] = w.x() * 180 / kPi, s.angularRate[1] = w.y() * 180 / kPi;
+    s.angularRate[2] = w.z() * 180 / kPi;
     return s;
   }
 
@@ -88,7 +88,7 @@ class SolverMotion : public CkLibTest {
     ASSERT_GE(progress, 1.0f);
   }
 
-  ck::Vec3 Segment(int s) {
+  Eigen::Vector3f Segment(int s) {
     CalculatedData data;
     EXPECT_EQ(CkGetCalculatedData(0, &data), 0);
     return {static_cast<float>(data.state[6 * s]), static_cast<float>(data.state[6 * s + 1]),
@@ -108,7 +108,7 @@ TEST_F(SolverMotion, StillActorKeepsItsHipsAndBothFeetOnTheGround) {
   CalibrateTPose();
   Settle();
   const Pose still;
-  const ck::Vec3 settled = Segment(0);
+  const Eigen::Vector3f settled = Segment(0);
   for (int i = 0; i < 200; ++i) {
     Push(still);
     ASSERT_EQ(Feet(), 'B') << "frame " << i;
@@ -172,7 +172,7 @@ TEST_F(SolverMotion, FreeFallForcesNoContact) {
     for (const auto& bone : contacts.contacts) EXPECT_EQ(bone.contact, 0) << "frame " << i;
   }
   // Ten device frames fall g t^2 / 2 = 0.1 m (depth grows).
-  EXPECT_NEAR(Segment(0).z, xt[2] + 0.5 * 9.79 * (20.0 / 96) * (20.0 / 96), 0.03);
+  EXPECT_NEAR(Segment(0).z(), xt[2] + 0.5 * 9.79 * (20.0 / 96) * (20.0 / 96), 0.03);
 }
 
 TEST_F(SolverMotion, ZeroOutPutsTheHipsAtTheOrigin) {
@@ -185,22 +185,22 @@ TEST_F(SolverMotion, ZeroOutPutsTheHipsAtTheOrigin) {
   for (int i = 0; i < 126; ++i) xt[i] = static_cast<float>(data.state[i]);
   for (int s = 0; s < kBodySegments; ++s) xt[6 * s] += 3.0f, xt[6 * s + 1] -= 2.0f;
   CkUpdateXt(0, xt);
-  const ck::Vec3 foot = Segment(3);
-  const ck::Vec3 hipsBefore = Segment(0);
+  const Eigen::Vector3f foot = Segment(3);
+  const Eigen::Vector3f hipsBefore = Segment(0);
   EXPECT_EQ(CkZeroOutPosition(0), 0);
-  const ck::Vec3 hips = Segment(0);
-  EXPECT_EQ(hips.x, 0.0f);
-  EXPECT_EQ(hips.y, 0.0f);
-  EXPECT_EQ(hips.z, 0.0f);
-  EXPECT_NEAR(Segment(3).x, foot.x - xt[0], 1e-5);
+  const Eigen::Vector3f hips = Segment(0);
+  EXPECT_EQ(hips.x(), 0.0f);
+  EXPECT_EQ(hips.y(), 0.0f);
+  EXPECT_EQ(hips.z(), 0.0f);
+  EXPECT_NEAR(Segment(3).x(), foot.x() - xt[0], 1e-5);
   // The next frame keeps the hips over the origin; the ground takes their depth back to the
   // standing height.
   Push(still);
-  EXPECT_NEAR(Segment(0).x, 0.0f, 1e-3);
-  EXPECT_NEAR(Segment(0).y, 0.0f, 1e-3);
-  EXPECT_NEAR(Segment(0).z, hipsBefore.z, 0.03f);
+  EXPECT_NEAR(Segment(0).x(), 0.0f, 1e-3);
+  EXPECT_NEAR(Segment(0).y(), 0.0f, 1e-3);
+  EXPECT_NEAR(Segment(0).z(), hipsBefore.z(), 0.03f);
   CkZeroOutAllAvatar();
-  EXPECT_EQ(Segment(0).x, 0.0f);
+  EXPECT_EQ(Segment(0).x(), 0.0f);
 }
 
 TEST_F(SolverMotion, ForcedContactStateReachesTheNextFrameOnly) {
@@ -286,19 +286,20 @@ TEST_F(SolverMotion, ArmOnlyModePlacesTheSegmentsOnTheSkeleton) {
   CalculatedData data;
   ASSERT_EQ(CkGetCalculatedData(0, &data), 0);
   auto position = [&](int s) {
-    return ck::Vec3(static_cast<float>(data.state[6 * s]),
-                    static_cast<float>(data.state[6 * s + 1]),
-                    static_cast<float>(data.state[6 * s + 2]));
+    return Eigen::Vector3f(static_cast<float>(data.state[6 * s]),
+                           static_cast<float>(data.state[6 * s + 1]),
+                           static_cast<float>(data.state[6 * s + 2]));
   };
   // Each arm joint lies its bone's length along the bone's rotated axis from its parent.
   for (int bone : {9, 10}) {
-    const ck::Vec3 step = ck::Quaternion::Rotate(data.globalQuaternions[bone], ck::Vec3{1, 0, 0}) *
-                          CkGetBoneLength(0, static_cast<unsigned>(bone));
-    const ck::Vec3 expected = position(bone - 1) + step;
+    const Eigen::Vector3f step =
+        ck::rotate(ck::fromWxyz(data.globalQuaternions[bone]), Eigen::Vector3f{1, 0, 0}) *
+        CkGetBoneLength(0, static_cast<unsigned>(bone));
+    const Eigen::Vector3f expected = position(bone - 1) + step;
     // (The decoded quaternions are a little longer than unit length.)
-    EXPECT_NEAR(position(bone).x, expected.x, 1e-4) << bone;
-    EXPECT_NEAR(position(bone).y, expected.y, 1e-4) << bone;
-    EXPECT_NEAR(position(bone).z, expected.z, 1e-4) << bone;
+    EXPECT_NEAR(position(bone).x(), expected.x(), 1e-4) << bone;
+    EXPECT_NEAR(position(bone).y(), expected.y(), 1e-4) << bone;
+    EXPECT_NEAR(position(bone).z(), expected.z(), 1e-4) << bone;
   }
   EXPECT_GT(ck::length(position(10) - position(9)), 0.05f);
   for (int s = 0; s < kBodySegments; ++s) {

@@ -16,7 +16,7 @@ Quats randomishRotations() {
   Quats q(kBoneCount);
   for (int i = 0; i < kBoneCount; ++i) {
     q[i] = {1.0f + 0.01f * i, 0.1f * std::sin(float(i)), 0.2f * std::cos(float(i)), 0.05f * i / 10};
-    Quaternion::Normalize(q[i].data());
+    toWxyz(normalizedOrIdentity(fromWxyz(q[i].data())), q[i].data());
   }
   return q;
 }
@@ -41,7 +41,7 @@ TEST(QuaternionFromMatrix, TableOfRotations) {
   };
   for (const Case& c : cases) {
     float q[4];
-    Quaternion::FromMatrix(q, c.m);
+    toWxyz(fromMatrix(c.m), q);
     expectQuatNear(q, c.q);
   }
 }
@@ -49,7 +49,7 @@ TEST(QuaternionFromMatrix, TableOfRotations) {
 TEST(QuaternionFromMatrix, NeverYieldsNaNForAMatrixFarFromARotation) {
   const double m[3][3] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
   float q[4];
-  Quaternion::FromMatrix(q, m);
+  toWxyz(fromMatrix(m), q);
   for (float v : q) EXPECT_FALSE(std::isnan(v));
 }
 
@@ -58,9 +58,9 @@ TEST(QuaternionConjugateProduct, ExpressesARotationRelativeToAnother) {
   const float parent[4] = {s, 0, 0, s};
   float child[4];
   const float twist[4] = {s, s, 0, 0};
-  Quaternion::Multiply(parent, twist, child);
+  toWxyz(multiply(fromWxyz(parent), fromWxyz(twist)), child);
   float local[4];
-  Quaternion::ConjugateProduct(local, child, parent);
+  toWxyz(conjugateProduct(fromWxyz(child), fromWxyz(parent)), local);
   expectQuatNear(local, twist);
 }
 
@@ -72,7 +72,8 @@ TEST(BoneTransformSet, GlobalEqualsTheFrameBeforeAnyCalibration) {
 }
 
 TEST(BoneTransformSet, ReferenceCarriesTheAxesOntoTheDirections) {
-  std::vector<Vec3> first(kBoneCount, Vec3{1, 0, 0}), second(kBoneCount, Vec3{0, 1, 0});
+  std::vector<Eigen::Vector3f> first(kBoneCount, Eigen::Vector3f{1, 0, 0}),
+      second(kBoneCount, Eigen::Vector3f{0, 1, 0});
   first[5] = {0, 1, 0};
   second[5] = {-1, 0, 0};
   BoneTransformSet set;
@@ -82,8 +83,8 @@ TEST(BoneTransformSet, ReferenceCarriesTheAxesOntoTheDirections) {
   const float identity[4] = {1, 0, 0, 0};
   expectQuatNear(set.Reference()[0], identity);
   expectQuatNear(set.Reference()[5], quarter);
-  const Vec3 x = Quaternion::Rotate(set.Reference()[5], {1, 0, 0});
-  EXPECT_NEAR(x.y, 1, 1e-6);
+  const Eigen::Vector3f x = rotate(fromWxyz(set.Reference()[5]), {1, 0, 0});
+  EXPECT_NEAR(x.y(), 1, 1e-6);
 }
 
 TEST(BoneTransformSet, LocalRotationsFollowTheParentRule) {
@@ -101,7 +102,7 @@ TEST(BoneTransformSet, LocalRotationsFollowTheParentRule) {
                {26, 25}, {56, 14}, {75, 14}, {79, 78}, {57, 56}};
   for (const Pair& p : pairs) {
     float expected[4];
-    Quaternion::ConjugateProduct(expected, g[p.bone], g[p.parent]);
+    toWxyz(conjugateProduct(fromWxyz(g[p.bone]), fromWxyz(g[p.parent])), expected);
     SCOPED_TRACE(p.bone);
     expectQuatNear(l[p.bone], expected);
   }
@@ -124,7 +125,7 @@ TEST(BoneTransformSet, PropsTakeTheirParentOnlyWithASensor) {
   set.ApplyCalibrationReference(raw(q));
   set.ComputeLocal();
   float expected[4];
-  Quaternion::ConjugateProduct(expected, set.Global()[160], set.Global()[10]);
+  toWxyz(conjugateProduct(fromWxyz(set.Global()[160]), fromWxyz(set.Global()[10])), expected);
   expectQuatNear(set.Local()[160], expected);
   // A prop with a sensor but no parent: its local rotation is its global one.
   expectQuatNear(set.Local()[161], set.Global()[161], 0);

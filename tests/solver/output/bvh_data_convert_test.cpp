@@ -24,22 +24,22 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 // BVH coordinates (x left, y up, z forward) to the solver's (x left, y forward, z down).
-Vec3 toSolver(const Vec3& v) { return {v.x, v.z, -v.y}; }
+Eigen::Vector3f toSolver(const Eigen::Vector3f& v) { return {v.x(), v.z(), -v.y()}; }
 
 using Quat = std::array<float, 4>;
 
-Quat axisAngle(const Vec3& axis, float degrees) {
+Quat axisAngle(const Eigen::Vector3f& axis, float degrees) {
   const float h = degrees * kPi / 360.0f;
-  return {std::cos(h), axis.x * std::sin(h), axis.y * std::sin(h), axis.z * std::sin(h)};
+  return {std::cos(h), axis.x() * std::sin(h), axis.y() * std::sin(h), axis.z() * std::sin(h)};
 }
 
 Quat mul(const Quat& a, const Quat& b) {
   Quat out;
-  Quaternion::Multiply(a.data(), b.data(), out.data());
+  toWxyz(multiply(fromWxyz(a.data()), fromWxyz(b.data())), out.data());
   return out;
 }
 
-const Vec3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+const Eigen::Vector3f kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 // The axis of each channel of a rotation order: 0 X Z Y, 1 Y X Z, 2 X Y Z, 3 Y Z X, 4 Z X Y, 5 Z Y
 // X.
 const int kOrderAxes[6][3] = {{0, 2, 1}, {1, 0, 2}, {0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
@@ -53,8 +53,8 @@ Quat fromEuler(const float angles[3], int order) {
 
 // The same rotation written in the solver frame.
 Quat toSolverQuat(const Quat& bvh) {
-  const Vec3 v = toSolver({bvh[1], bvh[2], bvh[3]});
-  return {bvh[0], v.x, v.y, v.z};
+  const Eigen::Vector3f v = toSolver({bvh[1], bvh[2], bvh[3]});
+  return {bvh[0], v.x(), v.y(), v.z()};
 }
 
 // A converter over a body model whose sensor directions are the bones' own BVH directions, so
@@ -64,8 +64,8 @@ class ConverterRig {
   ConverterRig() {
     model_.Initialize();
     for (int bone = 0; bone < kBoneCount; ++bone) {
-      Vec3 along{0, -1, 0}, side{1, 0, 0};
-      if (bone == kRightFoot || bone == kLeftFoot) along = normalized(Vec3{0, -1, 10});
+      Eigen::Vector3f along{0, -1, 0}, side{1, 0, 0};
+      if (bone == kRightFoot || bone == kLeftFoot) along = normalized(Eigen::Vector3f{0, -1, 10});
       if (bone >= 7 && bone <= 10) along = {-1, 0, 0}, side = {0, 0, -1};
       if (bone >= 11 && bone <= 14) along = {1, 0, 0}, side = {0, 0, -1};
       if (bone >= 25 && bone <= 48) along = {-1, 0, 0}, side = {0, 0, 1};
@@ -105,17 +105,17 @@ class ConverterRig {
     converter.ConvertFrame(reinterpret_cast<const double(*)[6]>(segments.data()),
                            reinterpret_cast<const float(*)[4]>(quats.data()));
   }
-  Vec3 Rotation(int bone) const {
+  Eigen::Vector3f Rotation(int bone) const {
     const float* r = converter.RotationTable()[bone];
     return {r[0], r[1], r[2]};
   }
-  Vec3 Position(int bone) const {
+  Eigen::Vector3f Position(int bone) const {
     const float* p = converter.PositionTable()[bone];
     return {p[0], p[1], p[2]};
   }
   // Gives a bone the local rotation (BVH frame, order 1 angles) relative to its parent's global.
-  void SetLocal(int bone, int parent, const Vec3& angles) {
-    const float a[3] = {angles.x, angles.y, angles.z};
+  void SetLocal(int bone, int parent, const Eigen::Vector3f& angles) {
+    const float a[3] = {angles.x(), angles.y(), angles.z()};
     quats[static_cast<std::size_t>(bone)] =
         mul(quats[static_cast<std::size_t>(parent)], toSolverQuat(fromEuler(a, 1)));
   }
@@ -127,16 +127,17 @@ class ConverterRig {
   std::atomic<std::uint8_t> fingerAntiJoint_{1};
   std::atomic<int> fingerGameMode_{0};
   std::unique_ptr<BvhJointNode> skeleton_;
-  std::array<Vec3, kBoneCount> offsets_{};
+  std::array<Eigen::Vector3f, kBoneCount> offsets_ = zeroVectors<kBoneCount>();
   BVHDataConvert converter;
   std::array<Quat, kBoneCount> quats{};
   std::array<std::array<double, 6>, kBoneCount> segments{};
 };
 
-void expectAngles(const Vec3& actual, float a, float b, float c, float tolerance = 1e-3f) {
-  EXPECT_NEAR(actual.x, a, tolerance);
-  EXPECT_NEAR(actual.y, b, tolerance);
-  EXPECT_NEAR(actual.z, c, tolerance);
+void expectAngles(const Eigen::Vector3f& actual, float a, float b, float c,
+                  float tolerance = 1e-3f) {
+  EXPECT_NEAR(actual.x(), a, tolerance);
+  EXPECT_NEAR(actual.y(), b, tolerance);
+  EXPECT_NEAR(actual.z(), c, tolerance);
 }
 
 TEST(QuatToEulerDegrees, RecoversTheChannelAnglesOfEveryOrder) {
@@ -180,16 +181,16 @@ TEST(QuatToEulerDegrees, AMiddleAngleBeyondNinetyComesBackInRange) {
 }
 
 TEST(BlendByBendAngle, WeightsFollowTheAngleBetween) {
-  const Vec3 p{0, 0, 1};
+  const Eigen::Vector3f p{0, 0, 1};
   auto blend = [&](float degrees) {
     const float r = degrees * kPi / 180;
     return BlendByBendAngle(p, {std::sin(r), 0, std::cos(r)});
   };
-  EXPECT_NEAR(blend(20).z, 0.9f + 0.1f * std::cos(20 * kPi / 180), 1e-5);
-  EXPECT_NEAR(blend(80).x, 0.6f * std::sin(80 * kPi / 180), 1e-5);
+  EXPECT_NEAR(blend(20).z(), 0.9f + 0.1f * std::cos(20 * kPi / 180), 1e-5);
+  EXPECT_NEAR(blend(80).x(), 0.6f * std::sin(80 * kPi / 180), 1e-5);
   // Half-way: (15 x 0.4 + 15 x 0.9) / 30 and (15 x 0.6 + 15 x 0.1) / 30.
-  EXPECT_NEAR(blend(55).x, 0.35f * std::sin(55 * kPi / 180), 1e-4);
-  EXPECT_NEAR(blend(55).z, 0.65f + 0.35f * std::cos(55 * kPi / 180), 1e-4);
+  EXPECT_NEAR(blend(55).x(), 0.35f * std::sin(55 * kPi / 180), 1e-4);
+  EXPECT_NEAR(blend(55).z(), 0.65f + 0.35f * std::cos(55 * kPi / 180), 1e-4);
 }
 
 TEST(BVHDataConvert, TheStandingBodyHasNoRotationsButRelaxedFingers) {
@@ -219,8 +220,8 @@ TEST(BVHDataConvert, LocalRotationsAreRelativeToTheParentBone) {
   expectAngles(rig.Rotation(kRightForeArm), 40, 0, 0, 1e-2f);
   expectAngles(rig.Rotation(kRightHand), 0, 0, 0, 1e-2f);
   // Spine3 follows Spine2 at 95 percent, so Spine2's own channel is what is left over.
-  EXPECT_GT(rig.Rotation(kSpine1).y, 0.0f);
-  EXPECT_NEAR(rig.Rotation(kHips).y, 0.0f, 1e-3);
+  EXPECT_GT(rig.Rotation(kSpine1).y(), 0.0f);
+  EXPECT_NEAR(rig.Rotation(kHips).y(), 0.0f, 1e-3);
 }
 
 TEST(BVHDataConvert, CombinationModesClearTheUnsensedLimbs) {
@@ -237,8 +238,8 @@ TEST(BVHDataConvert, CombinationModesClearTheUnsensedLimbs) {
   expectAngles(rig.Rotation(kRightUpLeg), 0, 0, 0);
   expectAngles(rig.Rotation(kRightArm), 0, 0, 45, 1e-2f);
   // Without a solve the positions are the T-pose offsets.
-  EXPECT_EQ(rig.Position(kHips).y, rig.offsets_[kHips].y);
-  EXPECT_EQ(rig.Position(kLeftForeArm).x, rig.offsets_[kLeftForeArm].x);
+  EXPECT_EQ(rig.Position(kHips).y(), rig.offsets_[kHips].y());
+  EXPECT_EQ(rig.Position(kLeftForeArm).x(), rig.offsets_[kLeftForeArm].x());
 }
 
 TEST(BVHDataConvert, FingerCurlIsSpreadOverTheSegments) {
@@ -301,66 +302,66 @@ TEST(BVHDataConvert, RootFollowsTheHipsWithFaceRotationAndOrigin) {
   const float hip = rig.solver_.Lengths().hipHeight;
   rig.segments[0] = {0.5, 1.0, 0.1, 0, 0, 0};
   rig.Convert();
-  EXPECT_NEAR(rig.Position(kHips).x, 50.0f, 1e-3);
-  EXPECT_NEAR(rig.Position(kHips).y, (hip - 0.1f) * 100, 1e-3);
-  EXPECT_NEAR(rig.Position(kHips).z, 100.0f, 1e-3);
-  EXPECT_NEAR(rig.converter.GetBonePosition(kHips).z, 100.0f, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).x(), 50.0f, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).y(), (hip - 0.1f) * 100, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).z(), 100.0f, 1e-3);
+  EXPECT_NEAR(rig.converter.GetBonePosition(kHips).z(), 100.0f, 1e-3);
 
   // A quarter turn: the first frame keeps the unrotated position, later motion turns with it.
   rig.converter.SetFaceRotation(kPi / 2);
   rig.Convert();
-  EXPECT_NEAR(rig.Position(kHips).x, 50.0f, 1e-3);
-  EXPECT_NEAR(rig.Position(kHips).z, 100.0f, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).x(), 50.0f, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).z(), 100.0f, 1e-3);
   rig.segments[0][1] = 2.0;  // one metre forward
   rig.Convert();
-  const Vec3 moved = rig.Position(kHips) - Vec3{50, 0, 100};
-  EXPECT_NEAR(std::fabs(moved.x) + std::fabs(moved.z), 100.0f, 1e-2);
-  EXPECT_NEAR(std::fabs(moved.x), 100.0f, 1e-2);
+  const Eigen::Vector3f moved = rig.Position(kHips) - Eigen::Vector3f{50, 0, 100};
+  EXPECT_NEAR(std::fabs(moved.x()) + std::fabs(moved.z()), 100.0f, 1e-2);
+  EXPECT_NEAR(std::fabs(moved.x()), 100.0f, 1e-2);
 
   rig.converter.EnableSpinWithOrigin(1);
   rig.converter.SetFaceRotation(0);
   rig.converter.SetAdjustPosition(10, 20, 30);
   rig.Convert();
-  EXPECT_NEAR(rig.Position(kHips).x, 60.0f, 1e-3);
-  EXPECT_NEAR(rig.Position(kHips).z, 230.0f, 1e-3);
-  EXPECT_NEAR(rig.converter.GetAdjustPosition().y, 0.2f, 1e-6);
+  EXPECT_NEAR(rig.Position(kHips).x(), 60.0f, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).z(), 230.0f, 1e-3);
+  EXPECT_NEAR(rig.converter.GetAdjustPosition().y(), 0.2f, 1e-6);
 }
 
 TEST(BVHDataConvert, WithoutDisplacementTheRootSitsTwoCentimetresLower) {
   ConverterRig rig;
   rig.Convert();
-  const float with = rig.Position(kHips).y;
+  const float with = rig.Position(kHips).y();
   rig.converter.SetWithDisplacement(0);
   rig.Convert();
-  EXPECT_NEAR(rig.Position(kHips).y, with - 2.0f, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).y(), with - 2.0f, 1e-3);
 }
 
 TEST(BVHDataConvert, MovingModeAdvancesAgainstTheLean) {
   ConverterRig rig;
   rig.converter.EnableMoving(1);
   rig.Convert();
-  const Vec3 upright = rig.Position(kHips);
+  const Eigen::Vector3f upright = rig.Position(kHips);
   // Spine2 leaning forward by 30 degrees: its horizontal component 0.5 passes the 0.25 threshold.
   rig.quats[kSpine2] = toSolverQuat(axisAngle({1, 0, 0}, 30));
   rig.Convert();
   rig.Convert();
   const float step = 2.0f * rig.solver_.GetKalmanParams()->framePeriod * 100.0f;
-  const Vec3 leaning = rig.Position(kHips);
-  EXPECT_NEAR(upright.x, leaning.x, 1e-3);
-  EXPECT_NEAR(std::fabs(leaning.z - upright.z), 2 * step * 0.5f, 1e-2);
+  const Eigen::Vector3f leaning = rig.Position(kHips);
+  EXPECT_NEAR(upright.x(), leaning.x(), 1e-3);
+  EXPECT_NEAR(std::fabs(leaning.z() - upright.z()), 2 * step * 0.5f, 1e-2);
   // Switching the mode again clears the distance moved.
   rig.converter.EnableMoving(1);
   rig.quats[kSpine2] = {1, 0, 0, 0};
   rig.Convert();
-  EXPECT_NEAR(rig.Position(kHips).z, upright.z, 1e-3);
+  EXPECT_NEAR(rig.Position(kHips).z(), upright.z(), 1e-3);
 }
 
 TEST(BVHDataConvert, ToOutputPositionMapsSolverPoints) {
   ConverterRig rig;
-  const Vec3 p = rig.converter.ToOutputPosition({0.1f, 0.2f, 0.3f}, 1.0f);
-  EXPECT_NEAR(p.x, 0.1f, 1e-6);
-  EXPECT_NEAR(p.y, 0.7f, 1e-6);
-  EXPECT_NEAR(p.z, 0.2f, 1e-6);
+  const Eigen::Vector3f p = rig.converter.ToOutputPosition({0.1f, 0.2f, 0.3f}, 1.0f);
+  EXPECT_NEAR(p.x(), 0.1f, 1e-6);
+  EXPECT_NEAR(p.y(), 0.7f, 1e-6);
+  EXPECT_NEAR(p.z(), 0.2f, 1e-6);
 }
 
 TEST(BVHDataConvert, AnUnreachableAnkleGivesTheLegsBackToTheirSensors) {

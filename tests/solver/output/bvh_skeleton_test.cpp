@@ -21,6 +21,7 @@ std::vector<std::string> lines(const std::string& text) {
 struct Skeleton {
   explicit Skeleton(int withDisplacement = 1, int order = 1, float handScale = 1.0f)
       : lengths(toSegmentLengths(defaultBodyDimensions())), root(BuildBvhSkeleton()) {
+    ck::setZero(offsets);
     BvhOffsetInputs inputs;
     inputs.lengths = &lengths;
     inputs.handScale = handScale;
@@ -30,7 +31,7 @@ struct Skeleton {
   }
   SegmentLengths lengths;
   std::unique_ptr<BvhJointNode> root;
-  Vec3 offsets[kBoneCount] = {};
+  Eigen::Vector3f offsets[kBoneCount];
 };
 
 TEST(BvhSkeleton, HasTheFiftyNineJointsInHierarchyOrder) {
@@ -67,64 +68,65 @@ TEST(BvhSkeleton, BodyOffsetsFollowTheBoneLengths) {
   const auto& b = s.lengths.secondPart;
   auto len = [&](int i) { return a[static_cast<std::size_t>(i)] + b[static_cast<std::size_t>(i)]; };
   auto offset = [&](int bone) { return FindBvhJoint(s.root.get(), bone)->offset; };
-  EXPECT_FLOAT_EQ(offset(kHips).y, s.lengths.hipHeight);
-  EXPECT_FLOAT_EQ(offset(kRightUpLeg).x, -s.lengths.hipWidth / 2);
-  EXPECT_FLOAT_EQ(offset(kLeftUpLeg).x, s.lengths.hipWidth / 2);
-  EXPECT_FLOAT_EQ(offset(kRightUpLeg).y, -a[kHips]);
-  EXPECT_FLOAT_EQ(offset(kLeftFoot).y, -len(kLeftLeg));
-  EXPECT_FLOAT_EQ(offset(kSpine).y, b[kHips]);
-  EXPECT_FLOAT_EQ(offset(kSpine1).y, len(kSpine));
-  EXPECT_FLOAT_EQ(offset(kHead).y, len(kNeck));
+  EXPECT_FLOAT_EQ(offset(kHips).y(), s.lengths.hipHeight);
+  EXPECT_FLOAT_EQ(offset(kRightUpLeg).x(), -s.lengths.hipWidth / 2);
+  EXPECT_FLOAT_EQ(offset(kLeftUpLeg).x(), s.lengths.hipWidth / 2);
+  EXPECT_FLOAT_EQ(offset(kRightUpLeg).y(), -a[kHips]);
+  EXPECT_FLOAT_EQ(offset(kLeftFoot).y(), -len(kLeftLeg));
+  EXPECT_FLOAT_EQ(offset(kSpine).y(), b[kHips]);
+  EXPECT_FLOAT_EQ(offset(kSpine1).y(), len(kSpine));
+  EXPECT_FLOAT_EQ(offset(kHead).y(), len(kNeck));
   const double inset = (static_cast<double>(len(7)) + len(11)) / 10.0;
-  EXPECT_FLOAT_EQ(offset(kRightShoulder).x, static_cast<float>(-inset));
-  EXPECT_FLOAT_EQ(offset(kLeftShoulder).y, static_cast<float>(2.0 * len(kSpine3) / 3.0));
-  EXPECT_FLOAT_EQ(offset(kRightArm).x, static_cast<float>(-(len(7) - inset)));
-  EXPECT_FLOAT_EQ(offset(kLeftHand).x, len(kLeftForeArm));
-  EXPECT_FLOAT_EQ(offset(kRightForeArm).x, -len(kRightArm));
+  EXPECT_FLOAT_EQ(offset(kRightShoulder).x(), static_cast<float>(-inset));
+  EXPECT_FLOAT_EQ(offset(kLeftShoulder).y(), static_cast<float>(2.0 * len(kSpine3) / 3.0));
+  EXPECT_FLOAT_EQ(offset(kRightArm).x(), static_cast<float>(-(len(7) - inset)));
+  EXPECT_FLOAT_EQ(offset(kLeftHand).x(), len(kLeftForeArm));
+  EXPECT_FLOAT_EQ(offset(kRightForeArm).x(), -len(kRightArm));
   const BvhJointNode* foot = FindBvhJoint(s.root.get(), kRightFoot);
-  EXPECT_FLOAT_EQ(foot->endSite.y, -s.lengths.heelHeight);
-  EXPECT_FLOAT_EQ(foot->endSite.z, len(kRightFoot));
-  EXPECT_FLOAT_EQ(FindBvhJoint(s.root.get(), kHead)->endSite.y, len(kHead));
+  EXPECT_FLOAT_EQ(foot->endSite.y(), -s.lengths.heelHeight);
+  EXPECT_FLOAT_EQ(foot->endSite.z(), len(kRightFoot));
+  EXPECT_FLOAT_EQ(FindBvhJoint(s.root.get(), kHead)->endSite.y(), len(kHead));
   EXPECT_FLOAT_EQ(GetBvhJointLength(s.root.get(), kLeftArm), len(kLeftArm));
   EXPECT_EQ(GetBvhJointLength(s.root.get(), 28), 0.0f);
   // The offset table holds centimetres at the bone.
-  EXPECT_FLOAT_EQ(s.offsets[kHips].y, s.lengths.hipHeight * 100.0f);
+  EXPECT_FLOAT_EQ(s.offsets[kHips].y(), s.lengths.hipHeight * 100.0f);
 }
 
 TEST(BvhSkeleton, FingerOffsetsComeFromTheDefaultHandMirroredForTheRight) {
   Skeleton s;
   const BvhJointNode* leftThumb = FindBvhJoint(s.root.get(), 56);
-  EXPECT_FLOAT_EQ(leftThumb->offset.x, 3.378f * 0.01f * 0.8f);
-  EXPECT_FLOAT_EQ(leftThumb->offset.z, 4.235f * 0.01f * 0.8f);
-  EXPECT_FLOAT_EQ(FindBvhJoint(s.root.get(), 25)->offset.x, -3.378f * 0.01f * 0.8f);
+  EXPECT_FLOAT_EQ(leftThumb->offset.x(), 3.378f * 0.01f * 0.8f);
+  EXPECT_FLOAT_EQ(leftThumb->offset.z(), 4.235f * 0.01f * 0.8f);
+  EXPECT_FLOAT_EQ(FindBvhJoint(s.root.get(), 25)->offset.x(), -3.378f * 0.01f * 0.8f);
   // A chain's last joint ends at the finger's tip entry; its length is that end site's norm.
   const BvhJointNode* index3 = FindBvhJoint(s.root.get(), 63);
-  EXPECT_FLOAT_EQ(index3->endSite.x, 2.45f * 0.01f * 0.8f);
+  EXPECT_FLOAT_EQ(index3->endSite.x(), 2.45f * 0.01f * 0.8f);
   EXPECT_FLOAT_EQ(index3->length, 2.45f * 0.01f * 0.8f);
   const BvhJointNode* inIndex = FindBvhJoint(s.root.get(), 29);
-  EXPECT_FLOAT_EQ(inIndex->endSite.x, -7.08f * 0.01f * 0.8f);  // the next entry of the chain
+  EXPECT_FLOAT_EQ(inIndex->endSite.x(), -7.08f * 0.01f * 0.8f);  // the next entry of the chain
 
   Skeleton doubled(1, 1, 2.0f);
   for (int bone : {25, 30, 47, 58, 78}) {
-    EXPECT_FLOAT_EQ(FindBvhJoint(doubled.root.get(), bone)->offset.x,
-                    2.0f * FindBvhJoint(s.root.get(), bone)->offset.x);
+    EXPECT_FLOAT_EQ(FindBvhJoint(doubled.root.get(), bone)->offset.x(),
+                    2.0f * FindBvhJoint(s.root.get(), bone)->offset.x());
     EXPECT_FLOAT_EQ(FindBvhJoint(doubled.root.get(), bone)->length,
                     2.0f * FindBvhJoint(s.root.get(), bone)->length);
   }
-  EXPECT_FLOAT_EQ(FindBvhJoint(doubled.root.get(), kLeftArm)->offset.x,
-                  FindBvhJoint(s.root.get(), kLeftArm)->offset.x);
+  EXPECT_FLOAT_EQ(FindBvhJoint(doubled.root.get(), kLeftArm)->offset.x(),
+                  FindBvhJoint(s.root.get(), kLeftArm)->offset.x());
 }
 
 TEST(BvhSkeleton, TPoseOffsetsListEveryJointAndEndSite) {
   Skeleton s;
-  Vec3 tpose[kBoneCount];
+  Eigen::Vector3f tpose[kBoneCount];
+  setZero(tpose);
   int count = 0;
   CollectBvhJointOffsets(s.root.get(), s.offsets, tpose, count);
   EXPECT_EQ(count, 59 + 13);
-  EXPECT_FLOAT_EQ(tpose[0].y, s.offsets[kHips].y);
+  EXPECT_FLOAT_EQ(tpose[0].y(), s.offsets[kHips].y());
   // RightFoot (joint 3) is followed by its end site in centimetres.
-  EXPECT_FLOAT_EQ(tpose[4].z, FindBvhJoint(s.root.get(), kRightFoot)->endSite.z * 100.0f);
-  EXPECT_FLOAT_EQ(tpose[5].x, s.offsets[kLeftUpLeg].x);
+  EXPECT_FLOAT_EQ(tpose[4].z(), FindBvhJoint(s.root.get(), kRightFoot)->endSite.z() * 100.0f);
+  EXPECT_FLOAT_EQ(tpose[5].x(), s.offsets[kLeftUpLeg].x());
 }
 
 TEST(BvhSkeleton, FrameValuesFollowHierarchyOrderAndPositionFlags) {
@@ -262,7 +264,8 @@ TEST(BvhHierarchyText, EveryChannelLineNamesTheRotationOrder) {
 TEST(BvhHierarchyText, NeverWritesNegativeZero) {
   SegmentLengths zero;
   auto root = BuildBvhSkeleton();
-  Vec3 offsets[kBoneCount];
+  Eigen::Vector3f offsets[kBoneCount];
+  setZero(offsets);
   BvhOffsetInputs inputs;
   inputs.lengths = &zero;
   UpdateBvhJointOffsets(inputs, root.get(), offsets);

@@ -31,7 +31,7 @@ class CalculationExportTest : public ::testing::Test {
   void SetUp() override {
     ck::clearLastError();
     exporter.SetFolder(folder.WithSlash().c_str());
-    exporter.SetForwardDirection(ck::Vec3{0.25f, 1.0f, -0.5f});
+    exporter.SetForwardDirection(Eigen::Vector3f{0.25f, 1.0f, -0.5f});
   }
   // The values of one frame for a count of output bones, contacts as given.
   static std::vector<float> Frame(int bones, float left, float right) {

@@ -51,7 +51,7 @@ Bytes currentFile(const ck::AvatarSetupRecord& record, int records) {
 
 ck::AvatarSetupRecord boundRecord(int props) {
   ck::AvatarSetupRecord r;
-  r.bodyForward = ck::Vec3{0, 1, 0};
+  r.bodyForward = Eigen::Vector3f{0, 1, 0};
   r.sensorIds[0] = 1;
   r.sensorIds[1] = 2;
   for (int k = 0; k < props; ++k) {
@@ -298,7 +298,7 @@ TEST_F(HostileRaw, MutatedFiles) {
   record.poseMask = 0b1111;
   for (int b = 0; b < 3; ++b) {
     record.pose0Quaternions[static_cast<std::size_t>(b)] = {{1, 0, 0, 0}};
-    record.pose1Vectors[static_cast<std::size_t>(b)] = {ck::Vec3{0, 0, 1}};
+    record.pose1Vectors[static_cast<std::size_t>(b)] = {Eigen::Vector3f{0, 0, 1}};
   }
   seeds.push_back(currentFile(record, 8));
   for (int revision : {4000, 5500, 3551, 3606}) {

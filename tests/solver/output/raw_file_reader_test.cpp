@@ -39,19 +39,19 @@ class RawReaderTest : public ::testing::Test {
 ck::AvatarSetupRecord richRecord() {
   ck::AvatarSetupRecord r;
   std::strcpy(r.name, "Dancer");
-  r.bodyForward = ck::Vec3{0.6f, 0.8f, 0};
+  r.bodyForward = Eigen::Vector3f{0.6f, 0.8f, 0};
   r.combinationMode = 3;
-  r.rootPosition = ck::Vec3{1.5f, -2.0f, 0.25f};
+  r.rootPosition = Eigen::Vector3f{1.5f, -2.0f, 0.25f};
   r.poseMask = 0b1011;
   r.pose0Quaternions[4] = {{1, 0, 0, 0}, {0.5f, 0.5f, 0.5f, 0.5f}};
-  r.pose0Vectors[4] = {ck::Vec3{0, 0, 1}};
+  r.pose0Vectors[4] = {Eigen::Vector3f{0, 0, 1}};
   r.pose1Quaternions[166] = {{0, 1, 0, 0}};
   r.pose3Quaternions[0] = std::vector<ck::QuaternionSample>(200, {0, 0, 1, 0});
   r.pose2Quaternions[9] = {{9, 9, 9, 9}};  // pose 2 not complete: not written
   r.bodyDimensions.head = 0.3f;
   r.bodyDimensions.footLength = 0.27f;
-  r.directionsA[5] = ck::Vec3{0.48f, 0.6f, 0.64f};
-  r.directionsC[166] = ck::Vec3{-1, -2, -3};
+  r.directionsA[5] = Eigen::Vector3f{0.48f, 0.6f, 0.64f};
+  r.directionsC[166] = Eigen::Vector3f{-1, -2, -3};
   r.sensorIds[0] = 1;
   r.sensorIds[15] = 16;
   r.sensorIds[160] = 40;
@@ -98,7 +98,7 @@ TEST_F(RawReaderTest, CurrentLayoutReadsBackWhatWasWritten) {
   const ck::AvatarSetupRecord written = richRecord();
   ck::AvatarSetupRecord second;
   std::strcpy(second.name, "Second");
-  second.bodyForward = ck::Vec3{0, 1, 0};
+  second.bodyForward = Eigen::Vector3f{0, 1, 0};
   const Bytes data = frames({{5, 1}, {5, 16}, {6, 1}, {6, 16}});
   ASSERT_TRUE(Read(currentFile({&written, &second}, data)));
   const RawFileInfo& info = *reader.Info();
@@ -123,17 +123,17 @@ TEST_F(RawReaderTest, CurrentLayoutReadsBackWhatWasWritten) {
 
   const ck::AvatarSetupRecord& r = Avatar(0);
   EXPECT_EQ(r.boneCount, 167);
-  EXPECT_FLOAT_EQ(r.rootPosition.y, -2.0f);
+  EXPECT_FLOAT_EQ(r.rootPosition.y(), -2.0f);
   EXPECT_EQ(r.poseMask, 0b1011);
   EXPECT_EQ(r.pose0Quaternions[4], written.pose0Quaternions[4]);
   ASSERT_EQ(r.pose0Vectors[4].size(), 1u);
-  EXPECT_FLOAT_EQ(r.pose0Vectors[4][0].z, 1.0f);
+  EXPECT_FLOAT_EQ(r.pose0Vectors[4][0].z(), 1.0f);
   EXPECT_EQ(r.pose1Quaternions[166], written.pose1Quaternions[166]);
   EXPECT_EQ(r.pose3Quaternions[0].size(), 200u);
   EXPECT_TRUE(r.pose2Quaternions[9].empty());
-  EXPECT_FLOAT_EQ(r.directionsA[5].z, 0.64f);
-  EXPECT_FLOAT_EQ(r.directionsC[166].x, -1.0f);
-  EXPECT_FLOAT_EQ(r.directionsB[0].y, -1.0f);
+  EXPECT_FLOAT_EQ(r.directionsA[5].z(), 0.64f);
+  EXPECT_FLOAT_EQ(r.directionsC[166].x(), -1.0f);
+  EXPECT_FLOAT_EQ(r.directionsB[0].y(), -1.0f);
   EXPECT_EQ(r.sensorIds, written.sensorIds);
   EXPECT_EQ(r.acceleratorTypes, written.acceleratorTypes);
   EXPECT_EQ(std::memcmp(&r.solverParams, &written.solverParams, sizeof r.solverParams), 0);
@@ -145,7 +145,7 @@ TEST_F(RawReaderTest, CurrentLayoutReadsBackWhatWasWritten) {
 
 TEST_F(RawReaderTest, EndingRightAfterTheBlocksIsError103) {
   ck::AvatarSetupRecord a;
-  a.bodyForward = ck::Vec3{0, 1, 0};
+  a.bodyForward = Eigen::Vector3f{0, 1, 0};
   EXPECT_FALSE(Read(currentFile({&a}, {})));
   EXPECT_EQ(ck::lastErrorCode(), ck::kErrNoRawData);
   EXPECT_EQ(reader.Info(), nullptr);
@@ -199,7 +199,7 @@ TEST_F(RawReaderTest, Revision3551WithoutACountReadsOneAvatar) {
   f.revision = 3551;
   f.minor = 0;
   rawfixture::Avatar a;
-  a.forward = ck::Vec3{0.6f, 0.8f, 0};  // its first word, read as a count, is far above 20
+  a.forward = Eigen::Vector3f{0.6f, 0.8f, 0};  // its first word, read as a count, is far above 20
   f.avatars = {a};
   // The count field is left out: the block follows the record size directly.
   Bytes bytes = rawfixture::build(f);
@@ -211,7 +211,7 @@ TEST_F(RawReaderTest, Revision3551WithoutACountReadsOneAvatar) {
   ASSERT_TRUE(Read(bytes)) << ck::lastErrorCode();
   EXPECT_EQ(reader.Info()->avatarCount, 1);
   EXPECT_EQ(reader.Info()->suitType, 0);
-  EXPECT_FLOAT_EQ(Avatar(0).bodyForward.x, 0.6f);
+  EXPECT_FLOAT_EQ(Avatar(0).bodyForward.x(), 0.6f);
 }
 
 struct SuitCase {
@@ -258,10 +258,10 @@ TEST_F(RawReaderTest, FileWithoutVersion) {
   EXPECT_EQ(r.combinationMode, 2);
   EXPECT_EQ(r.poseMask, 0);
   EXPECT_EQ(r.boneCount, 21);
-  EXPECT_FLOAT_EQ(r.bodyForward.x, -1.0f);
-  EXPECT_FLOAT_EQ(r.directionsA[22].x, rawfixture::tagged(22).x) << "23 entries per set";
-  EXPECT_FLOAT_EQ(r.directionsC[22].y, rawfixture::tagged(2022).y);
-  EXPECT_FLOAT_EQ(r.directionsA[23].z, 1.0f) << "later entries keep the default";
+  EXPECT_FLOAT_EQ(r.bodyForward.x(), -1.0f);
+  EXPECT_FLOAT_EQ(r.directionsA[22].x(), rawfixture::tagged(22).x()) << "23 entries per set";
+  EXPECT_FLOAT_EQ(r.directionsC[22].y(), rawfixture::tagged(2022).y());
+  EXPECT_FLOAT_EQ(r.directionsA[23].z(), 1.0f) << "later entries keep the default";
   EXPECT_FLOAT_EQ(r.segmentLengthsA[0], 0.0f) << "no segment lengths are stored";
   for (int b = 0; b < 16; ++b) EXPECT_EQ(r.sensorIds[static_cast<std::size_t>(b)], b + 1);
   EXPECT_EQ(r.sensorIds[16], 0);
@@ -338,12 +338,12 @@ TEST_F(RawReaderTest, FingerDirectionsOfRevisionsThatStoredThemApart) {
   ASSERT_TRUE(Read(rawfixture::build(f))) << ck::lastErrorCode();
   const ck::AvatarSetupRecord& r = Avatar(0);
   using rawfixture::tagged;
-  EXPECT_FLOAT_EQ(r.directionsA[25].x, tagged(500).x);
-  EXPECT_FLOAT_EQ(r.directionsA[29].x, tagged(503).x) << "28 is a finger tip and skipped";
-  EXPECT_FLOAT_EQ(r.directionsA[47].x, tagged(518).x);
-  EXPECT_FLOAT_EQ(r.directionsB[56].x, tagged(800).x);
-  EXPECT_FLOAT_EQ(r.directionsB[78].x, tagged(818).x);
-  EXPECT_FLOAT_EQ(r.directionsA[28].z, 1.0f) << "finger tips keep the default";
+  EXPECT_FLOAT_EQ(r.directionsA[25].x(), tagged(500).x());
+  EXPECT_FLOAT_EQ(r.directionsA[29].x(), tagged(503).x()) << "28 is a finger tip and skipped";
+  EXPECT_FLOAT_EQ(r.directionsA[47].x(), tagged(518).x());
+  EXPECT_FLOAT_EQ(r.directionsB[56].x(), tagged(800).x());
+  EXPECT_FLOAT_EQ(r.directionsB[78].x(), tagged(818).x());
+  EXPECT_FLOAT_EQ(r.directionsA[28].z(), 1.0f) << "finger tips keep the default";
 }
 
 TEST_F(RawReaderTest, OldFilesTakeTheHeaderFrequency) {

@@ -12,7 +12,7 @@
 namespace {
 
 using ck::Avatar;
-using ck::Vec3;
+using Eigen::Vector3f;
 
 struct Text {
   int avatar;
@@ -37,18 +37,19 @@ class FrameFeeder {
     }
   }
 
-  void Feed(Avatar& avatar, int bone = -1, Vec3 rate = {}, Vec3 acceleration = {0, 0, 1}) {
+  void Feed(Avatar& avatar, int bone = -1, Eigen::Vector3f rate = Eigen::Vector3f::Zero(),
+            Eigen::Vector3f acceleration = {0, 0, 1}) {
     if (bone >= 0) Set(bone, rate, acceleration);
     avatar.OnRawPackParsed(frameId_++, quaternions_, accelerations_, rates_);
-    if (bone >= 0) Set(bone, {}, {0, 0, 1});
+    if (bone >= 0) Set(bone, Eigen::Vector3f::Zero(), {0, 0, 1});
   }
-  void Set(int bone, Vec3 rate, Vec3 acceleration) {
-    rates_[bone][0] = rate.x;
-    rates_[bone][1] = rate.y;
-    rates_[bone][2] = rate.z;
-    accelerations_[bone][0] = acceleration.x;
-    accelerations_[bone][1] = acceleration.y;
-    accelerations_[bone][2] = acceleration.z;
+  void Set(int bone, Eigen::Vector3f rate, Eigen::Vector3f acceleration) {
+    rates_[bone][0] = rate.x();
+    rates_[bone][1] = rate.y();
+    rates_[bone][2] = rate.z();
+    accelerations_[bone][0] = acceleration.x();
+    accelerations_[bone][1] = acceleration.y();
+    accelerations_[bone][2] = acceleration.z();
   }
 
  private:
@@ -66,7 +67,7 @@ class AvatarGestures : public ::testing::Test {
   }
 
   // A flick of the right hand about the given axis of its sensor.
-  void Fire(Vec3 axis) {
+  void Fire(Eigen::Vector3f axis) {
     for (float v : {5.0f, 14.0f, 20.0f, 9.0f}) feeder_.Feed(avatar_, 10, axis * v);
     for (int i = 0; i < 20; ++i) feeder_.Feed(avatar_);
   }
@@ -79,7 +80,7 @@ class AvatarGestures : public ::testing::Test {
 
 struct SuitCase {
   int suitType;
-  Vec3 axis;  // sensor axis of the flick
+  Eigen::Vector3f axis = Eigen::Vector3f::Zero();  // sensor axis of the flick
   bool reported;
 };
 
@@ -108,13 +109,13 @@ INSTANTIATE_TEST_SUITE_P(Suits, AvatarFireBySuit,
 TEST_F(AvatarGestures, ADoubleTapOfBothHandsIsReportedAsADoubleClap) {
   manager_.SetSensorSuitType(0);
   feeder_.Feed(avatar_);
-  const Vec3 knock{0, 0, 9};
+  const Eigen::Vector3f knock{0, 0, 9};
   // Each hand: a knock, 12 frames settling, a second knock, 13 frames at rest; the left hand
   // starts 10 frames after the right.
   for (int f = 0; f < 100; ++f) {
     auto at = [](int frame) { return frame == 0 || frame == 13; };
-    feeder_.Set(10, {}, at(f) ? knock : Vec3{0, 0, 1});
-    feeder_.Set(14, {}, at(f - 10) ? knock : Vec3{0, 0, 1});
+    feeder_.Set(10, Eigen::Vector3f::Zero(), at(f) ? knock : Eigen::Vector3f{0, 0, 1});
+    feeder_.Set(14, Eigen::Vector3f::Zero(), at(f - 10) ? knock : Eigen::Vector3f{0, 0, 1});
     feeder_.Feed(avatar_);
   }
   ASSERT_EQ(actions_.size(), 1u);

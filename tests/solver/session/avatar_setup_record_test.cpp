@@ -24,9 +24,9 @@ TEST(AvatarSetupRecord, NewRecordHasTheDefaults) {
   ASSERT_EQ(r.directionsA.size(), 167u);
   ASSERT_EQ(r.directionsB.size(), 167u);
   ASSERT_EQ(r.directionsC.size(), 167u);
-  EXPECT_FLOAT_EQ(r.directionsA[100].z, 1.0f);
-  EXPECT_FLOAT_EQ(r.directionsB[100].y, -1.0f);
-  EXPECT_FLOAT_EQ(r.directionsC[0].z, 1.0f);
+  EXPECT_FLOAT_EQ(r.directionsA[100].z(), 1.0f);
+  EXPECT_FLOAT_EQ(r.directionsB[100].y(), -1.0f);
+  EXPECT_FLOAT_EQ(r.directionsC[0].z(), 1.0f);
   for (int pose = 0; pose < 4; ++pose) {
     ASSERT_EQ(r.QuaternionSamples(pose)->size(), 167u);
     for (const auto& list : *r.QuaternionSamples(pose)) EXPECT_TRUE(list.empty());
@@ -72,7 +72,7 @@ TEST(AvatarSetupRecord, CaptureTakesTheAvatarsSetUp) {
   EXPECT_EQ(r.sensorIds[3], 44);
   EXPECT_EQ(r.acceleratorTypes[3], 2);
   EXPECT_EQ(r.boneCount, 167);
-  EXPECT_FLOAT_EQ(r.bodyForward.y, 1.0f);
+  EXPECT_FLOAT_EQ(r.bodyForward.y(), 1.0f);
 }
 
 }  // namespace

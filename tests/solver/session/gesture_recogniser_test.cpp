@@ -12,20 +12,19 @@ namespace {
 
 using ck::GestureRecogniser;
 using ck::GestureResult;
-using ck::Vec3;
 
 constexpr float kHit = 9.0f;  // g, a knock of the hand
-const Vec3 kRest{0, 0, 1};
+const Eigen::Vector3f kRest{0, 0, 1};
 
 // What one hand does in one frame.
 struct HandInput {
-  Vec3 rate{};
-  Vec3 acceleration = kRest;
+  Eigen::Vector3f rate = Eigen::Vector3f::Zero();
+  Eigen::Vector3f acceleration = kRest;
 };
 
 HandInput rateX(float x) { return {{x, 0, 0}, kRest}; }
 HandInput rateY(float y) { return {{0, y, 0}, kRest}; }
-HandInput knock() { return {{}, {0, 0, kHit}}; }
+HandInput knock() { return {Eigen::Vector3f::Zero(), {0, 0, kHit}}; }
 
 using Track = std::vector<HandInput>;
 
@@ -65,10 +64,12 @@ std::vector<Report> run(GestureRecogniser& recogniser, const Track& right, const
                         int extraFrames = 0, std::vector<GestureResult>* all = nullptr) {
   std::vector<Report> reports;
   const int frames = static_cast<int>(std::max(right.size(), left.size())) + extraFrames;
-  Vec3 rates[GestureRecogniser::kSegmentCount];
-  Vec3 accelerations[GestureRecogniser::kSegmentCount];
+  Eigen::Vector3f rates[GestureRecogniser::kSegmentCount];
+  ck::setZero(rates);
+  Eigen::Vector3f accelerations[GestureRecogniser::kSegmentCount];
+  ck::setZero(accelerations);
   GestureResult out;
-  for (Vec3& a : accelerations) a = kRest;
+  for (Eigen::Vector3f& a : accelerations) a = kRest;
   recogniser.Recognize(out, 0, rates, accelerations);
   for (int f = 0; f < frames; ++f) {
     const std::size_t i = static_cast<std::size_t>(f);

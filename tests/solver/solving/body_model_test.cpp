@@ -18,14 +18,15 @@ using testsupport::forwardOfYaw;
 using testsupport::posture;
 using testsupport::PostureFrame;
 
-void expectVec(const Vec3& actual, const Vec3& expected, float tolerance = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
+void expectVec(const Eigen::Vector3f& actual, const Eigen::Vector3f& expected,
+               float tolerance = 1e-5f) {
+  EXPECT_NEAR(actual.x(), expected.x(), tolerance);
+  EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+  EXPECT_NEAR(actual.z(), expected.z(), tolerance);
 }
 
-bool isFiniteVec(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+bool isFiniteVec(const Eigen::Vector3f& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
 
 // Feeds one pose's full sample count of the posture.
@@ -75,15 +76,15 @@ TEST(BodyModel, StartsUncalibratedFacingForwardWithTheDefaultTable) {
   expectVec(m.PrimaryDirections()[74], {-0.999f, 0.036f, 0.0f}, 0);
   expectVec(m.SecondaryDirections()[95], {-0.933f, -0.361f, 0.0f}, 0);
   for (int bone = 96; bone < kBoneCount; ++bone) {
-    expectVec(m.PrimaryDirections()[bone], {}, 0);
-    expectVec(m.SecondaryDirections()[bone], {}, 0);
+    expectVec(m.PrimaryDirections()[bone], Eigen::Vector3f::Zero(), 0);
+    expectVec(m.SecondaryDirections()[bone], Eigen::Vector3f::Zero(), 0);
   }
   expectVec(m.ThumbAngles()[26], {45, 35, -20}, 0);
   expectVec(m.ThumbAngles()[57], {-45, 35, 20}, 0);
-  expectVec(m.ThumbAngles()[28], {}, 0);
+  expectVec(m.ThumbAngles()[28], Eigen::Vector3f::Zero(), 0);
   expectVec(m.TPoseAccelerations()[100], {0, 0, 1}, 0);
   expectVec(m.APoseAccelerations()[3], {0, 0, 1}, 0);
-  expectVec(m.APoseDirections1()[3], {}, 0);
+  expectVec(m.APoseDirections1()[3], Eigen::Vector3f::Zero(), 0);
 }
 
 TEST(BodyModel, SuitTypeSetsThePropDirections) {
@@ -95,9 +96,9 @@ TEST(BodyModel, SuitTypeSetsThePropDirections) {
   expectVec(m.PrimaryDirections()[163], {1, 0, 0}, 0);
   expectVec(m.SecondaryDirections()[163], {0, -1, 0}, 0);
   m.SetSuitType(2);
-  expectVec(m.PrimaryDirections()[160], {}, 0);
-  expectVec(m.SecondaryDirections()[166], {}, 0);
-  expectVec(m.PrimaryDirections()[159], {}, 0);
+  expectVec(m.PrimaryDirections()[160], Eigen::Vector3f::Zero(), 0);
+  expectVec(m.SecondaryDirections()[166], Eigen::Vector3f::Zero(), 0);
+  expectVec(m.PrimaryDirections()[159], Eigen::Vector3f::Zero(), 0);
   EXPECT_TRUE(BodyModel::IsPropBone(160));
   EXPECT_TRUE(BodyModel::IsPropBone(166));
   EXPECT_FALSE(BodyModel::IsPropBone(159));
@@ -134,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(AllPoses, PoseProgress, ::testing::Range(0, kCalibratio
 TEST(BodyModel, SamplesAreStoredNormalisedAndOnlyTheNewestAreKept) {
   BodyModel m;
   float q[kBoneCount][4];
-  Vec3 acc[kBoneCount];
+  Eigen::Vector3f acc[kBoneCount];
+  setZero(acc);
   for (int k = 0; k < 101; ++k) {
     for (int b = 0; b < kBoneCount; ++b) {
       q[b][0] = 2.0f;
@@ -147,8 +149,8 @@ TEST(BodyModel, SamplesAreStoredNormalisedAndOnlyTheNewestAreKept) {
   EXPECT_EQ(m.AccelerationSampleCount(kTPose, 5), 100);
   EXPECT_EQ(m.AccelerationSampleCount(kSPose, 5), 0);
   EXPECT_EQ(m.QuaternionSampleAt(kTPose, 5, 0)[0], 1.0f);
-  EXPECT_EQ(m.AccelerationSampleAt(kTPose, 5, 0).x, 1.0f);  // frame 0 dropped
-  EXPECT_EQ(m.AccelerationSampleAt(kTPose, 5, 99).x, 100.0f);
+  EXPECT_EQ(m.AccelerationSampleAt(kTPose, 5, 0).x(), 1.0f);  // frame 0 dropped
+  EXPECT_EQ(m.AccelerationSampleAt(kTPose, 5, 99).x(), 100.0f);
 }
 
 TEST(BodyModel, AcceptsTheParserAccelerationArrays) {
@@ -162,8 +164,8 @@ TEST(BodyModel, AcceptsTheParserAccelerationArrays) {
   }
   m.AddPose0Samples(q, acc);
   m.AddPose1Samples(q, acc);
-  EXPECT_EQ(m.AccelerationSampleAt(kTPose, 7, 0).x, 0.25f);
-  EXPECT_EQ(m.AccelerationSampleAt(kAPose, 9, 0).z, 9.0f);
+  EXPECT_EQ(m.AccelerationSampleAt(kTPose, 7, 0).x(), 0.25f);
+  EXPECT_EQ(m.AccelerationSampleAt(kAPose, 9, 0).z(), 9.0f);
 }
 
 TEST(BodyModel, CollectingASampleClearsTheCalibratedFlag) {
@@ -190,8 +192,8 @@ TEST_P(ForwardEstimate, TurnedActorComesOutFacingItsTrueDirection) {
     ASSERT_TRUE(m.IsCalibrated());
     EXPECT_LT(angleBetween(m.Forward(), forwardOfYaw(yaw)), 1.0) << "yaw " << yaw;
     // Left is forward x down, not normalised.
-    const Vec3 f = m.Forward();
-    expectVec(m.Left(), {f.y, -f.x, 0}, 0);
+    const Eigen::Vector3f f = m.Forward();
+    expectVec(m.Left(), {f.y(), -f.x(), 0}, 0);
   }
 }
 
@@ -246,7 +248,8 @@ TEST(BodyModel, TAndABlendThirtySeventyExceptTheFingers) {
   collectPose(m, kAPose, 0);
   m.ComputeCalibration();
   for (int bone : {1, 3, 7, 11, 16, 100}) {
-    const Vec3 blend = normalized(3.0f * tPrimary[bone] + 7.0f * m.APoseDirections1()[bone]);
+    const Eigen::Vector3f blend =
+        normalized(3.0f * tPrimary[bone] + 7.0f * m.APoseDirections1()[bone]);
     expectVec(m.PrimaryDirections()[bone], blend, 2e-4f);
   }
   for (int bone : {25, 30, 48, 56, 70, 79}) {
@@ -312,11 +315,11 @@ TEST(BodyModel, RowsWithoutDirectionStayZeroAndEveryOtherRowIsOrthonormal) {
   collectPose(m, kSPose, 0);  // no reference pose: the reserved rows keep their zeros
   m.ComputeCalibration();
   for (int bone = 0; bone < kBoneCount; ++bone) {
-    const Vec3 p = m.PrimaryDirections()[bone], s = m.SecondaryDirections()[bone];
+    const Eigen::Vector3f p = m.PrimaryDirections()[bone], s = m.SecondaryDirections()[bone];
     ASSERT_TRUE(isFiniteVec(p) && isFiniteVec(s)) << "bone " << bone;
     if (bone >= 96) {
-      expectVec(p, {}, 0);
-      expectVec(s, {}, 0);
+      expectVec(p, Eigen::Vector3f::Zero(), 0);
+      expectVec(s, Eigen::Vector3f::Zero(), 0);
     } else {
       EXPECT_NEAR(length(s), 1.0f, 1e-5f) << "bone " << bone;
       EXPECT_NEAR(dot(normalized(p), s), 0.0f, 1e-5f) << "bone " << bone;
@@ -329,10 +332,11 @@ TEST(BodyModel, BoneRotationsMapTheTargetsOntoTheSensorDirections) {
   collectPose(m, kTPose, 30);
   collectPose(m, kAPose, 30);
   m.ComputeCalibration();
-  const Vec3 f = m.Forward(), l = m.Left();
-  auto mapped = [&](int bone, const Vec3& v) {
-    const Eigen::Vector3d r = m.BoneRotation(bone) * Eigen::Vector3d(v.x, v.y, v.z);
-    return Vec3{static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.z())};
+  const Eigen::Vector3f f = m.Forward(), l = m.Left();
+  auto mapped = [&](int bone, const Eigen::Vector3f& v) {
+    const Eigen::Vector3d r = m.BoneRotation(bone) * Eigen::Vector3d(v.x(), v.y(), v.z());
+    return Eigen::Vector3f{static_cast<float>(r.x()), static_cast<float>(r.y()),
+                           static_cast<float>(r.z())};
   };
   expectVec(mapped(0, {0, 0, 1}), m.PrimaryDirections()[0], 1e-5f);
   expectVec(mapped(0, l), m.SecondaryDirections()[0], 1e-5f);

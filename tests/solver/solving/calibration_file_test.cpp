@@ -212,9 +212,9 @@ TEST_F(CalibrationFile, BodyModelPartRoundTrips) {
   EXPECT_EQ(r.primaryDirections[0].x, -0.944f);
   EXPECT_EQ(r.tPoseAccelerations[9].y, 0.2f);
   const BodyCalibration back = bodyCalibrationOf(r);
-  EXPECT_EQ(back.secondaryDirections[47].z, c.secondaryDirections[47].z);
-  EXPECT_EQ(back.tPoseAccelerations[9].z, 0.97f);
-  EXPECT_EQ(back.forward.x, 0.6f);
+  EXPECT_EQ(back.secondaryDirections[47].z(), c.secondaryDirections[47].z());
+  EXPECT_EQ(back.tPoseAccelerations[9].z(), 0.97f);
+  EXPECT_EQ(back.forward.x(), 0.6f);
 }
 
 }  // namespace

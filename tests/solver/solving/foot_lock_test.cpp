@@ -14,13 +14,13 @@ using testsupport::SolverRig;
 
 // A frame record whose right foot stands on point 4 at the given depth.
 struct FrameWithFeet {
-  std::array<Vec3, kFootPointCount> right{};
-  std::array<Vec3, kFootPointCount> left{};
+  std::array<Eigen::Vector3f, kFootPointCount> right = zeroVectors<kFootPointCount>();
+  std::array<Eigen::Vector3f, kFootPointCount> left = zeroVectors<kFootPointCount>();
   CalculatedFrame frame;
   FrameWithFeet(float depth, bool contact) {
-    for (Vec3& p : right) p = {0.1f, 0.2f, depth - 0.05f};
+    for (Eigen::Vector3f& p : right) p = {0.1f, 0.2f, depth - 0.05f};
     right[4] = {0.1f, 0.2f, depth};
-    for (Vec3& p : left) p = {0, 0, -0.5f};
+    for (Eigen::Vector3f& p : left) p = {0, 0, -0.5f};
     frame.rightFootPoints = right.data();
     frame.leftFootPoints = left.data();
     frame.rightFootContactPoint = 4;
@@ -55,35 +55,35 @@ TEST_F(FootLockTest, LockMovesTheSolverFootOntoTheHeldPoint) {
   lock_.Update(first.frame);
   ASSERT_TRUE(lock_.RightLocked());
   // The solver's foot now stands with its point 4 on the held point ...
-  const Vec3 p = rig_.solver().RightFoot().PointsNow()[4];
-  EXPECT_NEAR(p.x, 0.1f, 1e-5);
-  EXPECT_NEAR(p.y, 0.2f, 1e-5);
-  EXPECT_NEAR(p.z, -0.01f, 1e-5);
+  const Eigen::Vector3f p = rig_.solver().RightFoot().PointsNow()[4];
+  EXPECT_NEAR(p.x(), 0.1f, 1e-5);
+  EXPECT_NEAR(p.y(), 0.2f, 1e-5);
+  EXPECT_NEAR(p.z(), -0.01f, 1e-5);
   // ... and the held point became the solver's contact point after the move.
   EXPECT_EQ(lock_.RightIndex(), rig_.solver().RightFoot().ContactPoint());
-  EXPECT_EQ(lock_.RightHeld().z, rig_.solver().RightFoot().ContactPointNow().z);
+  EXPECT_EQ(lock_.RightHeld().z(), rig_.solver().RightFoot().ContactPointNow().z());
 }
 
 TEST_F(FootLockTest, UnlocksWhenTheFootRisesAboveTheHeldPoint) {
   lock_.Update(FrameWithFeet(-0.01f, true).frame);
   ASSERT_TRUE(lock_.RightLocked());
-  const float held = lock_.RightHeld().z;
+  const float held = lock_.RightHeld().z();
   // Contact gone but the point exactly at the held height: still locked.
   lock_.Update(FrameWithFeet(held, false).frame);
   EXPECT_TRUE(lock_.RightLocked());
   // A locked foot stays locked whatever its height while the contact lasts.
   lock_.Update(FrameWithFeet(-0.3f, true).frame);
   EXPECT_TRUE(lock_.RightLocked());
-  lock_.Update(FrameWithFeet(lock_.RightHeld().z - 0.01f, false).frame);
+  lock_.Update(FrameWithFeet(lock_.RightHeld().z() - 0.01f, false).frame);
   EXPECT_FALSE(lock_.RightLocked());
 }
 
 TEST_F(FootLockTest, ResetFreesBothFeetAndKeepsTheHeldPoints) {
   lock_.Update(FrameWithFeet(-0.01f, true).frame);
-  const Vec3 held = lock_.RightHeld();
+  const Eigen::Vector3f held = lock_.RightHeld();
   lock_.Reset();
   EXPECT_FALSE(lock_.RightLocked());
-  EXPECT_EQ(lock_.RightHeld().x, held.x);
+  EXPECT_EQ(lock_.RightHeld().x(), held.x());
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ TEST(FootModel, SoleGeometryOfAQuarterMetreFoot) {
   EXPECT_NEAR(foot.ToeCentre(), 0.1942, 1e-4);
   EXPECT_NEAR(foot.HeelCentre(), -0.02629, 1e-5);
   // With unit axes the local points are their (u, v, w) foot coordinates.
-  EXPECT_NEAR(foot.LocalPoints()[7].y, 0.2346, 1e-4);
-  EXPECT_NEAR(foot.LocalPoints()[2].y, -0.0566, 1e-4);
-  EXPECT_NEAR(foot.LocalPoints()[0].z, 1.25 * 0.08, 1e-6);
-  EXPECT_NEAR(foot.LocalPoints()[9].z, 0.08, 1e-6);
-  EXPECT_NEAR(foot.LocalPoints()[4].x, foot.HeelRadius(), 1e-6);
+  EXPECT_NEAR(foot.LocalPoints()[7].y(), 0.2346, 1e-4);
+  EXPECT_NEAR(foot.LocalPoints()[2].y(), -0.0566, 1e-4);
+  EXPECT_NEAR(foot.LocalPoints()[0].z(), 1.25 * 0.08, 1e-6);
+  EXPECT_NEAR(foot.LocalPoints()[9].z(), 0.08, 1e-6);
+  EXPECT_NEAR(foot.LocalPoints()[4].x(), foot.HeelRadius(), 1e-6);
 }
 
 TEST(FootModel, HeelTallerThanTheFootKeepsTheRootDefined) {
@@ -39,7 +39,7 @@ TEST(FootModel, HeelTallerThanTheFootKeepsTheRootDefined) {
 TEST(FootModel, LocalPointsAreZeroUntilCalibrated) {
   FootModel foot;
   foot.Reshape(0.25, 0.08);
-  for (const Vec3& p : foot.LocalPoints()) EXPECT_EQ(length(p), 0.0f);
+  for (const Eigen::Vector3f& p : foot.LocalPoints()) EXPECT_EQ(length(p), 0.0f);
 }
 
 TEST(FootModel, DeepestPointIsTheContactAndTiesKeepTheFirst) {
@@ -54,7 +54,7 @@ TEST(FootModel, DeepestPointIsTheContactAndTiesKeepTheFirst) {
   const float toesDown[4] = {std::cos(a / 2), std::sin(a / 2), 0, 0};
   foot.SetPose(toesDown, {0, 0, 0});
   EXPECT_EQ(foot.ContactPoint(), 6);
-  EXPECT_FLOAT_EQ(foot.PointsNow()[6].z, foot.PointsNow()[8].z);
+  EXPECT_FLOAT_EQ(foot.PointsNow()[6].z(), foot.PointsNow()[8].z());
   FootModel flat;
   flat.SetPose(identity, {0, 0, 0});  // all ten points at the ankle
   EXPECT_EQ(flat.ContactPoint(), 0);
@@ -66,12 +66,12 @@ TEST(FootModel, VelocitiesDriftAndRelativeMotion) {
   foot.SetPose(identity, {0, 0, 0});
   foot.Update();
   foot.SetPose(identity, {0.01f, 0, 0});
-  EXPECT_NEAR(foot.ContactPointDrift().x, 0.01f, 1e-7);
+  EXPECT_NEAR(foot.ContactPointDrift().x(), 0.01f, 1e-7);
   foot.SetMotion({0, 0, 1}, {0.5f, 0, 0}, {0.01f, 0, 0});
-  const Vec3 p = foot.PointsNow()[5] - Vec3{0.01f, 0, 0};
-  const Vec3 expected = cross({0, 0, 1}, p) + Vec3{0.5f, 0, 0};
-  EXPECT_NEAR(foot.PointVelocities()[5].x, expected.x, 1e-6);
-  EXPECT_NEAR(foot.PointVelocities()[5].y, expected.y, 1e-6);
+  const Eigen::Vector3f p = foot.PointsNow()[5] - Eigen::Vector3f{0.01f, 0, 0};
+  const Eigen::Vector3f expected = Eigen::Vector3f{0, 0, 1}.cross(p) + Eigen::Vector3f{0.5f, 0, 0};
+  EXPECT_NEAR(foot.PointVelocities()[5].x(), expected.x(), 1e-6);
+  EXPECT_NEAR(foot.PointVelocities()[5].y(), expected.y(), 1e-6);
   foot.MakeVelocitiesRelative();
   EXPECT_EQ(length(foot.ContactPointVelocity()), 0.0f);
 }
@@ -82,11 +82,11 @@ TEST(FootModel, AnkleForPointPutsThatPointOnTheTarget) {
   float n[4] = {q[0], q[1], q[2], q[3]};
   const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] + n[3] * n[3]);
   for (float& v : n) v /= len;
-  const Vec3 target{0.3f, -0.2f, 0.01f};
-  const Vec3 ankle = foot.AnkleForPointAt(n, 6, target);
+  const Eigen::Vector3f target{0.3f, -0.2f, 0.01f};
+  const Eigen::Vector3f ankle = foot.AnkleForPointAt(n, 6, target);
   foot.SetPose(n, ankle);
-  EXPECT_NEAR(foot.PointsNow()[6].x, target.x, 1e-6);
-  EXPECT_NEAR(foot.PointsNow()[6].z, target.z, 1e-6);
+  EXPECT_NEAR(foot.PointsNow()[6].x(), target.x(), 1e-6);
+  EXPECT_NEAR(foot.PointsNow()[6].z(), target.z(), 1e-6);
 }
 
 TEST(FootModel, ResetZeroesPointsAndAnchors) {

@@ -54,7 +54,8 @@ TEST(KalmanstepsContacts, ClimbingThresholdsFollowTheDeeperFoot) {
   InputFrame still;
   k.EnableClimbContact(1);
   rig.Solve(still);
-  const double m = std::max(k.LeftFoot().ContactPointNow().z, k.RightFoot().ContactPointNow().z);
+  const double m =
+      std::max(k.LeftFoot().ContactPointNow().z(), k.RightFoot().ContactPointNow().z());
   // The thresholds are set from the feet before the contact step moves them, each the saved
   // threshold below the deeper contact point.
   const KalmanParams& p = *k.GetKalmanParams();
@@ -186,19 +187,19 @@ TEST(KalmanstepsContacts, OneFootPullsTheRestOfTheBodyByItsError) {
   k.MutableWorkState() = s;
   for (int seg = 0; seg < kSegmentCount; ++seg) k.MutableWorkState()[6 * seg] += 0.01;
   k.PlaceFeet(k.WorkState());
-  const Vec3 drift = k.RightFoot().ContactPointDrift();
-  const double depth = k.RightFoot().ContactPointNow().z;
+  const Eigen::Vector3f drift = k.RightFoot().ContactPointDrift();
+  const double depth = k.RightFoot().ContactPointNow().z();
   const Eigen::VectorXd before = k.MutableWorkState();
   k.CorrectByFootContacts();
   const Eigen::VectorXd& after = k.MutableWorkState();
   const KalmanParams& p = *k.GetKalmanParams();
-  EXPECT_NEAR(drift.x, 0.01, 1e-6);
+  EXPECT_NEAR(drift.x(), 0.01, 1e-6);
   for (int seg : {0, 6, 14}) {
-    EXPECT_NEAR(before[6 * seg] - after[6 * seg], p.KBodyX * drift.x, 1e-6) << seg;
+    EXPECT_NEAR(before[6 * seg] - after[6 * seg], p.KBodyX * drift.x(), 1e-6) << seg;
     EXPECT_NEAR(before[6 * seg + 2] - after[6 * seg + 2], p.KBodyX * depth, 1e-6) << seg;
-    EXPECT_NEAR(k.DisplacementCorrection(seg).x, p.KBodyX * drift.x, 1e-6);
+    EXPECT_NEAR(k.DisplacementCorrection(seg).x(), p.KBodyX * drift.x(), 1e-6);
   }
-  EXPECT_NEAR(before[18] - after[18], p.kFeetX * drift.x, 1e-6);
+  EXPECT_NEAR(before[18] - after[18], p.kFeetX * drift.x(), 1e-6);
   EXPECT_NEAR(before[20] - after[20], p.kFeetX * p.kFeetZ * depth, 1e-6);
 }
 
@@ -229,16 +230,16 @@ TEST(KalmanstepsContacts, FootLockPutsTheSolePointOnTheTarget) {
   InputFrame still;
   for (int i = 0; i < 10; ++i) rig.Solve(still);
   const Eigen::VectorXd state = Eigen::Map<const Eigen::VectorXd>(k.State(), kStateSize);
-  const Vec3 target{0.3f, 0.2f, 0.001f};
+  const Eigen::Vector3f target{0.3f, 0.2f, 0.001f};
   k.LockFootAt(kLeftFoot, 7, target);
-  const Vec3 p = k.LeftFoot().PointsNow()[7];
-  EXPECT_NEAR(p.x, target.x, 1e-5);
-  EXPECT_NEAR(p.y, target.y, 1e-5);
-  EXPECT_NEAR(p.z, target.z, 1e-5);
+  const Eigen::Vector3f p = k.LeftFoot().PointsNow()[7];
+  EXPECT_NEAR(p.x(), target.x(), 1e-5);
+  EXPECT_NEAR(p.y(), target.y(), 1e-5);
+  EXPECT_NEAR(p.z(), target.z(), 1e-5);
   EXPECT_EQ(Eigen::Map<const Eigen::VectorXd>(k.State(), kStateSize), state);
   // The published joints follow the lock.
-  const Vec3 ankle = k.LeftFoot().AnkleForPointAt(k.Quaternions()[kLeftFoot], 7, target);
-  EXPECT_NEAR(k.JointStarts()[kLeftFoot + 2][0], ankle.x, 1e-5);
+  const Eigen::Vector3f ankle = k.LeftFoot().AnkleForPointAt(k.Quaternions()[kLeftFoot], 7, target);
+  EXPECT_NEAR(k.JointStarts()[kLeftFoot + 2][0], ankle.x(), 1e-5);
   // Other bones are ignored.
   const Eigen::VectorXd work = k.MutableWorkState();
   k.LockFootAt(kRightHand, 2, target);
@@ -250,13 +251,13 @@ TEST(KalmanstepsContacts, FootContactPointQuery) {
   InputFrame still;
   rig.Solve(still);
   int index = -7;
-  Vec3 point{9, 9, 9};
+  Eigen::Vector3f point{9, 9, 9};
   rig.solver().GetFootContactPoint(kRightHand, &index, &point);
   EXPECT_EQ(index, -7);
-  EXPECT_EQ(point.x, 9);
+  EXPECT_EQ(point.x(), 9);
   rig.solver().GetFootContactPoint(kRightFoot, &index, &point);
   EXPECT_EQ(index, rig.solver().RightFoot().ContactPoint());
-  EXPECT_EQ(point.z, rig.solver().RightFoot().ContactPointNow().z);
+  EXPECT_EQ(point.z(), rig.solver().RightFoot().ContactPointNow().z());
 }
 
 }  // namespace
@@ -311,7 +312,7 @@ TEST(KalmanstepsContacts, AHandAloneCarriesTheBody) {
     EXPECT_NEAR(before[6 * s + 2] - after[6 * s + 2], kx * depthError, 1e-9) << s;
   }
   EXPECT_NEAR(before[6 * kRightHand] - after[6 * kRightHand], kf * 0.02, 1e-9);
-  EXPECT_NEAR(k.DisplacementCorrection(kRightHand).z, kf * depthError, 1e-6);
+  EXPECT_NEAR(k.DisplacementCorrection(kRightHand).z(), kf * depthError, 1e-6);
 }
 
 TEST(KalmanstepsContacts, HipsOnTheGroundCarryTheBodyOnlyWithoutFeet) {

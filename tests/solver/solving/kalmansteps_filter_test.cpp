@@ -157,7 +157,7 @@ TEST(Kalmansteps, RangeComesFromTheBoneThatCarriesTheSensor) {
 }
 
 // Neck direction for a head bent by theta degrees against Spine2 (both in the x-depth plane).
-Vec3 neckDirection(float thetaDegrees) {
+Eigen::Vector3f neckDirection(float thetaDegrees) {
   SolverRig rig;
   InputFrame f;
   const auto q = axisAngle({0, 1, 0}, thetaDegrees * 3.14159265f / 180);
@@ -173,11 +173,12 @@ TEST(Kalmansteps, NeckBlendsHeadAndUpperBackByTheirBend) {
   };
   for (Case c : {Case{20, 0.9f}, Case{40, 0.9f}, Case{55, 0.65f}, Case{70, 0.4f}, Case{85, 0.4f}}) {
     const float t = c.theta * 3.14159265f / 180;
-    const Vec3 h{std::sin(t), 0, std::cos(t)};  // the head's down direction turned about y
-    const Vec3 expected = normalized(Vec3{0, 0, 1} * c.k + h * (1 - c.k));
-    const Vec3 d = neckDirection(c.theta);
-    EXPECT_NEAR(d.x, expected.x, 2e-4) << c.theta;
-    EXPECT_NEAR(d.z, expected.z, 2e-4) << c.theta;
+    const Eigen::Vector3f h{std::sin(t), 0,
+                            std::cos(t)};  // the head's down direction turned about y
+    const Eigen::Vector3f expected = normalized(Eigen::Vector3f{0, 0, 1} * c.k + h * (1 - c.k));
+    const Eigen::Vector3f d = neckDirection(c.theta);
+    EXPECT_NEAR(d.x(), expected.x(), 2e-4) << c.theta;
+    EXPECT_NEAR(d.z(), expected.z(), 2e-4) << c.theta;
   }
 }
 
@@ -275,7 +276,7 @@ TEST(Kalmansteps, SolveAndNotifyHandsTheFrameToTheDelegateIfAny) {
   EXPECT_EQ(frame.covariance, rig.solver().Covariance());
   EXPECT_EQ(frame.leftFootContactPoint, rig.solver().LeftFoot().ContactPoint());
   EXPECT_EQ(frame.computedContactFlags, 0u);
-  EXPECT_EQ(frame.centreOfMass.x, 0.0f);
+  EXPECT_EQ(frame.centreOfMass.x(), 0.0f);
 }
 
 }  // namespace

@@ -20,16 +20,16 @@ TEST(KalmanstepsMotion, StillActorStaysPutOnBothFeet) {
   InputFrame still;
   // The first frames pull the segments into their joints and lift the heels onto the ground.
   for (int i = 0; i < 100; ++i) rig.Solve(still);
-  const Vec3 settled = rig.Position(kHips);
+  const Eigen::Vector3f settled = rig.Position(kHips);
   for (int i = 0; i < 300; ++i) {
     rig.Solve(still);
     ASSERT_EQ(rig.solver().PrevFrameContactState(kRightFoot), 1) << i;
     ASSERT_EQ(rig.solver().PrevFrameContactState(kLeftFoot), 1) << i;
   }
-  const Vec3 drift = rig.Position(kHips) - settled;
+  const Eigen::Vector3f drift = rig.Position(kHips) - settled;
   EXPECT_LT(length(drift), 0.005f);  // under 5 mm in about 3 s
   // The hips stand a hip height above the ground: their depth is near 0 in the solver frame.
-  EXPECT_NEAR(rig.Position(kHips).z, 0.0f, 0.03f);
+  EXPECT_NEAR(rig.Position(kHips).z(), 0.0f, 0.03f);
   EXPECT_EQ(rig.solver().Frame().contactFlags, (1u << kRightFoot) | (1u << kLeftFoot));
   // Joints published with the frame sit on the ground (depth 0) at the ankles' level.
   EXPECT_NEAR(rig.solver().JointEnds()[kRightFoot + 2][2], -rig.solver().Lengths().heelHeight,
@@ -43,7 +43,7 @@ void liftLeg(SolverRig& rig, int thigh, float angle, int frames, std::string& co
   auto frameAt = [&](float a, float w) {
     InputFrame f;
     const auto q = axisAngle({1, 0, 0}, -a);
-    f.SetBone(thigh, q.data(), {}, {-w, 0, 0});
+    f.SetBone(thigh, q.data(), Eigen::Vector3f::Zero(), {-w, 0, 0});
     return f;
   };
   auto record = [&] {
@@ -62,7 +62,7 @@ TEST(KalmanstepsMotion, SteppingInPlaceAlternatesTheFootContacts) {
   SolverRig rig;
   InputFrame still;
   for (int i = 0; i < 100; ++i) rig.Solve(still);
-  const Vec3 start = rig.Position(kHips);
+  const Eigen::Vector3f start = rig.Position(kHips);
   std::string contacts;
   for (int step = 0; step < 2; ++step) {
     liftLeg(rig, kRightUpLeg, kPi / 3, 20, contacts);
@@ -87,11 +87,11 @@ TEST(KalmanstepsMotion, FreeFallForcesNoContact) {
   for (int i = 0; i < 30; ++i) {
     rig.Solve(falling);
     EXPECT_EQ(rig.solver().Frame().contactFlags, 0u) << i;
-    EXPECT_GT(rig.Position(kHips).z, lastDepth) << "falls down, frame " << i;
-    lastDepth = rig.Position(kHips).z;
+    EXPECT_GT(rig.Position(kHips).z(), lastDepth) << "falls down, frame " << i;
+    lastDepth = rig.Position(kHips).z();
   }
   // About 30 frames of 1/96 s: a drop of g t^2 / 2 = 0.48 m.
-  EXPECT_NEAR(rig.Position(kHips).z - s[2], 0.5 * 9.79 * std::pow(30.0 / 96, 2), 0.1);
+  EXPECT_NEAR(rig.Position(kHips).z() - s[2], 0.5 * 9.79 * std::pow(30.0 / 96, 2), 0.1);
 }
 
 TEST(KalmanstepsMotion, SmoothingPublishesTheStateOfTheLargestWindowBack) {
@@ -104,7 +104,7 @@ TEST(KalmanstepsMotion, SmoothingPublishesTheStateOfTheLargestWindowBack) {
   for (int i = 0; i < 40; ++i) {
     InputFrame f;
     const auto q = axisAngle({0, 0, 1}, 0.02f * i);
-    f.SetBone(kRightForeArm, q.data(), {}, {0, 0, 0.02f * 96});
+    f.SetBone(kRightForeArm, q.data(), Eigen::Vector3f::Zero(), {0, 0, 0.02f * 96});
     rig.Solve(f);
     unsmoothed.push_back(Eigen::Map<const Eigen::VectorXd>(k.State(), kStateSize));
     const double* published = k.Frame().state;

@@ -124,10 +124,11 @@ TEST(KalmanstepsState, ZeroOutMovesTheHipsToTheOffset) {
   for (int i = 0; i < 20; ++i) rig.Solve(swayFrame(i));
   const Eigen::VectorXd before = stateOf(k);
   const Eigen::MatrixXd covariance = k.CovarianceMatrix();
-  for (const Vec3 offset : {Vec3{0, 0, 0}, Vec3{0.5f, -1, 0.25f}}) {
+  for (const Eigen::Vector3f& offset :
+       {Eigen::Vector3f{0, 0, 0}, Eigen::Vector3f{0.5f, -1, 0.25f}}) {
     k.ZeroOutPosition(offset);
     const Eigen::VectorXd after = stateOf(k);
-    const Eigen::Vector3d o(offset.x, offset.y, offset.z);
+    const Eigen::Vector3d o(offset.x(), offset.y(), offset.z());
     for (int s = 0; s < kSegmentCount; ++s) {
       const Eigen::Vector3d moved = after.segment<3>(6 * s) - o;
       const Eigen::Vector3d relative = before.segment<3>(6 * s) - before.segment<3>(0);
@@ -135,7 +136,7 @@ TEST(KalmanstepsState, ZeroOutMovesTheHipsToTheOffset) {
       EXPECT_EQ(after.segment<3>(6 * s + 3), before.segment<3>(6 * s + 3)) << s;
     }
     EXPECT_EQ(k.CovarianceMatrix(), covariance);
-    EXPECT_NEAR(k.WorkState()[1], offset.y, 1e-12);
+    EXPECT_NEAR(k.WorkState()[1], offset.y(), 1e-12);
   }
 }
 
@@ -162,12 +163,12 @@ TEST(KalmanstepsState, UpdateXtMovesTheBodyAtOnce) {
   for (int seg = 0; seg < kSegmentCount; ++seg) s[6 * seg] += 2.0;
   k.UpdateXt(s);
   EXPECT_EQ(stateOf(k), s);
-  EXPECT_NEAR(k.RightFoot().ContactPointNow().x, s[6 * kRightFoot], 0.2);
+  EXPECT_NEAR(k.RightFoot().ContactPointNow().x(), s[6 * kRightFoot], 0.2);
   rig.Solve(still);
-  EXPECT_NEAR(rig.Position(kHips).x, s[0], 0.01);
+  EXPECT_NEAR(rig.Position(kHips).x(), s[0], 0.01);
   // A vector of the wrong size is ignored.
   k.UpdateXt(Eigen::VectorXd::Zero(10));
-  EXPECT_NEAR(rig.Position(kHips).x, s[0], 0.01);
+  EXPECT_NEAR(rig.Position(kHips).x(), s[0], 0.01);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ struct Legs {
 };
 
 LimbHeadingCorrector calibrated(int mode) {
-  std::vector<Vec3> primary(167, Vec3{0, 0, 1}), secondary(167, Vec3{1, 0, 0});
+  std::vector<Eigen::Vector3f> primary(167, Eigen::Vector3f{0, 0, 1}),
+      secondary(167, Eigen::Vector3f{1, 0, 0});
   LimbHeadingCorrector c;
   c.Calibrate(primary.data(), secondary.data());
   c.SetMode(mode);
@@ -31,8 +32,8 @@ LimbHeadingCorrector calibrated(int mode) {
 }
 
 float yawOf(const std::array<float, 4>& q) {
-  const Vec3 x = Quaternion::Rotate(q.data(), {1, 0, 0});
-  return std::atan2(x.y, x.x);
+  const Eigen::Vector3f x = rotate(fromWxyz(q.data()), {1, 0, 0});
+  return std::atan2(x.y(), x.x());
 }
 
 TEST(LimbHeadingCorrector, PassesThroughUntilCalibrated) {

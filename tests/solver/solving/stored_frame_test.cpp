@@ -15,7 +15,7 @@ struct SourceFrame {
   double state[kStateSize];
   double covariance[kCovarianceSide * kCovarianceSide];
   float joints[2][169][3];
-  Vec3 feet[2][kFootPointCount];
+  Eigen::Vector3f feet[2][kFootPointCount];
   CalculatedFrame frame;
 
   SourceFrame() {
@@ -33,10 +33,10 @@ struct SourceFrame {
       for (auto& row : set)
         for (float& x : row) x = v++;
     for (auto& set : feet) {
-      for (Vec3& p : set) {
-        p.x = v++;
-        p.y = v++;
-        p.z = v++;
+      for (Eigen::Vector3f& p : set) {
+        p.x() = v++;
+        p.y() = v++;
+        p.z() = v++;
       }
     }
     frame.frameIndex = 77;
@@ -82,7 +82,7 @@ TEST(StoredFrame, FullCopyOwnsEverythingTheSourceHas) {
   EXPECT_EQ(stored.editedContacts, (1u << 6) | (1u << 2));
   EXPECT_EQ(stored.leftFootContactPoint, 4);
   EXPECT_EQ(stored.rightFootContactPoint, 7);
-  EXPECT_EQ(stored.centreOfMass.y, 2.5f);
+  EXPECT_EQ(stored.centreOfMass.y(), 2.5f);
   ASSERT_NE(stored.state, source->state);
   EXPECT_EQ(std::vector<double>(stored.state, stored.state + kStateSize),
             std::vector<double>(source->state, source->state + kStateSize));
@@ -91,7 +91,7 @@ TEST(StoredFrame, FullCopyOwnsEverythingTheSourceHas) {
   EXPECT_EQ(stored.globalQuaternions[20][0], source->globalQuats[20][0]);
   EXPECT_EQ(stored.globalAngularRates[166][2], source->vectors[3][166][2]);
   EXPECT_EQ(stored.jointEnds[22][2], source->joints[1][22][2]);
-  EXPECT_EQ(stored.rightFootPoints[9].z, source->feet[1][9].z);
+  EXPECT_EQ(stored.rightFootPoints[9].z(), source->feet[1][9].z());
 
   // The copy survives the source.
   const double kept = stored.state[125];
@@ -109,7 +109,7 @@ TEST(StoredFrame, PartialCopyLeavesContactsAndFeetOut) {
   EXPECT_EQ(stored.leftFootPoints, nullptr);
   EXPECT_EQ(stored.contactFlags, 0u);
   EXPECT_EQ(stored.editedContacts, 0u);
-  EXPECT_EQ(stored.centreOfMass.x, 0.0f);
+  EXPECT_EQ(stored.centreOfMass.x(), 0.0f);
 }
 
 TEST(StoredFrame, ArraysTheSourceLacksStayAsTheyWere) {

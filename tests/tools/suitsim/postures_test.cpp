@@ -77,8 +77,9 @@ TEST_P(SuitSimPostureEstimate, BodyModelFindsTheBodysFacing) {
   const Vector3d truth = vec(rec.truth[static_cast<size_t>(k)].forward);
   const double h = kHeading * M_PI / 180;
   ASSERT_LT((truth - Vector3d(-std::sin(h), std::cos(h), 0)).norm(), 1e-6);
-  const ck::Vec3 f = model.Forward();
-  EXPECT_LT((Vector3d(f.x, f.y, f.z) - truth).norm(), 0.03) << f.x << ' ' << f.y << ' ' << f.z;
+  const Eigen::Vector3f f = model.Forward();
+  EXPECT_LT((Vector3d(f.x(), f.y(), f.z()) - truth).norm(), 0.03)
+      << f.x() << ' ' << f.y() << ' ' << f.z();
 }
 
 INSTANTIATE_TEST_SUITE_P(

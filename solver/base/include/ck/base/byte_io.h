@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace ck {
 
@@ -37,7 +37,7 @@ class ByteReader {
   // n values of one kind back to back.
   bool F32s(float* out, std::size_t n);
   bool F64s(double* out, std::size_t n);
-  bool Vec(Vec3& v);  // x, y, z as three floats
+  bool Vec(Eigen::Vector3f& v);  // x, y, z as three floats
 
  private:
   bool Take(std::size_t n, const std::uint8_t*& at);
@@ -63,7 +63,7 @@ class ByteWriter {
   void F64(double v);
   void F32s(const float* values, std::size_t n);
   void F64s(const double* values, std::size_t n);
-  void Vec(const Vec3& v);
+  void Vec(const Eigen::Vector3f& v);
   std::size_t Size() const { return out_.size(); }
 
  private:
@@ -180,9 +180,9 @@ inline bool ByteReader::F64s(double* out, std::size_t n) {
   return true;
 }
 
-inline bool ByteReader::Vec(Vec3& v) {
+inline bool ByteReader::Vec(Eigen::Vector3f& v) {
   if (!Has(12)) return false;
-  return F32(v.x) && F32(v.y) && F32(v.z);
+  return F32(v.x()) && F32(v.y()) && F32(v.z());
 }
 
 inline void ByteWriter::Bytes(const void* data, std::size_t size) {
@@ -231,10 +231,10 @@ inline void ByteWriter::F64s(const double* values, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) F64(values[i]);
 }
 
-inline void ByteWriter::Vec(const Vec3& v) {
-  F32(v.x);
-  F32(v.y);
-  F32(v.z);
+inline void ByteWriter::Vec(const Eigen::Vector3f& v) {
+  F32(v.x());
+  F32(v.y());
+  F32(v.z());
 }
 
 }  // namespace ck

@@ -10,7 +10,7 @@
 #include "CkLib/ck_outputs.h"
 #include "CkLib/ck_solver.h"
 #include "ck/base/standard_bone_table.h"
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace ck {
 
@@ -39,14 +39,14 @@ struct AvatarSetupRecord {
 
   // Sample lists of a pose (0..3) by pose number; poses 2 and 3 have no vector samples (null).
   std::vector<std::vector<QuaternionSample>>* QuaternionSamples(int pose);
-  std::vector<std::vector<Vec3>>* VectorSamples(int pose);
+  std::vector<std::vector<Eigen::Vector3f>>* VectorSamples(int pose);
   const std::vector<std::vector<QuaternionSample>>* QuaternionSamples(int pose) const;
-  const std::vector<std::vector<Vec3>>* VectorSamples(int pose) const;
+  const std::vector<std::vector<Eigen::Vector3f>>* VectorSamples(int pose) const;
 
   char name[kNameSize] = {};
-  Vec3 bodyForward{};
+  Eigen::Vector3f bodyForward = Eigen::Vector3f::Zero();
   int combinationMode = kNoCombinationMode;
-  Vec3 rootPosition{};
+  Eigen::Vector3f rootPosition = Eigen::Vector3f::Zero();
   int poseMask = 0;   // bit k: calibration pose k complete
   int boneCount = 0;  // entries of the direction sets stored in a raw file
   std::array<float, kSegmentCount> segmentLengthsA{};  // from older raw files
@@ -55,14 +55,14 @@ struct AvatarSetupRecord {
   std::array<int, kBoneCount> sensorIds{};
   std::array<int, kBoneCount> acceleratorTypes{};
   KalmanParams solverParams{};
-  std::vector<Vec3> directionsA;
-  std::vector<Vec3> directionsB;
-  std::vector<Vec3> directionsC;
+  std::vector<Eigen::Vector3f> directionsA;
+  std::vector<Eigen::Vector3f> directionsB;
+  std::vector<Eigen::Vector3f> directionsC;
   // Calibration samples, one list per bone.
   std::vector<std::vector<QuaternionSample>> pose1Quaternions;
-  std::vector<std::vector<Vec3>> pose1Vectors;
+  std::vector<std::vector<Eigen::Vector3f>> pose1Vectors;
   std::vector<std::vector<QuaternionSample>> pose0Quaternions;
-  std::vector<std::vector<Vec3>> pose0Vectors;
+  std::vector<std::vector<Eigen::Vector3f>> pose0Vectors;
   std::vector<std::vector<QuaternionSample>> pose2Quaternions;
   std::vector<std::vector<QuaternionSample>> pose3Quaternions;
   IntegralState integralState{};

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ck/base/standard_bone_table.h"
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace ck {
 
@@ -30,7 +30,7 @@ class BoneTransformSet {
   // local[i] = conj(global[parent]) * global[i]; bones without a parent keep their last value.
   void ComputeLocal();
   // One reference rotation per bone, carrying x onto first[i] and y onto second[i].
-  void BuildCalibrationReference(const Vec3 first[], const Vec3 second[]);
+  void BuildCalibrationReference(const Eigen::Vector3f first[], const Eigen::Vector3f second[]);
 
   const float (*Global() const)[4] { return global_; }
   const float (*Local() const)[4] { return local_; }

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "CkLib/ck_solver.h"
+#include "ck/base/quaternion.h"
 #include "ck/base/standard_bone_table.h"
-#include "ck/base/vec3.h"
 #include "ck/output/position_averager.h"
 #include "ck/output/rotation_order.h"
 #include "ck/solving/body_dimensions.h"
@@ -33,7 +33,7 @@ struct ConverterLinks {
   // The library's finger switches, read on every frame (null: anti-joint on, game mode off).
   const std::atomic<std::uint8_t>* fingerAntiJoint = nullptr;
   const std::atomic<int>* fingerGameMode = nullptr;
-  const Vec3* boneOffsets = nullptr;  // the avatar's T-pose offsets by bone, cm
+  const Eigen::Vector3f* boneOffsets = nullptr;  // the avatar's T-pose offsets by bone, cm
 };
 
 class BVHDataConvert {
@@ -67,7 +67,7 @@ class BVHDataConvert {
   double GetFaceRotation() const { return faceAngle_; }
   // Offset added to the root position, given in centimetres, kept in metres.
   void SetAdjustPosition(float xCm, float yCm, float zCm);
-  Vec3 GetAdjustPosition() const { return adjust_; }
+  Eigen::Vector3f GetAdjustPosition() const { return adjust_; }
   void EnableSpinWithOrigin(int flag) { spinWithOrigin_ = flag; }
   // Moving mode: the root advances at the moving speed against the body's lean; switching it
   // (on or off) clears the distance moved.
@@ -76,14 +76,14 @@ class BVHDataConvert {
   int Moving() const { return moving_; }
   void EnableSmoothing(bool on) { smoothing_ = on; }
   // Zero-out of an avatar's position: the output origin becomes zero.
-  void ZeroOrigin() { origin_ = {}; }
+  void ZeroOrigin() { origin_.setZero(); }
 
   // A point of the solver frame in output coordinates (metres): face-rotated, origin removed,
   // adjusted, the depth turned into a height above the ground at hipHeight.
-  Vec3 ToOutputPosition(const Vec3& point, float hipHeight);
+  Eigen::Vector3f ToOutputPosition(const Eigen::Vector3f& point, float hipHeight);
 
   // Arm-only and upper-body modes: the position channels are the T-pose offsets.
-  void CopyPositionsFromOffsets(const Vec3 offsets[kBoneCount]);
+  void CopyPositionsFromOffsets(const Eigen::Vector3f offsets[kBoneCount]);
 
   const float (*PositionTable() const)[3] { return positions_.data(); }
   const float (*RotationTable() const)[3] { return rotations_.data(); }
@@ -92,20 +92,20 @@ class BVHDataConvert {
   float (*MutablePositionTable())[3] { return positions_.data(); }
   float (*MutableRotationTable())[3] { return rotations_.data(); }
   // Per body bone (0..20): its position in centimetres (not face-rotated) and its side direction.
-  Vec3 GetBonePosition(int bone) const;
-  Vec3 GetSecondBoneVector(int bone) const;
+  Eigen::Vector3f GetBonePosition(int bone) const;
+  Eigen::Vector3f GetSecondBoneVector(int bone) const;
   bool LegSolutionValid(bool right) const { return right ? rightLeg_.valid : leftLeg_.valid; }
 
  private:
   struct LegSolution {
-    Vec3 thigh;
-    Vec3 shin;
-    Vec3 normal;
+    Eigen::Vector3f thigh = Eigen::Vector3f::Zero();
+    Eigen::Vector3f shin = Eigen::Vector3f::Zero();
+    Eigen::Vector3f normal = Eigen::Vector3f::Zero();
     bool valid = false;
   };
 
   // Rotation side.
-  void SegmentFrame(int bone, const float (*q)[4], Vec3& a, Vec3& b) const;
+  void SegmentFrame(int bone, const float (*q)[4], Eigen::Vector3f& a, Eigen::Vector3f& b) const;
   void ComputeGlobalRotations(const float (*q)[4]);
   void ComputeLocalRotations();
   void ComputeEulerAngles();
@@ -119,12 +119,12 @@ class BVHDataConvert {
   // Position side.
   void ComputeSegmentPoints(const double (*segments)[6], const float (*q)[4]);
   void ComputePositions(const double (*segments)[6], const float (*q)[4]);
-  Vec3 ApplyMoving(Vec3 root);
+  Eigen::Vector3f ApplyMoving(Eigen::Vector3f root);
   void SolveLegs(const double (*segments)[6], const float (*q)[4]);
   void JointDisplacements(const float (*q)[4]);
-  Vec3 ApplyFace(const Vec3& v) const;
-  void FaceTimes(const float q[4], float out[4]) const;
-  void TakeOriginIfReset(const Vec3& rotated, const Vec3& original);
+  Eigen::Vector3f ApplyFace(const Eigen::Vector3f& v) const;
+  Eigen::Quaternionf FaceTimes(const float q[4]) const;
+  void TakeOriginIfReset(const Eigen::Vector3f& rotated, const Eigen::Vector3f& original);
 
   ConverterLinks links_;
   int combinationMode_ = 2;
@@ -132,29 +132,29 @@ class BVHDataConvert {
   int withDisplacement_ = 0;
 
   double faceAngle_ = 0.0;
-  float faceQuat_[4] = {1, 0, 0, 0};
+  Eigen::Quaternionf faceQuat_ = Eigen::Quaternionf::Identity();
   bool originReset_ = true;
-  Vec3 origin_;
+  Eigen::Vector3f origin_ = Eigen::Vector3f::Zero();
   int spinWithOrigin_ = 0;
-  Vec3 adjust_;
+  Eigen::Vector3f adjust_ = Eigen::Vector3f::Zero();
   int moving_ = 0;
-  Vec3 movingOffset_;
+  Eigen::Vector3f movingOffset_ = Eigen::Vector3f::Zero();
   double movingSpeed_ = 2.0;
   double step_ = 1.0 / 96;
   bool smoothing_ = false;
 
   SegmentLengths lengths_;  // the converter's own copy; zero until SetBodyDimensions
 
-  std::array<Vec3, kSegmentCount> directions_{};
-  std::array<Vec3, kSegmentCount> starts_{};
-  std::array<Vec3, kSegmentCount> ends_{};
-  Vec3 rightHipPoint_;
-  Vec3 leftHipPoint_;
-  Vec3 hipOffset_;
+  std::array<Eigen::Vector3f, kSegmentCount> directions_ = zeroVectors<kSegmentCount>();
+  std::array<Eigen::Vector3f, kSegmentCount> starts_ = zeroVectors<kSegmentCount>();
+  std::array<Eigen::Vector3f, kSegmentCount> ends_ = zeroVectors<kSegmentCount>();
+  Eigen::Vector3f rightHipPoint_ = Eigen::Vector3f::Zero();
+  Eigen::Vector3f leftHipPoint_ = Eigen::Vector3f::Zero();
+  Eigen::Vector3f hipOffset_ = Eigen::Vector3f::Zero();
   LegSolution rightLeg_;
   LegSolution leftLeg_;
-  std::array<Vec3, kBoneCount> bonePositions_{};
-  std::array<Vec3, kBoneCount> sideDirections_{};
+  std::array<Eigen::Vector3f, kBoneCount> bonePositions_ = zeroVectors<kBoneCount>();
+  std::array<Eigen::Vector3f, kBoneCount> sideDirections_ = zeroVectors<kBoneCount>();
   PositionAverager averager_;
 
   Table3 positions_{};

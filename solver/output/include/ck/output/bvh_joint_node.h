@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ck/base/standard_bone_table.h"
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 #include "ck/output/rotation_order.h"
 #include "ck/solving/body_dimensions.h"
 
@@ -48,9 +48,9 @@ class BvhJointNode {
   float length = 0;
   bool hasPosition = true;
   int rotationOrder = kDefaultRotationOrder;
-  Vec3 offset;
-  Vec3 endSite;
-  Vec3 worldPosition;
+  Eigen::Vector3f offset = Eigen::Vector3f::Zero();
+  Eigen::Vector3f endSite = Eigen::Vector3f::Zero();
+  Eigen::Vector3f worldPosition = Eigen::Vector3f::Zero();
 
  private:
   BvhJointNode* parent_ = nullptr;
@@ -71,12 +71,12 @@ struct BvhOffsetInputs {
 // For the node and its subtree (pre-order): format flags, offsets, end sites and lengths; each
 // joint's offset in centimetres goes into boneOffsets at its bone.
 void UpdateBvhJointOffsets(const BvhOffsetInputs& inputs, BvhJointNode* node,
-                           Vec3 boneOffsets[kBoneCount]);
+                           Eigen::Vector3f boneOffsets[kBoneCount]);
 
 // Appends, in pre-order, each joint's entry of boneOffsets and, for a joint without children, its
 // end site in centimetres. Stops at kBoneCount entries.
-void CollectBvhJointOffsets(const BvhJointNode* node, const Vec3 boneOffsets[kBoneCount],
-                            Vec3 tposeOffsets[kBoneCount], int& count);
+void CollectBvhJointOffsets(const BvhJointNode* node, const Eigen::Vector3f boneOffsets[kBoneCount],
+                            Eigen::Vector3f tposeOffsets[kBoneCount], int& count);
 
 // The whole HIERARCHY text of the tree, followed by "MOTION\n\n".
 std::string BuildBvhHierarchyText(const BvhJointNode& root);
@@ -101,6 +101,6 @@ int CountBvhJoints(const BvhJointNode* node);
 int FindBvhJointOrder(const BvhJointNode* root, int bone);
 
 // A finger offset of the default hand in metres (entries 0..23; the right hand mirrors x).
-Vec3 ScaledDefaultBoneOffset(float handScale, bool rightHand, int entry);
+Eigen::Vector3f ScaledDefaultBoneOffset(float handScale, bool rightHand, int entry);
 
 }  // namespace ck

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 #include "ck/output/data_export.h"
 
 namespace ck {
@@ -24,7 +24,7 @@ class DataExportCalculatedData : public DataExport {
 
   // What the header shows; the avatar sets both before each open. The number of enabled props
   // decides the output bones (59 + props) and so the values of every line.
-  void SetForwardDirection(const Vec3& forward) { forward_ = forward; }
+  void SetForwardDirection(const Eigen::Vector3f& forward) { forward_ = forward; }
   void SetEnabledPropCount(int count);
 
   // Base open, then the header. The line layout is fixed here for the whole export.
@@ -40,7 +40,7 @@ class DataExportCalculatedData : public DataExport {
  private:
   bool WriteHeader();
 
-  Vec3 forward_{0, 1, 0};
+  Eigen::Vector3f forward_{0, 1, 0};
   int enabledProps_ = 0;
   int exportValueCount_ = 0;
   std::vector<char> line_;

@@ -152,8 +152,8 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   int ChannelCount() const { return channelCount_; }
   // The hierarchy text of the current skeleton; rebuilt only when the skeleton changes.
   const char* HierarchyText() const { return hierarchyText_.c_str(); }
-  const Vec3* BoneOffsets() const { return boneOffsets_.data(); }
-  const Vec3* TPoseOffsets() const { return tposeOffsets_.data(); }
+  const Eigen::Vector3f* BoneOffsets() const { return boneOffsets_.data(); }
+  const Eigen::Vector3f* TPoseOffsets() const { return tposeOffsets_.data(); }
   int TPoseOffsetCount() const { return tposeOffsetCount_; }
   const BvhPacket& Packet() const { return bvhPacket_; }
   void SetPlayerBridge(StageplayWrapper* bridge) { playerBridge_ = bridge; }
@@ -184,7 +184,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   std::optional<BvhFileFinish> CloseBvhMotion();
   // The solver's root position and integral state (into a zeroed record), read under the frame
   // mutex so that a recording started from the client's thread never sees half a frame.
-  void CaptureSolverSnapshot(Vec3* rootPosition, IntegralState* state);
+  void CaptureSolverSnapshot(Eigen::Vector3f* rootPosition, IntegralState* state);
 
   // --- Stored frames and contact editing (avatar_stored_frames.cpp) ---
   int StoredFrameCount() const { return storedCount_.load(); }
@@ -225,7 +225,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   const IntegralState& SavedIntegralState() const { return integralState_; }
   void SetSavedIntegralState(const IntegralState& state) { integralState_ = state; }
   void RestoreSavedIntegralState() { RestoreIntegralState(&integralState_); }
-  Vec3 RecordingRootPosition() const { return recordingRootPosition_; }
+  Eigen::Vector3f RecordingRootPosition() const { return recordingRootPosition_; }
 
   // --- Props (avatar_props.cpp); slots 0..6 are bones 160..166, others are ignored ---
   // Sensor 0 unbinds the slot's bone.
@@ -269,7 +269,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // The solver and the BVH output take the body model's calibration.
   void ApplyCalibrationData();
   // The calibration reference of the bone transforms, from the two per-bone direction sets.
-  void SetCalibrationReference(const Vec3 first[], const Vec3 second[]);
+  void SetCalibrationReference(const Eigen::Vector3f first[], const Eigen::Vector3f second[]);
   bool IsCalibrating() const { return calibrating_ != 0; }
   int CalibrationPose() const { return calibrationPose_; }
   std::uint32_t CalibratedSteps() const { return calibratedSteps_; }
@@ -308,7 +308,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void SetMassShowing(int on) { massShowing_ = on; }
   int MassShowing() const { return massShowing_; }
   void GetCalculatedData(CalculatedData* out) const;
-  Vec3 GetCentreOfMass() const;
+  Eigen::Vector3f GetCentreOfMass() const;
   void GetFeetPoints(FeetPoints* out) const;
   void GetExcessFrameData(const IntegralState* in, void* out) const;
   // The two angles last given to RotateModel.
@@ -333,9 +333,11 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // Contact bones 0, 3, 6, 10 and 14; any other bone: error 21 (and result 0 for the getter).
   int GetPrevFrameContactState(int bone);
   int SetNextFrameContactState(int bone, int state);
-  void ZeroOutSolverPosition(const Vec3& offset);
+  void ZeroOutSolverPosition(const Eigen::Vector3f& offset);
   void SetSolverStateVector(const double values[]);
-  Vec3 GetDisplacementError(int segment) const { return solver_->DisplacementCorrection(segment); }
+  Eigen::Vector3f GetDisplacementError(int segment) const {
+    return solver_->DisplacementCorrection(segment);
+  }
   void EnableSmoothing(int on);
   void ResetSmoothing();
   int IsSmoothingEnabled() { return solver_->GetSmoothingFilter()->Enabled(); }
@@ -383,7 +385,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   bool storingFailed_ = false;
   // The stored frame being re-solved, whose results go back into it; -1 outside a re-solve.
   int resolvingStoredFrame_ = -1;
-  Vec3 recordingRootPosition_{};
+  Eigen::Vector3f recordingRootPosition_ = Eigen::Vector3f::Zero();
   const float (*lastQuaternions_)[4] = nullptr;
   const float (*lastAccelerations_)[3] = nullptr;
   const float (*lastAngularRates_)[3] = nullptr;
@@ -420,8 +422,8 @@ class Avatar final : public IRawPackParsedHandleDelegate,
 
   // BVH output and data frames.
   std::unique_ptr<BvhJointNode> skeleton_;
-  std::array<Vec3, kBoneCount> boneOffsets_{};
-  std::array<Vec3, kBoneCount> tposeOffsets_{};
+  std::array<Eigen::Vector3f, kBoneCount> boneOffsets_ = zeroVectors<kBoneCount>();
+  std::array<Eigen::Vector3f, kBoneCount> tposeOffsets_ = zeroVectors<kBoneCount>();
   int tposeOffsetCount_ = 0;
   std::string hierarchyText_;
   int withDisplacement_ = 1;

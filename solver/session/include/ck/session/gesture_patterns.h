@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace ck {
 
@@ -12,7 +12,7 @@ class IPatten {
  public:
   virtual ~IPatten() = default;
   // One frame; 0 when nothing was recognised, else the detector's result.
-  virtual std::int32_t Step(const Vec3& angularRate, float accelerationMagnitude) = 0;
+  virtual std::int32_t Step(const Eigen::Vector3f& angularRate, float accelerationMagnitude) = 0;
   // The value reported with a recognised gesture (peak or extreme of the movement).
   virtual float Peak() const = 0;
 };
@@ -24,7 +24,7 @@ std::int16_t truncatedRate(float rate);
 // A flick of the hand: a short burst of rate about x, then stillness.
 class patten0_fire final : public IPatten {
  public:
-  std::int32_t Step(const Vec3& angularRate, float accelerationMagnitude) override;
+  std::int32_t Step(const Eigen::Vector3f& angularRate, float accelerationMagnitude) override;
   float Peak() const override { return peak_; }
 
  private:
@@ -39,7 +39,7 @@ class patten0_fire final : public IPatten {
 // the out-ward one sees the rate with its sign reversed and keeps the opposite extreme.
 class FlipPattern : public IPatten {
  public:
-  std::int32_t Step(const Vec3& angularRate, float accelerationMagnitude) override;
+  std::int32_t Step(const Eigen::Vector3f& angularRate, float accelerationMagnitude) override;
   float Peak() const override { return extreme_; }
 
  protected:
@@ -74,7 +74,7 @@ class patten2_flipping_out_ward final : public FlipPattern {
 // single tap and 2 for a double tap.
 class patten3_single_tap final : public IPatten {
  public:
-  std::int32_t Step(const Vec3& angularRate, float accelerationMagnitude) override;
+  std::int32_t Step(const Eigen::Vector3f& angularRate, float accelerationMagnitude) override;
   // The largest magnitude seen since the first step; it is never reset.
   float Peak() const override { return peak_; }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 #include "ck/session/gesture_patterns.h"
 
 namespace ck {
@@ -47,8 +47,9 @@ class GestureRecogniser {
 
   // One frame of the body segments' angular rates (rad/s) and accelerations (g); only the hands
   // are read. out.gesture is non-zero when a gesture is to be reported.
-  void Recognize(GestureResult& out, int avatarIndex, const Vec3 angularRate[kSegmentCount],
-                 const Vec3 acceleration[kSegmentCount]);
+  void Recognize(GestureResult& out, int avatarIndex,
+                 const Eigen::Vector3f angularRate[kSegmentCount],
+                 const Eigen::Vector3f acceleration[kSegmentCount]);
 
   // Where the avatar formats the text of the last reported gesture; valid until the next one.
   char* TextBuffer() { return text_; }

@@ -12,7 +12,7 @@
 #include <Eigen/Core>
 
 #include "ck/base/standard_bone_table.h"
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace ck {
 
@@ -63,16 +63,16 @@ class SampleRing {
   int size_ = 0;
 };
 
-using BoneVectors = std::array<Vec3, kBoneCount>;
+using BoneVectors = std::array<Eigen::Vector3f, kBoneCount>;
 using QuaternionSample = std::array<float, 4>;  // w, x, y, z
 
 // The calibration results that travel in and out of the model as one piece.
 struct BodyCalibration {
-  Vec3 forward;
-  Vec3 left;
-  BoneVectors primaryDirections{};
-  BoneVectors secondaryDirections{};
-  BoneVectors tPoseAccelerations{};
+  Eigen::Vector3f forward = Eigen::Vector3f::Zero();
+  Eigen::Vector3f left = Eigen::Vector3f::Zero();
+  BoneVectors primaryDirections = zeroVectors<kBoneCount>();
+  BoneVectors secondaryDirections = zeroVectors<kBoneCount>();
+  BoneVectors tPoseAccelerations = zeroVectors<kBoneCount>();
 };
 
 class BodyModel {
@@ -92,8 +92,8 @@ class BodyModel {
 
   // One parsed frame each while the pose is being calibrated: 167 quaternions {w, x, y, z} and,
   // for the T and A poses, 167 accelerations in g.
-  void AddPose0Samples(const float quaternions[][4], const Vec3 accelerations[]);
-  void AddPose1Samples(const float quaternions[][4], const Vec3 accelerations[]);
+  void AddPose0Samples(const float quaternions[][4], const Eigen::Vector3f accelerations[]);
+  void AddPose1Samples(const float quaternions[][4], const Eigen::Vector3f accelerations[]);
   // The same with the accelerations as the packet parser delivers them.
   void AddPose0Samples(const float quaternions[][4], const float accelerations[][3]);
   void AddPose1Samples(const float quaternions[][4], const float accelerations[][3]);
@@ -122,10 +122,10 @@ class BodyModel {
   int QuaternionSampleCount(int pose, int bone) const;
   int AccelerationSampleCount(int pose, int bone) const;  // 0 for poses 2 and 3
   QuaternionSample QuaternionSampleAt(int pose, int bone, int k) const;
-  Vec3 AccelerationSampleAt(int pose, int bone, int k) const;
+  Eigen::Vector3f AccelerationSampleAt(int pose, int bone, int k) const;
   // Appends stored samples (a recording's) to a pose's lists; the quaternion is normalised.
   void AppendQuaternionSample(int pose, int bone, const float q[4]);
-  void AppendAccelerationSample(int pose, int bone, const Vec3& acceleration);
+  void AppendAccelerationSample(int pose, int bone, const Eigen::Vector3f& acceleration);
 
   // A consistent copy of the results, and their wholesale replacement: the rotations are rebuilt
   // and the model counts as calibrated.
@@ -133,17 +133,18 @@ class BodyModel {
   void SetCalibration(const BodyCalibration& calibration);
 
   // Single-field setters for loaders that restore a stored model piece by piece.
-  void SetForward(const Vec3& forward);  // left follows as forward x down
-  void SetBoneDirections(int bone, const Vec3& primary, const Vec3& secondary);
-  void SetTPoseAcceleration(int bone, const Vec3& acceleration);
+  void SetForward(const Eigen::Vector3f& forward);  // left follows as forward x down
+  void SetBoneDirections(int bone, const Eigen::Vector3f& primary,
+                         const Eigen::Vector3f& secondary);
+  void SetTPoseAcceleration(int bone, const Eigen::Vector3f& acceleration);
   void SetCalibrated(bool calibrated);
 
   // Readers for the data thread. Calibration writes happen under Lock(); a reader on another
   // thread that needs several fields to agree holds it while reading.
   std::unique_lock<std::mutex> Lock() const { return std::unique_lock<std::mutex>(mutex_); }
   bool IsCalibrated() const { return calibrated_ != 0; }
-  Vec3 Forward() const { return forward_; }
-  Vec3 Left() const { return left_; }
+  Eigen::Vector3f Forward() const { return forward_; }
+  Eigen::Vector3f Left() const { return left_; }
   const BoneVectors& PrimaryDirections() const { return primaryDirections_; }
   const BoneVectors& SecondaryDirections() const { return secondaryDirections_; }
   const BoneVectors& TPoseAccelerations() const { return tPoseAccelerations_; }
@@ -157,10 +158,10 @@ class BodyModel {
 
  private:
   using QuaternionLists = std::vector<SampleRing<QuaternionSample>>;
-  using AccelerationLists = std::vector<SampleRing<Vec3>>;
+  using AccelerationLists = std::vector<SampleRing<Eigen::Vector3f>>;
 
   // At most one of the two acceleration forms is given.
-  void AddSamples(int pose, const float quaternions[][4], const Vec3* accelerations,
+  void AddSamples(int pose, const float quaternions[][4], const Eigen::Vector3f* accelerations,
                   const float (*accelerationArrays)[3]);
   void ResetSamplesLocked();
   void OrthogonalizeLocked();
@@ -175,12 +176,12 @@ class BodyModel {
 
   // Calibration steps; each reads forward_ and left_ as they stand.
   QuaternionSample MeanQuaternion(int pose, int bone) const;
-  Vec3 MeanAcceleration(int pose, int bone) const;
+  Eigen::Vector3f MeanAcceleration(int pose, int bone) const;
   std::optional<int> ReferencePose() const;
-  Vec3 SPoseEstimate() const;
-  std::optional<Vec3> HeadBendEstimate() const;
-  std::optional<Vec3> ArmEstimate() const;
-  void MergeEstimate(const Vec3& estimate);
+  Eigen::Vector3f SPoseEstimate() const;
+  std::optional<Eigen::Vector3f> HeadBendEstimate() const;
+  std::optional<Eigen::Vector3f> ArmEstimate() const;
+  void MergeEstimate(const Eigen::Vector3f& estimate);
   void ComputeTPoseDirections();
   void ComputeAPoseDirections();
 
@@ -192,16 +193,16 @@ class BodyModel {
   const int pose3SampleLimit_;
   double rotateModelAngles_[2] = {0.0, 0.0};
   ICalibrationProgressDelegate* progressDelegate_ = nullptr;
-  BoneVectors thumbAngles_{};  // degrees
+  BoneVectors thumbAngles_ = zeroVectors<kBoneCount>();  // degrees
   std::atomic<int> calibrated_{0};
-  Vec3 forward_{0, 1, 0};
-  Vec3 left_{1, 0, 0};
-  BoneVectors primaryDirections_{};
-  BoneVectors secondaryDirections_{};
-  BoneVectors tPoseAccelerations_{};
-  BoneVectors aPoseDirections1_{};
-  BoneVectors aPoseDirections2_{};
-  BoneVectors aPoseAccelerations_{};
+  Eigen::Vector3f forward_{0, 1, 0};
+  Eigen::Vector3f left_{1, 0, 0};
+  BoneVectors primaryDirections_ = zeroVectors<kBoneCount>();
+  BoneVectors secondaryDirections_ = zeroVectors<kBoneCount>();
+  BoneVectors tPoseAccelerations_ = zeroVectors<kBoneCount>();
+  BoneVectors aPoseDirections1_ = zeroVectors<kBoneCount>();
+  BoneVectors aPoseDirections2_ = zeroVectors<kBoneCount>();
+  BoneVectors aPoseAccelerations_ = zeroVectors<kBoneCount>();
   QuaternionLists tPoseQuaternions_;
   AccelerationLists tPoseAccelerationSamples_;
   QuaternionLists aPoseQuaternions_;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace ck {
 
@@ -26,19 +26,19 @@ class FootLock {
   bool LeftLocked() const { return leftLocked_ != 0; }
   bool RightLocked() const { return rightLocked_ != 0; }
   int RightIndex() const { return rightIndex_; }
-  const Vec3& RightHeld() const { return rightHeld_; }
+  const Eigen::Vector3f& RightHeld() const { return rightHeld_; }
 
  private:
   void UpdateFoot(const CalculatedFrame& frame, int bone, std::uint8_t& locked, int& index,
-                  Vec3& held);
+                  Eigen::Vector3f& held);
 
   Kalmansteps* solver_;
   std::uint8_t leftLocked_ = 0;
   std::uint8_t rightLocked_ = 0;
   int rightIndex_ = 0;
-  Vec3 rightHeld_{};
+  Eigen::Vector3f rightHeld_ = Eigen::Vector3f::Zero();
   int leftIndex_ = 0;
-  Vec3 leftHeld_{};
+  Eigen::Vector3f leftHeld_ = Eigen::Vector3f::Zero();
 };
 
 }  // namespace ck

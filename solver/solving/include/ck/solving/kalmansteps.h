@@ -11,7 +11,7 @@
 
 #include "CkLib/ck_solver.h"
 #include "ck/base/standard_bone_table.h"
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 #include "ck/solving/calculated_frame.h"
 #include "ck/solving/foot_model.h"
 #include "ck/solving/kalman_filter.h"
@@ -145,9 +145,9 @@ class Kalmansteps {
   void SetContactReplay(bool on) { SetContactReplayQuery(on ? &always : nullptr, nullptr); }
   void SetResolving(bool on) { resolving_ = on ? 1 : 0; }
   // Moves foot 3 or 6 so that its sole point `point` lies on target (foot lock).
-  void LockFootAt(int bone, int point, const Vec3& target);
+  void LockFootAt(int bone, int point, const Eigen::Vector3f& target);
   // Bone 3 or 6: the foot's contact point index and position; other bones: nothing written.
-  void GetFootContactPoint(int bone, int* index, Vec3* point) const;
+  void GetFootContactPoint(int bone, int* index, Eigen::Vector3f* point) const;
 
   // Integral state.
   void ClearIntegralState();
@@ -156,7 +156,7 @@ class Kalmansteps {
   void RestoreFrameState(const CalculatedFrame* frame);
   // Replaces state and work state (126 values); any other size is ignored.
   void UpdateXt(const Eigen::VectorXd& values);
-  void ZeroOutPosition(const Vec3& offset);
+  void ZeroOutPosition(const Eigen::Vector3f& offset);
   int IntegralStateVersion() const { return integralStateVersion_; }
   void SetIntegralStateVersion(int version) { integralStateVersion_ = version; }
 
@@ -165,7 +165,7 @@ class Kalmansteps {
   const FootModel& LeftFoot() const { return leftFoot_; }
   const FootModel& RightFoot() const { return rightFoot_; }
   // Position correction the contact step applied to a segment (0..20) in the last frame.
-  Vec3 DisplacementCorrection(int segment) const;
+  Eigen::Vector3f DisplacementCorrection(int segment) const;
 
   // The arrays behind the published frame, also used by the avatar's frames that are not solved.
   float (*Quaternions())[4] { return quaternions_; }
@@ -180,7 +180,7 @@ class Kalmansteps {
   const Eigen::MatrixXd& CovarianceMatrix() const { return filter_.Covariance(); }
   const KalmanFilter& Filter() const { return filter_; }
   int BadAcceleration(int bone) const { return badAcceleration_[bone]; }
-  const Vec3& DistalArm(int segment) const { return distalArm_[segment]; }
+  const Eigen::Vector3f& DistalArm(int segment) const { return distalArm_[segment]; }
 
   // Segment part lengths and the derived body sizes.
   const PartLengths& Lengths() const { return lengths_; }
@@ -191,7 +191,7 @@ class Kalmansteps {
   int CheckAcceleration(int bone, const float a[3]);
   float AccelerationRangeOf(int bone) const;
   void ComputeSegmentArms(const float (*q)[4]);
-  void ComputeArmVelocities(const Vec3* omega);
+  void ComputeArmVelocities(const Eigen::Vector3f* omega);
   void PlaceFeet(const double* state);
   void ComputeJointPositions(const double* state);
   void BuildControlInput();
@@ -223,8 +223,8 @@ class Kalmansteps {
   int ContactOf(int bone) const;
   double AccelerationDeviation(int bone) const;
   bool HandLikeContact(int bone, double z, double limit) const;
-  Vec3 PositionOf(const Eigen::VectorXd& s, int segment) const;
-  Vec3 VelocityOf(const Eigen::VectorXd& s, int segment) const;
+  Eigen::Vector3f PositionOf(const Eigen::VectorXd& s, int segment) const;
+  Eigen::Vector3f VelocityOf(const Eigen::VectorXd& s, int segment) const;
   // Pulls every segment but the excluded ones back by the contact error.
   void ShiftBody(const double delta[3], const double velocity[3], int exclude1, int exclude2);
   void FootError(const FootModel& foot, double delta[3]) const;
@@ -234,7 +234,7 @@ class Kalmansteps {
   void FillFrame(int frameIndex, const double* published, const float (*publishedQuats)[4]);
   void ApplyFrequency(int hz);
 
-  Vec3 lastAcceleration_[kBoneCount];
+  Eigen::Vector3f lastAcceleration_[kBoneCount];
   int badAcceleration_[kBoneCount] = {};
   mutable std::mutex mutex_;
   BodyModel* bodyModel_ = nullptr;
@@ -264,8 +264,8 @@ class Kalmansteps {
   KalmanFilter filter_;
   PartLengths lengths_;
 
-  Vec3 distalArmVelocity_[kBoneCount];
-  Vec3 proximalArmVelocity_[kBoneCount];
+  Eigen::Vector3f distalArmVelocity_[kBoneCount];
+  Eigen::Vector3f proximalArmVelocity_[kBoneCount];
   double pDamping_ = 0.99;
   double spineFactorA_ = 0.6666;
   double spineFactorB_ = 0.6666;
@@ -280,13 +280,13 @@ class Kalmansteps {
   float input_[kBoneCount][4] = {};
   float inputAccelerations_[kBoneCount][3] = {};
   float inputAngularRates_[kBoneCount][3] = {};
-  Vec3 distalArm_[kBoneCount];
-  Vec3 proximalArm_[kBoneCount];
-  Vec3 hipOffset_;
+  Eigen::Vector3f distalArm_[kBoneCount];
+  Eigen::Vector3f proximalArm_[kBoneCount];
+  Eigen::Vector3f hipOffset_ = Eigen::Vector3f::Zero();
   float quaternions_[kBoneCount][4] = {};
   float publishedQuaternions_[kBoneCount][4] = {};  // with the smoothed body segments
-  Vec3 globalAngularRates_[kBoneCount];
-  Vec3 globalAccelerations_[kBoneCount];
+  Eigen::Vector3f globalAngularRates_[kBoneCount];
+  Eigen::Vector3f globalAccelerations_[kBoneCount];
   double displacementCorrection_[kSegmentCount][3] = {};
   float jointStarts_[kJointSlots][3] = {};
   float jointEnds_[kJointSlots][3] = {};

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace ck {
 
@@ -15,7 +15,7 @@ class LimbHeadingCorrector {
   LimbHeadingCorrector();
 
   // Keeps the calibrated secondary directions of bones 1..6.
-  void Calibrate(const Vec3 primary[], const Vec3 secondary[]);
+  void Calibrate(const Eigen::Vector3f primary[], const Eigen::Vector3f secondary[]);
 
   // 0: each foot onto its shin's heading; 1: shins and feet onto their thigh's heading.
   void SetMode(int mode) { mode_ = mode; }
@@ -29,8 +29,8 @@ class LimbHeadingCorrector {
   // q[bone] turned about the vertical onto the heading of reference.
   Quat Corrected(const float (*q)[4], int bone, int reference);
 
-  std::array<Vec3, 6> secondary_{};
-  std::array<Vec3, 6> rotated_{};
+  std::array<Eigen::Vector3f, 6> secondary_ = zeroVectors<6>();
+  std::array<Eigen::Vector3f, 6> rotated_ = zeroVectors<6>();
   std::array<Quat, 4> outputs_{};
   Quat correction_{1, 0, 0, 0};
   int mode_ = 0;

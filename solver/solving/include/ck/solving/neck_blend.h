@@ -2,12 +2,12 @@
 // converter both need.
 #pragma once
 
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace ck {
 
 // The blend of two directions by the angle between them: mostly the upper back (p) while the
 // head (h) stays in line, more and more the head as it bends from 40 to 70 degrees. Not normalised.
-Vec3 BlendByBendAngle(const Vec3& p, const Vec3& h);
+Eigen::Vector3f BlendByBendAngle(const Eigen::Vector3f& p, const Eigen::Vector3f& h);
 
 }  // namespace ck

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "CkLib/ck_solver.h"
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace ck {
 
@@ -28,11 +28,11 @@ bool plausibleKalmanParams(const KalmanParams& params);
 
 // A direction of the body model: of unit length (within the tolerance), or zero where none is
 // known.
-bool plausibleDirection(const Vec3& v);
+bool plausibleDirection(const Eigen::Vector3f& v);
 // The body's forward or left direction, which is always known: of unit length.
-bool plausibleUnitVector(const Vec3& v);
+bool plausibleUnitVector(const Eigen::Vector3f& v);
 // An acceleration of the body model (g): finite and at most kMaxAcceleration long.
-bool plausibleAcceleration(const Vec3& v);
+bool plausibleAcceleration(const Eigen::Vector3f& v);
 
 // The positions, velocities, input frame and covariance of a saved solver state.
 bool plausibleIntegralState(const IntegralState& state);

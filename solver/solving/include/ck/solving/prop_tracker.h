@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "CkLib/ck_outputs.h"
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace ck {
 
@@ -21,18 +21,18 @@ class PropTracker {
 
   // One frame: the prop sensor's orientation {w, x, y, z}, acceleration and angular rate, and the
   // parent segment's position and velocity from the solver state.
-  void Update(const float q[4], const float acc[3], const float gyro[3], const Vec3& parentPosition,
-              const Vec3& parentVelocity);
+  void Update(const float q[4], const float acc[3], const float gyro[3],
+              const Eigen::Vector3f& parentPosition, const Eigen::Vector3f& parentVelocity);
 
   // Takes a measured installation: origin = a, point offset = c - a, lever length = |c - b|.
   void SetInstallation(const PropPosition& pos);
 
   double positionBlend = 0.95;
   double velocityBlend = 0.99;
-  Vec3 offsetDirection{0, 1, 0};
-  Vec3 worldOffset{};
-  Vec3 pointVelocity{};
-  Vec3 positionCorrection{};
+  Eigen::Vector3f offsetDirection{0, 1, 0};
+  Eigen::Vector3f worldOffset = Eigen::Vector3f::Zero();
+  Eigen::Vector3f pointVelocity = Eigen::Vector3f::Zero();
+  Eigen::Vector3f positionCorrection = Eigen::Vector3f::Zero();
   int rotationOrder = 1;
   char name[kNameSize] = {};
   int bone;
@@ -40,12 +40,12 @@ class PropTracker {
   double leverLength = 1.0;
   int parentBone = -1;
   int sensorId = 0;
-  Vec3 pointOffset{};
-  Vec3 origin{};
+  Eigen::Vector3f pointOffset = Eigen::Vector3f::Zero();
+  Eigen::Vector3f origin = Eigen::Vector3f::Zero();
   PropPosition installation{};
   double step = 1.0 / 96;
-  Vec3 velocity{};
-  Vec3 position{};
+  Eigen::Vector3f velocity = Eigen::Vector3f::Zero();
+  Eigen::Vector3f position = Eigen::Vector3f::Zero();
 };
 
 }  // namespace ck

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "ck/base/standard_bone_table.h"
-#include "ck/base/vec3.h"
+#include "ck/base/vector_math.h"
 
 namespace ck {
 
@@ -22,9 +22,9 @@ class SegmentMassTable {
   const Entry& At(int segment) const { return entries_[segment]; }
 
   // Mass-weighted sum of the segments' accelerations (g), first 21 entries of globalAcc.
-  Vec3 CentreOfMassAcceleration(const Vec3 globalAcc[]) const;
+  Eigen::Vector3f CentreOfMassAcceleration(const Eigen::Vector3f globalAcc[]) const;
   // Mass-weighted sum of the segments' positions (6 state values per segment, position first).
-  Vec3 CentreOfMass(const double* state) const;
+  Eigen::Vector3f CentreOfMass(const double* state) const;
 
  private:
   double total_ = 0;

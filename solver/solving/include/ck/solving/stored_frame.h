@@ -39,8 +39,8 @@ class StoredFrame : public CalculatedFrame {
     double covariance[kCovarianceSide * kCovarianceSide];
     float jointStarts[kPublishedJointCount][3];
     float jointEnds[kPublishedJointCount][3];
-    Vec3 leftFootPoints[kFootPointCount];
-    Vec3 rightFootPoints[kFootPointCount];
+    Eigen::Vector3f leftFootPoints[kFootPointCount];
+    Eigen::Vector3f rightFootPoints[kFootPointCount];
   };
 
   std::unique_ptr<Arrays> arrays_;
