@@ -110,8 +110,8 @@ struct Motion {
         const Eigen::Vector3f g = rotate(inverse, {0, 0, 1});
         const Eigen::Vector3f r = rotate(inverse, {0, static_cast<float>(w), 0});
         for (int k = 0; k < 4; ++k) f.q[b][k] = q[k];
-        f.acc[b][0] = g.x, f.acc[b][1] = g.y, f.acc[b][2] = g.z;
-        f.rates[b][0] = r.x, f.rates[b][1] = r.y, f.rates[b][2] = r.z;
+        f.acc[b][0] = g.x(), f.acc[b][1] = g.y(), f.acc[b][2] = g.z();
+        f.rates[b][0] = r.x(), f.rates[b][1] = r.y(), f.rates[b][2] = r.z();
       }
     }
   }
