@@ -97,7 +97,7 @@ void BM_ReadHeaderAndCountFrames100Mb(benchmark::State& state) {
   static const std::string path = make100MbRecording();
   ck::RawFileReader reader;
   for (auto _ : state) {
-    if (!reader.ReadHeader(path.c_str())) {
+    if (!reader.ReadHeader(path.c_str()).Ok()) {
       state.SkipWithError("cannot read the recording");
       break;
     }

@@ -63,7 +63,9 @@ CKLIB_API int CkRemoveAvatar(int avatar) {
     const ExportHold hold;
     MultiAvatarManager* manager = requireManager();
     if (manager == nullptr) return -1;
-    return manager->RemoveAvatar(avatar);
+    const int count = manager->RemoveAvatar(avatar);
+    if (count < 0) setLastError(kErrAvatarIndex);
+    return count;
   });
 }
 
@@ -173,7 +175,9 @@ CKLIB_API const char* CkGetBoneNameBySensorId(int avatar, int sensorId) {
       setLastError(kErrSensorNotOfAvatar);
       return nullptr;
     }
-    return a->Binding().BoneNameOfSensor(sensorId);
+    const char* name = a->Binding().BoneNameOfSensor(sensorId);
+    if (name == nullptr) setLastError(kErrNoSensorBound);
+    return name;
   });
 }
 
@@ -279,6 +283,8 @@ CKLIB_API void CkSetRunningMode(int mode) {
       return;
     }
     manager->SetRunningMode(mode);
+    // What the restored set-ups of the live avatars report is no failure of this call.
+    if (mode == 0) clearLastError();
   });
 }
 
@@ -344,7 +350,7 @@ CKLIB_API int CkGetSensorReceivingStatus(int avatar, float* rates) {
     // Answered at once while a recording is pre-calculated (which holds the road throughout).
     if (manager->Switches().preCalculating.load() != 0) return 0;
     const ExportHold hold;
-    Avatar* a = manager->AvatarAt(avatar);
+    Avatar* a = avatarAt(*manager, avatar);
     if (a == nullptr) return -1;
     if (rates == nullptr) {
       setLastError(kErrInvalidPointer);

@@ -52,7 +52,7 @@ int editContacts(int avatar, int contactBone, Edit edit) {
   const ExportHold hold;
   MultiAvatarManager* manager = editChecks(avatar, contactBone);
   if (manager == nullptr) return lastErrorCode();
-  return edit(manager->FrameStates());
+  return setLastError(edit(manager->FrameStates()));
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ CKLIB_API int CkBatchEditContact(int avatar, int startFrame, int endFrame, int c
                                  int state) {
   return atBoundaryWithCode([&] {
     return editContacts(avatar, contactBone, [&](FrameStateEditor& states) {
-      if (endFrame < startFrame) return setLastError(kErrFrameOrder);
+      if (endFrame < startFrame) return Status::Failure(kErrFrameOrder);
       return states.BatchEditContact(avatar, startFrame, endFrame, contactBone, state);
     });
   });
@@ -89,7 +89,7 @@ CKLIB_API int CkBatchResetContactEditStatus(int avatar, int startFrame, int endF
                                             int contactBone) {
   return atBoundaryWithCode([&] {
     return editContacts(avatar, contactBone, [&](FrameStateEditor& states) {
-      if (endFrame < startFrame) return setLastError(kErrFrameOrder);
+      if (endFrame < startFrame) return Status::Failure(kErrFrameOrder);
       return states.BatchResetContactEdit(avatar, startFrame, endFrame, contactBone);
     });
   });
@@ -103,13 +103,20 @@ CKLIB_API int CkResetContactEidt(void) {
     if (manager == nullptr) return lastErrorCode();
     if (manager->RunningMode() != 1) return setLastError(kErrContactEditRealtime);
     const int total = storedTotal(*manager);
+    FrameStateEditor& states = manager->FrameStates();
+    // What the re-solves report is of no concern: the record starts afresh after them.
     if (total > 0) {
-      for (int i = 0; i < manager->AvatarCount(); ++i)
-        manager->FrameStates().ResolveFrames(i, 0, total - 1);
+      for (int i = 0; i < manager->AvatarCount(); ++i) states.ResolveFrames(i, 0, total - 1);
     }
     clearLastError();
-    if (manager->FrameStates().FcdFileExists() == 0) return 0;  // error 19 stays
-    return manager->FrameStates().DeleteFcdFile();
+    Status missing = states.FcdFileExists();
+    if (!missing.Ok()) {
+      setLastError(missing);  // error 19 stays
+      return 0;
+    }
+    const int deleted = states.DeleteFcdFile(&missing);
+    setLastError(missing);
+    return deleted;
   });
 }
 
@@ -125,7 +132,8 @@ CKLIB_API int CkCalculateFrames(int avatar, int startFrame, int endFrame) {
       return setLastError(kErrContactEditMode);
     }
     if (endFrame < startFrame) return setLastError(kErrFrameOrder);
-    const int result = manager->FrameStates().ResolveFrames(avatar, startFrame, endFrame);
+    const int result =
+        setLastError(manager->FrameStates().ResolveFrames(avatar, startFrame, endFrame));
     // A missing ".fcd" file is reported but does not undo the re-solve.
     return result == kErrOpenFcd ? 0 : result;
   });
@@ -138,7 +146,7 @@ CKLIB_API int CkGetContactStatus(int avatar, int frame, int contactBone, int* st
     MultiAvatarManager* manager = requireManager();
     if (manager == nullptr) return lastErrorCode();
     if (manager->RunningMode() != 1) return setLastError(kErrRunningMode);
-    Avatar* a = manager->AvatarAt(avatar);
+    Avatar* a = avatarAt(*manager, avatar);
     if (a == nullptr) return lastErrorCode();
     if (state == nullptr) return setLastError(kErrInvalidPointer);
     return a->GetContactStatus(frame, contactBone, state);
@@ -178,7 +186,7 @@ CKLIB_API int Ck_TEST_FeetConstraintOptimization(int avatar, int level) {
     // A negative level would wrap to a huge count of frames: it switches the shortening off.
     manager->FrameStates().SetFeetContactOptimizationLevel(
         level < 0 ? 0u : static_cast<unsigned>(level));
-    return manager->FrameStates().ResolveFrames(avatar, 0, storedTotal(*manager) - 1);
+    return setLastError(manager->FrameStates().ResolveFrames(avatar, 0, storedTotal(*manager) - 1));
   });
 }
 

@@ -34,7 +34,7 @@ CKLIB_API const char* CkExportBvhData(int avatar) {
       previous = a->CloseBvhMotion();
       path = handOutText(HandedOut::kBvhPath, avatar, a->ControlBvhExport(0));
     }
-    if (previous) previous->Run();
+    if (previous) setLastError(previous->Run());
     return path;
   });
 }
@@ -46,7 +46,7 @@ CKLIB_API void CkStopExportBvhData(int avatar) {
       const ExportHold hold;
       if (Avatar* a = requireAvatar(avatar)) finish = a->CloseBvhMotion();
     }
-    if (finish) finish->Run();
+    if (finish) setLastError(finish->Run());
   });
 }
 
@@ -107,7 +107,11 @@ CKLIB_API const RawFileInfo* CkGetRawFileInfo(const char* path) {
   return atBoundary<const RawFileInfo*>(nullptr, [&]() -> const RawFileInfo* {
     RawFileReader& reader = threadRawFileReader();
     reader.NewInfo();
-    if (!reader.ReadHeader(path)) return nullptr;
+    const Status read = reader.ReadHeader(path);
+    if (!read.Ok()) {
+      setLastError(read);
+      return nullptr;
+    }
     return reader.Info();
   });
 }

@@ -41,7 +41,7 @@ CKLIB_API int CkSetDataFolders(const char* appDataFolder, const char* workingFol
     const ExportHold hold;
     MultiAvatarManager* manager = requireManager();
     if (manager == nullptr) return lastErrorCode();
-    return manager->SetDataFolders(appDataFolder, workingFolder);
+    return setLastError(manager->SetDataFolders(appDataFolder, workingFolder));
   });
 }
 

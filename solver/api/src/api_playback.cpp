@@ -40,7 +40,11 @@ CKLIB_API int CkOpenRawDataFile(const char* path) {
       return 0;
     }
     // Any open recording is closed by the open (unless the new one cannot be held in memory).
-    if (manager->Playback().Open(path) == 0) return 0;
+    const Status opened = manager->Playback().Open(path);
+    if (!opened.Ok()) {
+      setLastError(opened);
+      return 0;
+    }
     const ExportHold hold;
     return manager->AvatarCount();
   });
@@ -58,8 +62,15 @@ CKLIB_API int CkPreCalculateRawFile(int useFcdFile) {
     if (refusedWherePlaybackRuns()) return 0;
     MultiAvatarManager* manager = requireManager();
     if (manager == nullptr) return 0;
-    // A ".fcd" file that is missing or refused leaves error 19 without failing the call.
-    return manager->Playback().PreCalculate(useFcdFile);
+    const DataPlayRaw::PreCalculation result = manager->Playback().PreCalculate(useFcdFile);
+    // A ".fcd" file that is missing or refused leaves error 19 without failing the call; its
+    // load starts from a clean record.
+    if (result.fcdLoad) {
+      clearLastError();
+      setLastError(*result.fcdLoad);
+    }
+    setLastError(result.failure);
+    return result.total;
   });
 }
 

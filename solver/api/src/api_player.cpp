@@ -53,8 +53,8 @@ CKLIB_API void CkEnableStageplayCameraBind(int camera, int role, int flag) {
   atBoundary([&] {
     const ExportHold hold;
     MultiAvatarManager* manager = requireManager();
-    if (manager == nullptr || manager->AvatarAt(role) == nullptr) return;
-    manager->PlayerBridge().BindCamera(camera, static_cast<unsigned>(role), flag);
+    if (manager == nullptr || avatarAt(*manager, role) == nullptr) return;
+    setLastError(manager->PlayerBridge().BindCamera(camera, static_cast<unsigned>(role), flag));
   });
 }
 

@@ -384,7 +384,7 @@ CKLIB_API int CkZeroOutPosition(int avatar) {
     const ExportHold hold;
     MultiAvatarManager* manager = requireManager();
     if (manager == nullptr) return lastErrorCode();
-    return manager->ZeroOutPosition(avatar) == 0 ? 0 : lastErrorCode();
+    return manager->ZeroOutPosition(avatar) == 0 ? 0 : setLastError(kErrAvatarIndex);
   });
 }
 

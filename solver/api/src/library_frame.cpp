@@ -10,6 +10,16 @@
 #include "ck/session/data_play_raw.h"
 
 namespace ck {
+namespace {
+
+// Failures found where no export waits for a status (see reportFailure) are recorded at once, on
+// the thread that found them, as the record has always been written: process-wide.
+void recordFailure(const Status& status) { setLastError(status); }
+
+// Installed before the manager is made, so that nothing it does is lost.
+[[maybe_unused]] const FailureSink g_previousSink = setFailureSink(&recordFailure);
+
+}  // namespace
 
 std::unique_ptr<MultiAvatarManager> g_manager = std::make_unique<MultiAvatarManager>();
 
@@ -18,9 +28,15 @@ MultiAvatarManager* requireManager() {
   return g_manager.get();
 }
 
+Avatar* avatarAt(MultiAvatarManager& manager, int index) {
+  Avatar* avatar = manager.AvatarAt(index);
+  if (avatar == nullptr) setLastError(kErrAvatarIndex);
+  return avatar;
+}
+
 Avatar* requireAvatar(int index) {
   MultiAvatarManager* manager = requireManager();
-  return manager != nullptr ? manager->AvatarAt(index) : nullptr;
+  return manager != nullptr ? avatarAt(*manager, index) : nullptr;
 }
 
 namespace {

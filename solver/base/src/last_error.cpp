@@ -122,8 +122,9 @@ void clearLastError() {
   errno = 0;
 }
 
-int setLastError(int code) {
-  const std::uint32_t systemCode = static_cast<std::uint32_t>(errno);
+namespace {
+
+int store(int code, std::uint32_t systemCode) {
   LastErrorRecord& r = record();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.code = code;
@@ -134,6 +135,15 @@ int setLastError(int code) {
   }
   std::snprintf(r.message, sizeof r.message, "%s%s", errorTableMessage(code), suffix);
   return code;
+}
+
+}  // namespace
+
+int setLastError(int code) { return store(code, static_cast<std::uint32_t>(errno)); }
+
+int setLastError(const Status& status) {
+  if (status.Ok()) return kErrNone;
+  return store(status.Code(), status.SystemCode());
 }
 
 int lastErrorCode() {

@@ -1,7 +1,5 @@
 #include "ck/input/sensor_binding_table.h"
 
-#include "ck/base/last_error.h"
-
 namespace ck {
 
 SensorBindingTable::SensorBindingTable() { Clear(); }
@@ -20,21 +18,11 @@ int SensorBindingTable::BoneOfSensor(int sensorId) const {
   return -1;
 }
 
-int SensorBindingTable::SensorOfBone(int bone) const {
-  if (!isValidBone(bone)) {
-    setLastError(kErrIndexOutOfRange);
-    return 0;
-  }
-  return ids_[bone];
-}
+int SensorBindingTable::SensorOfBone(int bone) const { return isValidBone(bone) ? ids_[bone] : 0; }
 
 const char* SensorBindingTable::BoneNameOfSensor(int sensorId) const {
   const int bone = BoneOfSensor(sensorId);
-  if (bone < 0) {
-    setLastError(kErrNoSensorBound);
-    return nullptr;
-  }
-  return standardBoneName(bone);
+  return bone < 0 ? nullptr : standardBoneName(bone);
 }
 
 bool SensorBindingTable::HasArmSensor() const {

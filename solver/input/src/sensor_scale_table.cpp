@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "ck/base/last_error.h"
-
 namespace ck {
 namespace {
 
@@ -26,14 +24,12 @@ std::int16_t roundToRaw(double value) {
 
 SensorScaleTable::SensorScaleTable() { SetAllAcceleratorTypes(0); }
 
-void SensorScaleTable::SetAcceleratorType(int bone, int type) {
-  if (!isValidBone(bone)) {
-    setLastError(kErrIndexOutOfRange);
-    return;
-  }
+Status SensorScaleTable::SetAcceleratorType(int bone, int type) {
+  if (!isValidBone(bone)) return Status::Failure(kErrIndexOutOfRange);
   const bool known = type >= 0 && type <= 2;
   countsPerG[bone] = known ? kCountsPerG[type] : 0.0f;
   accelerationRange[bone] = known ? kAccelerationRange[type] : kDefaultAccelerationRange;
+  return Status();
 }
 
 void SensorScaleTable::SetAllAcceleratorTypes(int type) {

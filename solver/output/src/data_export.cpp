@@ -5,7 +5,7 @@
 #include <new>
 #include <system_error>
 
-#include "ck/base/last_error.h"
+#include "ck/base/status.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
@@ -45,13 +45,13 @@ const char* DataExport::Open(const char* baseName, int binary) {
   writeFailed_ = false;
   path_[0] = '\0';
   if (!AllocateBuffers()) {
-    setLastError(kErrAllocation);
+    reportFailure(Status::Failure(kErrAllocation));
     return nullptr;
   }
   if (baseName == nullptr || !CreateExportFile(baseName, binary != 0)) {
     FreeBuffers();
     path_[0] = '\0';
-    setLastError(kErrOpenFile);
+    reportFailure(Status::Failure(kErrOpenFile));
     return nullptr;
   }
   return path_;
@@ -136,7 +136,7 @@ void DataExport::AbortOpen() {
   }
   path_[0] = '\0';
   FreeBuffers();
-  setLastError(kErrOpenFile);
+  reportFailure(Status::Failure(kErrOpenFile));
 }
 
 void DataExport::Close() { CloseExport(); }
@@ -155,7 +155,7 @@ DataExport::CloseResult DataExport::CloseExport() {
     ok = !writeFailed_;
   }
   FreeBuffers();
-  if (!ok) setLastError(kErrOpenFile);
+  if (!ok) reportFailure(Status::Failure(kErrOpenFile));
   return ok ? CloseResult::kClosed : CloseResult::kFailed;
 }
 
@@ -204,7 +204,7 @@ void DataExport::StartWriterThread(std::uint8_t* buffer, int length) {
   } catch (const std::exception&) {
     // Without a thread the records are written here, late but not lost.
     writer_.reset();
-    setLastError(kErrThreadStart);
+    reportFailure(Status::Failure(kErrThreadStart));
     WriteBuffer(buffer, length, recordSize_);
   }
 }

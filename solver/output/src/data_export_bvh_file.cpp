@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ck/base/last_error.h"
+#include "ck/base/status.h"
 #include "platform/file_system.h"
 
 namespace ck {
@@ -61,7 +61,13 @@ void DataExportBvhFile::WriteRecord(const void* record, int) {
 
 void DataExportBvhFile::Close() {
   if (std::optional<BvhFileFinish> finish = CloseMotion()) {
-    if (std::optional<std::string> path = finish->Run()) finalPath_ = *path;
+    std::string path;
+    const Status finished = finish->Run(&path);
+    if (finished.Ok()) {
+      finalPath_ = path;
+    } else {
+      reportFailure(finished);
+    }
   }
 }
 
@@ -93,11 +99,10 @@ bool writeMotionHeader(const BvhFileFinish& finish, std::FILE* file) {
 
 // The header goes in front by writing a new file and moving it into place, so that the motion
 // lines are never at risk: the ".txt" file is deleted only once the ".bvh" file is complete.
-std::optional<std::string> BvhFileFinish::Run() const {
+Status BvhFileFinish::Run(std::string* usedPath) const {
   std::FILE* motion = platform::openRegularFileForReading(motionPath.c_str());
   if (motion == nullptr) {
-    setLastError(kErrOpenFile);
-    return std::nullopt;
+    return Status::Failure(kErrOpenFile);
   }
   std::string partPath;
   std::FILE* out = nullptr;
@@ -109,8 +114,7 @@ std::optional<std::string> BvhFileFinish::Run() const {
   }
   if (out == nullptr) {
     std::fclose(motion);
-    setLastError(kErrOpenFile);
-    return std::nullopt;
+    return Status::Failure(kErrOpenFile);
   }
   bool ok = writeMotionHeader(*this, out);
   std::vector<char> chunk(kCopyChunk);
@@ -123,8 +127,7 @@ std::optional<std::string> BvhFileFinish::Run() const {
   if (std::fclose(out) != 0) ok = false;
   if (!ok) {
     platform::removeFile(partPath.c_str());
-    setLastError(kErrOpenFile);
-    return std::nullopt;
+    return Status::Failure(kErrOpenFile);
   }
   // The name chosen at open was free then; should a file have taken it since, a numbered name
   // is used rather than replacing that file.
@@ -138,11 +141,11 @@ std::optional<std::string> BvhFileFinish::Run() const {
   }
   if (!moved) {
     platform::removeFile(partPath.c_str());
-    setLastError(kErrOpenFile);
-    return std::nullopt;
+    return Status::Failure(kErrOpenFile);
   }
   platform::removeFile(motionPath.c_str());
-  return target;
+  if (usedPath != nullptr) *usedPath = target;
+  return Status();
 }
 
 }  // namespace ck

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ck/base/bone_topology.h"
-#include "ck/base/last_error.h"
+#include "ck/base/error_code.h"
 #include "ck/base/record_bytes.h"
 #include "ck/output/raw_file_format.h"
 

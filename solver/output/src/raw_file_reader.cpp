@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "ck/base/last_error.h"
 #include "ck/base/record_bytes.h"
 #include "ck/output/raw_file_format.h"
 #include "platform/file_system.h"
@@ -40,17 +39,11 @@ void RawFileReader::Release() {
 
 void RawFileReader::NewInfo() { Release(); }
 
-bool RawFileReader::ReadHeader(const char* path, std::vector<std::uint8_t>* frameBytes) {
+Status RawFileReader::ReadHeader(const char* path, std::vector<std::uint8_t>* frameBytes) {
   NewInfo();
-  if (path == nullptr) {
-    setLastError(kErrNullParameter);
-    return false;
-  }
+  if (path == nullptr) return Status::Failure(kErrNullParameter);
   std::FILE* file = platform::openRegularFileForReading(path);
-  if (file == nullptr) {
-    setLastError(kErrOpenFile);
-    return false;
-  }
+  if (file == nullptr) return Status::Failure(kErrOpenFile);
   int result = kErrAllocation;
   try {
     result = ReadFile(file, frameBytes);
@@ -62,11 +55,10 @@ bool RawFileReader::ReadHeader(const char* path, std::vector<std::uint8_t>* fram
     // Nothing from a file that fails is kept, so nothing of it can be applied.
     Release();
     if (frameBytes != nullptr) std::vector<std::uint8_t>().swap(*frameBytes);
-    setLastError(result);
-    return false;
+    return Status::Failure(result);
   }
   valid_ = true;
-  return true;
+  return Status();
 }
 
 int RawFileReader::ReadFile(std::FILE* file, std::vector<std::uint8_t>* frameBytes) {
@@ -129,12 +121,11 @@ int RawFileReader::ReadFile(std::FILE* file, std::vector<std::uint8_t>* frameByt
   return kOk;
 }
 
-bool RawFileReader::ReadFromBytes(const std::uint8_t* file, std::size_t size) {
+Status RawFileReader::ReadFromBytes(const std::uint8_t* file, std::size_t size) {
   NewInfo();
   if (file == nullptr || size < sizeof kRawMagic ||
       std::memcmp(file, kRawMagic, sizeof kRawMagic) != 0) {
-    setLastError(kErrNotRawFile);
-    return false;
+    return Status::Failure(kErrNotRawFile);
   }
   int result = kErrAllocation;
   try {
@@ -144,13 +135,12 @@ bool RawFileReader::ReadFromBytes(const std::uint8_t* file, std::size_t size) {
   }
   if (result != kOk) {
     Release();
-    setLastError(result);
-    return false;
+    return Status::Failure(result);
   }
   Finish(
       countRawFrames(file + dataOffset_, static_cast<std::int64_t>(size) - dataOffset_, layout_));
   valid_ = true;
-  return true;
+  return Status();
 }
 
 void RawFileReader::Finish(int frameCount) {

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "ck/base/last_error.h"
 #include "ck/session/avatar.h"
 #include "ck/session/multi_avatar_manager.h"
 
@@ -24,23 +23,17 @@ void DataPlayRaw::Release() {
   reader_.Release();
 }
 
-int DataPlayRaw::Open(const char* path) {
+Status DataPlayRaw::Open(const char* path) {
   const std::lock_guard<std::mutex> lifecycle(lifecycle_);
-  if (manager_.RunningMode() != 1) {
-    setLastError(kErrRunningModeFailed);
-    return 0;
-  }
+  if (manager_.RunningMode() != 1) return Status::Failure(kErrRunningModeFailed);
   // Read outside the road lock: a large file takes a while, and frames go on meanwhile.
   RawFileReader reader;
   std::vector<std::uint8_t> frameBytes;
-  const bool read = reader.ReadHeader(path, &frameBytes);
-  if (!read && lastErrorCode() == kErrAllocation) return 0;
-  const int readError = lastErrorCode();
+  const Status read = reader.ReadHeader(path, &frameBytes);
+  if (read.Code() == kErrAllocation) return read;
   CloseFile(true);
-  if (!read) {
-    setLastError(readError);
-    return 0;
-  }
+  // The failure is the read's, found again once the recording open before is closed.
+  if (!read.Ok()) return Status::Failure(read.Code());
   const RoadHold road(manager_);
   reader_ = std::move(reader);
   const RawFileInfo* info = reader_.Info();
@@ -51,11 +44,8 @@ int DataPlayRaw::Open(const char* path) {
   path_ = path;
   SetupAvatarsFromFile();
   frameBytes_ = std::move(frameBytes);
-  if (frameBytes_.empty()) {
-    setLastError(kErrNoRawData);
-    return 0;
-  }
-  return 1;
+  if (frameBytes_.empty()) return Status::Failure(kErrNoRawData);
+  return Status();
 }
 
 void DataPlayRaw::Close() {
@@ -106,21 +96,9 @@ void DataPlayRaw::SetFrequency(int hz) {
   UpdateFramePeriod();
 }
 
-unsigned DataPlayRaw::GetTotalFrames() {
-  if (!IsPreCalculated()) {
-    setLastError(kErrNoRawFile);
-    return 0;
-  }
-  return total_.load();
-}
+unsigned DataPlayRaw::GetTotalFrames() { return IsPreCalculated() ? total_.load() : 0; }
 
-unsigned DataPlayRaw::GetPlayingPosition() {
-  if (!IsPreCalculated()) {
-    setLastError(kErrNoRawFile);
-    return 0;
-  }
-  return lastPlayed_.load();
-}
+unsigned DataPlayRaw::GetPlayingPosition() { return IsPreCalculated() ? lastPlayed_.load() : 0; }
 
 void DataPlayRaw::SetPlayingProgressCallback(void* userData, ProgressCallback callback) {
   std::lock_guard<std::mutex> lock(callbackMutex_);

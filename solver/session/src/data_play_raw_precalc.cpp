@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "ck/base/frame_bytes.h"
-#include "ck/base/last_error.h"
 #include "ck/input/crc8.h"
 #include "ck/output/raw_file_format.h"
 #include "ck/session/avatar.h"
@@ -70,13 +69,10 @@ void DataPlayRaw::PushRecord(std::uint8_t* record) {
   replayFramer_.Push(avatar, record, kPushedPacketLength);
 }
 
-int DataPlayRaw::PreCalculate(int useFcdFile) {
+DataPlayRaw::PreCalculation DataPlayRaw::PreCalculate(int useFcdFile) {
   const std::lock_guard<std::mutex> lifecycle(lifecycle_);
   // A thread of an earlier pre-calculation reads the stored frames that are rebuilt here.
-  if (!StopThread()) {
-    setLastError(kErrThreadStart);
-    return 0;
-  }
+  if (!StopThread()) return {0, Status::Failure(kErrThreadStart), std::nullopt};
   // The whole pass holds the road: no call changes the avatars under it, and packets pushed
   // meanwhile by other threads are dropped.
   const RoadHold road(manager_);
@@ -86,21 +82,22 @@ int DataPlayRaw::PreCalculate(int useFcdFile) {
   lastPlayed_ = 0;
   positionShown_ = false;
   for (int i = 0; i < manager_.AvatarCount(); ++i) manager_.AvatarAt(i)->DropStoredFrames();
-  const int total = SolveAndStore(useFcdFile);
-  if (total == 0) return 0;
-  total_ = static_cast<unsigned>(total);
+  PreCalculation result = SolveAndStore(useFcdFile);
+  if (result.total == 0) return result;
+  total_ = static_cast<unsigned>(result.total);
   if (!StartThread()) {
     total_ = kNoFrames;
-    setLastError(kErrThreadStart);
-    return 0;
+    result.total = 0;
+    result.failure = Status::Failure(kErrThreadStart);
   }
-  return total;
+  return result;
 }
 
-int DataPlayRaw::SolveAndStore(int useFcdFile) {
+DataPlayRaw::PreCalculation DataPlayRaw::SolveAndStore(int useFcdFile) {
+  PreCalculation result;
   if (frameBytes_.empty()) {
-    setLastError(kErrRawEmpty);
-    return 0;
+    result.failure = Status::Failure(kErrRawEmpty);
+    return result;
   }
   const int avatars = std::min(avatarCount_, manager_.AvatarCount());
   if (IsOldFile()) {
@@ -114,8 +111,8 @@ int DataPlayRaw::SolveAndStore(int useFcdFile) {
   if (StorageFailed()) {
     // The frames of a recording that does not fit in memory are of no use: all of them go.
     for (int i = 0; i < manager_.AvatarCount(); ++i) manager_.AvatarAt(i)->DropStoredFrames();
-    setLastError(kErrAllocation);
-    return 0;
+    result.failure = Status::Failure(kErrAllocation);
+    return result;
   }
 
   unsigned total = 0;
@@ -128,8 +125,8 @@ int DataPlayRaw::SolveAndStore(int useFcdFile) {
     }
   }
   if (total == 0) {
-    setLastError(kErrNoRawData);
-    return 0;
+    result.failure = Status::Failure(kErrNoRawData);
+    return result;
   }
 
   const int level = static_cast<int>(manager_.FrameStates().FeetContactOptimizationLevel());
@@ -141,7 +138,7 @@ int DataPlayRaw::SolveAndStore(int useFcdFile) {
   }
   // Edits are saved beside the recording whether or not earlier ones are loaded now.
   manager_.FrameStates().SetFcdFilePath(FcdPath().c_str());
-  if (useFcdFile != 0) manager_.FrameStates().LoadFcdFile();
+  if (useFcdFile != 0) result.fcdLoad = manager_.FrameStates().LoadFcdFile();
 
   {
     std::atomic<std::uint8_t>& footLock = manager_.Switches().footLock;
@@ -154,7 +151,8 @@ int DataPlayRaw::SolveAndStore(int useFcdFile) {
     AlignIntegralStates();
     footLock = savedFootLock;
   }
-  return static_cast<int>(total);
+  result.total = static_cast<int>(total);
+  return result;
 }
 
 bool DataPlayRaw::StorageFailed() const {

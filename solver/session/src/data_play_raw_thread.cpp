@@ -6,7 +6,6 @@
 #include <new>
 #include <system_error>
 
-#include "ck/base/last_error.h"
 #include "ck/session/avatar.h"
 #include "ck/session/data_play_raw.h"
 #include "ck/session/multi_avatar_manager.h"

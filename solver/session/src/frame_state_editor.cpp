@@ -1,11 +1,12 @@
 // The ".fcd" frame-state file of the stored frames and the edits forwarded to the avatars.
 #include "ck/session/frame_state_editor.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
-#include "ck/base/last_error.h"
 #include "ck/base/library_version.h"
+#include "ck/base/status.h"
 #include "ck/session/avatar.h"
 #include "ck/session/data_play_raw.h"
 #include "ck/session/frame_state_file.h"
@@ -28,27 +29,19 @@ void FrameStateEditor::ClearStoredFrames() {
 
 void FrameStateEditor::SetFcdFilePath(const char* path) { fcdPath_ = path != nullptr ? path : ""; }
 
-int FrameStateEditor::FcdFileExists() {
+Status FrameStateEditor::FcdFileExists() {
   File file(fcdPath_.empty() ? nullptr : std::fopen(fcdPath_.c_str(), "rb"));
-  if (!file) {
-    setLastError(kErrOpenFcd);
-    return 0;
-  }
-  return 1;
+  if (!file) return Status::Failure(kErrOpenFcd);
+  return Status();
 }
 
-int FrameStateEditor::LoadFcdFile() {
-  clearLastError();
+Status FrameStateEditor::LoadFcdFile() {
+  // A failure's system code names only what failed from here on.
+  errno = 0;
   File file(fcdPath_.empty() ? nullptr : platform::openRegularFileForReading(fcdPath_.c_str()));
-  if (!file) {
-    setLastError(kErrOpenFcd);
-    return 0;
-  }
+  if (!file) return Status::Failure(kErrOpenFcd);
   std::uint64_t version = 0;
-  if (!readFrameStateHeader(file.get(), &version)) {
-    setLastError(kErrOpenFcd);
-    return 0;
-  }
+  if (!readFrameStateHeader(file.get(), &version)) return Status::Failure(kErrOpenFcd);
   // The file carries no frame count: one written for other stored frames (another recording,
   // other avatars or props) is refused whole rather than read into the wrong frames.
   std::uint64_t expected = kFrameStateHeaderSize;
@@ -59,8 +52,7 @@ int FrameStateEditor::LoadFcdFile() {
   }
   const std::int64_t size = platform::fileSize(file.get());
   if (size < 0 || static_cast<std::uint64_t>(size) != expected) {
-    setLastError(kErrOpenFcd);
-    return 0;
+    return Status::Failure(kErrOpenFcd);
   }
   // Every block is checked before any is applied: a file with a state that is no number, or a
   // contact of a bone that has none, changes nothing.
@@ -68,28 +60,26 @@ int FrameStateEditor::LoadFcdFile() {
     Avatar* avatar = manager_.AvatarAt(i);
     if (!checkFrameStateBlock(file.get(), static_cast<std::size_t>(avatar->StoredFrameCount()),
                               version, avatar->BvhNodeCount())) {
-      setLastError(kErrOpenFcd);
-      return 0;
+      return Status::Failure(kErrOpenFcd);
     }
   }
   if (std::fseek(file.get(), static_cast<long>(kFrameStateHeaderSize), SEEK_SET) != 0) {
-    setLastError(kErrOpenFcd);
-    return 0;
+    return Status::Failure(kErrOpenFcd);
   }
   fcdVersion_ = version;
   for (int i = 0; i < manager_.AvatarCount(); ++i) {
     manager_.AvatarAt(i)->ReadFrameState(file.get(), version);
   }
-  return 1;
+  return Status();
 }
 
-int FrameStateEditor::SaveFcdFile() {
-  if (fcdPath_.empty()) return setLastError(kErrOpenFcd);
+Status FrameStateEditor::SaveFcdFile() {
+  if (fcdPath_.empty()) return Status::Failure(kErrOpenFcd);
   // Written beside the file and moved over it, so that a failed write keeps the edits saved
   // before.
   const std::string temporary = fcdPath_ + ".tmp";
   File file(std::fopen(temporary.c_str(), "wb"));
-  if (!file) return setLastError(kErrOpenFcd);
+  if (!file) return Status::Failure(kErrOpenFcd);
   bool written = writeFrameStateHeader(file.get(), libraryVersion());
   for (int i = 0; i < manager_.AvatarCount(); ++i) {
     if (written) written = manager_.AvatarAt(i)->WriteFrameState(file.get());
@@ -98,63 +88,65 @@ int FrameStateEditor::SaveFcdFile() {
   const bool closed = std::fclose(file.release()) == 0;
   if (!written || !closed || std::rename(temporary.c_str(), fcdPath_.c_str()) != 0) {
     std::remove(temporary.c_str());
-    return setLastError(kErrOpenFcd);
+    return Status::Failure(kErrOpenFcd);
   }
-  return 0;
+  return Status();
 }
 
-int FrameStateEditor::DeleteFcdFile() {
-  if (FcdFileExists() == 0) return kErrOpenFcd;
+int FrameStateEditor::DeleteFcdFile(Status* missing) {
+  const Status exists = FcdFileExists();
+  if (!exists.Ok()) {
+    *missing = exists;
+    return kErrOpenFcd;
+  }
   return std::remove(fcdPath_.c_str());
 }
 
-int FrameStateEditor::ResolveFrames(int avatar, int start, int end) {
+Status FrameStateEditor::ResolveFrames(int avatar, int start, int end) {
   Avatar* target = manager_.AvatarAt(avatar);
-  if (target == nullptr) return kErrAvatarIndex;
+  if (target == nullptr) return Status::Failure(kErrAvatarIndex);
   {
     const RoadHold frames(manager_);
     const unsigned position = manager_.Playback().LastPlayed();
     const int refused = target->ResolveFrameRange(start, end);
-    if (refused != 0) return refused;
+    if (refused != 0) return Status::Failure(refused);
     target->DebounceContacts(start, end, static_cast<int>(feetContactLevel_.load()));
     target->CommitContactFlags(start, end);
     // The re-solve left the solver after the range: the playback position is re-established.
     manager_.Playback().SetPlayingPositionLocked(position);
   }
   File exists(fcdPath_.empty() ? nullptr : std::fopen(fcdPath_.c_str(), "rb"));
-  if (!exists) return setLastError(kErrOpenFcd);
+  if (!exists) return Status::Failure(kErrOpenFcd);
   exists.reset();
   return SaveFcdFile();
 }
 
 template <typename Edit>
-int FrameStateEditor::ForwardContactEdit(int avatar, Edit edit) {
-  clearLastError();
+Status FrameStateEditor::ForwardContactEdit(int avatar, Edit edit) {
   Avatar* target = manager_.AvatarAt(avatar);
-  if (target == nullptr) return lastErrorCode();
-  int result;
+  if (target == nullptr) return Status::Failure(kErrAvatarIndex);
   {
     const RoadHold frames(manager_);
-    result = edit(*target);
+    const int refused = edit(*target);
+    if (refused != 0) return Status::Failure(refused);
   }
-  if (result == 0) SaveFcdFile();
-  return lastErrorCode();
+  return SaveFcdFile();
 }
 
-int FrameStateEditor::EditContact(int avatar, int frame, int bone, int state) {
+Status FrameStateEditor::EditContact(int avatar, int frame, int bone, int state) {
   return ForwardContactEdit(avatar, [&](Avatar& a) { return a.EditContact(frame, bone, state); });
 }
 
-int FrameStateEditor::BatchEditContact(int avatar, int start, int end, int bone, int state) {
+Status FrameStateEditor::BatchEditContact(int avatar, int start, int end, int bone, int state) {
   return ForwardContactEdit(avatar,
                             [&](Avatar& a) { return a.BatchEditContact(start, end, bone, state); });
 }
 
-int FrameStateEditor::ResetContactEdit(int avatar, int frame, int bone) {
+Status FrameStateEditor::ResetContactEdit(int avatar, int frame, int bone) {
   return ForwardContactEdit(avatar, [&](Avatar& a) { return a.ResetContactEdit(frame, bone); });
 }
 
-int FrameStateEditor::BatchResetContactEdit(int avatar, int start, int end, int bone) {
+Status FrameStateEditor::BatchResetContactEdit(int avatar, int start, int end, int bone) {
   return ForwardContactEdit(avatar,
                             [&](Avatar& a) { return a.BatchResetContactEdit(start, end, bone); });
 }

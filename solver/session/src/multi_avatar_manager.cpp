@@ -1,9 +1,8 @@
 #include "ck/session/multi_avatar_manager.h"
 
 #include <cstring>
-#include <new>
 
-#include "ck/base/last_error.h"
+#include "ck/base/status.h"
 #include "ck/session/avatar.h"
 #include "ck/session/data_play_raw.h"
 #include "platform/file_system.h"
@@ -13,6 +12,11 @@ namespace {
 
 constexpr int kWholeIdSpace = 255;
 constexpr int kSensorsPerActor = 17;
+
+int noAvatarForData() {
+  reportFailure(Status::Failure(kErrNoAvatarForData));
+  return kErrNoAvatarForData;
+}
 
 }  // namespace
 
@@ -50,10 +54,7 @@ MultiAvatarManager::~MultiAvatarManager() {
 }
 
 Avatar* MultiAvatarManager::AvatarAt(int index) {
-  if (index < 0 || index >= AvatarCount()) {
-    setLastError(kErrAvatarIndex);
-    return nullptr;
-  }
+  if (index < 0 || index >= AvatarCount()) return nullptr;
   return avatars_[static_cast<std::size_t>(index)].get();
 }
 
@@ -76,10 +77,7 @@ Avatar* MultiAvatarManager::CreateAvatar() {
 
 int MultiAvatarManager::RemoveAvatar(int index) {
   const RoadHold road(*this);
-  if (index < 0 || index >= AvatarCount()) {
-    setLastError(kErrAvatarIndex);
-    return -1;
-  }
+  if (index < 0 || index >= AvatarCount()) return -1;
   StopRawExport();
   avatars_.erase(avatars_.begin() + index);
   for (int j = 0; j < AvatarCount(); ++j) avatars_[static_cast<std::size_t>(j)]->SetIndex(j);
@@ -129,12 +127,11 @@ void MultiAvatarManager::SetRunningMode(int mode) {
     snapshotAvatarSetups(*this, snapshot_);
   } else if (mode == 0) {
     restoreAvatarSetups(*this, snapshot_);
-    clearLastError();
   }
   runningMode_ = mode;
 }
 
-int MultiAvatarManager::SetDataFolders(const char* appDataFolder, const char* workingFolder) {
+Status MultiAvatarManager::SetDataFolders(const char* appDataFolder, const char* workingFolder) {
   auto fits = [](const char* path) {
     // The stored form adds a '/' and keeps the terminating zero.
     return std::strlen(path) + 2 <= static_cast<std::size_t>(kFolderCapacity);
@@ -142,7 +139,7 @@ int MultiAvatarManager::SetDataFolders(const char* appDataFolder, const char* wo
   if (appDataFolder == nullptr || workingFolder == nullptr ||
       !platform::pathExists(appDataFolder) || !platform::pathExists(workingFolder) ||
       !fits(appDataFolder) || !fits(workingFolder)) {
-    return setLastError(kErrIllegalFolders);
+    return Status::Failure(kErrIllegalFolders);
   }
   auto store = [](char* field, const char* path) {
     std::memset(field, 0, kFolderCapacity);
@@ -152,7 +149,7 @@ int MultiAvatarManager::SetDataFolders(const char* appDataFolder, const char* wo
   };
   store(appDataFolder_, appDataFolder);
   store(workingFolder_, workingFolder);
-  return 0;
+  return Status();
 }
 
 void MultiAvatarManager::Push(int avatarOrMinus1, const std::uint8_t* data, int length) {
@@ -174,14 +171,15 @@ int MultiAvatarManager::OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t*
   const std::thread::id replaying = replayThread_.load();
   if (replaying != std::thread::id() && replaying != std::this_thread::get_id()) return 0;
   const RoadHold road(*this);
+  // A packet for no avatar is a failure of the frame road: no caller waits for it as a status.
   if (avatarOrMinus1 != -1 && (avatarOrMinus1 < 0 || avatarOrMinus1 >= AvatarCount())) {
-    return setLastError(kErrNoAvatarForData);
+    return noAvatarForData();
   }
   std::memcpy(routedRecord_, packet, kSensorPacketLength);
   int avatar = avatarOrMinus1;
   if (avatar == -1) {
     avatar = (packet[kSensorIdOffset] - 1) / sensorsPerAvatar_;
-    if (avatar >= AvatarCount()) return setLastError(kErrNoAvatarForData);
+    if (avatar >= AvatarCount()) return noAvatarForData();
   }
   routedRecord_[kSensorPacketLength] = static_cast<std::uint8_t>(avatar);
   if (rawExporter_.IsRunning()) rawExporter_.PushRecord(routedRecord_);
@@ -193,15 +191,11 @@ const char* MultiAvatarManager::StartRawExport() {
   const RoadHold road(*this);
   std::vector<std::unique_ptr<AvatarSetupRecord>> records;
   std::vector<const AvatarSetupRecord*> setups;
-  try {
-    for (const auto& avatar : avatars_) {
-      records.push_back(std::make_unique<AvatarSetupRecord>());
-      captureAvatarSetup(*avatar, *records.back());
-      setups.push_back(records.back().get());
-    }
-  } catch (const std::bad_alloc&) {
-    setLastError(kErrAllocation);
-    return nullptr;
+  // Memory running out here throws before anything has changed.
+  for (const auto& avatar : avatars_) {
+    records.push_back(std::make_unique<AvatarSetupRecord>());
+    captureAvatarSetup(*avatar, *records.back());
+    setups.push_back(records.back().get());
   }
   // A recording that runs is finalised first: its file keeps every record up to now.
   StopRawExport();

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "ck/base/last_error.h"
 #include "stagelet/stagelet.h"
 
 namespace ck {
@@ -105,15 +104,13 @@ const Commora::BVH_FRAME* StageplayWrapper::PushFrame(unsigned role, unsigned no
   return &frameRecord_;
 }
 
-void StageplayWrapper::BindCamera(int camera, unsigned role, int on) {
+Status StageplayWrapper::BindCamera(int camera, unsigned role, int on) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (handle_ == nullptr) return;
-  if (camera < 0 || camera >= cameraCount_) {
-    setLastError(kErrIndexOutOfRange);
-    return;
-  }
+  if (handle_ == nullptr) return Status();
+  if (camera < 0 || camera >= cameraCount_) return Status::Failure(kErrIndexOutOfRange);
   KStageplayBindCameraForRole(static_cast<unsigned>(camera), on ? static_cast<int>(role) : -1,
                               handle_);
+  return Status();
 }
 
 void StageplayWrapper::SetCameraCount(unsigned n) {

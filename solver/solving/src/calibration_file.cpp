@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "ck/base/last_error.h"
+#include "ck/base/error_code.h"
 #include "ck/base/record_bytes.h"
 #include "ck/solving/plausible_records.h"
 

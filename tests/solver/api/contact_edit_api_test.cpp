@@ -161,7 +161,7 @@ TEST_F(ContactEditApi, FrameStateFileOfOtherFramesIsRefusedWhole) {
     std::ofstream wrong(FcdPath(), std::ios::binary | std::ios::trunc);
     wrong << "XYZ";
   }
-  EXPECT_EQ(ck::g_manager->FrameStates().LoadFcdFile(), 0);
+  EXPECT_EQ(ck::g_manager->FrameStates().LoadFcdFile().Code(), 19);
   EXPECT_EQ(CkGetLastErrorCode(), 19);
 }
 

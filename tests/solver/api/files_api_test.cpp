@@ -125,7 +125,7 @@ TEST_F(FilesApi, RecordingHeaderCarriesTheAvatarsSetUp) {
   CkStopExportRawData();
 
   ck::RawFileReader reader;
-  ASSERT_TRUE(reader.ReadHeader(path.c_str())) << CkGetLastErrorMessage();
+  ASSERT_TRUE(reader.ReadHeader(path.c_str()).Ok());
   EXPECT_EQ(reader.Info()->frequency, 120);
   const ck::AvatarSetupRecord& r = *reader.Avatars()[0];
   EXPECT_NEAR(r.bodyDimensions.upperLeg, dims.upperLeg, 1e-4);
@@ -155,7 +155,7 @@ TEST_F(FilesApi, RecordingHeaderCarriesTheSolverState) {
   Eigen::Vector3f root = Eigen::Vector3f::Zero();
   avatar.CaptureSolverSnapshot(&root, expected.get());
   ck::RawFileReader reader;
-  ASSERT_TRUE(reader.ReadHeader(path.c_str())) << CkGetLastErrorMessage();
+  ASSERT_TRUE(reader.ReadHeader(path.c_str()).Ok());
   const ck::AvatarSetupRecord& r = *reader.Avatars()[0];
   EXPECT_EQ(std::memcmp(&r.integralState, expected.get(), sizeof *expected), 0);
   const IntegralState zero{};

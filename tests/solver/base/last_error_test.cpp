@@ -58,5 +58,39 @@ TEST(LastError, ClearResetsTheSystemErrorSoAnOldFailureIsNotNamed) {
   EXPECT_STREQ(lastErrorMessage(), "Open file failed.");
 }
 
+TEST(LastError, AStatusCarriesTheSystemErrorOfWhereItFailed) {
+  clearLastError();
+  errno = ENOENT;
+  const Status failed = Status::Failure(kErrOpenFile);
+  errno = EACCES;  // later system calls do not change what the failure names
+  EXPECT_EQ(setLastError(failed), kErrOpenFile);
+  EXPECT_EQ(std::string(lastErrorMessage()),
+            "Open file failed. System error code: " + std::to_string(ENOENT));
+  EXPECT_EQ(lastSystemErrorCode(), static_cast<std::uint32_t>(ENOENT));
+}
+
+TEST(LastError, ASuccessfulStatusRecordsNothing) {
+  setLastError(500);
+  EXPECT_EQ(setLastError(Status()), 0);
+  EXPECT_EQ(lastErrorCode(), 500);
+  EXPECT_TRUE(Status().Ok());
+  EXPECT_FALSE(Status::Failure(kErrOpenFcd).Ok());
+}
+
+int g_reported = 0;
+void keepReported(const Status& status) { g_reported = status.Code(); }
+
+TEST(LastError, ReportedFailuresGoToTheInstalledSinkOnly) {
+  g_reported = 0;
+  const FailureSink previous = setFailureSink(nullptr);
+  reportFailure(Status::Failure(kErrThreadStart));  // dropped: no sink
+  setFailureSink(keepReported);
+  reportFailure(Status());
+  EXPECT_EQ(g_reported, 0) << "a success is no failure";
+  reportFailure(Status::Failure(kErrThreadStart));
+  EXPECT_EQ(g_reported, kErrThreadStart);
+  EXPECT_EQ(setFailureSink(previous), keepReported);
+}
+
 }  // namespace
 }  // namespace ck

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ck/base/last_error.h"
-
 namespace ck {
 namespace {
 
@@ -22,18 +20,17 @@ TEST(SensorBindingTable, LookupBySensorFindsTheLowestBone) {
   EXPECT_STREQ(table.BoneNameOfSensor(42), "LeftFoot");
 }
 
-TEST(SensorBindingTable, SensorOfBoneOutsideTheTableSetsError20) {
+TEST(SensorBindingTable, SensorOfBoneOutsideTheTableIsNone) {
   SensorBindingTable table;
-  clearLastError();
+  table.Bind(166, 9);
+  EXPECT_EQ(table.SensorOfBone(166), 9);
   EXPECT_EQ(table.SensorOfBone(167), 0);
-  EXPECT_EQ(lastErrorCode(), 20);
+  EXPECT_EQ(table.SensorOfBone(-1), 0);
 }
 
-TEST(SensorBindingTable, NameOfAnUnboundSensorSetsError302) {
+TEST(SensorBindingTable, NameOfAnUnboundSensorIsNull) {
   SensorBindingTable table;
-  clearLastError();
   EXPECT_EQ(table.BoneNameOfSensor(9), nullptr);
-  EXPECT_EQ(lastErrorCode(), 302);
 }
 
 struct ModeCase {

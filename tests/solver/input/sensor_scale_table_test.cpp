@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ck/base/last_error.h"
-
 namespace {
 
 using ck::SensorScaleTable;
@@ -40,9 +38,10 @@ TEST(SensorScaleTable, TypesSetCountsAndRange) {
 
 TEST(SensorScaleTable, BoneAboveTheTableIsAnError) {
   SensorScaleTable table;
-  ck::clearLastError();
-  table.SetAcceleratorType(167, 1);
-  EXPECT_EQ(ck::lastErrorCode(), 20);
+  EXPECT_EQ(table.SetAcceleratorType(167, 1).Code(), 20);
+  EXPECT_TRUE(table.SetAcceleratorType(166, 1).Ok());
+  EXPECT_EQ(table.countsPerG[166], 128.0f);
+  table.SetAcceleratorType(166, 0);
   EXPECT_EQ(table.countsPerG[166], 256.0f);
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ck/base/last_error.h"
 #include "platform/file_system.h"
+#include "support/failure_capture.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -39,7 +39,6 @@ const char* kHierarchy =
 class BvhExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ck::clearLastError();
     exporter.SetFolder(folder.WithSlash().c_str());
     exporter.SetHierarchySource([] { return std::string(kHierarchy); });
   }
@@ -48,6 +47,7 @@ class BvhExportTest : public ::testing::Test {
     for (int i = 0; i < channels; ++i) v[static_cast<std::size_t>(i)] = frame * 10.0f + i * 0.5f;
     return v;
   }
+  testsupport::FailureCapture failures;  // first: it outlives the exporter
   TempFolder folder;
   ck::DataExportBvhFile exporter;
 };
@@ -80,7 +80,7 @@ TEST_F(BvhExportTest, ThreeFramesOfSixChannelsAt96Hz) {
             "20.000000 20.500000 21.000000 21.500000 22.000000 22.500000 \n");
   EXPECT_FALSE(platform::pathExists(txtPath.c_str())) << "the motion lines moved into the .bvh";
   EXPECT_EQ(folder.Entries().size(), 1u);
-  EXPECT_EQ(ck::lastErrorCode(), 0);
+  EXPECT_EQ(failures.LastCode(), 0);
 }
 
 TEST_F(BvhExportTest, NoFrameGivesFramesZero) {
@@ -120,7 +120,7 @@ TEST_F(BvhExportTest, StoppingTwiceLeavesTheFinishedFileAlone) {
   exporter.Close();
   EXPECT_EQ(readFileText(path), finished);
   EXPECT_EQ(folder.Entries().size(), 1u);
-  EXPECT_EQ(ck::lastErrorCode(), 0);
+  EXPECT_EQ(failures.LastCode(), 0);
 }
 
 // The avatar changes its BVH format while an export runs: the export keeps the channels its

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ck/base/last_error.h"
+#include "support/failure_capture.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -29,7 +29,6 @@ std::vector<std::string> lines(const std::string& text) { return split(text, '\n
 class CalculationExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ck::clearLastError();
     exporter.SetFolder(folder.WithSlash().c_str());
     exporter.SetForwardDirection(Eigen::Vector3f{0.25f, 1.0f, -0.5f});
   }
@@ -50,6 +49,7 @@ class CalculationExportTest : public ::testing::Test {
     exporter.Close();
     return readFileText(p);
   }
+  testsupport::FailureCapture failures;  // first: it outlives the exporter
   TempFolder folder;
   DataExportCalculatedData exporter;
 };

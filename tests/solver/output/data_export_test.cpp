@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "ck/base/last_error.h"
 #include "platform/clock.h"
+#include "support/failure_capture.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -68,10 +68,10 @@ std::string nameAt(const std::string& base, std::int64_t unixSeconds, const char
 class DataExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ck::clearLastError();
     exporter.SetFolder(folder.WithSlash().c_str());
     exporter.SetRecordSize(38);
   }
+  testsupport::FailureCapture failures;  // first: it outlives the exporter
   TempFolder folder;
   BinaryExport exporter;
 };
@@ -144,7 +144,7 @@ TEST_P(DataExportBuffers, FileHoldsEveryRecordInOrder) {
   exporter.Close();
   EXPECT_EQ(readFileBytes(path), records(GetParam().recordCount));
   EXPECT_FALSE(exporter.WriteFailed());
-  EXPECT_EQ(ck::lastErrorCode(), 0);
+  EXPECT_EQ(failures.LastCode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DataExportBuffers,
@@ -165,20 +165,20 @@ TEST_F(DataExportTest, AWriterThatCannotStartLosesNothing) {
   ASSERT_NE(exporter.OpenBinary("NoThread"), nullptr);
   const std::string path = exporter.Path();
   for (int i = 0; i < 11; ++i) exporter.PushRecord(record(i).data());
-  EXPECT_EQ(ck::lastErrorCode(), ck::kErrThreadStart);
+  EXPECT_EQ(failures.LastCode(), ck::kErrThreadStart);
   exporter.Close();
   EXPECT_EQ(readFileBytes(path), records(11));
 }
 
 TEST_F(DataExportTest, ClosingWhatIsNotOpenDoesNothing) {
   exporter.Close();
-  EXPECT_EQ(ck::lastErrorCode(), 0);
+  EXPECT_EQ(failures.LastCode(), 0);
   ASSERT_NE(exporter.OpenBinary("Twice"), nullptr);
   exporter.PushRecord(record(1).data());
   exporter.Close();
   const auto first = readFileBytes(exporter.Path());
   exporter.Close();
-  EXPECT_EQ(ck::lastErrorCode(), 0);
+  EXPECT_EQ(failures.LastCode(), 0);
   EXPECT_EQ(readFileBytes(exporter.Path()), first);
   EXPECT_EQ(exporter.PushRecord(record(2).data()), 0) << "a closed export takes no records";
 }
@@ -186,14 +186,14 @@ TEST_F(DataExportTest, ClosingWhatIsNotOpenDoesNothing) {
 TEST_F(DataExportTest, FolderThatCannotHoldTheFileGivesError7) {
   exporter.SetFolder((folder.WithSlash() + "missing/").c_str());
   EXPECT_EQ(exporter.OpenBinary("Base"), nullptr);
-  EXPECT_EQ(ck::lastErrorCode(), ck::kErrOpenFile);
+  EXPECT_EQ(failures.LastCode(), ck::kErrOpenFile);
   EXPECT_FALSE(exporter.IsRunning());
 
-  ck::clearLastError();
+  failures.Clear();
   exporter.SetFolder(folder.WithSlash().c_str());
   const std::string longBase(300, 'x');
   EXPECT_EQ(exporter.OpenBinary(longBase.c_str()), nullptr);
-  EXPECT_EQ(ck::lastErrorCode(), ck::kErrOpenFile);
+  EXPECT_EQ(failures.LastCode(), ck::kErrOpenFile);
   EXPECT_TRUE(folder.Entries().empty());
 }
 
@@ -214,7 +214,7 @@ TEST_F(DataExportTest, WriteErrorsAreReportedAsError7) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_TRUE(exporter.WriteFailed());
-  EXPECT_EQ(ck::lastErrorCode(), ck::kErrOpenFile);
+  EXPECT_EQ(failures.LastCode(), ck::kErrOpenFile);
 }
 
 // The client stops and restarts the export while the frame thread pushes: no record is torn

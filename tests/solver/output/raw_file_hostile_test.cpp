@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ck/base/last_error.h"
+#include "ck/base/status.h"
 #include "ck/output/raw_file_format.h"
 #include "ck/output/raw_file_reader.h"
 #include "support/raw_fixture_writer.h"
@@ -68,17 +68,15 @@ void putI32(Bytes& bytes, std::size_t at, std::int32_t v) { std::memcpy(bytes.da
 
 class HostileRaw : public ::testing::Test {
  protected:
-  void SetUp() override { ck::clearLastError(); }
   // Reads and returns the error code (0 on success).
   int Read(const Bytes& bytes) {
-    ck::clearLastError();
-    const bool ok = reader.ReadFromBytes(bytes);
-    EXPECT_EQ(ok, ck::lastErrorCode() == 0);
-    if (!ok) {
+    const ck::Status read = reader.ReadFromBytes(bytes);
+    EXPECT_EQ(read.Ok(), reader.Info() != nullptr);
+    if (!read.Ok()) {
       EXPECT_EQ(reader.Info(), nullptr);
       EXPECT_TRUE(reader.Avatars().empty()) << "nothing of a failed file may be applied";
     }
-    return ok ? 0 : ck::lastErrorCode();
+    return read.Code();
   }
   ck::RawFileReader reader;
 };

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ck/base/last_error.h"
+#include "ck/base/error_code.h"
 #include "ck/output/raw_file_format.h"
 #include "support/raw_fixture_writer.h"
 #include "support/temp_folder.h"
@@ -27,12 +27,16 @@ Bytes frames(std::initializer_list<std::pair<int, int>> frameAndSensor, int avat
 
 class RawReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { ck::clearLastError(); }
-  bool Read(const Bytes& bytes) { return reader.ReadFromBytes(bytes); }
+  // Reads and keeps the failure's code (0 on success).
+  bool Read(const Bytes& bytes) {
+    code = reader.ReadFromBytes(bytes).Code();
+    return code == 0;
+  }
   const ck::AvatarSetupRecord& Avatar(int i) {
     return *reader.Avatars()[static_cast<std::size_t>(i)];
   }
   RawFileReader reader;
+  int code = 0;
 };
 
 // A record of the current layout with every part filled, written by the library's own writer.
@@ -147,7 +151,7 @@ TEST_F(RawReaderTest, EndingRightAfterTheBlocksIsError103) {
   ck::AvatarSetupRecord a;
   a.bodyForward = Eigen::Vector3f{0, 1, 0};
   EXPECT_FALSE(Read(currentFile({&a}, {})));
-  EXPECT_EQ(ck::lastErrorCode(), ck::kErrNoRawData);
+  EXPECT_EQ(code, ck::kErrNoRawData);
   EXPECT_EQ(reader.Info(), nullptr);
 }
 
@@ -162,7 +166,7 @@ TEST_F(RawReaderTest, AvatarCountLimit) {
   f.avatars.assign(21, rawfixture::Avatar{});
   f.avatarCountField = 21;
   EXPECT_FALSE(Read(rawfixture::build(f)));
-  EXPECT_EQ(ck::lastErrorCode(), ck::kErrRawAvatarCount);
+  EXPECT_EQ(code, ck::kErrRawAvatarCount);
   EXPECT_TRUE(reader.Avatars().empty()) << "nothing of a failed file is kept";
 }
 
@@ -180,7 +184,7 @@ TEST_P(SingleAvatarLayouts, OneAvatarWithTheRevisionsSuitType) {
   f.minor = 0;
   f.period = 1.0 / 120;
   f.data = frames({{1, 1}}, 0, 37);
-  ASSERT_TRUE(Read(rawfixture::build(f))) << ck::lastErrorCode();
+  ASSERT_TRUE(Read(rawfixture::build(f))) << code;
   EXPECT_EQ(reader.Info()->avatarCount, 1);
   EXPECT_EQ(reader.Info()->suitType, GetParam().suitType);
   EXPECT_EQ(reader.Info()->frequency, 120);
@@ -208,7 +212,7 @@ TEST_F(RawReaderTest, Revision3551WithoutACountReadsOneAvatar) {
               bytes.begin() + static_cast<long>(countAt) + 4);
   const Bytes data = frames({{1, 1}}, 0, 37);
   bytes.insert(bytes.end(), data.begin(), data.end());
-  ASSERT_TRUE(Read(bytes)) << ck::lastErrorCode();
+  ASSERT_TRUE(Read(bytes)) << code;
   EXPECT_EQ(reader.Info()->avatarCount, 1);
   EXPECT_EQ(reader.Info()->suitType, 0);
   EXPECT_FLOAT_EQ(Avatar(0).bodyForward.x(), 0.6f);
@@ -228,7 +232,7 @@ TEST_P(SuitTypeWord, IsReadAsTheRevisionSays) {
   f.suitField = GetParam().field;
   f.avatarCountField = 1;
   f.data = frames({{1, 1}}, 0, 38);
-  ASSERT_TRUE(Read(rawfixture::build(f))) << ck::lastErrorCode();
+  ASSERT_TRUE(Read(rawfixture::build(f))) << code;
   EXPECT_EQ(reader.Info()->suitType, GetParam().suitType);
 }
 
@@ -248,7 +252,7 @@ TEST_F(RawReaderTest, FileWithoutVersion) {
   // "RAW", the period, the record size, 3 x 23 direction entries: no segment lengths, which only
   // versioned files after revision 4444 store.
   ASSERT_EQ(bytes.size(), 3u + 8 + 4 + 3 * 23 * 12 + 2 * 37);
-  ASSERT_TRUE(Read(bytes)) << ck::lastErrorCode();
+  ASSERT_TRUE(Read(bytes)) << code;
   const RawFileInfo& info = *reader.Info();
   EXPECT_EQ(info.frequency, 96);
   EXPECT_EQ(info.avatarCount, 1);
@@ -283,7 +287,7 @@ TEST_F(RawReaderTest, OldSensorIdsAreRenumbered) {
   a.sensorIds[40] = 5;
   f.avatars = {a};
   f.data = frames({{1, 1}}, 0, 37);
-  ASSERT_TRUE(Read(rawfixture::build(f))) << ck::lastErrorCode();
+  ASSERT_TRUE(Read(rawfixture::build(f))) << code;
   const auto& ids = Avatar(0).sensorIds;
   EXPECT_EQ(ids[0], 1);
   EXPECT_EQ(ids[16], 0);
@@ -303,7 +307,7 @@ TEST_F(RawReaderTest, LaterRevisionsClearBones16And17AndPlaceProp18) {
   f.suitField = 1;
   f.avatars[0].sensorIds.assign(167, 7);
   f.data = frames({{1, 1}}, 0, 37);
-  ASSERT_TRUE(Read(rawfixture::build(f))) << ck::lastErrorCode();
+  ASSERT_TRUE(Read(rawfixture::build(f))) << code;
   const auto& ids = Avatar(0).sensorIds;
   EXPECT_EQ(ids[16], 0);
   EXPECT_EQ(ids[17], 0);
@@ -321,7 +325,7 @@ TEST_F(RawReaderTest, SeventeenIdSuitsOfSomeRevisionsAreMovedToTheirBlock) {
   f.avatarCountField = 2;
   f.avatars.assign(2, rawfixture::Avatar{});
   f.data = frames({{1, 1}}, 0, 37);
-  ASSERT_TRUE(Read(rawfixture::build(f))) << ck::lastErrorCode();
+  ASSERT_TRUE(Read(rawfixture::build(f))) << code;
   EXPECT_EQ(Avatar(1).sensorIds[0], 18);
   EXPECT_EQ(Avatar(1).sensorIds[18], 19 + 17);
   EXPECT_EQ(Avatar(1).sensorIds[20], 21) << "bones above 18 unchanged";
@@ -335,7 +339,7 @@ TEST_F(RawReaderTest, FingerDirectionsOfRevisionsThatStoredThemApart) {
   f.minor = 0;
   f.avatars[0].boneCount = 23;
   f.data = frames({{1, 1}}, 0, 37);
-  ASSERT_TRUE(Read(rawfixture::build(f))) << ck::lastErrorCode();
+  ASSERT_TRUE(Read(rawfixture::build(f))) << code;
   const ck::AvatarSetupRecord& r = Avatar(0);
   using rawfixture::tagged;
   EXPECT_FLOAT_EQ(r.directionsA[25].x(), tagged(500).x());
@@ -352,7 +356,7 @@ TEST_F(RawReaderTest, OldFilesTakeTheHeaderFrequency) {
   f.minor = 1;
   f.headerFrequency = 60;
   f.data = frames({{1, 1}, {2, 1}, {3, 1}}, 0, 38);
-  ASSERT_TRUE(Read(rawfixture::build(f))) << ck::lastErrorCode();
+  ASSERT_TRUE(Read(rawfixture::build(f))) << code;
   EXPECT_EQ(reader.Info()->frequency, 60);
   EXPECT_FLOAT_EQ(Avatar(0).solverParams.framePeriod, 1.0f / 60);
   EXPECT_EQ(Avatar(0).acceleratorTypes[0], 1) << "suit type 1 before 5639";

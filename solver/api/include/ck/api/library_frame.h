@@ -21,6 +21,9 @@ extern std::unique_ptr<MultiAvatarManager> g_manager;
 // The manager, or null with error 1 between CkLibRelease and the next CkLibInit.
 MultiAvatarManager* requireManager();
 
+// The manager's avatar of a valid index, else null with error 500.
+Avatar* avatarAt(MultiAvatarManager& manager, int index);
+
 // The avatar of a valid index, else null with error 500 (or 1 when there is no manager).
 Avatar* requireAvatar(int index);
 

@@ -18,9 +18,9 @@ class SensorBindingTable {
 
   // The lowest bone bound to the sensor; -1 for sensor 0 or a sensor bound nowhere.
   int BoneOfSensor(int sensorId) const;
-  // The id bound to the bone; error 20 and 0 for a bone outside the table.
+  // The id bound to the bone; 0 for a bone outside the table.
   int SensorOfBone(int bone) const;
-  // Standard name of the lowest bone bound to the sensor; error 302 and null when there is none.
+  // Standard name of the lowest bone bound to the sensor; null when there is none.
   const char* BoneNameOfSensor(int sensorId) const;
 
   bool HasSensor(int bone) const { return ids_[bone] != 0; }

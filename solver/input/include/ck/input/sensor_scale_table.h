@@ -5,6 +5,7 @@
 
 #include "ck/base/angles.h"
 #include "ck/base/standard_bone_table.h"
+#include "ck/base/status.h"
 
 namespace ck {
 
@@ -27,7 +28,7 @@ struct SensorScaleTable {
   SensorScaleTable();
 
   // Error 20 for a bone above 166, table unchanged. An unknown type leaves 0 counts per g.
-  void SetAcceleratorType(int bone, int type);
+  Status SetAcceleratorType(int bone, int type);
   // Every bone: counts, range and the gyro scale.
   void SetAllAcceleratorTypes(int type);
   // 0..2, or 3 for a count that belongs to no known type.

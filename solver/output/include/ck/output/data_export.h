@@ -1,6 +1,8 @@
 // Base of every exporter that writes a file while data streams in: it names and creates the
 // file, and collects fixed-size records in two large buffers so that the per-frame caller never
 // waits for the disk; a short-lived writer thread writes each full buffer while the other fills.
+// An exporter is opened, fed and closed inside larger operations (an avatar's export switch, the
+// frames of a recording), so its failures go to reportFailure (see ck/base/status.h).
 #pragma once
 
 #include <atomic>
@@ -27,7 +29,8 @@ class DataExport {
   DataExport& operator=(const DataExport&) = delete;
 
   // Closes a running export, then creates "<folder><baseName>_YYYY-MM-DD-hh-mm-ss.raw" (binary)
-  // or ".txt" (text). Returns the full path, or null with error 3 (no buffers) or 7 (no file).
+  // or ".txt" (text). Returns the full path, or null, failure 3 (no buffers) or 7 (no file)
+  // reported.
   // An existing file is never replaced: a taken name gets a numbered suffix. The export runs
   // only once the derived class has written its header (MarkRunning).
   virtual const char* Open(const char* baseName, int binary);
@@ -68,7 +71,7 @@ class DataExport {
   // The derived open has written its header: records are accepted from now on.
   void MarkRunning();
   // Undoes a base open whose derived steps failed: the file is closed and deleted, the buffers
-  // freed; error 7 is set.
+  // freed; failure 7 is reported.
   void AbortOpen();
   // A second file the derived class makes next to the export, named like it with this
   // extension ("bvh"); a name is taken only when that file's name is free too.
@@ -76,7 +79,7 @@ class DataExport {
   void NoteWriteFailure() { writeFailed_ = true; }
 
   enum class CloseResult { kNotRunning, kClosed, kFailed };
-  // The base close. kFailed (error 7 set) when a write failed or no file was open.
+  // The base close. kFailed (failure 7 reported) when a write failed or no file was open.
   CloseResult CloseExport();
 
  private:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ck/base/status.h"
 #include "ck/output/data_export.h"
 
 namespace ck {
@@ -21,9 +22,10 @@ struct BvhFileFinish {
   long frames = 0;
   double frameTime = 0.0;
 
-  // Writes the ".bvh" file and deletes the ".txt" file; the path used (a numbered one when the
-  // planned name has been taken since), or nothing with error 7 (the lines stay in the ".txt").
-  std::optional<std::string> Run() const;
+  // Writes the ".bvh" file and deletes the ".txt" file, then gives the path used (a numbered one
+  // when the planned name has been taken since). Failure 7 when it cannot: the lines stay in the
+  // ".txt".
+  Status Run(std::string* usedPath = nullptr) const;
 };
 
 class DataExportBvhFile : public DataExport {
@@ -47,10 +49,11 @@ class DataExportBvhFile : public DataExport {
   const char* OpenBvh(const char* baseName);
   // One frame of channel values; count values are taken, padded or cut to the channel count.
   int PushValues(const float* values, int count) { return PushFloats(values, count); }
-  // Finishes the ".bvh" file. A second close, or a close without an export, changes nothing.
+  // Finishes the ".bvh" file (a failure is reported). A second close, or a close without an
+  // export, changes nothing.
   void Close() override;
   // Closes the motion lines only and hands back the rest of the work; nothing when no export
-  // ran or the lines could not all be written (error 7; they stay in their ".txt" file).
+  // ran or the lines could not all be written (failure 7 reported; they stay in their ".txt").
   std::optional<BvhFileFinish> CloseMotion();
 
   const char* FinalPath() const { return finalPath_.c_str(); }

@@ -12,6 +12,7 @@
 
 #include "CkLib/ck_files.h"
 #include "ck/base/standard_bone_table.h"
+#include "ck/base/status.h"
 #include "ck/output/avatar_setup_record.h"
 #include "ck/output/raw_frame_counter.h"
 
@@ -32,15 +33,15 @@ class RawFileReader {
   void Release();
 
   // Reads the header and the avatar blocks, then measures and counts the frame records.
-  // False with the last error set: 32 null path, 7 cannot open, 102 not a raw recording (or a
+  // A failure: 32 null path, 7 cannot open, 102 not a raw recording (or a
   // field outside its limits), 2 too many avatars, 103 no frame data, 3 no memory, 104 the file
   // ends inside a field. Nothing read from a failed file is kept. Only the header is held in
   // memory; the records are counted as they stream past, unless frameBytes asks for them (for
   // playback), which then receives all of them in one allocation.
-  bool ReadHeader(const char* path, std::vector<std::uint8_t>* frameBytes = nullptr);
+  Status ReadHeader(const char* path, std::vector<std::uint8_t>* frameBytes = nullptr);
   // The same over the bytes of a whole file already in memory.
-  bool ReadFromBytes(const std::uint8_t* file, std::size_t size);
-  bool ReadFromBytes(const std::vector<std::uint8_t>& file) {
+  Status ReadFromBytes(const std::uint8_t* file, std::size_t size);
+  Status ReadFromBytes(const std::vector<std::uint8_t>& file) {
     return ReadFromBytes(file.data(), file.size());
   }
 

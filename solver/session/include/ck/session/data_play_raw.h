@@ -11,11 +11,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CkLib/ck_files.h"
+#include "ck/base/status.h"
 #include "ck/input/device_stream_framer.h"
 #include "ck/output/raw_file_reader.h"
 
@@ -44,13 +46,21 @@ class DataPlayRaw {
   // True on the playback thread itself (in its callbacks), which must not wait for itself.
   bool OnPlaybackThread() const { return threadId_.load() == std::this_thread::get_id(); }
 
-  // 1 when the file's avatars are rebuilt and its frame bytes loaded; 0 with the error set.
-  // The file is read before anything changes: one that cannot be held in memory (error 3)
-  // leaves the recording open before in place; any other failure closes it, as every open does.
-  int Open(const char* path);
-  // Solves every frame into the avatars' stored frames and starts the paused playback thread;
-  // the frame count, or 0 with the error set (3 when memory ran out: the frames made so far go).
-  int PreCalculate(int useFcdFile);
+  // Success when the file's avatars are rebuilt and its frame bytes loaded. The file is read
+  // before anything changes: one that cannot be held in memory (failure 3) leaves the recording
+  // open before in place; any other failure closes it, as every open does.
+  Status Open(const char* path);
+
+  struct PreCalculation {
+    int total = 0;   // frames, 0 when the pass failed
+    Status failure;  // why it failed (3 when memory ran out: the frames made so far go)
+    // The load of the ".fcd" file, when one was asked for and the frames were made: it starts
+    // afresh (what the pass reported before is of no concern), and its failure (19) does not
+    // fail the pass.
+    std::optional<Status> fcdLoad;
+  };
+  // Solves every frame into the avatars' stored frames and starts the paused playback thread.
+  PreCalculation PreCalculate(int useFcdFile);
   // Stops the thread (joined before anything it reads goes), drops the file and stored frames.
   void Close();
   // Close for a caller that holds the lifecycle lock already.
@@ -67,7 +77,7 @@ class DataPlayRaw {
   int SetPlayingPositionLocked(unsigned frame);
   unsigned StepNext();
   unsigned StepPrevious();
-  // Total frames and the frame played last; 0 with error 31 when nothing is pre-calculated.
+  // Total frames and the frame played last; 0 when nothing is pre-calculated.
   unsigned GetTotalFrames();
   unsigned GetPlayingPosition();
   // Direction 1 backwards; the feet follow the stored frame or the position is re-established.
@@ -105,9 +115,8 @@ class DataPlayRaw {
   void SetupAvatar(Avatar& avatar, const AvatarSetupRecord& record);
 
   // --- data_play_raw_precalc.cpp ---
-  // Everything of PreCalculate after the thread is stopped, under the road lock: the total, or
-  // 0 with the error set.
-  int SolveAndStore(int useFcdFile);
+  // Everything of PreCalculate after the thread is stopped, under the road lock.
+  PreCalculation SolveAndStore(int useFcdFile);
   // An avatar could not store a frame (memory ran out).
   bool StorageFailed() const;
   bool IsOldFile() const;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ck/base/status.h"
+
 namespace ck {
 
 class MultiAvatarManager;
@@ -26,31 +28,32 @@ class FrameStateEditor {
   void SetFcdFilePath(const char* path);
   const std::string& FcdFilePath() const { return fcdPath_; }
   std::uint64_t FcdVersion() const { return fcdVersion_; }
-  // 1 when the ".fcd" file opens for reading, else 0 with error 19.
-  int FcdFileExists();
-  // 1 when every avatar read its block, else 0 with error 19 and nothing changed: the file is
+  // Success when the ".fcd" file opens for reading, else failure 19.
+  Status FcdFileExists();
+  // Success when every avatar read its block, else failure 19 and nothing changed: the file is
   // missing, its magic differs or its size does not fit the stored frames.
-  int LoadFcdFile();
-  // 0, or error 19 when the file cannot be written (an earlier file is then kept).
-  int SaveFcdFile();
-  // The delete's result, or error 19 when there is no ".fcd" file.
-  int DeleteFcdFile();
+  Status LoadFcdFile();
+  // Failure 19 when the file cannot be written (an earlier file is then kept).
+  Status SaveFcdFile();
+  // The delete's result, or 19 when there is no ".fcd" file (*missing then says why).
+  int DeleteFcdFile(Status* missing);
   // Drops the edits of the avatar's frames start..end, re-solves and debounces them and keeps
-  // the playback position; rewrites the ".fcd" file when one exists (else error 19).
-  int ResolveFrames(int avatar, int start, int end);
-  // The contact edits of one avatar; each rewrites the ".fcd" file after a successful edit and
-  // returns the last error code (0 when all went well).
-  int EditContact(int avatar, int frame, int bone, int state);
-  int BatchEditContact(int avatar, int start, int end, int bone, int state);
-  int ResetContactEdit(int avatar, int frame, int bone);
-  int BatchResetContactEdit(int avatar, int start, int end, int bone);
+  // the playback position; rewrites the ".fcd" file when one exists (else failure 19). Failure
+  // 500 for an avatar outside the list, or the avatar's own refusal of the range.
+  Status ResolveFrames(int avatar, int start, int end);
+  // The contact edits of one avatar; each rewrites the ".fcd" file after a successful edit.
+  // Failure 500 for an avatar outside the list, the avatar's refusal, or the save's failure.
+  Status EditContact(int avatar, int frame, int bone, int state);
+  Status BatchEditContact(int avatar, int start, int end, int bone, int state);
+  Status ResetContactEdit(int avatar, int frame, int bone);
+  Status BatchResetContactEdit(int avatar, int start, int end, int bone);
   // Frames by which a foot contact ending inside a re-solved range is cut short (0..10).
   std::uint32_t FeetContactOptimizationLevel() const { return feetContactLevel_.load(); }
   void SetFeetContactOptimizationLevel(std::uint32_t level) { feetContactLevel_ = level; }
 
  private:
   template <typename Edit>
-  int ForwardContactEdit(int avatar, Edit edit);
+  Status ForwardContactEdit(int avatar, Edit edit);
 
   MultiAvatarManager& manager_;
   std::string fcdPath_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CkLib/ck_outputs.h"
+#include "ck/base/status.h"
 #include "ck/input/device_packet.h"
 #include "ck/input/device_stream_framer.h"
 #include "ck/output/data_export_raw_data.h"
@@ -91,13 +92,13 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
 
   // Avatar list; position in the list = avatar index. Read and changed under the road lock.
   int AvatarCount() const { return static_cast<int>(avatars_.size()); }
-  // Null with error 500 for an index outside the list.
+  // Null for an index outside the list.
   Avatar* AvatarAt(int index);
   // A raw recording that runs is stopped and finalised first: its header describes the avatars
   // it started with (clients are refused instead, see CkCreateAvatar).
   Avatar* CreateAvatar();
-  // The new count, or -1 with error 500. A raw recording that runs is stopped and finalised
-  // first, so that the take is kept up to the removal and no later packet is stored under
+  // The new count, or -1 for an index outside the list. A raw recording that runs is stopped and
+  // finalised first, so that the take is kept up to the removal and no later packet is stored under
   // another avatar's index.
   int RemoveAvatar(int index);
 
@@ -109,11 +110,11 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
 
   int RunningMode() const { return runningMode_; }
   // Leaving mode 1 stops the playback thread before the road lock is taken: call it without
-  // holding the lock.
+  // holding the lock. Leaving mode 1 restores the live avatars' set-ups.
   void SetRunningMode(int mode);
 
-  // Data folders, stored with a trailing '/'. Error 24 when a path is missing or too long.
-  int SetDataFolders(const char* appDataFolder, const char* workingFolder);
+  // Data folders, stored with a trailing '/'. Failure 24 when a path is missing or too long.
+  Status SetDataFolders(const char* appDataFolder, const char* workingFolder);
   const char* AppDataFolder() const { return appDataFolder_; }
   const char* WorkingFolder() const { return workingFolder_; }
 
@@ -156,13 +157,14 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   // Every avatar in order gets the bridge, re-applies the BVH format and sends its hierarchy text.
   void RebindPlayer();
   // Starts recording every routed packet to "RawData" (one avatar) or "RawData_Multi_Avatar"
-  // in the working folder, the avatars' set-ups in front; the path, or null with the error set.
+  // in the working folder, the avatars' set-ups in front; the path, or null with the exporter's
+  // failure reported. Throws std::bad_alloc, with nothing changed, when the set-ups do not fit.
   const char* StartRawExport();
   void StopRawExport();
   DataExportRawData& RawExporter() { return rawExporter_; }
 
-  // Puts an avatar's hips back at the origin and frees its feet; error 500 and -1 for an index
-  // outside the list, else 0.
+  // Puts an avatar's hips back at the origin and frees its feet; -1 for an index outside the
+  // list, else 0.
   int ZeroOutPosition(int avatar);
 
   // --- Raw playback (multi_avatar_manager_playback.cpp) ---

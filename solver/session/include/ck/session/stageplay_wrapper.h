@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "ck/base/status.h"
 #include "stagelet/stageplay_records.h"
 
 namespace ck {
@@ -52,8 +53,8 @@ class StageplayWrapper {
                                       int channelCount, const int* nodeFlags,
                                       const Commora::BVH_STICKCONTACT* contacts,
                                       unsigned contactCount, const float centreOfMass[3]);
-  // Error 20 for a camera outside the cameras the player was given.
-  void BindCamera(int camera, unsigned role, int on);
+  // Failure 20 for a camera outside the cameras the player was given.
+  Status BindCamera(int camera, unsigned role, int on);
   void SetCameraCount(unsigned n);
   // Unlocked calls the client makes from its own thread.
   void MarkRole(unsigned a, unsigned b);
