@@ -1,0 +1,2 @@
+// The record's own source defines the writers.
+int setLastError(int code) { return code; }
