@@ -73,7 +73,7 @@ bool makeRecording() {
   const char* path = CkExportRawData();
   if (path == nullptr) return false;
   g_recording = path;
-  ck::DataExportRawData& recorder = ck::g_manager->RawExporter();
+  ck::DataExportRawData& recorder = ck::g_manager->Recording().Exporter();
   std::vector<std::uint8_t> stream;
   std::uint8_t record[ck::kRoutedRecordLength] = {};
   for (int f = 0; f < kMinutes * 60 * kDeviceFramesPerSecond; ++f) {

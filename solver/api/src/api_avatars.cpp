@@ -49,7 +49,7 @@ CKLIB_API int CkCreateAvatar(void) {
       return -1;
     }
     // The recording's header describes the avatars it started with.
-    if (manager->RawExporter().IsRunning()) {
+    if (manager->Recording().IsRunning()) {
       setLastError(kErrRunningMode);
       return -1;
     }

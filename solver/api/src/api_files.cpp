@@ -91,7 +91,7 @@ CKLIB_API const char* CkExportRawData(void) {
     const ExportHold hold;
     MultiAvatarManager* manager = requireManager();
     if (manager == nullptr) return nullptr;
-    return handOutText(HandedOut::kRawPath, -1, manager->StartRawExport());
+    return handOutText(HandedOut::kRawPath, -1, manager->Recording().StartRawExport());
   });
 }
 
@@ -99,7 +99,7 @@ CKLIB_API void CkStopExportRawData(void) {
   atBoundary([&] {
     const ExportHold hold;
     MultiAvatarManager* manager = requireManager();
-    if (manager != nullptr) manager->StopRawExport();
+    if (manager != nullptr) manager->Recording().StopRawExport();
   });
 }
 

@@ -50,7 +50,7 @@ MultiAvatarManager::~MultiAvatarManager() {
   snapshot_.records.clear();
   playerBridge_->Destroy();
   playerBridge_.reset();
-  rawExporter_.Close();
+  recording_.StopRawExport();
 }
 
 Avatar* MultiAvatarManager::AvatarAt(int index) {
@@ -65,7 +65,7 @@ Avatar* MultiAvatarManager::CreateAvatar() {
   auto avatar = std::make_unique<Avatar>(*this, index);
   avatar->SetHalfFrequencyMode(switches_.halfFrequencyMode.load() != 0);
   avatars_.reserve(avatars_.size() + 1);
-  StopRawExport();
+  recording_.StopRawExport();
   avatars_.push_back(std::move(avatar));
   SetSensorSuitType(suitType_);
   Avatar* created = avatars_.back().get();
@@ -78,7 +78,7 @@ Avatar* MultiAvatarManager::CreateAvatar() {
 int MultiAvatarManager::RemoveAvatar(int index) {
   const RoadHold road(*this);
   if (index < 0 || index >= AvatarCount()) return -1;
-  StopRawExport();
+  recording_.StopRawExport();
   avatars_.erase(avatars_.begin() + index);
   for (int j = 0; j < AvatarCount(); ++j) avatars_[static_cast<std::size_t>(j)]->SetIndex(j);
   UpdateSensorsPerAvatar();
@@ -182,30 +182,10 @@ int MultiAvatarManager::OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t*
     if (avatar >= AvatarCount()) return noAvatarForData();
   }
   routedRecord_[kSensorPacketLength] = static_cast<std::uint8_t>(avatar);
-  if (rawExporter_.IsRunning()) rawExporter_.PushRecord(routedRecord_);
+  recording_.Push(routedRecord_);
   avatars_[static_cast<std::size_t>(avatar)]->OnDevicePacket(packet);
   return 0;
 }
-
-const char* MultiAvatarManager::StartRawExport() {
-  const RoadHold road(*this);
-  std::vector<std::unique_ptr<AvatarSetupRecord>> records;
-  std::vector<const AvatarSetupRecord*> setups;
-  // Memory running out here throws before anything has changed.
-  for (const auto& avatar : avatars_) {
-    records.push_back(std::make_unique<AvatarSetupRecord>());
-    captureAvatarSetup(*avatar, *records.back());
-    setups.push_back(records.back().get());
-  }
-  // A recording that runs is finalised first: its file keeps every record up to now.
-  StopRawExport();
-  rawExporter_.SetRecordSize(kRoutedRecordLength);
-  rawExporter_.SetFolder(workingFolder_);
-  return rawExporter_.Open(AvatarCount() > 1 ? "RawData_Multi_Avatar" : "RawData", suitType_,
-                           setups);
-}
-
-void MultiAvatarManager::StopRawExport() { rawExporter_.Close(); }
 
 void MultiAvatarManager::ResetReceivingCounters() {
   for (auto& avatar : avatars_) avatar->ResetReceivingCounters();

@@ -22,7 +22,7 @@ void MultiAvatarManager::FeedRawPackets(const std::uint8_t* block, int length, i
     std::uint8_t routed[kRoutedRecordLength];
     std::memcpy(routed, record, kSensorPacketLength);
     routed[kSensorPacketLength] = static_cast<std::uint8_t>(avatar);
-    if (rawExporter_.IsRunning()) rawExporter_.PushRecord(routed);
+    recording_.Push(routed);
     Avatar& target = *avatars_[static_cast<std::size_t>(avatar)];
     target.PushRawTextPacket(record);
     const int bone = target.Binding().BoneOfSensor(record[kSensorIdOffset]);

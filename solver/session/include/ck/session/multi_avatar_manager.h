@@ -13,10 +13,10 @@
 #include "ck/base/status.h"
 #include "ck/input/device_packet.h"
 #include "ck/input/device_stream_framer.h"
-#include "ck/output/data_export_raw_data.h"
 #include "ck/session/avatar_setup_snapshot.h"
 #include "ck/session/frame_road_lock.h"
 #include "ck/session/frame_state_editor.h"
+#include "ck/session/raw_recording.h"
 #include "ck/session/stageplay_wrapper.h"
 
 namespace ck {
@@ -128,7 +128,6 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   ManagerSwitches& Switches() { return switches_; }
   const ManagerSwitches& Switches() const { return switches_; }
   ManagerCallbacks& Callbacks() { return callbacks_; }
-  const ManagerCallbacks& Callbacks() const { return callbacks_; }
 
   // Parser switches: the half-frequency mode is kept for avatars created later, the lost-data
   // fitting flag only reaches the existing ones.
@@ -141,9 +140,8 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   // Resets every avatar's receiving-status counters.
   void ResetReceivingCounters();
 
-  // BVH format applied to every avatar's output.
-  int BvhWithDisplacement() const { return bvhWithDisplacement_; }
-  // Stores the format; every avatar re-applies it and sends its hierarchy text to the player.
+  // The BVH format of every avatar's output: stored, then every avatar re-applies it and sends
+  // its hierarchy text to the player.
   void SetBvhFormat(int withDisplacement, int rotationOrder);
   // The manager's BVH format to the avatar, then its hierarchy text to the player as its role.
   void ApplyBvhFormat(Avatar& avatar);
@@ -156,12 +154,8 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   void ResetPlayerRoles();
   // Every avatar in order gets the bridge, re-applies the BVH format and sends its hierarchy text.
   void RebindPlayer();
-  // Starts recording every routed packet to "RawData" (one avatar) or "RawData_Multi_Avatar"
-  // in the working folder, the avatars' set-ups in front; the path, or null with the exporter's
-  // failure reported. Throws std::bad_alloc, with nothing changed, when the set-ups do not fit.
-  const char* StartRawExport();
-  void StopRawExport();
-  DataExportRawData& RawExporter() { return rawExporter_; }
+  // The raw recording of every routed packet (StartRawExport, StopRawExport).
+  RawRecording& Recording() { return recording_; }
 
   // Puts an avatar's hips back at the origin and frees its feet; -1 for an index outside the
   // list, else 0.
@@ -180,7 +174,7 @@ class MultiAvatarManager final : public IRawBlockParsedHandleDelegate {
   // Declared first so that it outlives everything that takes it.
   FrameRoadLock road_;
   // Destroyed after the avatars.
-  DataExportRawData rawExporter_;
+  RawRecording recording_{*this};
   std::atomic<int> suitType_{1};
   std::atomic<int> sensorsPerAvatar_{255};
   // Made before the avatars, which keep a pointer to it; destroyed after them.
