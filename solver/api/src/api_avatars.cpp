@@ -5,8 +5,8 @@
 
 #include "CkLib.h"
 #include "ck/api/library_frame.h"
+#include "ck/base/library_log.h"
 #include "ck/session/avatar.h"
-#include "platform/debug_output.h"
 
 using namespace ck;
 
@@ -93,8 +93,7 @@ CKLIB_API int CkSetAvatarName(int avatar, const char* name) {
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     if (name == nullptr) return setLastError(kErrInvalidPointer);
-    platform::debugOutput("SetCharacterName()");
-    platform::debugOutput(name);
+    logDebugLine("SetCharacterName() %s", name);
     return a->SetName(name);
   });
 }

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace ck {
@@ -10,6 +11,17 @@ namespace {
 // Constant-initialised so that a thread still logging while statics are torn down finds them.
 std::mutex g_logMutex;
 LogSink g_logSink = nullptr;
+
+void logFormatted(const char* format, va_list arguments) {
+  char line[1024];
+  std::vsnprintf(line, sizeof line, format, arguments);
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  if (g_logSink != nullptr) {
+    g_logSink(line);
+  } else {
+    std::fprintf(stderr, "CkLib: %s\n", line);
+  }
+}
 
 }  // namespace
 
@@ -21,17 +33,18 @@ LogSink setLogSink(LogSink sink) {
 }
 
 void logLine(const char* format, ...) {
-  char line[1024];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(line, sizeof line, format, arguments);
+  logFormatted(format, arguments);
   va_end(arguments);
-  std::lock_guard<std::mutex> lock(g_logMutex);
-  if (g_logSink != nullptr) {
-    g_logSink(line);
-  } else {
-    std::fprintf(stderr, "CkLib: %s\n", line);
-  }
+}
+
+void logDebugLine(const char* format, ...) {
+  if (std::getenv("CKLIB_DEBUG_OUTPUT") == nullptr) return;
+  va_list arguments;
+  va_start(arguments, format);
+  logFormatted(format, arguments);
+  va_end(arguments);
 }
 
 }  // namespace ck

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/debug_output.h"
+#include "ck/base/library_log.h"
 #include "platform/file_system.h"
 
 namespace ck {
@@ -49,14 +49,11 @@ void DataExportRawData::WriteRecords(const std::uint8_t* records, int count, int
 
 void DataExportRawData::Close() {
   if (IsRunning()) {
-    char text[DataExport::kPathCapacity + 64];
     char folder[256];
     platform::currentFolder(folder, sizeof folder);
-    platform::debugOutput("In DataExportRawData::Close():\n");
-    std::snprintf(text, sizeof text, "GetCurrentDirectory is: %s\n", folder);
-    platform::debugOutput(text);
-    std::snprintf(text, sizeof text, "fname is:%s\n", Path());
-    platform::debugOutput(text);
+    logDebugLine("In DataExportRawData::Close():");
+    logDebugLine("GetCurrentDirectory is: %s", folder);
+    logDebugLine("fname is:%s", Path());
   }
   DataExport::Close();
 }
