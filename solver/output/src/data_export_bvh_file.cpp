@@ -1,17 +1,19 @@
 #include "ck/output/data_export_bvh_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "ck/base/status.h"
+#include "ck/output/float_text.h"
 #include "platform/file_system.h"
 
 namespace ck {
 namespace {
 
-// "%f " of any float fits: 39 digits, sign, point, six decimals and the blank.
-constexpr int kMaxValueText = 64;
-constexpr std::size_t kCopyChunk = 1 << 16;
+// Motion lines are gathered into blocks of this size and written a block at a time.
+constexpr std::size_t kMotionBlock = std::size_t{1} << 20;
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
 // path with its last three characters replaced by the extension.
 std::string withExtension(const char* path, const char* extension) {
@@ -39,24 +41,43 @@ const char* DataExportBvhFile::OpenBvh(const char* baseName) {
   SetRecordSize(channelCount_ * static_cast<int>(sizeof(float)));
   exportChannelCount_ = channelCount_;
   hierarchyText_ = hierarchy_ ? hierarchy_() : std::string();
-  line_.assign(static_cast<std::size_t>(exportChannelCount_) * kMaxValueText + 2, '\0');
+  // Every value with its blank, and the line break.
+  lineCapacity_ = static_cast<std::size_t>(exportChannelCount_) * (kMaxFloatFixedText + 1) + 1;
+  block_.assign(std::max(kMotionBlock, lineCapacity_), '\0');
   frameCount_ = 0;
   finalPath_ = withExtension(path, "bvh");
   MarkRunning();
   return finalPath_.c_str();
 }
 
-void DataExportBvhFile::WriteRecord(const void* record, int) {
-  std::FILE* file = File();
-  const float* values = static_cast<const float*>(record);
-  char* out = line_.data();
-  for (int i = 0; i < exportChannelCount_; ++i) {
-    out += std::snprintf(out, kMaxValueText, "%f ", static_cast<double>(values[i]));
+void DataExportBvhFile::WriteRecord(const void* record, int size) {
+  WriteRecords(static_cast<const std::uint8_t*>(record), 1, size);
+}
+
+void DataExportBvhFile::WriteRecords(const std::uint8_t* records, int count, int size) {
+  char* const begin = block_.data();
+  char* out = begin;
+  for (int r = 0; r < count; ++r) {
+    if (static_cast<std::size_t>(out - begin) + lineCapacity_ > block_.size()) {
+      WriteBlock(begin, out);
+      out = begin;
+    }
+    const std::uint8_t* record = records + static_cast<std::size_t>(r) * size;
+    for (int i = 0; i < exportChannelCount_; ++i) {
+      float value = 0;
+      std::memcpy(&value, record + static_cast<std::size_t>(i) * sizeof value, sizeof value);
+      out = writeFloatFixed6(out, value);
+      *out++ = ' ';
+    }
+    *out++ = '\n';
+    ++frameCount_;
   }
-  *out++ = '\n';
-  const std::size_t length = static_cast<std::size_t>(out - line_.data());
-  if (std::fwrite(line_.data(), 1, length, file) != length) NoteWriteFailure();
-  ++frameCount_;
+  WriteBlock(begin, out);
+}
+
+void DataExportBvhFile::WriteBlock(const char* begin, const char* end) {
+  const auto length = static_cast<std::size_t>(end - begin);
+  if (length > 0 && std::fwrite(begin, 1, length, File()) != length) NoteWriteFailure();
 }
 
 void DataExportBvhFile::Close() {

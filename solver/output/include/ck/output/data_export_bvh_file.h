@@ -62,11 +62,16 @@ class DataExportBvhFile : public DataExport {
 
  protected:
   void WriteRecord(const void* record, int size) override;
+  // Formats the lines into large blocks and writes each block at once.
+  void WriteRecords(const std::uint8_t* records, int count, int size) override;
 
  private:
+  void WriteBlock(const char* begin, const char* end);
+
   HierarchySource hierarchy_;
-  std::string hierarchyText_;  // taken at open
-  std::vector<char> line_;     // sized at open for the channel count
+  std::string hierarchyText_;     // taken at open
+  std::vector<char> block_;       // motion lines waiting to be written; sized at open
+  std::size_t lineCapacity_ = 0;  // longest line of the channel count
   int channelCount_ = 0;
   int exportChannelCount_ = 0;
   int frameCount_ = 0;
