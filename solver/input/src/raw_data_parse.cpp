@@ -32,6 +32,20 @@ void BoneSampleFrame::Reset() {
   std::memset(angularRates, 0, sizeof angularRates);
 }
 
+BoneSampleFrame::Bone BoneSampleFrame::TakeBone(int bone) const {
+  Bone b;
+  std::memcpy(b.quaternion, quaternions[bone], sizeof b.quaternion);
+  std::memcpy(b.acceleration, accelerations[bone], sizeof b.acceleration);
+  std::memcpy(b.angularRate, angularRates[bone], sizeof b.angularRate);
+  return b;
+}
+
+void BoneSampleFrame::PutBone(int bone, const Bone& b) {
+  std::memcpy(quaternions[bone], b.quaternion, sizeof b.quaternion);
+  std::memcpy(accelerations[bone], b.acceleration, sizeof b.acceleration);
+  std::memcpy(angularRates[bone], b.angularRate, sizeof b.angularRate);
+}
+
 void BoneSampleFrame::CopyBone(int to, const BoneSampleFrame& from, int fromBone) {
   std::memcpy(quaternions[to], from.quaternions[fromBone], sizeof quaternions[to]);
   std::memcpy(accelerations[to], from.accelerations[fromBone], sizeof accelerations[to]);
@@ -47,7 +61,7 @@ RawDataParse::~RawDataParse() { Reset(); }
 
 void RawDataParse::Reset() {
   frameId_ = -1;
-  std::fill(std::begin(lost_), std::end(lost_), true);
+  MarkAllLost();
   halfA_.Reset();
   halfB_.Reset();
   current_.Reset();
@@ -72,7 +86,7 @@ void RawDataParse::OnRawPacket(const std::uint8_t* packet, int bone) {
   if (packetFrameId != frameId_) {
     FinishFrame();
     frameId_ = packetFrameId;
-    std::fill(std::begin(lost_), std::end(lost_), true);
+    MarkAllLost();
   }
 
   BoneSampleFrame* halves[2] = {&halfA_, &halfB_};
@@ -82,15 +96,26 @@ void RawDataParse::OnRawPacket(const std::uint8_t* packet, int bone) {
     RawToAcceleration(*scaleTable_, bone, scratch_[s].rawAcceleration, half.accelerations[bone]);
     RawToAngularVelocity(*scaleTable_, bone, scratch_[s].rawAngularRate, half.angularRates[bone]);
   }
-  lost_[bone] = false;
+  if (lost_[bone]) {
+    lost_[bone] = false;
+    received_[receivedCount_++] = static_cast<std::uint8_t>(bone);
+  }
+}
+
+void RawDataParse::MarkAllLost() {
+  std::fill(std::begin(lost_), std::end(lost_), true);
+  receivedCount_ = 0;
 }
 
 void RawDataParse::FinishFrame() {
-  // A sensor that sent nothing in this frame repeats what was handed on last.
-  for (int b = 0; b < kBoneCount; ++b) {
-    if (!lost_[b]) continue;
-    halfA_.CopyBone(b, current_, b);
-    halfB_.CopyBone(b, current_, b);
+  // A sensor that sent nothing in this frame repeats what was handed on last. Most bones of a
+  // suit have no sensor, so each half is refilled from the current frame in one copy and the
+  // few bones that did send are put back.
+  BoneSampleFrame::Bone kept[kBoneCount];
+  for (BoneSampleFrame* half : {&halfA_, &halfB_}) {
+    for (int i = 0; i < receivedCount_; ++i) kept[i] = half->TakeBone(received_[i]);
+    std::memcpy(half, &current_, sizeof *half);
+    for (int i = 0; i < receivedCount_; ++i) half->PutBone(received_[i], kept[i]);
   }
   if (CanHandOver()) HandOverHalves();
 }

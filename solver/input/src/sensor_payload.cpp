@@ -41,9 +41,14 @@ constexpr FieldLayout kSample[2] = {
     {117, 236, 132, -1, 147, -1, 163, 164, 200, 5},
 };
 
-std::uint16_t readMagnitude(const BitStream& bits, int high, int low) {
+template <int kLow>
+std::uint16_t readMagnitude(const BitStream& bits, int high) {
   const std::uint32_t value = bits.Read(high, 15) << 1;
-  return static_cast<std::uint16_t>(low >= 0 ? value | bits.Read(low, 1) : value);
+  if constexpr (kLow >= 0) {
+    return static_cast<std::uint16_t>(value | bits.Read(kLow, 1));
+  } else {
+    return static_cast<std::uint16_t>(value);
+  }
 }
 
 std::int16_t signExtend12(std::uint32_t field) {
@@ -55,11 +60,15 @@ float scaleComponent(float c) {
   return static_cast<float>(static_cast<double>(c) * kQuaternionScaleB);
 }
 
+// One template per sample: with the layout known at compile time every field read is a fixed
+// load and shift.
+template <int kIndex>
 void decodeSample(const BitStream& bits, std::uint8_t signs, float lastGood[4],
-                  const FieldLayout& f, DecodedSample& out) {
-  const std::uint16_t x = readMagnitude(bits, f.x, f.xLow);
-  const std::uint16_t y = readMagnitude(bits, f.y, f.yLow);
-  const std::uint16_t z = readMagnitude(bits, f.z, f.zLow);
+                  DecodedSample& out) {
+  constexpr FieldLayout f = kSample[kIndex];
+  const std::uint16_t x = readMagnitude<f.xLow>(bits, f.x);
+  const std::uint16_t y = readMagnitude<f.yLow>(bits, f.y);
+  const std::uint16_t z = readMagnitude<f.zLow>(bits, f.z);
   const float fx = x, fy = y, fz = z;
   // The sum is single precision on purpose: it fixes the reconstructed w to the last bit.
   const float squares = fx * fx + fy * fy + fz * fz;
@@ -83,8 +92,9 @@ void decodeSample(const BitStream& bits, std::uint8_t signs, float lastGood[4],
 
   for (int i = 0; i < 3; ++i) {
     // The 12-bit rate sits in the top of a 16-bit word; the device's unit is 0.1 of that word.
+    // The conversion to int truncates toward zero, as the device does.
     const int word = signExtend12(bits.Read(f.gyro + 12 * i, 12)) * 16;
-    out.rawAngularRate[i] = static_cast<std::int16_t>(std::trunc(word * 0.1));
+    out.rawAngularRate[i] = static_cast<std::int16_t>(static_cast<int>(word * 0.1));
     out.rawAcceleration[i] = signExtend12(bits.Read(f.acc + 12 * i, 12));
   }
 }
@@ -102,7 +112,8 @@ void DecodeSensorPayload(LastGoodQuaternions lastGood, std::uint8_t sensorId,
                          const std::uint8_t* payload, DecodedSample out[2]) {
   const BitStream bits(payload);
   const std::uint8_t signs = payload[kSignByteIndex];
-  for (int s = 0; s < 2; ++s) decodeSample(bits, signs, lastGood[sensorId], kSample[s], out[s]);
+  decodeSample<0>(bits, signs, lastGood[sensorId], out[0]);
+  decodeSample<1>(bits, signs, lastGood[sensorId], out[1]);
 }
 
 }  // namespace ck

@@ -29,9 +29,18 @@ struct BoneSampleFrame {
   float accelerations[kBoneCount][3];  // g
   float angularRates[kBoneCount][3];   // rad/s
 
+  // The three values of one bone.
+  struct Bone {
+    float quaternion[4];
+    float acceleration[3];
+    float angularRate[3];
+  };
+
   // Identity quaternions, zero vectors.
   void Reset();
   void CopyBone(int to, const BoneSampleFrame& from, int fromBone);
+  Bone TakeBone(int bone) const;
+  void PutBone(int bone, const Bone& values);
 };
 
 class RawDataParse {
@@ -75,6 +84,7 @@ class RawDataParse {
 
  private:
   bool CanHandOver() const;
+  void MarkAllLost();
   void FinishFrame();
   void HandOverHalves();
   void FillUnboundBones(const BoneSampleFrame& half);
@@ -85,6 +95,9 @@ class RawDataParse {
   const SensorScaleTable* scaleTable_ = nullptr;
   LastGoodQuaternions lastGood_;
   bool lost_[kBoneCount];
+  // The bones whose lost flag is clear, in the order they arrived.
+  std::uint8_t received_[kBoneCount];
+  int receivedCount_ = 0;
   DecodedSample scratch_[2];
   int frameId_ = -1;
   std::atomic<bool> lostDataFitting_{false};  // kept for the client; parsing does not read it
