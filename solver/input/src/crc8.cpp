@@ -6,9 +6,10 @@ namespace ck {
 namespace {
 
 // kTables[0] is the byte-by-byte table; kTables[k][x] is the CRC of byte x followed by k zero
-// bytes. The CRC is linear, so eight bytes fold into eight independent look-ups instead of a
-// chain of eight dependent ones.
-using Tables = std::array<std::array<std::uint8_t, 256>, 8>;
+// bytes. The CRC is linear, so a block of up to sixteen bytes folds into independent look-ups,
+// one per byte, instead of a chain of dependent ones.
+constexpr std::size_t kFold = 16;
+using Tables = std::array<std::array<std::uint8_t, 256>, kFold>;
 
 constexpr Tables makeTables() {
   Tables tables{};
@@ -19,7 +20,7 @@ constexpr Tables makeTables() {
     }
     tables[0][i] = value;
   }
-  for (std::size_t k = 1; k < tables.size(); ++k) {
+  for (std::size_t k = 1; k < kFold; ++k) {
     for (int i = 0; i < 256; ++i) tables[k][i] = tables[0][tables[k - 1][i]];
   }
   return tables;
@@ -27,18 +28,19 @@ constexpr Tables makeTables() {
 
 constexpr Tables kTables = makeTables();
 
+// The CRC after the n <= kFold bytes of block, starting from crc.
+std::uint8_t foldBlock(std::uint8_t crc, const std::uint8_t* block, std::size_t n) {
+  std::uint8_t folded = kTables[n - 1][crc ^ block[0]];
+  for (std::size_t i = 1; i < n; ++i) folded ^= kTables[n - 1 - i][block[i]];
+  return folded;
+}
+
 }  // namespace
 
 std::uint8_t crc8(const std::uint8_t* data, std::size_t length) {
   std::uint8_t crc = 0;
-  for (; length >= 8; data += 8, length -= 8) {
-    crc =
-        static_cast<std::uint8_t>(kTables[7][crc ^ data[0]] ^ kTables[6][data[1]] ^
-                                  kTables[5][data[2]] ^ kTables[4][data[3]] ^ kTables[3][data[4]] ^
-                                  kTables[2][data[5]] ^ kTables[1][data[6]] ^ kTables[0][data[7]]);
-  }
-  for (; length > 0; ++data, --length) crc = kTables[0][crc ^ *data];
-  return crc;
+  for (; length >= kFold; data += kFold, length -= kFold) crc = foldBlock(crc, data, kFold);
+  return length > 0 ? foldBlock(crc, data, length) : crc;
 }
 
 }  // namespace ck

@@ -32,20 +32,6 @@ void BoneSampleFrame::Reset() {
   std::memset(angularRates, 0, sizeof angularRates);
 }
 
-BoneSampleFrame::Bone BoneSampleFrame::TakeBone(int bone) const {
-  Bone b;
-  std::memcpy(b.quaternion, quaternions[bone], sizeof b.quaternion);
-  std::memcpy(b.acceleration, accelerations[bone], sizeof b.acceleration);
-  std::memcpy(b.angularRate, angularRates[bone], sizeof b.angularRate);
-  return b;
-}
-
-void BoneSampleFrame::PutBone(int bone, const Bone& b) {
-  std::memcpy(quaternions[bone], b.quaternion, sizeof b.quaternion);
-  std::memcpy(accelerations[bone], b.acceleration, sizeof b.acceleration);
-  std::memcpy(angularRates[bone], b.angularRate, sizeof b.angularRate);
-}
-
 void BoneSampleFrame::CopyBone(int to, const BoneSampleFrame& from, int fromBone) {
   std::memcpy(quaternions[to], from.quaternions[fromBone], sizeof quaternions[to]);
   std::memcpy(accelerations[to], from.accelerations[fromBone], sizeof accelerations[to]);
@@ -111,13 +97,24 @@ void RawDataParse::FinishFrame() {
   // A sensor that sent nothing in this frame repeats what was handed on last. Most bones of a
   // suit have no sensor, so each half is refilled from the current frame in one copy and the
   // few bones that did send are put back.
-  BoneSampleFrame::Bone kept[kBoneCount];
+  BoneSampleFrame kept;  // only the bones that sent are ever set
   for (BoneSampleFrame* half : {&halfA_, &halfB_}) {
-    for (int i = 0; i < receivedCount_; ++i) kept[i] = half->TakeBone(received_[i]);
+    for (int i = 0; i < receivedCount_; ++i) kept.CopyBone(received_[i], *half, received_[i]);
     std::memcpy(half, &current_, sizeof *half);
-    for (int i = 0; i < receivedCount_; ++i) half->PutBone(received_[i], kept[i]);
+    for (int i = 0; i < receivedCount_; ++i) half->CopyBone(received_[i], kept, received_[i]);
   }
-  if (CanHandOver()) HandOverHalves();
+  if (!CanHandOver()) return;
+  // The current frame now differs from each half only at the bones that sent: the first half
+  // handed on needs those bones alone, not a whole copy.
+  const int id = frameId_;
+  const BoneSampleFrame& first = halfFrequency_ ? halfB_ : halfA_;
+  for (int i = 0; i < receivedCount_; ++i) current_.CopyBone(received_[i], first, received_[i]);
+  FillUnboundBonesOfCurrent();
+  if (!halfFrequency_) {
+    HandOver(2 * id);
+    FillUnboundBones(halfB_);
+  }
+  HandOver(2 * id + 1);
 }
 
 void RawDataParse::EmitBufferedFrames() {
@@ -162,8 +159,12 @@ bool RawDataParse::IsUnbound(int bone) const {
 }
 
 void RawDataParse::FillUnboundBones(const BoneSampleFrame& half) {
+  if (&half != &current_) std::memcpy(&current_, &half, sizeof current_);
+  FillUnboundBonesOfCurrent();
+}
+
+void RawDataParse::FillUnboundBonesOfCurrent() {
   BoneSampleFrame& f = current_;
-  if (&half != &f) std::memcpy(&f, &half, sizeof f);
   auto copy = [&f](int to, int from) { f.CopyBone(to, f, from); };
 
   if (IsUnbound(kSpine2)) copy(kSpine2, kHips);

@@ -5,28 +5,28 @@
 namespace ck {
 namespace {
 
-// The fifteen little-endian words read most significant bit first form one 240-bit stream;
-// reordering each word's bytes turns it into a plain big-endian bit string.
+// The fifteen little-endian words read most significant bit first form one 240-bit stream. A
+// field of up to 16 bits lies within two neighbouring words; with its place known at compile
+// time its read is two loads and two shifts.
 class BitStream {
  public:
-  explicit BitStream(const std::uint8_t* payload) {
-    for (int i = 0; i < 15; ++i) {
-      bytes_[2 * i] = payload[2 * i + 1];
-      bytes_[2 * i + 1] = payload[2 * i];
-    }
-  }
+  explicit BitStream(const std::uint8_t* payload) : payload_(payload) {}
 
-  // n <= 16 bits starting at stream bit pos, first bit most significant.
-  std::uint32_t Read(int pos, int n) const {
-    const int byte = pos >> 3;
-    const std::uint32_t window = (std::uint32_t{bytes_[byte]} << 24) |
-                                 (std::uint32_t{bytes_[byte + 1]} << 16) |
-                                 (std::uint32_t{bytes_[byte + 2]} << 8) | bytes_[byte + 3];
-    return (window << (pos & 7)) >> (32 - n);
+  template <int kPos, int kBits>
+  std::uint32_t Read() const {
+    static_assert(kBits >= 1 && kBits <= 16 && kPos >= 0 && kPos + kBits <= 240);
+    constexpr int kWord = kPos / 16;
+    std::uint32_t window = Word(kWord) << 16;
+    if constexpr ((kPos % 16) + kBits > 16) window |= Word(kWord + 1);
+    return (window << (kPos % 16)) >> (32 - kBits);
   }
 
  private:
-  std::uint8_t bytes_[34] = {};  // 30 stream bytes and room for a 4-byte window at the end
+  std::uint32_t Word(int i) const {
+    return std::uint32_t{payload_[2 * i]} | (std::uint32_t{payload_[2 * i + 1]} << 8);
+  }
+
+  const std::uint8_t* payload_;
 };
 
 struct FieldLayout {
@@ -41,11 +41,11 @@ constexpr FieldLayout kSample[2] = {
     {117, 236, 132, -1, 147, -1, 163, 164, 200, 5},
 };
 
-template <int kLow>
-std::uint16_t readMagnitude(const BitStream& bits, int high) {
-  const std::uint32_t value = bits.Read(high, 15) << 1;
+template <int kHigh, int kLow>
+std::uint16_t readMagnitude(const BitStream& bits) {
+  const std::uint32_t value = bits.Read<kHigh, 15>() << 1;
   if constexpr (kLow >= 0) {
-    return static_cast<std::uint16_t>(value | bits.Read(kLow, 1));
+    return static_cast<std::uint16_t>(value | bits.Read<kLow, 1>());
   } else {
     return static_cast<std::uint16_t>(value);
   }
@@ -60,15 +60,26 @@ float scaleComponent(float c) {
   return static_cast<float>(static_cast<double>(c) * kQuaternionScaleB);
 }
 
+// Rate and acceleration of one axis: 12-bit fields at gyro + 12 x axis and acc + 12 x axis.
+template <int kGyro, int kAcc, int kAxis = 0>
+void readRates(const BitStream& bits, DecodedSample& out) {
+  // The 12-bit rate sits in the top of a 16-bit word; the device's unit is 0.1 of that word.
+  // The conversion to int truncates toward zero, as the device does.
+  const int word = signExtend12(bits.Read<kGyro + 12 * kAxis, 12>()) * 16;
+  out.rawAngularRate[kAxis] = static_cast<std::int16_t>(static_cast<int>(word * 0.1));
+  out.rawAcceleration[kAxis] = signExtend12(bits.Read<kAcc + 12 * kAxis, 12>());
+  if constexpr (kAxis < 2) readRates<kGyro, kAcc, kAxis + 1>(bits, out);
+}
+
 // One template per sample: with the layout known at compile time every field read is a fixed
 // load and shift.
 template <int kIndex>
 void decodeSample(const BitStream& bits, std::uint8_t signs, float lastGood[4],
                   DecodedSample& out) {
   constexpr FieldLayout f = kSample[kIndex];
-  const std::uint16_t x = readMagnitude<f.xLow>(bits, f.x);
-  const std::uint16_t y = readMagnitude<f.yLow>(bits, f.y);
-  const std::uint16_t z = readMagnitude<f.zLow>(bits, f.z);
+  const std::uint16_t x = readMagnitude<f.x, f.xLow>(bits);
+  const std::uint16_t y = readMagnitude<f.y, f.yLow>(bits);
+  const std::uint16_t z = readMagnitude<f.z, f.zLow>(bits);
   const float fx = x, fy = y, fz = z;
   // The sum is single precision on purpose: it fixes the reconstructed w to the last bit.
   const float squares = fx * fx + fy * fy + fz * fz;
@@ -84,19 +95,13 @@ void decodeSample(const BitStream& bits, std::uint8_t signs, float lastGood[4],
   } else {
     for (int i = 0; i < 4; ++i) raw[i] = lastGood[i];
   }
-  if (bits.Read(f.wSign, 1) != 0) raw[0] = -raw[0];
+  if (bits.Read<f.wSign, 1>() != 0) raw[0] = -raw[0];
   for (int i = 0; i < 4; ++i) out.quaternion[i] = scaleComponent(raw[i]);
   for (int i = 0; i < 3; ++i) {
     if (signs & (1u << (f.signShift + i))) out.quaternion[1 + i] = -out.quaternion[1 + i];
   }
 
-  for (int i = 0; i < 3; ++i) {
-    // The 12-bit rate sits in the top of a 16-bit word; the device's unit is 0.1 of that word.
-    // The conversion to int truncates toward zero, as the device does.
-    const int word = signExtend12(bits.Read(f.gyro + 12 * i, 12)) * 16;
-    out.rawAngularRate[i] = static_cast<std::int16_t>(static_cast<int>(word * 0.1));
-    out.rawAcceleration[i] = signExtend12(bits.Read(f.acc + 12 * i, 12));
-  }
+  readRates<f.gyro, f.acc>(bits, out);
 }
 
 }  // namespace

@@ -29,18 +29,9 @@ struct BoneSampleFrame {
   float accelerations[kBoneCount][3];  // g
   float angularRates[kBoneCount][3];   // rad/s
 
-  // The three values of one bone.
-  struct Bone {
-    float quaternion[4];
-    float acceleration[3];
-    float angularRate[3];
-  };
-
   // Identity quaternions, zero vectors.
   void Reset();
   void CopyBone(int to, const BoneSampleFrame& from, int fromBone);
-  Bone TakeBone(int bone) const;
-  void PutBone(int bone, const Bone& values);
 };
 
 class RawDataParse {
@@ -87,7 +78,9 @@ class RawDataParse {
   void MarkAllLost();
   void FinishFrame();
   void HandOverHalves();
+  // Copies the half into the current frame and fills its unbound bones from their neighbours.
   void FillUnboundBones(const BoneSampleFrame& half);
+  void FillUnboundBonesOfCurrent();
   bool IsUnbound(int bone) const;
   void HandOver(int frameId);
 
