@@ -1,12 +1,16 @@
 // Throughput of the live road's first two steps: the stream framer cutting a 17-sensor suit
-// stream into packets and the packet parser decoding them into half-frames.
+// stream into packets and the packet parser decoding them into half-frames, with the ratio to
+// the figure before the road was made lean (x_before). A second pair times the packet CRC alone,
+// byte by byte through one table (the former road) and as the library folds it.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "ck/input/crc8.h"
 #include "ck/input/device_packet.h"
 #include "ck/input/device_stream_framer.h"
 #include "ck/input/raw_data_parse.h"
@@ -15,6 +19,13 @@
 #include "packet_encoder/packet_encoder.h"
 
 namespace {
+
+// bytes_per_second (2^20 bytes) by chunk size before the lean road: best of several runs on the
+// shared 8-core machine, 2026-12-17.
+constexpr struct {
+  int chunk;
+  double mebibytesPerSecond;
+} kBefore[] = {{37, 117.4}, {512, 107.5}, {8192, 114.1}};
 
 constexpr int kSensors = 17;
 constexpr int kFrames = 960;  // ten seconds at 96 Hz
@@ -98,9 +109,54 @@ void BM_FramerAndParser(benchmark::State& state) {
   // up with.
   const double suitSeconds = static_cast<double>(stream.size()) / (kSensors * 37.0 * 48.0);
   state.counters["realtime_x"] = suitSeconds * static_cast<double>(state.iterations()) / seconds;
+  // Measured like bytes_per_second, against the same clock.
+  for (const auto& before : kBefore) {
+    if (before.chunk != chunk) continue;
+    const double mebibytes = static_cast<double>(stream.size()) *
+                             static_cast<double>(state.iterations()) / (1024.0 * 1024.0);
+    state.counters["x_before"] =
+        benchmark::Counter(mebibytes / before.mebibytesPerSecond, benchmark::Counter::kIsRate);
+  }
 }
 // Chunk sizes: one packet at a time, a serial-port read, a large socket read.
 BENCHMARK(BM_FramerAndParser)->Arg(37)->Arg(512)->Arg(8192);
+
+// The former CRC: one table look-up per byte, each waiting for the one before.
+std::uint8_t crc8ByteByByte(const std::uint8_t* data, std::size_t length) {
+  static const auto table = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      auto value = static_cast<std::uint8_t>(i);
+      for (int bit = 0; bit < 8; ++bit) {
+        value = static_cast<std::uint8_t>((value & 0x80) ? (value << 1) ^ 0x07 : (value << 1));
+      }
+      t[static_cast<std::size_t>(i)] = value;
+    }
+    return t;
+  }();
+  std::uint8_t crc = 0;
+  for (std::size_t i = 0; i < length; ++i) crc = table[crc ^ data[i]];
+  return crc;
+}
+
+// The CRC of every packet of the suit stream; Arg 0 byte by byte, 1 the library's.
+void BM_PacketCrc(benchmark::State& state) {
+  const std::vector<std::uint8_t> stream = suitStream();
+  const bool former = state.range(0) == 0;
+  constexpr std::size_t kLength = ck::kSensorPacketLength;
+  const std::size_t packets = stream.size() / kLength;
+  for (auto _ : state) {
+    unsigned sum = 0;
+    for (std::size_t p = 0; p < packets; ++p) {
+      const std::uint8_t* packet = stream.data() + kLength * p;
+      sum += former ? crc8ByteByByte(packet, kLength - 2) : ck::crc8(packet, kLength - 2);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(packets * (kLength - 2)));
+  state.SetLabel(former ? "byte by byte" : "library");
+}
+BENCHMARK(BM_PacketCrc)->Arg(0)->Arg(1);
 
 }  // namespace
 
