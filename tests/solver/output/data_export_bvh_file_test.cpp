@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <assimp/Importer.hpp>
 
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,6 +171,37 @@ TEST_F(BvhExportTest, ExistingBvhFileIsNotReplaced) {
   EXPECT_NE(std::string(exporter.FinalPath()), path);
   EXPECT_EQ(readFileText(exporter.FinalPath()).rfind("HIERARCHY", 0), 0u);
   EXPECT_EQ(folder.Entries().size(), 2u);
+}
+
+// A long export whose lines fill many write blocks and several writer threads' buffers, with
+// values of every kind: the file is exactly what printf's "%f " makes of each value.
+TEST_F(BvhExportTest, LongExportIsPrintfsTextLineForLine) {
+  constexpr int kChannels = 354;
+  constexpr int kFrames = 300;
+  exporter.SetHierarchySource([] { return std::string("HIERARCHY\nMOTION\n"); });
+  exporter.SetChannelCount(kChannels);
+  exporter.SetBufferSize(kChannels * 4 * 70);
+  const std::string path = exporter.OpenBvh("BVHData_WithDisp_01");
+  ASSERT_FALSE(path.empty());
+  const float specials[] = {-0.0f, 0.0078125f, 0.9999999f, -1e-9f, 3.0e38f, -123.456f};
+  std::string expected = "HIERARCHY\nMOTION\nFrames: 300\nFrame Time: 0.0104167\n";
+  std::vector<float> values(kChannels);
+  for (int f = 0; f < kFrames; ++f) {
+    for (int c = 0; c < kChannels; ++c) {
+      const float v = (f * kChannels + c) % 97 == 0
+                          ? specials[(f + c) % 6]
+                          : static_cast<float>(180.0 * std::sin(0.37 * f + 1.3 * c));
+      values[static_cast<std::size_t>(c)] = v;
+      char text[64];
+      std::snprintf(text, sizeof text, "%f ", static_cast<double>(v));
+      expected += text;
+    }
+    expected += '\n';
+    exporter.PushValues(values.data(), kChannels);
+  }
+  exporter.Close();
+  EXPECT_EQ(exporter.FrameCount(), kFrames);
+  EXPECT_TRUE(readFileText(path) == expected) << "the file differs from printf's text";
 }
 
 }  // namespace

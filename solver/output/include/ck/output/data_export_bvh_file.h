@@ -69,8 +69,10 @@ class DataExportBvhFile : public DataExport {
   void WriteBlock(const char* begin, const char* end);
 
   HierarchySource hierarchy_;
-  std::string hierarchyText_;     // taken at open
-  std::vector<char> block_;       // motion lines waiting to be written; sized at open
+  std::string hierarchyText_;  // taken at open
+  // Motion lines waiting to be written; sized at open. Used by one writer at a time: the writer
+  // thread or the close, which joins the writer first.
+  std::vector<char> block_;
   std::size_t lineCapacity_ = 0;  // longest line of the channel count
   int channelCount_ = 0;
   int exportChannelCount_ = 0;
