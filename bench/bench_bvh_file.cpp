@@ -24,7 +24,7 @@ constexpr int kFrames = 960;  // ten seconds at 96 Hz
 constexpr double kFrameRate = 96;
 // MB/s of the export with printf formatting and line-by-line writes: best of several runs on the
 // shared 8-core machine, 2026-12-17.
-constexpr double kBeforeMegabytesPerSecond = 33.6;
+constexpr double kBeforeMegabytesPerSecond = 34.5;
 
 std::vector<std::vector<float>> motionFrames() {
   std::vector<std::vector<float>> frames(kFrames, std::vector<float>(kChannels));

@@ -25,7 +25,7 @@ namespace {
 constexpr struct {
   int chunk;
   double mebibytesPerSecond;
-} kBefore[] = {{37, 117.4}, {512, 107.5}, {8192, 114.1}};
+} kBefore[] = {{37, 117.4}, {512, 107.5}, {8192, 118.2}};
 
 constexpr int kSensors = 17;
 constexpr int kFrames = 960;  // ten seconds at 96 Hz
