@@ -20,7 +20,7 @@ CKLIB_API int CkCanCalibratePose(int avatar, int pose) {
       setLastError(kErrCalibrationPose);
       return 0;
     }
-    if (!bindingAllowsPose(a->Binding(), pose, a->CombinationMode())) {
+    if (!bindingAllowsPose(a->Input().Binding(), pose, a->Settings().CombinationMode())) {
       setLastError(kErrCalibrationPose);
       return 0;
     }
@@ -37,7 +37,7 @@ CKLIB_API int CkCalibrateAvatar(int avatar, int pose) {
     }
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return 0;
-    return a->StartPoseCalibration(pose);
+    return a->Calibration().StartPoseCalibration(pose);
   });
 }
 
@@ -46,7 +46,7 @@ CKLIB_API int CkResetCalibrationSteps(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    a->ResetCalibrationSteps();
+    a->Calibration().ResetCalibrationSteps();
     return 0;
   });
 }
@@ -71,7 +71,7 @@ CKLIB_API int CkLoadCalibrationData(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    return a->LoadCalibrationFile();
+    return a->Calibration().LoadCalibrationFile();
   });
 }
 
@@ -81,7 +81,7 @@ CKLIB_API int CkGetCalibrationData(int avatar, CalibrationData* out) {
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     if (out == nullptr) return setLastError(kErrInvalidPointer);
-    a->FillCalibrationRecord(out);
+    a->Calibration().FillCalibrationRecord(out);
     return 0;
   });
 }
@@ -94,7 +94,7 @@ CKLIB_API int CkSetCalibrationData(int avatar, const CalibrationData* in) {
     if (in == nullptr) return setLastError(kErrInvalidPointer);
     // The record a calibration file would be refused for is refused here, with nothing applied.
     if (!isSoundCalibrationRecord(*in)) return setLastError(kErrUnknownType);
-    a->ApplyCalibrationRecord(*in);
+    a->Calibration().ApplyCalibrationRecord(*in);
     // 0, or the code of a name that was too long to take (the rest of the record still applies).
     return lastErrorCode();
   });
@@ -109,7 +109,7 @@ CKLIB_API void CkRotateModel(int avatar, float a, float b) {
       setLastError(kErrUnknownType);
       return;
     }
-    av->RotateModel(a, b);
+    av->Calibration().RotateModel(a, b);
   });
 }
 

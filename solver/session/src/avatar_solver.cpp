@@ -1,11 +1,13 @@
-// The avatar's operations on its solver: contact states, integral state, position reset and
-// smoothing.
+// The solver's run of an avatar: its set-up, each parsed frame solved or passed on, contact
+// states, integral state, position reset and smoothing.
 #include <algorithm>
 
 #include "ck/base/byte_io.h"
 #include "ck/base/last_error.h"
 #include "ck/session/avatar.h"
 #include "ck/session/multi_avatar_manager.h"
+#include "ck/solving/body_dimensions.h"
+#include "ck/solving/kalman_params.h"
 #include "integral_state_input.h"
 
 namespace ck {
@@ -16,14 +18,83 @@ constexpr std::uint32_t kInputBytes = kStateInputEnd - kStateQuaternionsOffset;
 
 }  // namespace
 
-bool Avatar::ContactsFromStoredFrames(const void* avatar) {
-  const MultiAvatarManager& manager = static_cast<const Avatar*>(avatar)->manager_;
+AvatarSolving::AvatarSolving(Avatar& avatar, MultiAvatarManager& manager)
+    : avatar_(avatar), manager_(manager), solver_(std::make_unique<Kalmansteps>()) {
+  solver_->SetBodyModel(&avatar_.Calibration().Model());
+  solver_->SetScaleTable(&avatar_.Input().ScaleTable());
+  solver_->SetBindingTable(&avatar_.Input().Binding());
+  solver_->Initialize();
+  solver_->SetKalmanParams(defaultKalmanParams());
+  solver_->SetSegmentMassTable(&massTable_);
+  solver_->SetBodyDimensions(avatar_.Settings().Dimensions());
+  solver_->SetContactReplayQuery(&AvatarSolving::ContactsFromStoredFrames, &manager_);
+  footLock_ = std::make_unique<FootLock>(solver_.get());
+}
+
+AvatarSolving::~AvatarSolving() = default;
+
+bool AvatarSolving::ContactsFromStoredFrames(const void* context) {
+  const auto& manager = *static_cast<const MultiAvatarManager*>(context);
   const ManagerSwitches& switches = manager.Switches();
   return manager.RunningMode() == 1 && switches.preCalculating.load() == 0 &&
          switches.silentReplay.load() == 0;
 }
 
-void Avatar::CaptureIntegralState(IntegralState* record) {
+void AvatarSolving::Run(int halfFrameId, const float (*quaternions)[4],
+                        const float (*accelerations)[3], const float (*gyros)[3]) {
+  switch (avatar_.Settings().CombinationMode()) {
+    case kArmOnly:
+    case kUpperBody:
+      solver_->SetSensorFrame(quaternions, accelerations, gyros);
+      avatar_.Outputs().OnCalculatedFrame(
+          SensorOnlyFrame(halfFrameId, quaternions, accelerations, gyros));
+      break;
+    case kFullBody:
+    case kLowerBody:
+      solver_->SolveAndNotify(halfFrameId, quaternions, accelerations, gyros);
+      break;
+    default:
+      break;
+  }
+}
+
+CalculatedFrame* AvatarSolving::SensorOnlyFrame(int halfFrameId, const float (*quaternions)[4],
+                                                const float (*accelerations)[3],
+                                                const float (*gyros)[3]) {
+  CalculatedFrame& frame = sensorOnlyFrame_;
+  frame = CalculatedFrame{};
+  frame.frameIndex = halfFrameId;
+  // The record only reads through these; they point at the parser's current-frame buffers.
+  frame.quaternions = const_cast<float(*)[4]>(quaternions);
+  frame.accelerations = const_cast<float(*)[3]>(accelerations);
+  frame.angularRates = const_cast<float(*)[3]>(gyros);
+  frame.globalQuaternions = solver_->Quaternions();
+  frame.globalAccelerations = solver_->GlobalAccelerations();
+  frame.globalAngularRates = solver_->GlobalAngularRates();
+  frame.state = solver_->State();
+  frame.covariance = solver_->Covariance();
+  return &frame;
+}
+
+void AvatarSolving::NoteFrameInput(const CalculatedFrame& frame) {
+  lastQuaternions_ = frame.quaternions;
+  lastAccelerations_ = frame.accelerations;
+  lastAngularRates_ = frame.angularRates;
+  lastInputInSavedState_ = false;
+}
+
+void AvatarSolving::ForgetFrameInput() {
+  lastQuaternions_ = nullptr;
+  lastAccelerations_ = nullptr;
+  lastAngularRates_ = nullptr;
+  lastInputInSavedState_ = false;
+}
+
+bool AvatarSolving::OwnsFrame(const CalculatedFrame* frame) const {
+  return frame == &solver_->Frame() || frame == &sensorOnlyFrame_;
+}
+
+void AvatarSolving::CaptureIntegralState(IntegralState* record) {
   if (lastInputInSavedState_) {
     // The last input is the one the saved state brought: its bytes go out unchanged.
     if (record != &integralState_) {
@@ -40,7 +111,7 @@ void Avatar::CaptureIntegralState(IntegralState* record) {
   solver_->GetIntegralState(record);
 }
 
-void Avatar::RestoreIntegralState(const IntegralState* record) {
+void AvatarSolving::RestoreIntegralState(const IntegralState* record) {
   if (record != &integralState_) integralState_ = *record;
   // The last input now lives in the avatar's own copy, which outlives the caller's record.
   lastQuaternions_ = nullptr;
@@ -53,11 +124,19 @@ void Avatar::RestoreIntegralState(const IntegralState* record) {
   loadStateFloats(integralState_, kStateQuaternionsOffset, &quats[0][0], 4 * kBoneCount);
   loadStateFloats(integralState_, kStateAccelerationsOffset, &acc[0][0], 3 * kBoneCount);
   loadStateFloats(integralState_, kStateAngularRatesOffset, &gyro[0][0], 3 * kBoneCount);
-  parser_->SetState(quats, acc, gyro);
+  avatar_.Input().RestoreParserState(quats, acc, gyro);
   solver_->SetIntegralState(&integralState_);
 }
 
-int Avatar::GetPrevFrameContactState(int bone) {
+void AvatarSolving::CaptureSolverSnapshot(Eigen::Vector3f* rootPosition, IntegralState* state) {
+  const RoadHold frames(manager_);
+  const double* root = solver_->State();
+  *rootPosition = Eigen::Vector3f{static_cast<float>(root[0]), static_cast<float>(root[1]),
+                                  static_cast<float>(root[2])};
+  CaptureIntegralState(state);
+}
+
+int AvatarSolving::GetPrevFrameContactState(int bone) {
   const int state = solver_->PrevFrameContactState(bone);
   if (state < 0) {
     setLastError(kErrIncorrectBoneIndex);
@@ -66,41 +145,47 @@ int Avatar::GetPrevFrameContactState(int bone) {
   return state;
 }
 
-int Avatar::SetNextFrameContactState(int bone, int state) {
+int AvatarSolving::SetNextFrameContactState(int bone, int state) {
   if (!solver_->SetNextFrameContactState(bone, state)) return setLastError(kErrIncorrectBoneIndex);
   return 0;
 }
 
-void Avatar::ZeroOutSolverPosition(const Eigen::Vector3f& offset) {
+void AvatarSolving::ZeroOutSolverPosition(const Eigen::Vector3f& offset) {
   solver_->ZeroOutPosition(offset);
 }
 
-void Avatar::SetSolverStateVector(const double values[]) {
+void AvatarSolving::SetSolverStateVector(const double values[]) {
   solver_->UpdateXt(Eigen::Map<const Eigen::VectorXd>(values, kStateSize));
 }
 
-void Avatar::EnableSmoothing(int on) {
+void AvatarSolving::EnableSmoothing(int on) {
   solver_->GetSmoothingFilter()->SetEnabled(on);
-  converter_.EnableSmoothing(on != 0);
+  avatar_.Outputs().MutableConverter().EnableSmoothing(on != 0);
 }
 
-void Avatar::SetSmoothWindows(const SmoothingFilter::Windows& windows) {
+void AvatarSolving::ResetSmoothing() { solver_->GetSmoothingFilter()->Reset(); }
+
+int AvatarSolving::IsSmoothingEnabled() { return solver_->GetSmoothingFilter()->Enabled(); }
+
+void AvatarSolving::SetSmoothWindows(const SmoothingFilter::Windows& windows) {
   solver_->GetSmoothingFilter()->SetWindows(windows);
 }
 
-void Avatar::EnableClimbContact(int on) { solver_->EnableClimbContact(on); }
-
-void Avatar::ResetClimbContact() { solver_->ResetClimbContact(); }
-
-void Avatar::ClearIntegralState() { solver_->ClearIntegralState(); }
-
-void Avatar::ZeroOutPosition() {
-  solver_->ResetClimbContact();
-  ZeroOutSolverPosition(Eigen::Vector3f{0, 0, 0});
-  converter_.ZeroOrigin();
-  ResetFootLock();
+SmoothingFilter::Windows AvatarSolving::GetSmoothWindows() {
+  return solver_->GetSmoothingFilter()->GetWindows();
 }
 
-void Avatar::ResetSmoothing() { solver_->GetSmoothingFilter()->Reset(); }
+void AvatarSolving::EnableClimbContact(int on) { solver_->EnableClimbContact(on); }
+
+void AvatarSolving::ResetClimbContact() { solver_->ResetClimbContact(); }
+
+void AvatarSolving::ClearIntegralState() { solver_->ClearIntegralState(); }
+
+void AvatarSolving::ZeroOutPosition() {
+  solver_->ResetClimbContact();
+  ZeroOutSolverPosition(Eigen::Vector3f{0, 0, 0});
+  avatar_.Outputs().MutableConverter().ZeroOrigin();
+  ResetFootLock();
+}
 
 }  // namespace ck
