@@ -1,5 +1,7 @@
 // The solver's run of an avatar: its set-up, each parsed frame solved or passed on, contact
 // states, integral state, position reset and smoothing.
+#include "ck/session/avatar_solving.h"
+
 #include <algorithm>
 
 #include "ck/base/byte_io.h"
