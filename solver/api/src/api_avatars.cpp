@@ -94,7 +94,7 @@ CKLIB_API int CkSetAvatarName(int avatar, const char* name) {
     if (a == nullptr) return lastErrorCode();
     if (name == nullptr) return setLastError(kErrInvalidPointer);
     logDebugLine("SetCharacterName() %s", name);
-    return a->SetName(name);
+    return reported(a->SetName(name));
   });
 }
 
@@ -383,7 +383,7 @@ CKLIB_API int CkEnableMagneticImmune(int avatar, int level) {
     if (level >= 3) return setLastError(kErrUnknownType);
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    return a->Settings().SetMagneticImmuneLevel(level);
+    return reported(a->Settings().SetMagneticImmuneLevel(level));
   });
 }
 

@@ -109,7 +109,12 @@ CKLIB_API float CkGetBoneLength(int avatar, unsigned bone) {
       setLastError(kErrNoBoneLength);
       return 0.0f;
     }
-    return a->Settings().GetBoneLength(static_cast<int>(bone));
+    const std::optional<float> length = a->Settings().GetBoneLength(static_cast<int>(bone));
+    if (!length) {
+      reported(kErrNoBoneLength);
+      return 0.0f;
+    }
+    return *length;
   });
 }
 

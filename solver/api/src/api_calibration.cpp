@@ -37,7 +37,7 @@ CKLIB_API int CkCalibrateAvatar(int avatar, int pose) {
     }
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return 0;
-    return a->Calibration().StartPoseCalibration(pose);
+    return reported(a->Calibration().StartPoseCalibration(pose)) == 0 ? 1 : 0;
   });
 }
 
@@ -71,7 +71,9 @@ CKLIB_API int CkLoadCalibrationData(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    return a->Calibration().LoadCalibrationFile();
+    const int status = reported(a->Calibration().LoadCalibrationFile());
+    // A name too long to take is reported, but the file's calibration was applied.
+    return status == kErrAvatarNameTooLong ? 0 : status;
   });
 }
 
@@ -94,9 +96,8 @@ CKLIB_API int CkSetCalibrationData(int avatar, const CalibrationData* in) {
     if (in == nullptr) return setLastError(kErrInvalidPointer);
     // The record a calibration file would be refused for is refused here, with nothing applied.
     if (!isSoundCalibrationRecord(*in)) return setLastError(kErrUnknownType);
-    a->Calibration().ApplyCalibrationRecord(*in);
     // 0, or the code of a name that was too long to take (the rest of the record still applies).
-    return lastErrorCode();
+    return reported(a->Calibration().ApplyCalibrationRecord(*in));
   });
 }
 

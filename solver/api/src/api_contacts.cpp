@@ -149,7 +149,7 @@ CKLIB_API int CkGetContactStatus(int avatar, int frame, int contactBone, int* st
     Avatar* a = avatarAt(*manager, avatar);
     if (a == nullptr) return lastErrorCode();
     if (state == nullptr) return setLastError(kErrInvalidPointer);
-    return a->StoredFrames().GetContactStatus(frame, contactBone, state);
+    return reported(a->StoredFrames().GetContactStatus(frame, contactBone, state));
   });
 }
 

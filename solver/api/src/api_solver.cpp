@@ -410,7 +410,7 @@ CKLIB_API void CkSetNextFrameContactState(int avatar, int contactBone, int state
   atBoundary([&] {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    if (a != nullptr) a->Solving().SetNextFrameContactState(contactBone, state);
+    if (a != nullptr) reported(a->Solving().SetNextFrameContactState(contactBone, state));
   });
 }
 
@@ -418,7 +418,13 @@ CKLIB_API int CkGetPrevFrameContactState(int avatar, int contactBone) {
   return atBoundary<int>(0, [&]() -> int {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    return a == nullptr ? 0 : a->Solving().GetPrevFrameContactState(contactBone);
+    if (a == nullptr) return 0;
+    const int contact = a->Solving().GetPrevFrameContactState(contactBone);
+    if (contact < 0) {
+      reported(kErrIncorrectBoneIndex);
+      return 0;
+    }
+    return contact;
   });
 }
 

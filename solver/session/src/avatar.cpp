@@ -37,7 +37,7 @@ void Avatar::SetIndex(int index) {
 
 int Avatar::SetName(const char* name) {
   if (std::strlen(name) > static_cast<std::size_t>(kMaxNameLength)) {
-    return setLastError(kErrAvatarNameTooLong);
+    return kErrAvatarNameTooLong;
   }
   std::snprintf(name_.data(), name_.size(), "%s", name);
   return 0;

@@ -17,18 +17,13 @@ AvatarCalibration::AvatarCalibration(Avatar& avatar, MultiAvatarManager& manager
 AvatarCalibration::~AvatarCalibration() = default;
 
 int AvatarCalibration::StartPoseCalibration(int pose) {
-  if (pose < 0 || pose >= kCalibrationPoseCount) {
-    setLastError(kErrUnknownType);
-    setLastError(kErrCalibrationPose);
-    return 0;
-  }
-  if (!bindingAllowsPose(avatar_.Input().Binding(), pose, avatar_.Settings().CombinationMode())) {
-    setLastError(kErrCalibrationPose);
-    return 0;
+  if (pose < 0 || pose >= kCalibrationPoseCount ||
+      !bindingAllowsPose(avatar_.Input().Binding(), pose, avatar_.Settings().CombinationMode())) {
+    return kErrCalibrationPose;
   }
   calibrationPose_ = pose;
   calibrating_ = 1;
-  return 1;
+  return 0;
 }
 
 bool AvatarCalibration::CollectPoseSamples(const float (*quaternions)[4],

@@ -20,14 +20,15 @@ void AvatarCalibration::FillCalibrationRecord(CalibrationData* out) {
   avatar_.Settings().GetBodyDimensions(&out->bodyDimensions);
 }
 
-void AvatarCalibration::ApplyCalibrationRecord(const CalibrationData& record) {
+int AvatarCalibration::ApplyCalibrationRecord(const CalibrationData& record) {
   avatar_.Settings().SetBodyDimensions(record.bodyDimensions);
-  // A name that is too long leaves error 503 and the old name; the calibration still applies.
-  avatar_.SetName(calibrationRecordName(record).c_str());
+  // A name that is too long keeps the old name; the calibration still applies.
+  const int named = avatar_.SetName(calibrationRecordName(record).c_str());
   bodyModel_->SetCalibration(bodyCalibrationOf(record));
   ApplyCalibrationData();
   const BodyCalibration applied = bodyModel_->Calibration();
   SetCalibrationReference(applied.primaryDirections.data(), applied.secondaryDirections.data());
+  return named;
 }
 
 void AvatarCalibration::ApplyCalibrationData() {
@@ -55,14 +56,14 @@ int AvatarCalibration::SaveCalibrationFile() {
 }
 
 int AvatarCalibration::LoadCalibrationFile() {
-  if (manager_.AppDataFolder()[0] == '\0') return setLastError(kErrCalibrationFileMissing);
+  if (manager_.AppDataFolder()[0] == '\0') return kErrCalibrationFileMissing;
   CalibrationData record;
   const int code =
       readCalibrationFile(calibrationFilePath(manager_.AppDataFolder(), avatar_.Index()), &record);
-  if (code != 0) return setLastError(code);
+  if (code != 0) return code;
   // A file copied from another index carries that index: it is not this avatar's calibration.
-  if (record.avatarIndex == avatar_.Index()) ApplyCalibrationRecord(record);
-  return 0;
+  if (record.avatarIndex != avatar_.Index()) return 0;
+  return ApplyCalibrationRecord(record);
 }
 
 }  // namespace ck

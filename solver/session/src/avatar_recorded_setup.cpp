@@ -40,7 +40,7 @@ void AvatarCalibration::ApplyRecordedSetup(const AvatarSetupRecord& record,
   BodyModel& model = *bodyModel_;
   model.SetForward(record.bodyForward);
 
-  // The stored name need not end in a zero.
+  // The stored name need not end in a zero; its 31 characters always fit.
   char name[AvatarSetupRecord::kNameSize] = {};
   std::memcpy(name, record.name, sizeof name - 1);
   avatar_.SetName(name);

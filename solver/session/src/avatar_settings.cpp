@@ -83,7 +83,7 @@ void AvatarSettings::SetGroundHeight(float height) {
 }
 
 int AvatarSettings::SetMagneticImmuneLevel(int level) {
-  if (level < 0 || level >= 3) return setLastError(kErrUnknownType);
+  if (level < 0 || level >= 3) return kErrUnknownType;
   const RoadHold frames(manager_);
   Kalmansteps& solver = avatar_.Solving().Machine();
   solver.EnableMagneticImmune(level == 0 ? 0 : 1);
@@ -164,10 +164,9 @@ void AvatarSettings::GetFeetPoints(FeetPoints* out) const {
   out->rightFootContactPoint = frame->rightFootContactPoint;
 }
 
-float AvatarSettings::GetBoneLength(int bone) {
+std::optional<float> AvatarSettings::GetBoneLength(int bone) {
   if (BodyModel::IsPropBone(bone) && !avatar_.Input().Binding().HasSensor(bone)) {
-    setLastError(kErrNoBoneLength);
-    return 0.0f;
+    return std::nullopt;
   }
   float length = 0.0f;
   {

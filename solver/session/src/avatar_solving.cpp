@@ -138,18 +138,12 @@ void AvatarSolving::CaptureSolverSnapshot(Eigen::Vector3f* rootPosition, Integra
   CaptureIntegralState(state);
 }
 
-int AvatarSolving::GetPrevFrameContactState(int bone) {
-  const int state = solver_->PrevFrameContactState(bone);
-  if (state < 0) {
-    setLastError(kErrIncorrectBoneIndex);
-    return 0;
-  }
-  return state;
+int AvatarSolving::GetPrevFrameContactState(int bone) const {
+  return solver_->PrevFrameContactState(bone);
 }
 
 int AvatarSolving::SetNextFrameContactState(int bone, int state) {
-  if (!solver_->SetNextFrameContactState(bone, state)) return setLastError(kErrIncorrectBoneIndex);
-  return 0;
+  return solver_->SetNextFrameContactState(bone, state) ? 0 : kErrIncorrectBoneIndex;
 }
 
 void AvatarSolving::ZeroOutSolverPosition(const Eigen::Vector3f& offset) {

@@ -182,7 +182,7 @@ int AvatarStoredFrames::BatchResetContactEdit(int start, int end, int bone) {
 int AvatarStoredFrames::GetContactStatus(int frame, int bone, int* out) {
   const RoadHold frames(manager_);
   const StoredFrame* stored = StoredFrameAt(frame);
-  if (stored == nullptr) return setLastError(kErrFrameIndex);
+  if (stored == nullptr) return kErrFrameIndex;
   *out = (stored->contactFlags & maskOf(bone)) != 0 ? 1 : 0;
   return 0;
 }

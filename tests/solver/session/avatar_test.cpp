@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ck/base/last_error.h"
 #include "ck/session/multi_avatar_manager.h"
 #include "ck/solving/body_dimensions.h"
 #include "support/avatar_probe.h"
@@ -67,10 +68,13 @@ TEST_F(AvatarTest, ParserSwitchesAndResets) {
 }
 
 TEST_F(AvatarTest, CalibrationStartNeedsTheBonesOfThePose) {
-  EXPECT_EQ(avatar_.Calibration().StartPoseCalibration(0), 0);
+  ck::clearLastError();
+  EXPECT_EQ(avatar_.Calibration().StartPoseCalibration(0), ck::kErrCalibrationPose);
+  EXPECT_EQ(avatar_.Calibration().StartPoseCalibration(7), ck::kErrCalibrationPose);
+  EXPECT_EQ(ck::lastErrorCode(), 0) << "the status is returned, not recorded";
   EXPECT_FALSE(avatar_.Calibration().IsCalibrating());
   avatar_.Input().BindSensor(12, 13);
-  EXPECT_EQ(avatar_.Calibration().StartPoseCalibration(0), 1);
+  EXPECT_EQ(avatar_.Calibration().StartPoseCalibration(0), 0);
   EXPECT_TRUE(avatar_.Calibration().IsCalibrating());
   EXPECT_EQ(avatar_.Calibration().CalibrationPose(), 0);
   // A new start replaces the pose; a reset of the steps does not stop the collection.
@@ -82,7 +86,7 @@ TEST_F(AvatarTest, CalibrationStartNeedsTheBonesOfThePose) {
 
 TEST_F(AvatarTest, CompletedPoseIsRecordedOnce) {
   avatar_.Input().BindSensor(12, 13);
-  ASSERT_EQ(avatar_.Calibration().StartPoseCalibration(1), 1);
+  ASSERT_EQ(avatar_.Calibration().StartPoseCalibration(1), 0);
   avatar_.Calibration().OnCalibrationProgress(1, 0.5);
   EXPECT_FALSE(avatar_.Calibration().IsCalibrationStepDone(1));
   avatar_.Calibration().OnCalibrationProgress(1, 1.0);

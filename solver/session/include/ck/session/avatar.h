@@ -40,7 +40,7 @@ class Avatar final {
   int Index() const { return index_; }
   void SetIndex(int index);
   const char* Name() const { return name_.data(); }
-  // Error 503 for a name of 32 characters or more; returns 0 when renamed.
+  // 0 when renamed; error 503 for a name of 32 characters or more, which keeps the old name.
   int SetName(const char* name);
 
   AvatarInput& Input() { return input_; }

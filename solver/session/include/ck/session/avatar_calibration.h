@@ -39,7 +39,8 @@ class AvatarCalibration final : public ICalibrationProgressDelegate {
 
   const BodyModel& GetBodyModel() const { return *bodyModel_; }
 
-  // The result of the pose check; when allowed, the avatar collects samples of the pose.
+  // When the pose is known and the binding allows it (0), the avatar collects samples of the
+  // pose; error 601 otherwise.
   int StartPoseCalibration(int pose);
   // A finished pose calibrates the solver, the BVH output and the bone transforms, and is saved.
   void OnCalibrationProgress(int pose, double fraction) override;
@@ -56,13 +57,15 @@ class AvatarCalibration final : public ICalibrationProgressDelegate {
   // 0 without writing while no app data folder is set.
   int SaveCalibrationFile();
   // Applies the calibration file of this avatar index: 0, or error 6 (missing) or 16 (not a
-  // sound calibration file). A file that carries another index is ignored.
+  // sound calibration file), or 503 when the file's name was too long to take (the rest still
+  // applies). A file that carries another index is ignored.
   int LoadCalibrationFile();
   // The calibration record: body model results, index, name and body dimensions.
   void FillCalibrationRecord(CalibrationData* out);
   // Body dimensions, name and body model from the record (its index is not read), then the
-  // solver, the BVH output and the bone transforms follow the new calibration.
-  void ApplyCalibrationRecord(const CalibrationData& record);
+  // solver, the BVH output and the bone transforms follow the new calibration. 0, or 503 when
+  // the name was too long to take (the old one stays; the rest still applies).
+  int ApplyCalibrationRecord(const CalibrationData& record);
   // The solver and the BVH output take the body model's calibration.
   void ApplyCalibrationData();
   // The calibration reference of the bone transforms, from the two per-bone direction sets.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
 #include "CkLib/ck_library.h"
 #include "CkLib/ck_outputs.h"
@@ -62,8 +63,8 @@ class AvatarSettings final {
   void GetCalculatedData(CalculatedData* out) const;
   Eigen::Vector3f GetCentreOfMass() const;
   void GetFeetPoints(FeetPoints* out) const;
-  // Length of a bone of the skeleton; error 404 and 0 for a prop slot without a sensor.
-  float GetBoneLength(int bone);
+  // Length of a bone of the skeleton; none for a prop slot without a sensor.
+  std::optional<float> GetBoneLength(int bone);
 
  private:
   friend class AvatarSolving;

@@ -28,8 +28,9 @@ class AvatarSolving final {
   void ResetFootLock() { footLock_->Reset(); }
   void EnableClimbContact(int on);
   void ResetClimbContact();
-  // Contact bones 0, 3, 6, 10 and 14; any other bone: error 21 (and result 0 for the getter).
-  int GetPrevFrameContactState(int bone);
+  // Contact bones 0, 3, 6, 10 and 14: the last frame's state, -1 for any other bone.
+  int GetPrevFrameContactState(int bone) const;
+  // Contact bones only: 0, or error 21 for any other bone.
   int SetNextFrameContactState(int bone, int state);
   Eigen::Vector3f GetDisplacementError(int segment) const {
     return solver_->DisplacementCorrection(segment);

@@ -42,7 +42,10 @@ class AvatarStoredFrames final {
   // -1 restores the recorded integral state.
   int RestoreStateBeforeFrame(int index);
   // Contact edits of stored frames, each re-solved from the frame before; 0, or 701 for a frame
-  // outside the stored frames (both ends of a range are checked before anything changes).
+  // outside the stored frames (both ends of a range are checked before anything changes). The
+  // edits, the range re-solve, the restore and the feet placement also write their error to the
+  // last-error record, where the frame-state editor and the playback read it; the status query
+  // only returns it.
   int EditContact(int frame, int bone, int state);
   int BatchEditContact(int start, int end, int bone, int state);
   int ResetContactEdit(int frame, int bone);
