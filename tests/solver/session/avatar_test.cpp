@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ck/base/last_error.h"
 #include "ck/session/multi_avatar_manager.h"
 #include "ck/solving/body_dimensions.h"
@@ -82,6 +84,24 @@ TEST_F(AvatarTest, CalibrationStartNeedsTheBonesOfThePose) {
   avatar_.Calibration().ResetCalibrationSteps();
   EXPECT_EQ(avatar_.Calibration().CalibratedSteps(), 0u);
   EXPECT_TRUE(avatar_.Calibration().IsCalibrating());
+}
+
+// The avatar's operations return their failures; only the exports write the last error.
+TEST_F(AvatarTest, FailuresComeBackAsStatusesWithoutTouchingTheLastError) {
+  ck::clearLastError();
+  EXPECT_EQ(avatar_.SetName(std::string(32, 'n').c_str()), ck::kErrAvatarNameTooLong);
+  EXPECT_STREQ(avatar_.Name(), "Avatar00") << "the old name stays";
+  EXPECT_EQ(avatar_.SetName(std::string(31, 'n').c_str()), 0);
+  EXPECT_EQ(avatar_.Solving().SetNextFrameContactState(5, 1), ck::kErrIncorrectBoneIndex);
+  EXPECT_EQ(avatar_.Solving().SetNextFrameContactState(ck::kLeftFoot, 1), 0);
+  EXPECT_EQ(avatar_.Solving().GetPrevFrameContactState(5), -1);
+  EXPECT_EQ(avatar_.Settings().SetMagneticImmuneLevel(-1), ck::kErrUnknownType);
+  EXPECT_FALSE(avatar_.Settings().GetBoneLength(ck::kFirstPropBone).has_value());
+  int contact = -1;
+  EXPECT_EQ(avatar_.StoredFrames().GetContactStatus(0, ck::kLeftFoot, &contact),
+            ck::kErrFrameIndex);
+  EXPECT_EQ(contact, -1);
+  EXPECT_EQ(ck::lastErrorCode(), 0);
 }
 
 TEST_F(AvatarTest, CompletedPoseIsRecordedOnce) {
