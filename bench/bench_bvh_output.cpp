@@ -43,8 +43,8 @@ void BM_ConvertAndSendBvhFrame(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     const MovingFrame& f = frames[i & 1];
-    avatar.ConvertCalculatedRecord(f.segments, f.quats);
-    avatar.PostProcessFrame(i++);
+    avatar.Outputs().ConvertCalculatedRecord(f.segments, f.quats);
+    avatar.Outputs().PostProcessFrame(i++);
   }
   benchmark::DoNotOptimize(sink);
   CkLibRelease();

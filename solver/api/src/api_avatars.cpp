@@ -94,7 +94,7 @@ CKLIB_API int CkSetAvatarName(int avatar, const char* name) {
     if (a == nullptr) return lastErrorCode();
     if (name == nullptr) return setLastError(kErrInvalidPointer);
     logDebugLine("SetCharacterName() %s", name);
-    return a->SetName(name);
+    return reported(a->SetName(name));
   });
 }
 
@@ -109,7 +109,7 @@ CKLIB_API int CkBindSensor(int avatar, unsigned bone, int sensorId) {
       setLastError(kErrSensorIdRange);
       return 0;
     }
-    a->BindSensor(static_cast<int>(bone), sensorId);
+    a->Input().BindSensor(static_cast<int>(bone), sensorId);
     return 1;
   });
 }
@@ -119,7 +119,7 @@ CKLIB_API int CkRemoveSensor(int avatar, unsigned bone) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr || !checkBone(bone)) return 0;
-    a->UnbindSensor(static_cast<int>(bone));
+    a->Input().UnbindSensor(static_cast<int>(bone));
     return 1;
   });
 }
@@ -129,7 +129,7 @@ CKLIB_API int CkResetBoneMapping(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return 0;
-    a->ClearBinding();
+    a->Input().ClearBinding();
     return 1;
   });
 }
@@ -139,7 +139,7 @@ CKLIB_API int CkGetSensorId(int avatar, unsigned bone) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr || !checkBone(bone)) return -1;
-    return a->Binding().SensorOfBone(static_cast<int>(bone));
+    return a->Input().Binding().SensorOfBone(static_cast<int>(bone));
   });
 }
 
@@ -148,7 +148,7 @@ CKLIB_API int CkIsBindingSensor(int avatar, unsigned bone) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr || !checkBone(bone)) return 0;
-    return a->Binding().SensorOfBone(static_cast<int>(bone));
+    return a->Input().Binding().SensorOfBone(static_cast<int>(bone));
   });
 }
 
@@ -161,7 +161,7 @@ CKLIB_API int CkGetBoneIndexBySensorId(int avatar, int sensorId) {
       setLastError(kErrSensorNotOfAvatar);
       return -1;
     }
-    return a->Binding().BoneOfSensor(sensorId);
+    return a->Input().Binding().BoneOfSensor(sensorId);
   });
 }
 
@@ -174,7 +174,7 @@ CKLIB_API const char* CkGetBoneNameBySensorId(int avatar, int sensorId) {
       setLastError(kErrSensorNotOfAvatar);
       return nullptr;
     }
-    const char* name = a->Binding().BoneNameOfSensor(sensorId);
+    const char* name = a->Input().Binding().BoneNameOfSensor(sensorId);
     if (name == nullptr) setLastError(kErrNoSensorBound);
     return name;
   });
@@ -198,7 +198,7 @@ CKLIB_API int CkCheckSensorBindingMode(int avatar, int mode) {
       setLastError(kErrUnsupportedMode);
       return 0;
     }
-    if (!bindingSuitsCombinationMode(a->Binding(), mode)) {
+    if (!bindingSuitsCombinationMode(a->Input().Binding(), mode)) {
       setLastError(kErrBindingMode);
       return 0;
     }
@@ -214,7 +214,7 @@ CKLIB_API int CkSetSensorCombinationMode(int avatar, int mode) {
       return 0;
     }
     if (CkCheckSensorBindingMode(avatar, mode) == 0) return 0;
-    g_manager->AvatarAt(avatar)->SetSensorCombinationMode(mode);
+    g_manager->AvatarAt(avatar)->Settings().SetSensorCombinationMode(mode);
     return 1;
   });
 }
@@ -223,7 +223,7 @@ CKLIB_API int CkGetSensorCombinationMode(int avatar) {
   return atBoundary<int>(4, [&]() -> int {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    return a == nullptr ? kCombinationModeNever : a->CombinationMode();
+    return a == nullptr ? kCombinationModeNever : a->Settings().CombinationMode();
   });
 }
 
@@ -233,7 +233,7 @@ CKLIB_API int CkSetSensorAcceleratorType(int avatar, unsigned bone, unsigned typ
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr || !checkBone(bone)) return lastErrorCode();
     if (type > static_cast<unsigned>(kMaxAcceleratorType)) return setLastError(kErrUnknownType);
-    a->SetAcceleratorType(static_cast<int>(bone), static_cast<int>(type));
+    a->Input().SetAcceleratorType(static_cast<int>(bone), static_cast<int>(type));
     return 0;
   });
 }
@@ -243,7 +243,7 @@ CKLIB_API int CkGetSensorAcceleratorType(int avatar, unsigned bone) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr || !checkBone(bone)) return kMaxAcceleratorType + 1;
-    return a->ScaleTable().AcceleratorType(static_cast<int>(bone));
+    return a->Input().ScaleTable().AcceleratorType(static_cast<int>(bone));
   });
 }
 
@@ -326,7 +326,7 @@ CKLIB_API int CkPushSensorData(int avatar, int frameId, const SensorData* sample
         if (!std::isfinite(v)) return setLastError(kErrUnknownType);
       }
     }
-    for (int i = 0; i < count; ++i) a->PushSensorSample(frameId, &samples[i]);
+    for (int i = 0; i < count; ++i) a->Input().PushSensorSample(frameId, &samples[i]);
     return 0;
   });
 }
@@ -337,7 +337,7 @@ CKLIB_API int CkCalcCurrentFrame(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    a->EmitCurrentFrame();
+    a->Input().EmitCurrentFrame();
     return 0;
   });
 }
@@ -355,7 +355,7 @@ CKLIB_API int CkGetSensorReceivingStatus(int avatar, float* rates) {
       setLastError(kErrInvalidPointer);
       return -1;
     }
-    a->ReceivingStatus().ReadRates(rates);
+    a->Input().ReceivingStatus().ReadRates(rates);
     return kBoneCount;
   });
 }
@@ -383,7 +383,7 @@ CKLIB_API int CkEnableMagneticImmune(int avatar, int level) {
     if (level >= 3) return setLastError(kErrUnknownType);
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    return a->SetMagneticImmuneLevel(level);
+    return reported(a->Settings().SetMagneticImmuneLevel(level));
   });
 }
 

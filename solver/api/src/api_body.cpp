@@ -27,7 +27,7 @@ CkVec3 toC(const Eigen::Vector3f& v) { return {v.x(), v.y(), v.z()}; }
 CkVec3 forwardOf(int avatar) {
   Avatar* a = requireAvatar(avatar);
   if (a == nullptr) return {0, 0, 0};
-  const BodyModel& model = a->GetBodyModel();
+  const BodyModel& model = a->Calibration().GetBodyModel();
   const auto lock = model.Lock();
   return toC(model.Forward());
 }
@@ -37,7 +37,7 @@ template <typename Read>
 float solverValue(int avatar, Read read) {
   const ExportHold hold;
   Avatar* a = requireAvatar(avatar);
-  return a != nullptr ? read(a->Solver()) : 0.0f;
+  return a != nullptr ? read(a->Solving().Solver()) : 0.0f;
 }
 
 }  // namespace
@@ -79,8 +79,8 @@ CKLIB_API int CkSetBoneDimensions(int avatar, const BodyDimensions* dims) {
     if (dims == nullptr) return setLastError(kErrInvalidPointer);
     // What the calibration file and raw recordings refuse is not taken either.
     if (!plausibleBodyDimensions(*dims)) return setLastError(kErrUnknownType);
-    a->SetBodyDimensions(*dims);
-    a->SendHierarchyTextToPlayer();
+    a->Settings().SetBodyDimensions(*dims);
+    a->Outputs().SendHierarchyTextToPlayer();
     return 0;
   });
 }
@@ -91,7 +91,7 @@ CKLIB_API int CkGetBoneDimensions(int avatar, BodyDimensions* out) {
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     if (out == nullptr) return setLastError(kErrInvalidPointer);
-    a->GetBodyDimensions(out);
+    a->Settings().GetBodyDimensions(out);
     return 0;
   });
 }
@@ -109,7 +109,12 @@ CKLIB_API float CkGetBoneLength(int avatar, unsigned bone) {
       setLastError(kErrNoBoneLength);
       return 0.0f;
     }
-    return a->GetBoneLength(static_cast<int>(bone));
+    const std::optional<float> length = a->Settings().GetBoneLength(static_cast<int>(bone));
+    if (!length) {
+      reported(kErrNoBoneLength);
+      return 0.0f;
+    }
+    return *length;
   });
 }
 
@@ -160,7 +165,7 @@ CKLIB_API CkVec3 CkGetCalibratedBodyLeftDirection(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return {0, 0, 0};
-    const BodyModel& model = a->GetBodyModel();
+    const BodyModel& model = a->Calibration().GetBodyModel();
     const auto lock = model.Lock();
     return toC(model.Left());
   });
@@ -172,7 +177,7 @@ CKLIB_API int CkGetPitchAndRoll(int avatar, float* pitch, float* roll) {
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     double p = 0.0, r = 0.0;
-    a->GetPitchAndRoll(&p, &r);
+    a->Calibration().GetPitchAndRoll(&p, &r);
     if (pitch != nullptr) *pitch = static_cast<float>(p);
     if (roll != nullptr) *roll = static_cast<float>(r);
     return 0;

@@ -20,7 +20,7 @@ CKLIB_API int CkCanCalibratePose(int avatar, int pose) {
       setLastError(kErrCalibrationPose);
       return 0;
     }
-    if (!bindingAllowsPose(a->Binding(), pose, a->CombinationMode())) {
+    if (!bindingAllowsPose(a->Input().Binding(), pose, a->Settings().CombinationMode())) {
       setLastError(kErrCalibrationPose);
       return 0;
     }
@@ -37,7 +37,7 @@ CKLIB_API int CkCalibrateAvatar(int avatar, int pose) {
     }
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return 0;
-    return a->StartPoseCalibration(pose);
+    return reported(a->Calibration().StartPoseCalibration(pose)) == 0 ? 1 : 0;
   });
 }
 
@@ -46,7 +46,7 @@ CKLIB_API int CkResetCalibrationSteps(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    a->ResetCalibrationSteps();
+    a->Calibration().ResetCalibrationSteps();
     return 0;
   });
 }
@@ -71,7 +71,9 @@ CKLIB_API int CkLoadCalibrationData(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    return a->LoadCalibrationFile();
+    const int status = reported(a->Calibration().LoadCalibrationFile());
+    // A name too long to take is reported, but the file's calibration was applied.
+    return status == kErrAvatarNameTooLong ? 0 : status;
   });
 }
 
@@ -81,7 +83,7 @@ CKLIB_API int CkGetCalibrationData(int avatar, CalibrationData* out) {
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     if (out == nullptr) return setLastError(kErrInvalidPointer);
-    a->FillCalibrationRecord(out);
+    a->Calibration().FillCalibrationRecord(out);
     return 0;
   });
 }
@@ -94,9 +96,8 @@ CKLIB_API int CkSetCalibrationData(int avatar, const CalibrationData* in) {
     if (in == nullptr) return setLastError(kErrInvalidPointer);
     // The record a calibration file would be refused for is refused here, with nothing applied.
     if (!isSoundCalibrationRecord(*in)) return setLastError(kErrUnknownType);
-    a->ApplyCalibrationRecord(*in);
     // 0, or the code of a name that was too long to take (the rest of the record still applies).
-    return lastErrorCode();
+    return reported(a->Calibration().ApplyCalibrationRecord(*in));
   });
 }
 
@@ -109,7 +110,7 @@ CKLIB_API void CkRotateModel(int avatar, float a, float b) {
       setLastError(kErrUnknownType);
       return;
     }
-    av->RotateModel(a, b);
+    av->Calibration().RotateModel(a, b);
   });
 }
 

@@ -40,7 +40,7 @@ CKLIB_API int CkPostProcess(int avatar, int frameIndex) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    a->PostProcessFrame(frameIndex);
+    a->Outputs().PostProcessFrame(frameIndex);
     return 0;
   });
 }

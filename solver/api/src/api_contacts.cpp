@@ -31,7 +31,7 @@ MultiAvatarManager* editChecks(int avatar, int bone) {
     return nullptr;
   }
   const bool exists = avatar >= 0 && avatar < manager->AvatarCount();
-  if (!exists || !solvedMode(manager->AvatarAt(avatar)->CombinationMode())) {
+  if (!exists || !solvedMode(manager->AvatarAt(avatar)->Settings().CombinationMode())) {
     setLastError(kErrContactEditMode);
     return nullptr;
   }
@@ -128,7 +128,7 @@ CKLIB_API int CkCalculateFrames(int avatar, int startFrame, int endFrame) {
     if (manager == nullptr) return lastErrorCode();
     if (manager->RunningMode() != 1) return setLastError(kErrContactEditRealtime);
     const bool exists = avatar >= 0 && avatar < manager->AvatarCount();
-    if (!exists || !solvedMode(manager->AvatarAt(avatar)->CombinationMode())) {
+    if (!exists || !solvedMode(manager->AvatarAt(avatar)->Settings().CombinationMode())) {
       return setLastError(kErrContactEditMode);
     }
     if (endFrame < startFrame) return setLastError(kErrFrameOrder);
@@ -149,7 +149,7 @@ CKLIB_API int CkGetContactStatus(int avatar, int frame, int contactBone, int* st
     Avatar* a = avatarAt(*manager, avatar);
     if (a == nullptr) return lastErrorCode();
     if (state == nullptr) return setLastError(kErrInvalidPointer);
-    return a->GetContactStatus(frame, contactBone, state);
+    return reported(a->StoredFrames().GetContactStatus(frame, contactBone, state));
   });
 }
 

@@ -31,8 +31,8 @@ CKLIB_API const char* CkExportBvhData(int avatar) {
       const ExportHold hold;
       Avatar* a = requireAvatar(avatar);
       if (a == nullptr) return nullptr;
-      previous = a->CloseBvhMotion();
-      path = handOutText(HandedOut::kBvhPath, avatar, a->ControlBvhExport(0));
+      previous = a->Outputs().CloseBvhMotion();
+      path = handOutText(HandedOut::kBvhPath, avatar, a->Outputs().ControlBvhExport(0));
     }
     if (previous) setLastError(previous->Run());
     return path;
@@ -44,7 +44,7 @@ CKLIB_API void CkStopExportBvhData(int avatar) {
     std::optional<BvhFileFinish> finish;
     {
       const ExportHold hold;
-      if (Avatar* a = requireAvatar(avatar)) finish = a->CloseBvhMotion();
+      if (Avatar* a = requireAvatar(avatar)) finish = a->Outputs().CloseBvhMotion();
     }
     if (finish) setLastError(finish->Run());
   });
@@ -55,14 +55,15 @@ CKLIB_API const char* CkExportCalculationData(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return nullptr;
-    return handOutText(HandedOut::kCalculationPath, avatar, a->ControlCalculationExport(0));
+    return handOutText(HandedOut::kCalculationPath, avatar,
+                       a->Outputs().ControlCalculationExport(0));
   });
 }
 
 CKLIB_API void CkStopExportCalculationData(int avatar) {
   atBoundary([&] {
     const ExportHold hold;
-    if (Avatar* a = requireAvatar(avatar)) a->ControlCalculationExport(1);
+    if (Avatar* a = requireAvatar(avatar)) a->Outputs().ControlCalculationExport(1);
   });
 }
 
@@ -75,14 +76,15 @@ CKLIB_API const char* CkExportRawDataTxt(int avatar, int sensorId) {
       setLastError(kErrSensorIdRange);
       return nullptr;
     }
-    return handOutText(HandedOut::kRawTextPath, avatar, a->ControlRawTextExport(0, sensorId));
+    return handOutText(HandedOut::kRawTextPath, avatar,
+                       a->Outputs().ControlRawTextExport(0, sensorId));
   });
 }
 
 CKLIB_API void CkStopExportRawDataTxt(int avatar) {
   atBoundary([&] {
     const ExportHold hold;
-    if (Avatar* a = requireAvatar(avatar)) a->ControlRawTextExport(1, 0);
+    if (Avatar* a = requireAvatar(avatar)) a->Outputs().ControlRawTextExport(1, 0);
   });
 }
 

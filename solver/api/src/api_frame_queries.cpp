@@ -20,7 +20,7 @@ CKLIB_API int CkGetCalculatedData(int avatar, CalculatedData* out) {
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     if (out == nullptr) return setLastError(kErrInvalidPointer);
-    a->GetCalculatedData(out);
+    a->Settings().GetCalculatedData(out);
     return 0;
   });
 }
@@ -31,7 +31,7 @@ CKLIB_API int CkGetExcessFrameData(int avatar, const IntegralState* state, void*
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     if (state == nullptr || out == nullptr) return setLastError(kErrInvalidPointer);
-    a->GetExcessFrameData(state, out);
+    a->Input().GetExcessFrameData(state, out);
     return 0;
   });
 }
@@ -42,7 +42,7 @@ CKLIB_API int CkGetFeetPoints(int avatar, FeetPoints* out) {
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     if (out == nullptr) return setLastError(kErrInvalidPointer);
-    a->GetFeetPoints(out);
+    a->Settings().GetFeetPoints(out);
     return 0;
   });
 }
@@ -52,7 +52,7 @@ CKLIB_API CkVec3 CkGetBoneMass(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return CkVec3{0, 0, 0};
-    const Eigen::Vector3f centre = a->GetCentreOfMass();
+    const Eigen::Vector3f centre = a->Settings().GetCentreOfMass();
     return CkVec3{centre.x(), centre.y(), centre.z()};
   });
 }

@@ -69,7 +69,7 @@ CKLIB_API int CkGetContactData(int avatar, ContactData* out) {
     if (a == nullptr) return lastErrorCode();
     if (out == nullptr) return setLastError(kErrInvalidPointer);
     CalculatedFrame none;
-    FillContactData(a->LastFrame() != nullptr ? *a->LastFrame() : none, *out);
+    FillContactData(a->Outputs().LastFrame() != nullptr ? *a->Outputs().LastFrame() : none, *out);
     return 0;
   });
 }
@@ -97,7 +97,7 @@ CKLIB_API void CkEnableRendering(int flag) {
 CKLIB_API void CkEnableMassShowing(int avatar, int flag) {
   atBoundary([&] {
     const ExportHold hold;
-    if (Avatar* a = requireAvatar(avatar)) a->SetMassShowing(flag);
+    if (Avatar* a = requireAvatar(avatar)) a->Settings().SetMassShowing(flag);
   });
 }
 
@@ -229,8 +229,9 @@ CKLIB_API const char* CkGetBvhInheritanceTxt(int avatar) {
   return atBoundary<const char*>(nullptr, [&]() -> const char* {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    return a != nullptr ? handOutText(HandedOut::kHierarchyText, avatar, a->HierarchyText())
-                        : nullptr;
+    return a != nullptr
+               ? handOutText(HandedOut::kHierarchyText, avatar, a->Outputs().HierarchyText())
+               : nullptr;
   });
 }
 
@@ -241,7 +242,8 @@ CKLIB_API int CkGetBVHBoneInfo(int avatar, unsigned order, BvhBoneInfo* out) {
     if (a == nullptr) return lastErrorCode();
     if (order > static_cast<unsigned>(kBoneCount - 1)) return setLastError(kErrBoneIndex);
     if (out == nullptr) return setLastError(kErrInvalidPointer);
-    const BvhJointNode* joint = FindBvhJointByOrder(a->Skeleton(), static_cast<int>(order));
+    const BvhJointNode* joint =
+        FindBvhJointByOrder(a->Outputs().Skeleton(), static_cast<int>(order));
     if (joint == nullptr) return setLastError(kErrBvhOrder);
     out->bone = joint->bone;
     std::memset(out->name, 0, sizeof out->name);
@@ -256,9 +258,9 @@ CKLIB_API const float* CkGetTPosBoneOffset(int avatar, int* count) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return nullptr;
-    const int floats = a->TPoseOffsetCount() * 3;
+    const int floats = a->Outputs().TPoseOffsetCount() * 3;
     if (count != nullptr) *count = floats;
-    return handOutFloats(HandedOut::kTPoseOffsets, avatar, &a->TPoseOffsets()[0].x(),
+    return handOutFloats(HandedOut::kTPoseOffsets, avatar, &a->Outputs().TPoseOffsets()[0].x(),
                          static_cast<std::size_t>(floats));
   });
 }
@@ -304,7 +306,7 @@ CKLIB_API int CkConvertCalc2Bvh(int avatar, const void* record) {
     const auto* segments = static_cast<const double(*)[6]>(record);
     const auto* quaternions = reinterpret_cast<const float(*)[4]>(
         static_cast<const std::uint8_t*>(record) + kBoneCount * 6 * sizeof(double));
-    a->ConvertCalculatedRecord(segments, quaternions);
+    a->Outputs().ConvertCalculatedRecord(segments, quaternions);
     return 0;
   });
 }
@@ -314,7 +316,7 @@ CKLIB_API int CkEnableBvhMoving(int avatar, int flag) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    a->EnableBvhMoving(flag);
+    a->Outputs().EnableBvhMoving(flag);
     return 0;
   });
 }
@@ -324,14 +326,14 @@ CKLIB_API void CkSetBvhMovingV(int avatar, float speed) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr || refusedAsNotFinite({speed})) return;
-    a->SetBvhMovingSpeed(speed);
+    a->Outputs().SetBvhMovingSpeed(speed);
   });
 }
 
 CKLIB_API void CkEnableSpinWithOrigin(int avatar, int flag) {
   atBoundary([&] {
     const ExportHold hold;
-    if (Avatar* a = requireAvatar(avatar)) a->EnableSpinWithOrigin(flag);
+    if (Avatar* a = requireAvatar(avatar)) a->Outputs().EnableSpinWithOrigin(flag);
   });
 }
 
@@ -341,7 +343,7 @@ CKLIB_API int CkAdjustPosition(int avatar, float x, float y, float z) {
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     if (refusedAsNotFinite({x, y, z})) return lastErrorCode();
-    a->SetAdjustPosition(x, y, z);
+    a->Outputs().SetAdjustPosition(x, y, z);
     return 0;
   });
 }
@@ -352,7 +354,7 @@ CKLIB_API int CkGetAdjusetPositon(int avatar, float* x, float* y, float* z) {
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     if (x == nullptr || y == nullptr || z == nullptr) return setLastError(kErrInvalidPointer);
-    const Eigen::Vector3f adjust = a->Converter().GetAdjustPosition();
+    const Eigen::Vector3f adjust = a->Outputs().Converter().GetAdjustPosition();
     *x = adjust.x() * 100.0f;
     *y = adjust.y() * 100.0f;
     *z = adjust.z() * 100.0f;
@@ -365,7 +367,7 @@ CKLIB_API void CkRotateFaceDirection(int avatar, float degrees) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr || refusedAsNotFinite({degrees})) return;
-    a->SetFaceRotation(static_cast<double>(degrees) * kPi / 180.0);
+    a->Outputs().SetFaceRotation(static_cast<double>(degrees) * kPi / 180.0);
   });
 }
 
@@ -375,7 +377,7 @@ CKLIB_API int CkGetRotateFaceDirection(int avatar, float* degrees) {
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
     if (degrees == nullptr) return setLastError(kErrInvalidPointer);
-    *degrees = static_cast<float>(a->Converter().GetFaceRotation() * 180.0 / kPi);
+    *degrees = static_cast<float>(a->Outputs().Converter().GetFaceRotation() * 180.0 / kPi);
     return 0;
   });
 }

@@ -35,7 +35,7 @@ CKLIB_API int CkPropBindSensor(int avatar, int prop, int sensorId) {
     }
     Avatar* a = propAvatar(avatar, prop);
     if (a == nullptr) return 0;
-    a->SetPropSensor(prop, sensorId);
+    a->Props().SetPropSensor(prop, sensorId);
     return 1;
   });
 }
@@ -45,7 +45,7 @@ CKLIB_API int CkPropRemoveSensor(int avatar, int prop) {
     const ExportHold hold;
     Avatar* a = propAvatar(avatar, prop);
     if (a == nullptr) return 0;
-    a->SetPropSensor(prop, 0);
+    a->Props().SetPropSensor(prop, 0);
     return 1;
   });
 }
@@ -59,7 +59,7 @@ CKLIB_API int CkPropGetInfo(int avatar, int prop, PropInfo* out) {
       setLastError(kErrInvalidPointer);
       return 0;
     }
-    a->GetPropInfo(prop, out);
+    a->Props().GetPropInfo(prop, out);
     return 1;
   });
 }
@@ -82,7 +82,7 @@ CKLIB_API int CkPropSetInfo(int avatar, int prop, const PropInfo* info) {
       setLastError(kErrBoneRange);
       return 0;
     }
-    a->SetPropInfo(prop, *info);
+    a->Props().SetPropInfo(prop, *info);
     return 1;
   });
 }
@@ -96,7 +96,7 @@ CKLIB_API int CkPropSetParent(int avatar, int prop, int parentBone) {
       setLastError(kErrBoneRange);
       return 0;
     }
-    a->SetPropParent(prop, parentBone);
+    a->Props().SetPropParent(prop, parentBone);
     return 1;
   });
 }
@@ -107,7 +107,7 @@ CKLIB_API int CkPropGetInstallationPosition(int avatar, int prop, PropPosition* 
     Avatar* a = propAvatar(avatar, prop);
     if (a == nullptr) return lastErrorCode();
     if (out == nullptr) return setLastError(kErrInvalidPointer);
-    a->GetPropInstallationPosition(prop, out);
+    a->Props().GetPropInstallationPosition(prop, out);
     return 0;
   });
 }
@@ -121,7 +121,7 @@ CKLIB_API int CkPropSetInstallationPosition(int avatar, int prop, const PropPosi
       setLastError(kErrInvalidPointer);
       return 0;
     }
-    a->SetPropInstallationPosition(prop, *position);
+    a->Props().SetPropInstallationPosition(prop, *position);
     return 1;
   });
 }
@@ -131,7 +131,7 @@ CKLIB_API int CkPropHandleNodeAsBVHPart(int avatar, int prop, int flag) {
     const ExportHold hold;
     Avatar* a = propAvatar(avatar, prop);
     if (a == nullptr) return 0;
-    a->SetPropAsBvhPart(prop, flag);  // a missing parent joint sets 403; the result stays 1
+    a->Props().SetPropAsBvhPart(prop, flag);  // a missing parent joint sets 403; the result stays 1
     return 1;
   });
 }

@@ -40,7 +40,7 @@ Avatar* avatarWithLevel(int avatar, float level) {
 // 1..1000 Hz, a number that is not finite or absurdly large) is refused and changes nothing.
 int applyParams(Avatar* a, const KalmanParams& params) {
   if (!plausibleKalmanParams(params)) return setLastError(kErrNotPositive);
-  a->SetSolverParams(params);
+  a->Settings().SetSolverParams(params);
   return 0;
 }
 
@@ -80,7 +80,7 @@ CKLIB_API void CkSetDataAcquisitionFrequency(int avatar, int hz) {
     }
     // A recording being processed plays at the frequency too.
     if (g_manager->RunningMode() == 1) g_manager->Playback().SetFrequency(hz);
-    a->SetFrequency(hz);
+    a->Settings().SetFrequency(hz);
   });
 }
 
@@ -88,7 +88,7 @@ CKLIB_API int CkGetDataAcquisitionFrequency(int avatar) {
   return atBoundary<int>(0, [&]() -> int {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    return a == nullptr ? 0 : a->DataAcquisitionFrequency();
+    return a == nullptr ? 0 : a->Settings().DataAcquisitionFrequency();
   });
 }
 
@@ -113,7 +113,7 @@ CKLIB_API const KalmanParams* CkGetKalmanParams(int avatar) {
     // thread that makes the frame.
     thread_local std::map<int, KalmanParams> copies;
     KalmanParams& copy = copies[avatar];
-    copy = *a->SolverParams();
+    copy = *a->Settings().SolverParams();
     return &copy;
   });
 }
@@ -132,7 +132,7 @@ CKLIB_API int CkSetJointStiffness(int avatar, float stiffness) {
     const ExportHold hold;
     Avatar* a = avatarWithLevel(avatar, stiffness);
     if (a == nullptr) return -1;
-    a->SetJointStiffness(stiffness);
+    a->Settings().SetJointStiffness(stiffness);
     return 0;
   });
 }
@@ -142,7 +142,7 @@ CKLIB_API int CkSetStepStiffness(int avatar, float stiffness) {
     const ExportHold hold;
     Avatar* a = avatarWithLevel(avatar, stiffness);
     if (a == nullptr) return -1;
-    a->SetStepStiffness(stiffness);
+    a->Settings().SetStepStiffness(stiffness);
     return 0;
   });
 }
@@ -152,7 +152,7 @@ CKLIB_API int CkSetStepConstraint(int avatar, float level) {
     const ExportHold hold;
     Avatar* a = avatarWithLevel(avatar, level);
     if (a == nullptr) return -1;
-    a->SetStepConstraint(level);
+    a->Settings().SetStepConstraint(level);
     return 0;
   });
 }
@@ -162,7 +162,7 @@ CKLIB_API int CkGetStiffnessPercent(int avatar, float* joint, float* step, float
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return -1;
-    const KalmanParams* p = a->SolverParams();
+    const KalmanParams* p = a->Settings().SolverParams();
     if (joint != nullptr) *joint = (p->c - 1.0f) * 2.0f;
     if (step != nullptr) *step = p->KBodyX;
     if (constraint != nullptr) {
@@ -176,7 +176,7 @@ CKLIB_API void CkSetPDamping(int avatar, float value) {
   atBoundary([&] {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    if (a != nullptr && !refusedAsNotFinite(value)) a->SetPDamping(value);
+    if (a != nullptr && !refusedAsNotFinite(value)) a->Settings().SetPDamping(value);
   });
 }
 
@@ -184,7 +184,7 @@ CKLIB_API float CkGetPDamping(int avatar) {
   return atBoundary<float>(0.0f, [&]() -> float {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    return a == nullptr ? 0.0f : static_cast<float>(a->Solver().PDamping());
+    return a == nullptr ? 0.0f : static_cast<float>(a->Solving().Solver().PDamping());
   });
 }
 
@@ -197,7 +197,7 @@ CKLIB_API void CkSetSpineSmoothFactors(int avatar, float factorA, float factorB)
       setLastError(kErrOutOfRange);
       return;
     }
-    a->SetSpineFactors(factorA, factorB);
+    a->Settings().SetSpineFactors(factorA, factorB);
   });
 }
 
@@ -211,7 +211,7 @@ CKLIB_API void CkSetGroundHeight(int avatar, float height) {
       setLastError(kErrUnknownType);
       return;
     }
-    a->SetGroundHeight(height);
+    a->Settings().SetGroundHeight(height);
   });
 }
 
@@ -219,7 +219,7 @@ CKLIB_API float CkGetGroundHeight(int avatar) {
   return atBoundary<float>(0.0f, [&]() -> float {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    return a == nullptr ? 0.0f : a->GroundHeight();
+    return a == nullptr ? 0.0f : a->Settings().GroundHeight();
   });
 }
 
@@ -227,7 +227,7 @@ CKLIB_API void CkEnableClimbContact(int avatar, int flag) {
   atBoundary([&] {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    if (a != nullptr) a->EnableClimbContact(flag);
+    if (a != nullptr) a->Solving().EnableClimbContact(flag);
   });
 }
 
@@ -235,7 +235,7 @@ CKLIB_API void CkResetClimbContact(int avatar) {
   atBoundary([&] {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    if (a != nullptr) a->ResetClimbContact();
+    if (a != nullptr) a->Solving().ResetClimbContact();
   });
 }
 
@@ -254,7 +254,7 @@ CKLIB_API int CkSetSmoothFactor(int avatar, const SmoothFactors* factors) {
     w.rootRotation = factors->rootRotation;
     w.feetRotation = factors->feetRotation;
     w.otherRotation = factors->otherRotation;
-    a->SetSmoothWindows(w);
+    a->Solving().SetSmoothWindows(w);
     return 0;
   });
 }
@@ -265,7 +265,7 @@ CKLIB_API int CkGetSmoothFactor(int avatar, SmoothFactors* out) {
     if (out == nullptr) return setLastError(kErrNullParameter);
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    const SmoothingFilter::Windows w = a->GetSmoothWindows();
+    const SmoothingFilter::Windows w = a->Solving().GetSmoothWindows();
     out->otherPosition = w.otherPosition;
     out->otherRotation = w.otherRotation;
     out->rootPosition = w.rootPosition;
@@ -282,7 +282,7 @@ CKLIB_API int CkEnableSmoothFilter(int avatar, int flag) {
     if (notRawFileMode()) return kErrRunningMode;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    a->EnableSmoothing(flag);
+    a->Solving().EnableSmoothing(flag);
     return 0;
   });
 }
@@ -292,7 +292,7 @@ CKLIB_API int CkIsSmoothFilterEnabled(int avatar) {
     const ExportHold hold;
     if (notRawFileMode()) return 0;
     Avatar* a = requireAvatar(avatar);
-    return a == nullptr ? 0 : (a->IsSmoothingEnabled() != 0 ? 1 : 0);
+    return a == nullptr ? 0 : (a->Solving().IsSmoothingEnabled() != 0 ? 1 : 0);
   });
 }
 
@@ -303,7 +303,7 @@ CKLIB_API int CkClearIntegralState(int avatar) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    a->ClearIntegralState();
+    a->Solving().ClearIntegralState();
     return 0;
   });
 }
@@ -315,7 +315,7 @@ CKLIB_API int CkSetNextFrameIntegralState(int avatar, const IntegralState* state
     if (a == nullptr) return lastErrorCode();
     if (state == nullptr) return setLastError(kErrInvalidPointer);
     if (!plausibleIntegralState(*state)) return setLastError(kErrUnknownType);
-    a->RestoreIntegralState(state);
+    a->Solving().RestoreIntegralState(state);
     return 0;
   });
 }
@@ -332,7 +332,7 @@ CKLIB_API int CkSetCurIntegralStateVersion(int avatar, int version) {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
     if (a == nullptr) return lastErrorCode();
-    a->SetIntegralStateVersion(version);
+    a->Solving().SetIntegralStateVersion(version);
     return 0;
   });
 }
@@ -341,7 +341,7 @@ CKLIB_API int CkGetCurIntegralStateVersion(int avatar) {
   return atBoundary<int>(0, [&]() -> int {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    return a == nullptr ? 0 : a->IntegralStateVersion();
+    return a == nullptr ? 0 : a->Solving().IntegralStateVersion();
   });
 }
 
@@ -360,7 +360,7 @@ CKLIB_API void CkUpdateXt(int avatar, const float xt[126]) {
     }
     double values[kStateSize];
     for (int i = 0; i < kStateSize; ++i) values[i] = xt[i];
-    a->SetSolverStateVector(values);
+    a->Solving().SetSolverStateVector(values);
   });
 }
 
@@ -371,7 +371,7 @@ CKLIB_API int CkGetBoneDisplacementError(int avatar, unsigned segment, float out
     if (a == nullptr) return lastErrorCode();
     if (segment >= static_cast<unsigned>(kSegmentCount)) return setLastError(kErrBoneIndex);
     if (out == nullptr) return setLastError(kErrInvalidPointer);
-    const Eigen::Vector3f error = a->GetDisplacementError(static_cast<int>(segment));
+    const Eigen::Vector3f error = a->Solving().GetDisplacementError(static_cast<int>(segment));
     out[0] = error.x();
     out[1] = error.y();
     out[2] = error.z();
@@ -410,7 +410,7 @@ CKLIB_API void CkSetNextFrameContactState(int avatar, int contactBone, int state
   atBoundary([&] {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    if (a != nullptr) a->SetNextFrameContactState(contactBone, state);
+    if (a != nullptr) reported(a->Solving().SetNextFrameContactState(contactBone, state));
   });
 }
 
@@ -418,7 +418,13 @@ CKLIB_API int CkGetPrevFrameContactState(int avatar, int contactBone) {
   return atBoundary<int>(0, [&]() -> int {
     const ExportHold hold;
     Avatar* a = requireAvatar(avatar);
-    return a == nullptr ? 0 : a->GetPrevFrameContactState(contactBone);
+    if (a == nullptr) return 0;
+    const int contact = a->Solving().GetPrevFrameContactState(contactBone);
+    if (contact < 0) {
+      reported(kErrIncorrectBoneIndex);
+      return 0;
+    }
+    return contact;
   });
 }
 

@@ -5,49 +5,49 @@
 
 #include "ck/base/last_error.h"
 #include "ck/base/library_version.h"
-#include "ck/output/bvh_joint_node.h"
 #include "ck/session/avatar.h"
 #include "ck/session/multi_avatar_manager.h"
 #include "ck/solving/calibration_file.h"
 
 namespace ck {
 
-void Avatar::FillCalibrationRecord(CalibrationData* out) {
+void AvatarCalibration::FillCalibrationRecord(CalibrationData* out) {
   std::memset(out, 0, sizeof *out);
   storeBodyCalibration(bodyModel_->Calibration(), out);
-  out->avatarIndex = index_;
+  out->avatarIndex = avatar_.Index();
   // Names are shorter than 32 characters; the field keeps at most 63 and a zero.
-  std::snprintf(out->avatarName, sizeof out->avatarName, "%.63s", name_);
-  GetBodyDimensions(&out->bodyDimensions);
+  std::snprintf(out->avatarName, sizeof out->avatarName, "%.63s", avatar_.Name());
+  avatar_.Settings().GetBodyDimensions(&out->bodyDimensions);
 }
 
-void Avatar::ApplyCalibrationRecord(const CalibrationData& record) {
-  SetBodyDimensions(record.bodyDimensions);
-  // A name that is too long leaves error 503 and the old name; the calibration still applies.
-  SetName(calibrationRecordName(record).c_str());
+int AvatarCalibration::ApplyCalibrationRecord(const CalibrationData& record) {
+  avatar_.Settings().SetBodyDimensions(record.bodyDimensions);
+  // A name that is too long keeps the old name; the calibration still applies.
+  const int named = avatar_.SetName(calibrationRecordName(record).c_str());
   bodyModel_->SetCalibration(bodyCalibrationOf(record));
   ApplyCalibrationData();
   const BodyCalibration applied = bodyModel_->Calibration();
   SetCalibrationReference(applied.primaryDirections.data(), applied.secondaryDirections.data());
+  return named;
 }
 
-void Avatar::ApplyCalibrationData() {
-  solver_->ApplyCalibration();
-  SetBvhFormat(withDisplacement_, rotationOrder_);
+void AvatarCalibration::ApplyCalibrationData() {
+  avatar_.Solving().Machine().ApplyCalibration();
+  avatar_.Outputs().RebuildCurrentFormat();
 }
 
-void Avatar::SetCalibrationReference(const Eigen::Vector3f first[],
-                                     const Eigen::Vector3f second[]) {
-  boneTransforms_.BuildCalibrationReference(first, second);
+void AvatarCalibration::SetCalibrationReference(const Eigen::Vector3f first[],
+                                                const Eigen::Vector3f second[]) {
+  avatar_.Outputs().SetCalibrationReference(first, second);
 }
 
-int Avatar::SaveCalibrationFile() {
+int AvatarCalibration::SaveCalibrationFile() {
   // Without an app data folder the file would land in whatever folder the process runs in.
   if (manager_.AppDataFolder()[0] == '\0') return 0;
   CalibrationData record;
   FillCalibrationRecord(&record);
-  const int code = writeCalibrationFile(calibrationFilePath(manager_.AppDataFolder(), index_),
-                                        record, libraryVersion());
+  const int code = writeCalibrationFile(
+      calibrationFilePath(manager_.AppDataFolder(), avatar_.Index()), record, libraryVersion());
   if (code != 0) {
     setLastError(code);
     return 0;
@@ -55,30 +55,15 @@ int Avatar::SaveCalibrationFile() {
   return 1;
 }
 
-int Avatar::LoadCalibrationFile() {
-  if (manager_.AppDataFolder()[0] == '\0') return setLastError(kErrCalibrationFileMissing);
+int AvatarCalibration::LoadCalibrationFile() {
+  if (manager_.AppDataFolder()[0] == '\0') return kErrCalibrationFileMissing;
   CalibrationData record;
   const int code =
-      readCalibrationFile(calibrationFilePath(manager_.AppDataFolder(), index_), &record);
-  if (code != 0) return setLastError(code);
+      readCalibrationFile(calibrationFilePath(manager_.AppDataFolder(), avatar_.Index()), &record);
+  if (code != 0) return code;
   // A file copied from another index carries that index: it is not this avatar's calibration.
-  if (record.avatarIndex == index_) ApplyCalibrationRecord(record);
-  return 0;
-}
-
-float Avatar::GetBoneLength(int bone) {
-  if (BodyModel::IsPropBone(bone) && !binding_.HasSensor(bone)) {
-    setLastError(kErrNoBoneLength);
-    return 0.0f;
-  }
-  float length = 0.0f;
-  {
-    // Prop joints come and go with the format under the frame mutex.
-    const RoadHold frames(manager_);
-    length = GetBvhJointLength(skeleton_.get(), bone);
-  }
-  if (bone == kRightFoot || bone == kLeftFoot) length /= 0.3f;
-  return length;
+  if (record.avatarIndex != avatar_.Index()) return 0;
+  return ApplyCalibrationRecord(record);
 }
 
 }  // namespace ck

@@ -9,63 +9,56 @@
 
 namespace ck {
 
-const char* Avatar::ControlBvhExport(int stop) {
+const char* AvatarOutputs::ControlBvhExport(int stop) {
   bvhExporter_.Close();
   if (stop != 0) return nullptr;
   char baseName[64];
   const RoadHold frames(manager_);
   // Under the frame mutex the hierarchy and the channel count belong to the same BVH format.
   std::snprintf(baseName, sizeof baseName, "%s_%02d",
-                withDisplacement_ == 1 ? "BVHData_WithDisp" : "BVHData", index_ + 1);
+                withDisplacement_ == 1 ? "BVHData_WithDisp" : "BVHData", avatar_.Index() + 1);
   bvhExporter_.SetChannelCount(channelCount_);
   bvhExporter_.SetFolder(manager_.WorkingFolder());
   return bvhExporter_.OpenBvh(baseName);
 }
 
-const char* Avatar::ControlCalculationExport(int stop) {
+const char* AvatarOutputs::ControlCalculationExport(int stop) {
   calcExporter_.Close();
   if (stop != 0) return nullptr;
   char baseName[64];
-  std::snprintf(baseName, sizeof baseName, "%s_%02d", "CalculationData", index_ + 1);
-  calcExporter_.SetForwardDirection(bodyModel_->Forward());
-  calcExporter_.SetEnabledPropCount(static_cast<int>(std::bitset<32>(PropsWithSensor()).count()));
+  std::snprintf(baseName, sizeof baseName, "%s_%02d", "CalculationData", avatar_.Index() + 1);
+  calcExporter_.SetForwardDirection(avatar_.Calibration().GetBodyModel().Forward());
+  calcExporter_.SetEnabledPropCount(
+      static_cast<int>(std::bitset<32>(avatar_.Props().PropsWithSensor()).count()));
   calcExporter_.SetFolder(manager_.WorkingFolder());
   return calcExporter_.Open(baseName, 0);
 }
 
-const char* Avatar::ControlRawTextExport(int stop, int sensorId) {
+const char* AvatarOutputs::ControlRawTextExport(int stop, int sensorId) {
   rawTextExporter_.Close();
   if (stop != 0) return nullptr;
-  const int bone = binding_.BoneOfSensor(sensorId);
+  const int bone = avatar_.Input().Binding().BoneOfSensor(sensorId);
   if (!isValidBone(bone)) {
     setLastError(kErrSensorNotBound);
     return nullptr;
   }
   char baseName[64];
-  std::snprintf(baseName, sizeof baseName, "RawData_Txt_Avatar_of_%02d_SensorId%03d", index_,
-                sensorId);
-  rawTextExporter_.SetAvatarIndex(index_);
+  std::snprintf(baseName, sizeof baseName, "RawData_Txt_Avatar_of_%02d_SensorId%03d",
+                avatar_.Index(), sensorId);
+  rawTextExporter_.SetAvatarIndex(avatar_.Index());
   rawTextExporter_.SetSensorId(sensorId);
   rawTextExporter_.SetBoneIndex(bone);
   rawTextExporter_.SetRecordSize(kRoutedRecordLength);
-  rawTextExporter_.SetFrameTime(solver_->GetKalmanParams()->framePeriod);
-  rawTextExporter_.SetScaleTable(scaleTable_);
+  rawTextExporter_.SetFrameTime(avatar_.Solving().Machine().GetKalmanParams()->framePeriod);
+  rawTextExporter_.SetScaleTable(avatar_.Input().ScaleTable());
   rawTextExporter_.SetFolder(manager_.WorkingFolder());
   return rawTextExporter_.Open(baseName);
 }
 
-void Avatar::CaptureSolverSnapshot(Eigen::Vector3f* rootPosition, IntegralState* state) {
-  const RoadHold frames(manager_);
-  const double* root = solver_->State();
-  *rootPosition = Eigen::Vector3f{static_cast<float>(root[0]), static_cast<float>(root[1]),
-                                  static_cast<float>(root[2])};
-  CaptureIntegralState(state);
-}
-
-void Avatar::PushRawTextPacket(const std::uint8_t* packet) {
+void AvatarOutputs::PushRawTextPacket(const std::uint8_t* packet) {
   if (rawTextExporter_.IsRunning()) rawTextExporter_.PushRecordBytes(packet, kSensorPacketLength);
 }
 
-std::optional<BvhFileFinish> Avatar::CloseBvhMotion() { return bvhExporter_.CloseMotion(); }
+std::optional<BvhFileFinish> AvatarOutputs::CloseBvhMotion() { return bvhExporter_.CloseMotion(); }
 
 }  // namespace ck

@@ -1,8 +1,9 @@
-// The output sequence of one solved frame, in its fixed order. Steps whose work belongs to other
-// parts of the library (stored frames, foot lock, bone transforms, BVH, props, player) are
-// separate methods so that each fills in its own place.
+// The output sequence of one solved frame, in its fixed order, and its steps: stored frames, foot
+// lock, centre of mass, bone transforms, contact and calculation outputs, gestures, BVH, props and
+// the player.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "ck/base/quaternion.h"
 #include "ck/output/output_texts.h"
@@ -21,26 +22,31 @@ Eigen::Vector3f gestureAxes(const float v[3], bool quarterTurn) {
   return quarterTurn ? Eigen::Vector3f(v[1], -v[0], v[2]) : Eigen::Vector3f(v[0], v[1], v[2]);
 }
 
+// A segment of the solver state: only the 21 body segments have a position and velocity.
+bool trackableParent(int parent) { return parent >= 0 && parent < kSegmentCount; }
+
+void copyFloats(float* out, const float* in, int count) {
+  std::memcpy(out, in, sizeof(float) * static_cast<std::size_t>(count));
+}
+
 }  // namespace
 
-void Avatar::OnCalculatedFrame(CalculatedFrame* frame) {
-  lastQuaternions_ = frame->quaternions;
-  lastAccelerations_ = frame->accelerations;
-  lastAngularRates_ = frame->angularRates;
-  lastInputInSavedState_ = false;
+void AvatarOutputs::OnCalculatedFrame(CalculatedFrame* frame) {
+  AvatarSolving& solving = avatar_.Solving();
+  solving.NoteFrameInput(*frame);
 
   const ManagerSwitches& switches = manager_.Switches();
   if (switches.silentReplay.load() != 0) {
-    CaptureIntegralState();
+    solving.CaptureIntegralState();
     return;
   }
   if (switches.preCalculating.load() != 0) {
-    StoreFrame(frame);
+    avatar_.StoredFrames().StoreFrame(frame);
     return;
   }
-  const int mode = combinationMode_.load();
+  const int mode = avatar_.Settings().CombinationMode();
   const bool solved = mode == kFullBody || mode == kLowerBody;
-  if (solved) UpdateStoredFrame(frame);
+  if (solved) avatar_.StoredFrames().UpdateStoredFrame(frame);
   if (outputsSuppressed_ != 0) return;
 
   if (switches.footLock.load() != 0 && solved) UpdateFootLock(frame);
@@ -56,7 +62,7 @@ void Avatar::OnCalculatedFrame(CalculatedFrame* frame) {
   const CallbackPair<CalculatedNotifyCallback>& notify = manager_.Callbacks().calculatedNotify;
   if (notify) {
     // The client finishes the frame with CkPostProcess.
-    notify.function(notify.userData, index_, frame->frameIndex);
+    notify.function(notify.userData, avatar_.Index(), frame->frameIndex);
     return;
   }
   ConvertBvhFrame(frame);
@@ -66,25 +72,26 @@ void Avatar::OnCalculatedFrame(CalculatedFrame* frame) {
   UpdatePlayer(frame);
 }
 
-void Avatar::UpdateFootLock(CalculatedFrame* frame) {
+void AvatarOutputs::UpdateFootLock(CalculatedFrame* frame) {
   // A smoothed frame lags the solver, so its feet cannot be put back onto the held points.
-  if (solver_->GetSmoothingFilter()->Enabled() != 0) return;
-  footLock_->Update(*frame);
+  if (avatar_.Solving().IsSmoothingEnabled() != 0) return;
+  avatar_.Solving().footLock_->Update(*frame);
 }
 
-void Avatar::ComputeCentreOfMass(CalculatedFrame* frame) {
+void AvatarOutputs::ComputeCentreOfMass(CalculatedFrame* frame) {
   if (frame->state == nullptr) return;
-  frame->centreOfMass = converter_.ToOutputPosition(massTable_.CentreOfMass(frame->state),
-                                                    solver_->Lengths().hipHeight);
+  const AvatarSolving& solving = avatar_.Solving();
+  frame->centreOfMass = converter_.ToOutputPosition(solving.Masses().CentreOfMass(frame->state),
+                                                    solving.Solver().Lengths().hipHeight);
 }
 
-void Avatar::UpdateBoneTransforms(CalculatedFrame* frame) {
+void AvatarOutputs::UpdateBoneTransforms(CalculatedFrame* frame) {
   if (frame->globalQuaternions == nullptr) return;
   boneTransforms_.ApplyCalibrationReference(frame->globalQuaternions);
   boneTransforms_.ComputeLocal();
 }
 
-void Avatar::StateFromJointPositions(CalculatedFrame* frame) {
+void AvatarOutputs::StateFromJointPositions(CalculatedFrame* frame) {
   // Without a solve the body is laid out from its bone rotations and lengths alone.
   const float(*local)[4] = boneTransforms_.Local();
   const float(*global)[4] = boneTransforms_.Global();
@@ -112,14 +119,14 @@ void Avatar::StateFromJointPositions(CalculatedFrame* frame) {
   }
 }
 
-void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
+void AvatarOutputs::EmitBodySwingAndGestures(CalculatedFrame* frame) {
   const ManagerCallbacks& callbacks = manager_.Callbacks();
   if (callbacks.bodySwing && manager_.NextBodySwingCount() % kBodySwingInterval == 0) {
-    const Eigen::Vector3f swing = normalized(solver_->DistalArm(kBodySwingBone));
+    const Eigen::Vector3f swing = normalized(avatar_.Solving().Solver().DistalArm(kBodySwingBone));
     const float vector[3] = {swing.x(), swing.y(), swing.z()};
     char text[kOutputTextCapacity];
-    FormatBodySwingText(text, sizeof text, index_, kBodySwingBone, vector);
-    callbacks.bodySwing.function(callbacks.bodySwing.userData, index_, text);
+    FormatBodySwingText(text, sizeof text, avatar_.Index(), kBodySwingBone, vector);
+    callbacks.bodySwing.function(callbacks.bodySwing.userData, avatar_.Index(), text);
   }
 
   if (!callbacks.actionRecognition || frame->angularRates == nullptr ||
@@ -136,7 +143,7 @@ void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
     accelerations[s] = gestureAxes(frame->accelerations[s], quarterTurn);
   }
   GestureResult result;
-  gestures_.Recognize(result, index_, rates, accelerations);
+  gestures_.Recognize(result, avatar_.Index(), rates, accelerations);
   if (result.gesture == 0) return;
   const Eigen::Vector3f position = converter_.GetBonePosition(result.segment);
   const Eigen::Vector3f side = converter_.GetSecondBoneVector(std::max(result.segment - 1, 0));
@@ -147,13 +154,70 @@ void Avatar::EmitBodySwingAndGestures(CalculatedFrame* frame) {
   result.boneVector[1] = side.y();
   result.boneVector[2] = side.z();
   FormatActionText(result, gestures_.TextBuffer(), GestureRecogniser::kTextCapacity);
-  callbacks.actionRecognition.function(callbacks.actionRecognition.userData, index_,
+  callbacks.actionRecognition.function(callbacks.actionRecognition.userData, avatar_.Index(),
                                        gestures_.TextBuffer());
 }
 
-void Avatar::ConvertBvhFrame(CalculatedFrame* frame) {
+void AvatarOutputs::ConvertBvhFrame(CalculatedFrame* frame) {
   converter_.ConvertFrame(reinterpret_cast<const double(*)[6]>(frame->state),
                           frame->globalQuaternions);
+}
+
+void AvatarOutputs::UpdatePropTrackers(CalculatedFrame* frame) {
+  if (avatar_.Settings().CombinationMode() == kFullBody) return;
+  if (frame->quaternions == nullptr || frame->accelerations == nullptr ||
+      frame->angularRates == nullptr || frame->state == nullptr) {
+    return;
+  }
+  for (int slot = 0; slot < kPropSlotCount; ++slot) {
+    PropTracker& prop = avatar_.Props().Slots()[static_cast<std::size_t>(slot)];
+    if (prop.sensorId == 0 || !trackableParent(prop.parentBone)) continue;
+    const int bone = kFirstPropBone + slot;
+    const double* segment = frame->state + 6 * prop.parentBone;
+    const Eigen::Vector3f position{static_cast<float>(segment[0]), static_cast<float>(segment[1]),
+                                   static_cast<float>(segment[2])};
+    const Eigen::Vector3f velocity{static_cast<float>(segment[3]), static_cast<float>(segment[4]),
+                                   static_cast<float>(segment[5])};
+    prop.Update(frame->quaternions[bone], frame->accelerations[bone], frame->angularRates[bone],
+                position, velocity);
+  }
+}
+
+void AvatarOutputs::EmitPropData(CalculatedFrame* frame) {
+  const CallbackPair<PropDataCallback>& callback = manager_.Callbacks().propData;
+  if (!callback) return;
+  const float(*positions)[3] = converter_.PositionTable();
+  const float(*rotations)[3] = converter_.RotationTable();
+  for (int slot = 0; slot < kPropSlotCount; ++slot) {
+    const PropTracker& prop = avatar_.Props().Prop(slot);
+    if (prop.sensorId == 0) continue;
+    const int bone = kFirstPropBone + slot;
+    PropData data{};
+    data.frameIndex = frame->frameIndex;
+    data.bone = bone;
+    data.sensorId = prop.sensorId;
+    if (frame->globalQuaternions != nullptr) {
+      copyFloats(data.quaternion, frame->globalQuaternions[bone], 4);
+    }
+    if (frame->globalAccelerations != nullptr) {
+      copyFloats(data.acceleration, frame->globalAccelerations[bone], 3);
+    }
+    if (frame->globalAngularRates != nullptr) {
+      copyFloats(data.angularVelocity, frame->globalAngularRates[bone], 3);
+    }
+    // A prop without a parent has no parent position to report.
+    if (isValidBone(prop.parentBone))
+      copyFloats(data.parentPosition, positions[prop.parentBone], 3);
+    copyFloats(data.position, positions[bone], 3);
+    copyFloats(data.rotation, rotations[bone], 3);
+    data.trackedPosition[0] = prop.position.x();
+    data.trackedPosition[1] = prop.position.y();
+    data.trackedPosition[2] = prop.position.z();
+    data.trackedVelocity[0] = prop.velocity.x();
+    data.trackedVelocity[1] = prop.velocity.y();
+    data.trackedVelocity[2] = prop.velocity.z();
+    callback.function(callback.userData, avatar_.Index(), &data);
+  }
 }
 
 }  // namespace ck

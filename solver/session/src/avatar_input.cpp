@@ -1,13 +1,21 @@
 // Packet and sample input: from device packets and decoded samples to parsed half-frames, and
 // from each half-frame to a calibration sample or a solve.
+#include "ck/session/avatar_input.h"
+
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "ck/input/device_packet.h"
 #include "ck/session/avatar.h"
 #include "ck/session/multi_avatar_manager.h"
+#include "integral_state_input.h"
 
 namespace ck {
 namespace {
+
+// Longest wait for a packet still in the parser when the avatar goes away.
+constexpr auto kParserShutdownWait = std::chrono::milliseconds(400);
 
 // Counts a call in flight for the destructor's wait.
 class InFlight {
@@ -23,9 +31,35 @@ class InFlight {
 
 }  // namespace
 
-void Avatar::OnDevicePacket(const std::uint8_t* packet) {
+AvatarInput::AvatarInput(Avatar& avatar, MultiAvatarManager& manager)
+    : avatar_(avatar), manager_(manager) {
+  ResetLastGoodQuaternions(quaternionStates_);
+  binding_.Clear();
+  scaleTable_.SetAllAcceleratorTypes(0);
+  stateTester_.SetFrequency(96);
+  parser_ = std::make_unique<RawDataParse>();
+  parser_->SetDelegate(this);
+  parser_->SetScaleTable(&scaleTable_);
+  parser_->SetBindingTable(&binding_);
+  parser_->SetFeedingFlag(&manager_.Switches().feeding);
+}
+
+AvatarInput::~AvatarInput() { ReleaseParser(); }
+
+void AvatarInput::ReleaseParser() {
+  if (parser_ == nullptr) return;
+  // A packet may still be on its way through the parser on another thread; let it finish rather
+  // than always sleeping the whole grace period.
+  const auto deadline = std::chrono::steady_clock::now() + kParserShutdownWait;
+  while (inputCallsInFlight_.load() != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  parser_.reset();
+}
+
+void AvatarInput::OnDevicePacket(const std::uint8_t* packet) {
   InFlight inFlight(inputCallsInFlight_);
-  PushRawTextPacket(packet);
+  avatar_.Outputs().PushRawTextPacket(packet);
   const int bone = binding_.BoneOfSensor(packet[kSensorIdOffset]);
   if (!isValidBone(bone)) return;
 
@@ -48,7 +82,7 @@ void Avatar::OnDevicePacket(const std::uint8_t* packet) {
   parser_->OnRawPacket(packet, bone);
 }
 
-int Avatar::PushSensorSample(int frameId, const SensorData* sample) {
+int AvatarInput::PushSensorSample(int frameId, const SensorData* sample) {
   InFlight inFlight(inputCallsInFlight_);
   const int bone = binding_.BoneOfSensor(sample->sensorId);
   if (!isValidBone(bone)) return -1;
@@ -57,82 +91,72 @@ int Avatar::PushSensorSample(int frameId, const SensorData* sample) {
   return 0;
 }
 
-void Avatar::EmitCurrentFrame() {
+void AvatarInput::EmitCurrentFrame() {
   InFlight inFlight(inputCallsInFlight_);
   parser_->EmitCurrentFrame();
 }
 
-void Avatar::EmitParsedFrames() {
+void AvatarInput::EmitParsedFrames() {
   InFlight inFlight(inputCallsInFlight_);
   parser_->EmitBufferedFrames();
 }
 
-void Avatar::OnRawPackParsed(int halfFrameId, const float (*quaternions)[4],
-                             const float (*accelerations)[3], const float (*gyros)[3]) {
-  if (calibrating_.load() != 0) {
-    // Calibration frames are neither solved nor output.
-    switch (calibrationPose_.load()) {
-      case 0:
-        bodyModel_->AddPose0Samples(quaternions, accelerations);
-        break;
-      case 1:
-        bodyModel_->AddPose1Samples(quaternions, accelerations);
-        break;
-      case 2:
-        bodyModel_->AddPose2Samples(quaternions);
-        break;
-      case 3:
-        bodyModel_->AddPose3Samples(quaternions);
-        break;
-      default:
-        break;
-    }
-    return;
-  }
-
+void AvatarInput::OnRawPackParsed(int halfFrameId, const float (*quaternions)[4],
+                                  const float (*accelerations)[3], const float (*gyros)[3]) {
+  // Calibration frames are neither solved nor output.
+  if (avatar_.Calibration().CollectPoseSamples(quaternions, accelerations)) return;
   const RoadHold frames(manager_);
-  switch (combinationMode_.load()) {
-    case kArmOnly:
-    case kUpperBody:
-      solver_->SetSensorFrame(quaternions, accelerations, gyros);
-      OnCalculatedFrame(SensorOnlyFrame(halfFrameId, quaternions, accelerations, gyros));
-      break;
-    case kFullBody:
-    case kLowerBody:
-      solver_->SolveAndNotify(halfFrameId, quaternions, accelerations, gyros);
-      break;
-    default:
-      break;
+  avatar_.Solving().Run(halfFrameId, quaternions, accelerations, gyros);
+}
+
+void AvatarInput::RestoreParserState(const float (*quaternions)[4], const float (*accelerations)[3],
+                                     const float (*gyros)[3]) {
+  parser_->SetState(quaternions, accelerations, gyros);
+}
+
+void AvatarInput::BindSensor(int bone, int sensorId) { binding_.Bind(bone, sensorId); }
+
+void AvatarInput::UnbindSensor(int bone) { binding_.Unbind(bone); }
+
+void AvatarInput::ClearBinding() { binding_.Clear(); }
+
+void AvatarInput::SetAcceleratorType(int bone, int type) {
+  scaleTable_.SetAcceleratorType(bone, type);
+}
+
+void AvatarInput::CountReceived(int bone) { stateTester_.Count(bone); }
+
+void AvatarInput::ResetReceivingCounters() { stateTester_.Reset(); }
+
+void AvatarInput::SetHalfFrequencyMode(int on) {
+  parser_->SetHalfFrequencyMode(on != 0);
+  avatar_.Settings().UpdateBvhFrameTime();
+}
+
+void AvatarInput::EnableLostDataFitting(int on) { parser_->SetLostDataFitting(on != 0); }
+
+void AvatarInput::ResetParser() { parser_->Reset(); }
+
+void AvatarInput::ClearParserFrameId() { parser_->ClearFrameId(); }
+
+void AvatarInput::GetExcessFrameData(const IntegralState* in, void* out) const {
+  static_assert(sizeof(SensorData) == 32, "one 32-byte entry per bone");
+  auto* entries = static_cast<SensorData*>(out);
+  for (int bone = 0; bone < kBoneCount; ++bone) {
+    SensorData entry{};
+    entry.sensorId = binding_.SensorOfBone(bone);
+    if (entry.sensorId != 0) {
+      float acceleration[3];
+      float gyro[3];
+      const auto at = static_cast<std::size_t>(bone);
+      loadStateFloats(*in, kStateQuaternionsOffset + 16 * at, entry.quaternion, 4);
+      loadStateFloats(*in, kStateAccelerationsOffset + 12 * at, acceleration, 3);
+      loadStateFloats(*in, kStateAngularRatesOffset + 12 * at, gyro, 3);
+      AccelerationToRaw(scaleTable_, bone, acceleration, entry.acceleration);
+      AngularVelocityToRaw(scaleTable_, bone, gyro, entry.gyro);
+    }
+    std::memcpy(&entries[bone], &entry, sizeof entry);
   }
 }
-
-CalculatedFrame* Avatar::SensorOnlyFrame(int halfFrameId, const float (*quaternions)[4],
-                                         const float (*accelerations)[3], const float (*gyros)[3]) {
-  CalculatedFrame& frame = sensorOnlyFrame_;
-  frame = CalculatedFrame{};
-  frame.frameIndex = halfFrameId;
-  // The record only reads through these; they point at the parser's current-frame buffers.
-  frame.quaternions = const_cast<float(*)[4]>(quaternions);
-  frame.accelerations = const_cast<float(*)[3]>(accelerations);
-  frame.angularRates = const_cast<float(*)[3]>(gyros);
-  frame.globalQuaternions = solver_->Quaternions();
-  frame.globalAccelerations = solver_->GlobalAccelerations();
-  frame.globalAngularRates = solver_->GlobalAngularRates();
-  frame.state = solver_->State();
-  frame.covariance = solver_->Covariance();
-  return &frame;
-}
-
-void Avatar::BindSensor(int bone, int sensorId) { binding_.Bind(bone, sensorId); }
-
-void Avatar::UnbindSensor(int bone) { binding_.Unbind(bone); }
-
-void Avatar::ClearBinding() { binding_.Clear(); }
-
-void Avatar::SetAcceleratorType(int bone, int type) { scaleTable_.SetAcceleratorType(bone, type); }
-
-void Avatar::CountReceived(int bone) { stateTester_.Count(bone); }
-
-void Avatar::ResetReceivingCounters() { stateTester_.Reset(); }
 
 }  // namespace ck

@@ -1,5 +1,7 @@
 // The avatar's outputs of a solved frame: BVH channel values and data frames, contact data, the
 // centre-of-mass text, the calculation data frame, the 3D player and the BVH format behind them.
+#include "ck/session/avatar_outputs.h"
+
 #include <algorithm>
 
 #include "ck/output/contact_data.h"
@@ -19,9 +21,32 @@ bool bit(std::uint32_t flags, int b) { return ((flags >> b) & 1u) != 0; }
 
 }  // namespace
 
-SegmentLengths Avatar::BvhSegmentLengths() const {
+AvatarOutputs::AvatarOutputs(Avatar& avatar, MultiAvatarManager& manager)
+    : avatar_(avatar), manager_(manager), skeleton_(BuildBvhSkeleton()) {
+  bvhPacket_.SetName(avatar_.Name());
+  bvhExporter_.SetHierarchySource([this] { return hierarchyText_; });
+  Kalmansteps& solver = avatar_.Solving().Machine();
+  bvhExporter_.SetFrameTime(solver.GetKalmanParams()->framePeriod);
+  rawTextExporter_.SetAvatarIndex(avatar_.Index());
+  ConverterLinks links;
+  links.solver = &solver;
+  links.bodyModel = &avatar_.Calibration().GetBodyModel();
+  links.binding = &avatar_.Input().Binding();
+  links.fingerAntiJoint = &manager_.Switches().fingerAntiJoint;
+  links.fingerGameMode = &manager_.Switches().fingerGameMode;
+  links.boneOffsets = boneOffsets_.data();
+  links.props = avatar_.Props().Slots().data();
+  boneTransforms_.SetProps(&avatar_.Props());
+  converter_.Link(links);
+  const AvatarSettings& settings = avatar_.Settings();
+  converter_.SetCombinationMode(settings.CombinationMode());
+  // The converter's bone lengths start as the avatar's, not as zeros.
+  converter_.SetBodyDimensions(settings.Dimensions());
+}
+
+SegmentLengths AvatarOutputs::BvhSegmentLengths() const {
   SegmentLengths lengths;
-  const Kalmansteps& solver = *solver_;
+  const Kalmansteps& solver = avatar_.Solving().Solver();
   for (int bone = 0; bone < kPartLengthCount; ++bone) {
     lengths.firstPart[static_cast<std::size_t>(bone)] = solver.Lengths().firstPart[bone];
     lengths.secondPart[static_cast<std::size_t>(bone)] = solver.Lengths().secondPart[bone];
@@ -32,15 +57,7 @@ SegmentLengths Avatar::BvhSegmentLengths() const {
   return lengths;
 }
 
-unsigned Avatar::PropsWithSensor() const {
-  unsigned mask = 0;
-  for (int slot = 0; slot < kPropSlotCount; ++slot) {
-    if (binding_.HasSensor(kFirstPropBone + slot)) mask |= 1u << slot;
-  }
-  return mask;
-}
-
-void Avatar::SetBvhFormat(int withDisplacement, int rotationOrder) {
+void AvatarOutputs::SetBvhFormat(int withDisplacement, int rotationOrder) {
   {
     const RoadHold frames(manager_);
     withDisplacement_ = withDisplacement;
@@ -48,7 +65,7 @@ void Avatar::SetBvhFormat(int withDisplacement, int rotationOrder) {
     const SegmentLengths lengths = BvhSegmentLengths();
     BvhOffsetInputs inputs;
     inputs.lengths = &lengths;
-    inputs.handScale = handScale_;
+    inputs.handScale = avatar_.Settings().HandScale();
     inputs.withDisplacement = withDisplacement;
     inputs.rotationOrder = rotationOrder;
     UpdateBvhJointOffsets(inputs, skeleton_.get(), boneOffsets_.data());
@@ -56,7 +73,7 @@ void Avatar::SetBvhFormat(int withDisplacement, int rotationOrder) {
     CollectBvhJointOffsets(skeleton_.get(), boneOffsets_.data(), tposeOffsets_.data(),
                            tposeOffsetCount_);
     converter_.SetRotationOrder(rotationOrder);
-    for (PropTracker& prop : props_) prop.SetRotationOrder(rotationOrder);
+    for (PropTracker& prop : avatar_.Props().Slots()) prop.SetRotationOrder(rotationOrder);
     converter_.SetWithDisplacement(withDisplacement);
     // Counted from the tree itself so that the frame layout always matches what it writes.
     bvhNodeCount_ = std::min(CountBvhJoints(skeleton_.get()), kMaxBvhNodes);
@@ -74,18 +91,18 @@ void Avatar::SetBvhFormat(int withDisplacement, int rotationOrder) {
   ConfigureBvhPacket(withDisplacement);
 }
 
-void Avatar::ConfigureBvhPacket(int withDisplacement) {
+void AvatarOutputs::ConfigureBvhPacket(int withDisplacement) {
   const RoadHold frames(manager_);
   bvhPacket_.Configure(bvhNodeCount_, withDisplacement, manager_.Switches().bvhWithReference);
 }
 
-void Avatar::SendHierarchyTextToPlayer() {
+void AvatarOutputs::SendHierarchyTextToPlayer() {
   if (playerBridge_ == nullptr || !playerBridge_->HasPlayer()) return;
   // The player may take its time with the text; it gets a copy that no format change can free.
   // Inside the frame road lock the copy waits until the lock is let go, so that frames of every
   // avatar go on while the player takes its time.
   if (manager_.Road().HeldByThisThread()) {
-    playerBridge_->QueueHeaderText(hierarchyText_, static_cast<unsigned>(index_));
+    playerBridge_->QueueHeaderText(hierarchyText_, static_cast<unsigned>(avatar_.Index()));
     return;
   }
   std::string text;
@@ -93,17 +110,17 @@ void Avatar::SendHierarchyTextToPlayer() {
   {
     const RoadHold frames(manager_);
     text = hierarchyText_;
-    role = static_cast<unsigned>(index_);
+    role = static_cast<unsigned>(avatar_.Index());
   }
   playerBridge_->SetHeaderText(text.c_str(), role);
 }
 
-void Avatar::RebuildBvhOutput() {
+void AvatarOutputs::RebuildBvhOutput() {
   SetBvhFormat(withDisplacement_, rotationOrder_);
   SendHierarchyTextToPlayer();
 }
 
-void Avatar::PostProcessFrame(int frameIndex) {
+void AvatarOutputs::PostProcessFrame(int frameIndex) {
   WriteFrameValues(*skeleton_, converter_.PositionTable(), converter_.RotationTable(),
                    bvhValues_.data(), static_cast<int>(bvhValues_.size()));
   const int ratio = manager_.Switches().outputFrequencyRatio;
@@ -111,34 +128,36 @@ void Avatar::PostProcessFrame(int frameIndex) {
   if (bvhExporter_.IsRunning()) bvhExporter_.PushValues(bvhValues_.data(), channelCount_);
 }
 
-void Avatar::SendBvhData(int frameIndex) {
+void AvatarOutputs::SendBvhData(int frameIndex) {
   const auto& callback = manager_.Callbacks().bvhData;
   if (manager_.Switches().bvhDataBroadcast == 0 || !callback) return;
-  bvhPacket_.SetName(name_);
+  bvhPacket_.SetName(avatar_.Name());
   std::uint8_t* header = bvhPacket_.CopyValues(bvhValues_.data());
-  bvhPacket_.SetFrameFields(index_, frameIndex, rotationOrder_);
+  bvhPacket_.SetFrameFields(avatar_.Index(), frameIndex, rotationOrder_);
   const bool oldLayout = manager_.Switches().oldBvhHeaderLayout != 0;
   if (oldLayout) bvhPacket_.SwitchToOldHeader();
-  callback.function(callback.userData, index_, header, bvhPacket_.Data());
+  callback.function(callback.userData, avatar_.Index(), header, bvhPacket_.Data());
   if (oldLayout) bvhPacket_.RestoreCurrentHeader();
 }
 
-void Avatar::EmitContactData(CalculatedFrame* frame) {
+void AvatarOutputs::EmitContactData(CalculatedFrame* frame) {
   const auto& callback = manager_.Callbacks().contactData;
   if (!callback) return;
   ContactData data;
   FillContactData(*frame, data);
-  callback.function(callback.userData, index_, &data);
+  callback.function(callback.userData, avatar_.Index(), &data);
 }
 
-void Avatar::EmitCentreOfMassText(const float centre[3]) {
+void AvatarOutputs::EmitCentreOfMassText(const float centre[3]) {
   const auto& callback = manager_.Callbacks().centreOfMass;
-  if (manager_.Switches().centreOfMassBroadcast == 0 || !callback || CombinationMode() != 2) return;
-  FormatCentreOfMassText(outputText_, sizeof outputText_, index_, centre);
-  callback.function(callback.userData, index_, outputText_);
+  if (manager_.Switches().centreOfMassBroadcast == 0 || !callback ||
+      avatar_.Settings().CombinationMode() != 2)
+    return;
+  FormatCentreOfMassText(outputText_, sizeof outputText_, avatar_.Index(), centre);
+  callback.function(callback.userData, avatar_.Index(), outputText_);
 }
 
-void Avatar::EmitCalculationFrame(CalculatedFrame* framePointer) {
+void AvatarOutputs::EmitCalculationFrame(CalculatedFrame* framePointer) {
   const CalculatedFrame& frame = *framePointer;
   const ManagerSwitches& switches = manager_.Switches();
   const float(*quats)[4] = frame.globalQuaternions;
@@ -163,14 +182,14 @@ void Avatar::EmitCalculationFrame(CalculatedFrame* framePointer) {
   const float(*gyro)[3] =
       switches.calculatedGyroType == 0 ? frame.angularRates : frame.globalAngularRates;
   if (quats == nullptr || acc == nullptr || gyro == nullptr) return;
-  calcFrameBuilder_.FillHeader(index_, name_, frame.frameIndex);
+  calcFrameBuilder_.FillHeader(avatar_.Index(), avatar_.Name(), frame.frameIndex);
   const auto* segments = reinterpret_cast<const double(*)[6]>(frame.state);
-  std::uint8_t* header =
-      calcFrameBuilder_.FillValues(segments, quats, acc, gyro, bit(frame.contactFlags, kLeftFoot),
-                                   bit(frame.contactFlags, kRightFoot), PropsWithSensor());
+  std::uint8_t* header = calcFrameBuilder_.FillValues(
+      segments, quats, acc, gyro, bit(frame.contactFlags, kLeftFoot),
+      bit(frame.contactFlags, kRightFoot), avatar_.Props().PropsWithSensor());
   const auto& callback = manager_.Callbacks().calculatedData;
   if (switches.calculatedDataBroadcast == 1 && callback) {
-    callback.function(callback.userData, index_, header, calcFrameBuilder_.Values());
+    callback.function(callback.userData, avatar_.Index(), header, calcFrameBuilder_.Values());
   }
   if (calcExporter_.IsRunning()) {
     calcExporter_.PushFloats(calcFrameBuilder_.Values(),
@@ -178,10 +197,10 @@ void Avatar::EmitCalculationFrame(CalculatedFrame* framePointer) {
   }
 }
 
-void Avatar::FillFeetBlock(const CalculatedFrame& frame) {
-  const int mode = CombinationMode();
+void AvatarOutputs::FillFeetBlock(const CalculatedFrame& frame) {
+  const int mode = avatar_.Settings().CombinationMode();
   const bool noData = (mode != 2 && mode != 3) || manager_.Switches().reversePlay != 0 ||
-                      solver_->GetSmoothingFilter()->Enabled() != 0 ||
+                      avatar_.Solving().IsSmoothingEnabled() != 0 ||
                       frame.leftFootPoints == nullptr || frame.rightFootPoints == nullptr;
   if (noData) {
     for (auto& point : feetBlock_) point = {kNoFootPoint, kNoFootPoint, kNoFootPoint, 0};
@@ -200,7 +219,7 @@ void Avatar::FillFeetBlock(const CalculatedFrame& frame) {
        kFootPointCount);
 }
 
-void Avatar::UpdatePlayer(CalculatedFrame* framePointer) {
+void AvatarOutputs::UpdatePlayer(CalculatedFrame* framePointer) {
   const CalculatedFrame& frame = *framePointer;
   if (playerBridge_ == nullptr || manager_.Switches().rendering == 0) return;
   std::fill(contactPerNode_.begin(), contactPerNode_.end(), 0);
@@ -212,28 +231,59 @@ void Avatar::UpdatePlayer(CalculatedFrame* framePointer) {
   }
   FillFeetBlock(frame);
   float centre[3] = {kNoCentreOfMass, kNoCentreOfMass, kNoCentreOfMass};
-  if (massShowing_ == 1 && CombinationMode() == 2) {
+  if (avatar_.Settings().MassShowing() == 1 && avatar_.Settings().CombinationMode() == 2) {
     centre[0] = frame.centreOfMass.x();
     centre[1] = frame.centreOfMass.y();
     centre[2] = frame.centreOfMass.z();
   }
-  playerBridge_->PushFrame(static_cast<unsigned>(index_), static_cast<unsigned>(bvhNodeCount_),
-                           bvhValues_.data(), channelCount_, contactPerNode_.data(),
-                           feetBlock_.data(), static_cast<unsigned>(feetBlock_.size()), centre);
+  playerBridge_->PushFrame(static_cast<unsigned>(avatar_.Index()),
+                           static_cast<unsigned>(bvhNodeCount_), bvhValues_.data(), channelCount_,
+                           contactPerNode_.data(), feetBlock_.data(),
+                           static_cast<unsigned>(feetBlock_.size()), centre);
 }
 
-void Avatar::ConvertCalculatedRecord(const double (*segments)[6], const float (*quaternions)[4]) {
+void AvatarOutputs::ShowReplayedFrame(StoredFrame& stored) {
+  stored.centreOfMass = Eigen::Vector3f{kNoCentreOfMass, kNoCentreOfMass, kNoCentreOfMass};
+  ConvertBvhFrame(&stored);
+  WriteFrameValues(*skeleton_, converter_.PositionTable(), converter_.RotationTable(),
+                   bvhValues_.data(), static_cast<int>(bvhValues_.size()));
+  UpdatePlayer(&stored);
+}
+
+void AvatarOutputs::ClearFrameValues() {
+  std::fill(bvhValues_.begin(), bvhValues_.end(), 0.0f);
+  std::fill_n(&converter_.MutablePositionTable()[0][0], 3 * kBoneCount, 0.0f);
+  std::fill_n(&converter_.MutableRotationTable()[0][0], 3 * kBoneCount, 0.0f);
+}
+
+void AvatarOutputs::ForgetStoredLastFrame() {
+  if (lastFrame_ != nullptr && !avatar_.Solving().OwnsFrame(lastFrame_)) lastFrame_ = nullptr;
+}
+
+void AvatarOutputs::SetBoneOffset(int bone, const Eigen::Vector3f& offset) {
+  boneOffsets_[static_cast<std::size_t>(bone)] = offset;
+}
+
+void AvatarOutputs::SetCalibrationReference(const Eigen::Vector3f first[],
+                                            const Eigen::Vector3f second[]) {
+  boneTransforms_.BuildCalibrationReference(first, second);
+}
+
+void AvatarOutputs::ConvertCalculatedRecord(const double (*segments)[6],
+                                            const float (*quaternions)[4]) {
   converter_.ConvertFrame(segments, quaternions);
 }
 
-void Avatar::EnableBvhMoving(int on) { converter_.EnableMoving(on); }
+void AvatarOutputs::EnableBvhMoving(int on) { converter_.EnableMoving(on); }
 
-void Avatar::SetBvhMovingSpeed(float speed) { converter_.SetMovingSpeed(speed); }
+void AvatarOutputs::SetBvhMovingSpeed(float speed) { converter_.SetMovingSpeed(speed); }
 
-void Avatar::EnableSpinWithOrigin(int on) { converter_.EnableSpinWithOrigin(on); }
+void AvatarOutputs::EnableSpinWithOrigin(int on) { converter_.EnableSpinWithOrigin(on); }
 
-void Avatar::SetAdjustPosition(float x, float y, float z) { converter_.SetAdjustPosition(x, y, z); }
+void AvatarOutputs::SetAdjustPosition(float x, float y, float z) {
+  converter_.SetAdjustPosition(x, y, z);
+}
 
-void Avatar::SetFaceRotation(double radians) { converter_.SetFaceRotation(radians); }
+void AvatarOutputs::SetFaceRotation(double radians) { converter_.SetFaceRotation(radians); }
 
 }  // namespace ck

@@ -1,5 +1,7 @@
-// The avatar's seven prop slots (bones 160..166): their sensors, parents and installation, their
-// joints in the BVH skeleton, and the per-frame tracking and prop records.
+// The avatar's seven prop slots (bones 160..166): their sensors, parents and installation, and
+// their joints in the BVH skeleton.
+#include "ck/session/avatar_props.h"
+
 #include <cstring>
 
 #include "ck/base/last_error.h"
@@ -10,13 +12,6 @@ namespace ck {
 namespace {
 
 bool validSlot(int slot) { return slot >= 0 && slot < kPropSlotCount; }
-
-// A segment of the solver state: only the 21 body segments have a position and velocity.
-bool trackableParent(int parent) { return parent >= 0 && parent < kSegmentCount; }
-
-void copyFloats(float* out, const float* in, int count) {
-  std::memcpy(out, in, sizeof(float) * static_cast<std::size_t>(count));
-}
 
 // A joint for a prop slot: as long as its lever, the end site one lever length down.
 std::unique_ptr<BvhJointNode> makePropJointNode(int slot, const PropTracker& tracker,
@@ -33,28 +28,40 @@ std::unique_ptr<BvhJointNode> makePropJointNode(int slot, const PropTracker& tra
 
 }  // namespace
 
-std::array<PropTracker, kPropSlotCount> Avatar::MakePropTrackers() {
+AvatarProps::AvatarProps(Avatar& avatar, MultiAvatarManager& manager)
+    : avatar_(avatar), manager_(manager) {}
+
+AvatarProps::Trackers AvatarProps::MakePropTrackers() {
   return {PropTracker(kFirstPropBone + 0), PropTracker(kFirstPropBone + 1),
           PropTracker(kFirstPropBone + 2), PropTracker(kFirstPropBone + 3),
           PropTracker(kFirstPropBone + 4), PropTracker(kFirstPropBone + 5),
           PropTracker(kFirstPropBone + 6)};
 }
 
-int Avatar::PropParentBone(int slot) const {
+unsigned AvatarProps::PropsWithSensor() const {
+  const SensorBindingTable& binding = avatar_.Input().Binding();
+  unsigned mask = 0;
+  for (int slot = 0; slot < kPropSlotCount; ++slot) {
+    if (binding.HasSensor(kFirstPropBone + slot)) mask |= 1u << slot;
+  }
+  return mask;
+}
+
+int AvatarProps::PropParentBone(int slot) const {
   return validSlot(slot) ? props_[static_cast<std::size_t>(slot)].parentBone : -1;
 }
 
-int Avatar::PropSensorId(int slot) const {
+int AvatarProps::PropSensorId(int slot) const {
   return validSlot(slot) ? props_[static_cast<std::size_t>(slot)].sensorId : 0;
 }
 
-void Avatar::SetPropSensor(int slot, int sensorId) {
+void AvatarProps::SetPropSensor(int slot, int sensorId) {
   if (!validSlot(slot)) return;
   props_[static_cast<std::size_t>(slot)].sensorId = sensorId;
-  binding_.Bind(kFirstPropBone + slot, sensorId);
+  avatar_.Input().BindSensor(kFirstPropBone + slot, sensorId);
 }
 
-void Avatar::GetPropInfo(int slot, PropInfo* out) const {
+void AvatarProps::GetPropInfo(int slot, PropInfo* out) const {
   if (!validSlot(slot) || out == nullptr) return;
   const PropTracker& prop = props_[static_cast<std::size_t>(slot)];
   out->sensorId = prop.sensorId;
@@ -62,7 +69,7 @@ void Avatar::GetPropInfo(int slot, PropInfo* out) const {
   std::memcpy(out->name, prop.name, sizeof out->name);
 }
 
-void Avatar::SetPropInfo(int slot, const PropInfo& info) {
+void AvatarProps::SetPropInfo(int slot, const PropInfo& info) {
   if (!validSlot(slot)) return;
   PropTracker& prop = props_[static_cast<std::size_t>(slot)];
   if (info.parentBone != prop.parentBone) SetPropParent(slot, info.parentBone);
@@ -70,7 +77,7 @@ void Avatar::SetPropInfo(int slot, const PropInfo& info) {
   std::memcpy(prop.name, info.name, sizeof prop.name);
 }
 
-void Avatar::SetPropParent(int slot, int parent) {
+void AvatarProps::SetPropParent(int slot, int parent) {
   if (!validSlot(slot)) return;
   PropTracker& prop = props_[static_cast<std::size_t>(slot)];
   if (prop.parentBone == parent) return;
@@ -79,7 +86,7 @@ void Avatar::SetPropParent(int slot, int parent) {
   const int bone = kFirstPropBone + slot;
   {
     const RoadHold frames(manager_);
-    BvhJointNode* root = skeleton_.get();
+    BvhJointNode* root = &avatar_.Outputs().MutableSkeleton();
     BvhJointNode* newParent = parent == -1 ? nullptr : FindBvhJoint(root, parent);
     if (BvhJointNode* joint = FindBvhJoint(root, bone); joint != nullptr && joint != root) {
       // The joint moves; a new parent without a joint leaves it out of the skeleton.
@@ -93,17 +100,18 @@ void Avatar::SetPropParent(int slot, int parent) {
       newParent->AddChild(std::move(node));
     }
   }
-  RebuildBvhOutput();
+  avatar_.Outputs().RebuildBvhOutput();
 }
 
-bool Avatar::SetPropAsBvhPart(int slot, int inBvh) {
+bool AvatarProps::SetPropAsBvhPart(int slot, int inBvh) {
   if (!validSlot(slot)) return false;
   PropTracker& prop = props_[static_cast<std::size_t>(slot)];
   const int bone = kFirstPropBone + slot;
   {
     const RoadHold frames(manager_);
     BvhJointNode* parent =
-        prop.parentBone == -1 ? nullptr : FindBvhJoint(skeleton_.get(), prop.parentBone);
+        prop.parentBone == -1 ? nullptr
+                              : FindBvhJoint(&avatar_.Outputs().MutableSkeleton(), prop.parentBone);
     if (parent == nullptr) {
       prop.inBvh = inBvh;
       setLastError(kErrParentMissing);
@@ -119,12 +127,12 @@ bool Avatar::SetPropAsBvhPart(int slot, int inBvh) {
       parent->AddChild(std::move(node));
     }
   }
-  RebuildBvhOutput();
+  avatar_.Outputs().RebuildBvhOutput();
   prop.inBvh = inBvh;
   return true;
 }
 
-void Avatar::SetPropInstallationPosition(int slot, const PropPosition& pos) {
+void AvatarProps::SetPropInstallationPosition(int slot, const PropPosition& pos) {
   if (!validSlot(slot)) return;
   PropTracker& prop = props_[static_cast<std::size_t>(slot)];
   prop.SetInstallation(pos);
@@ -133,7 +141,7 @@ void Avatar::SetPropInstallationPosition(int slot, const PropPosition& pos) {
   {
     const RoadHold frames(manager_);
     if (prop.inBvh != 0 && prop.parentBone != -1) {
-      BvhJointNode* parent = FindBvhJoint(skeleton_.get(), prop.parentBone);
+      BvhJointNode* parent = FindBvhJoint(&avatar_.Outputs().MutableSkeleton(), prop.parentBone);
       BvhJointNode* joint = parent != nullptr ? FindBvhJoint(parent, bone) : nullptr;
       if (joint != nullptr && joint != parent) {
         const float lever = static_cast<float>(prop.leverLength);
@@ -144,71 +152,14 @@ void Avatar::SetPropInstallationPosition(int slot, const PropPosition& pos) {
       }
     }
   }
-  if (rebuild) RebuildBvhOutput();
+  if (rebuild) avatar_.Outputs().RebuildBvhOutput();
   const RoadHold frames(manager_);
-  boneOffsets_[static_cast<std::size_t>(bone)] = prop.origin * 100.0f;
+  avatar_.Outputs().SetBoneOffset(bone, prop.origin * 100.0f);
 }
 
-void Avatar::GetPropInstallationPosition(int slot, PropPosition* out) const {
+void AvatarProps::GetPropInstallationPosition(int slot, PropPosition* out) const {
   if (!validSlot(slot) || out == nullptr) return;
   *out = props_[static_cast<std::size_t>(slot)].installation;
-}
-
-void Avatar::UpdatePropTrackers(CalculatedFrame* frame) {
-  if (combinationMode_.load() == kFullBody) return;
-  if (frame->quaternions == nullptr || frame->accelerations == nullptr ||
-      frame->angularRates == nullptr || frame->state == nullptr) {
-    return;
-  }
-  for (int slot = 0; slot < kPropSlotCount; ++slot) {
-    PropTracker& prop = props_[static_cast<std::size_t>(slot)];
-    if (prop.sensorId == 0 || !trackableParent(prop.parentBone)) continue;
-    const int bone = kFirstPropBone + slot;
-    const double* segment = frame->state + 6 * prop.parentBone;
-    const Eigen::Vector3f position{static_cast<float>(segment[0]), static_cast<float>(segment[1]),
-                                   static_cast<float>(segment[2])};
-    const Eigen::Vector3f velocity{static_cast<float>(segment[3]), static_cast<float>(segment[4]),
-                                   static_cast<float>(segment[5])};
-    prop.Update(frame->quaternions[bone], frame->accelerations[bone], frame->angularRates[bone],
-                position, velocity);
-  }
-}
-
-void Avatar::EmitPropData(CalculatedFrame* frame) {
-  const CallbackPair<PropDataCallback>& callback = manager_.Callbacks().propData;
-  if (!callback) return;
-  const float(*positions)[3] = converter_.PositionTable();
-  const float(*rotations)[3] = converter_.RotationTable();
-  for (int slot = 0; slot < kPropSlotCount; ++slot) {
-    const PropTracker& prop = props_[static_cast<std::size_t>(slot)];
-    if (prop.sensorId == 0) continue;
-    const int bone = kFirstPropBone + slot;
-    PropData data{};
-    data.frameIndex = frame->frameIndex;
-    data.bone = bone;
-    data.sensorId = prop.sensorId;
-    if (frame->globalQuaternions != nullptr) {
-      copyFloats(data.quaternion, frame->globalQuaternions[bone], 4);
-    }
-    if (frame->globalAccelerations != nullptr) {
-      copyFloats(data.acceleration, frame->globalAccelerations[bone], 3);
-    }
-    if (frame->globalAngularRates != nullptr) {
-      copyFloats(data.angularVelocity, frame->globalAngularRates[bone], 3);
-    }
-    // A prop without a parent has no parent position to report.
-    if (isValidBone(prop.parentBone))
-      copyFloats(data.parentPosition, positions[prop.parentBone], 3);
-    copyFloats(data.position, positions[bone], 3);
-    copyFloats(data.rotation, rotations[bone], 3);
-    data.trackedPosition[0] = prop.position.x();
-    data.trackedPosition[1] = prop.position.y();
-    data.trackedPosition[2] = prop.position.z();
-    data.trackedVelocity[0] = prop.velocity.x();
-    data.trackedVelocity[1] = prop.velocity.y();
-    data.trackedVelocity[2] = prop.velocity.z();
-    callback.function(callback.userData, index_, &data);
-  }
 }
 
 }  // namespace ck

@@ -35,27 +35,29 @@ void copyPoseSamples(const AvatarSetupRecord& record, BodyModel& model) {
 
 }  // namespace
 
-void Avatar::ApplyRecordedSetup(const AvatarSetupRecord& record, const RecordedSetupContents& has) {
+void AvatarCalibration::ApplyRecordedSetup(const AvatarSetupRecord& record,
+                                           const RecordedSetupContents& has) {
   BodyModel& model = *bodyModel_;
   model.SetForward(record.bodyForward);
 
-  // The stored name need not end in a zero.
+  // The stored name need not end in a zero; its 31 characters always fit.
   char name[AvatarSetupRecord::kNameSize] = {};
   std::memcpy(name, record.name, sizeof name - 1);
-  SetName(name);
-  SetSensorCombinationMode(record.combinationMode);
+  avatar_.SetName(name);
+  AvatarSettings& settings = avatar_.Settings();
+  settings.SetSensorCombinationMode(record.combinationMode);
 
   BodyDimensions dims;
   setDefaultBodyDimensions(dims);
   if (has.calibrationSamples) {
     ResetCalibrationSteps();
-    recordingRootPosition_ = record.rootPosition;
+    avatar_.StoredFrames().SetRecordingRootPosition(record.rootPosition);
     SetCalibratedSteps(static_cast<std::uint32_t>(record.poseMask));
     copyPoseSamples(record, model);
     if (has.bodyDimensions) {
       dims = record.bodyDimensions;
     } else {
-      Kalmansteps& solver = *solver_;
+      Kalmansteps& solver = avatar_.Solving().Machine();
       PartLengths lengths = solver.Lengths();
       std::copy(record.segmentLengthsA.begin(), record.segmentLengthsA.end(), lengths.firstPart);
       std::copy(record.segmentLengthsB.begin(), record.segmentLengthsB.end(), lengths.secondPart);
@@ -64,7 +66,7 @@ void Avatar::ApplyRecordedSetup(const AvatarSetupRecord& record, const RecordedS
                                         lengths.heelHeight);
     }
   }
-  SetBodyDimensions(dims);
+  settings.SetBodyDimensions(dims);
   SetCalibratedSteps(static_cast<std::uint32_t>(record.poseMask));
 
   // Older files store fewer direction entries than bones: the others keep their defaults.
@@ -85,31 +87,33 @@ void Avatar::ApplyRecordedSetup(const AvatarSetupRecord& record, const RecordedS
   model.BuildBoneRotations();
   model.SetCalibrated(true);
   if (has.orthogonalDirections) model.OrthogonalizeBoneDirections();
-  solver_->ApplyCalibration();
+  avatar_.Solving().Machine().ApplyCalibration();
   const BoneVectors first = model.PrimaryDirections();
   const BoneVectors second = model.SecondaryDirections();
   SetCalibrationReference(first.data(), second.data());
 
-  binding_.Clear();
+  AvatarInput& input = avatar_.Input();
+  input.ClearBinding();
   for (int bone = 0; bone < kBoneCount; ++bone) {
     const auto b = static_cast<std::size_t>(bone);
-    binding_.Bind(bone, record.sensorIds[b]);
-    scaleTable_.SetAcceleratorType(bone, record.acceleratorTypes[b]);
+    input.BindSensor(bone, record.sensorIds[b]);
+    input.SetAcceleratorType(bone, record.acceleratorTypes[b]);
   }
-  SetSolverParams(record.solverParams);
-  if (has.integralState) integralState_ = record.integralState;
+  settings.SetSolverParams(record.solverParams);
+  if (has.integralState) avatar_.Solving().SetSavedIntegralState(record.integralState);
 
   if (has.props) {
+    AvatarProps& props = avatar_.Props();
     std::size_t next = 0;
     for (int slot = 0; slot < kPropSlotCount; ++slot) {
-      if (!binding_.HasSensor(kFirstPropBone + slot)) continue;
+      if (!input.Binding().HasSensor(kFirstPropBone + slot)) continue;
       if (next >= record.propInfos.size() || next >= record.propInstallations.size()) break;
       PropPosition position;
       static_assert(sizeof position == sizeof record.propInstallations[next], "48 bytes each");
       std::memcpy(&position, &record.propInstallations[next], sizeof position);
-      SetPropInfo(slot, record.propInfos[next]);
-      SetPropInstallationPosition(slot, position);
-      SetPropAsBvhPart(slot, 1);
+      props.SetPropInfo(slot, record.propInfos[next]);
+      props.SetPropInstallationPosition(slot, position);
+      props.SetPropAsBvhPart(slot, 1);
       ++next;
     }
   }

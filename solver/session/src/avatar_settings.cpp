@@ -1,11 +1,12 @@
 // Settings that the avatar stores or hands to the objects it owns, and queries of its last frame.
+#include "ck/session/avatar_settings.h"
+
 #include <cstring>
 
 #include "ck/base/last_error.h"
 #include "ck/session/avatar.h"
 #include "ck/session/multi_avatar_manager.h"
 #include "ck/solving/body_dimensions.h"
-#include "integral_state_input.h"
 
 namespace ck {
 namespace {
@@ -15,70 +16,107 @@ constexpr float kDefaultPalmLength = 0.19f;
 
 }  // namespace
 
-void Avatar::SetSensorCombinationMode(int mode) {
+AvatarSettings::AvatarSettings(Avatar& avatar, MultiAvatarManager& manager)
+    : avatar_(avatar), manager_(manager) {
+  setDefaultBodyDimensions(bodyDimensions_);
+}
+
+void AvatarSettings::SetSensorCombinationMode(int mode) {
   const RoadHold frames(manager_);
   combinationMode_ = mode;
-  converter_.SetCombinationMode(mode);
+  avatar_.Outputs().MutableConverter().SetCombinationMode(mode);
 }
 
-void Avatar::SetBodyDimensions(const BodyDimensions& dims) {
+void AvatarSettings::SetBodyDimensions(const BodyDimensions& dims) {
   bodyDimensions_ = dims;
   handScale_ = dims.palm / kDefaultPalmLength;
-  solver_->SetBodyDimensions(dims);
-  converter_.SetBodyDimensions(dims);
-  footLock_->Reset();
-  SetBvhFormat(withDisplacement_, rotationOrder_);
+  AvatarSolving& solving = avatar_.Solving();
+  solving.Machine().SetBodyDimensions(dims);
+  avatar_.Outputs().MutableConverter().SetBodyDimensions(dims);
+  solving.ResetFootLock();
+  avatar_.Outputs().RebuildCurrentFormat();
 }
 
-void Avatar::GetBodyDimensions(BodyDimensions* out) {
-  const Kalmansteps& solver = *solver_;
-  *out = bodyDimensionsFromSegments(solver.Lengths().firstPart, solver.Lengths().secondPart,
-                                    solver.Lengths().hipWidth, solver.Lengths().heelHeight);
+void AvatarSettings::GetBodyDimensions(BodyDimensions* out) const {
+  const PartLengths& lengths = avatar_.Solving().Solver().Lengths();
+  *out = bodyDimensionsFromSegments(lengths.firstPart, lengths.secondPart, lengths.hipWidth,
+                                    lengths.heelHeight);
 }
 
-void Avatar::SetSolverParams(const KalmanParams& params) {
+void AvatarSettings::SetSolverParams(const KalmanParams& params) {
   SetFrequency(params.frequency);
-  solver_->SetKalmanParams(params);
+  avatar_.Solving().Machine().SetKalmanParams(params);
 }
 
-void Avatar::SetFrequency(int hz) {
+const KalmanParams* AvatarSettings::SolverParams() {
+  return avatar_.Solving().Machine().GetKalmanParams();
+}
+
+void AvatarSettings::SetFrequency(int hz) {
   // A rate of 0 or below has no frame period; the callers report it, nothing changes here.
   if (hz <= 0) return;
-  stateTester_.SetFrequency(static_cast<unsigned>(hz));
-  solver_->SetFrequency(hz);
+  avatar_.Input().SetReceivingFrequency(static_cast<unsigned>(hz));
+  avatar_.Solving().Machine().SetFrequency(hz);
   UpdateBvhFrameTime();
-  for (PropTracker& prop : props_) prop.SetFrequency(hz);
+  for (PropTracker& prop : avatar_.Props().Slots()) prop.SetFrequency(hz);
 }
 
-void Avatar::UpdateBvhFrameTime() {
+void AvatarSettings::UpdateBvhFrameTime() {
   // In half-frequency mode the parser hands over one of the two frames of each device frame:
   // the BVH file holds frames half as often as the data rate.
-  const int hz = solver_->GetKalmanParams()->frequency;
+  const int hz = DataAcquisitionFrequency();
   if (hz <= 0) return;
-  bvhExporter_.SetFrameTime((parser_->HalfFrequencyMode() ? 2.0 : 1.0) / hz);
+  avatar_.Outputs().SetBvhFrameTime((avatar_.Input().Parser().HalfFrequencyMode() ? 2.0 : 1.0) /
+                                    hz);
 }
 
-int Avatar::SetMagneticImmuneLevel(int level) {
-  if (level < 0 || level >= 3) return setLastError(kErrUnknownType);
+int AvatarSettings::DataAcquisitionFrequency() {
+  return avatar_.Solving().Machine().GetKalmanParams()->frequency;
+}
+
+float AvatarSettings::GroundHeight() {
+  return avatar_.Solving().Machine().GetKalmanParams()->tcrrr;
+}
+
+void AvatarSettings::SetGroundHeight(float height) {
+  avatar_.Solving().Machine().GetKalmanParams()->tcrrr = height;
+}
+
+int AvatarSettings::SetMagneticImmuneLevel(int level) {
+  if (level < 0 || level >= 3) return kErrUnknownType;
   const RoadHold frames(manager_);
-  solver_->EnableMagneticImmune(level == 0 ? 0 : 1);
-  if (level != 0) solver_->SetMagneticImmuneMode(level == 1 ? 1 : 0);
+  Kalmansteps& solver = avatar_.Solving().Machine();
+  solver.EnableMagneticImmune(level == 0 ? 0 : 1);
+  if (level != 0) solver.SetMagneticImmuneMode(level == 1 ? 1 : 0);
   return 0;
 }
 
-void Avatar::SetHalfFrequencyMode(int on) {
-  parser_->SetHalfFrequencyMode(on != 0);
-  UpdateBvhFrameTime();
+void AvatarSettings::SetJointStiffness(float stiffness) {
+  KalmanParams* p = avatar_.Solving().Machine().GetKalmanParams();
+  p->aERR = static_cast<float>(stiffness * 299.9 + 0.1);
+  p->c = static_cast<float>(stiffness * 0.5 + 1);
 }
 
-void Avatar::EnableLostDataFitting(int on) { parser_->SetLostDataFitting(on != 0); }
+void AvatarSettings::SetStepStiffness(float stiffness) {
+  KalmanParams* p = avatar_.Solving().Machine().GetKalmanParams();
+  p->KBodyX = stiffness;
+  p->kBodyV = static_cast<float>(0.2 * stiffness);
+  p->kFeetZ = stiffness;
+  p->kFeetX = p->kFeetV = static_cast<float>(0.3 * stiffness + 0.7);
+}
 
-void Avatar::ResetParser() { parser_->Reset(); }
+void AvatarSettings::SetStepConstraint(float level) {
+  avatar_.Solving().Machine().SetStepConstraint(level);
+}
 
-void Avatar::ClearParserFrameId() { parser_->ClearFrameId(); }
+void AvatarSettings::SetPDamping(float value) { avatar_.Solving().Machine().SetPDamping(value); }
 
-void Avatar::GetCalculatedData(CalculatedData* out) const {
-  const CalculatedFrame* frame = lastFrame_;
+void AvatarSettings::SetSpineFactors(float factorA, float factorB) {
+  avatar_.Solving().Machine().SetSpineFactors(factorA, factorB);
+}
+
+void AvatarSettings::GetCalculatedData(CalculatedData* out) const {
+  const CalculatedFrame* frame = avatar_.Outputs().LastFrame();
   if (frame == nullptr || frame->state == nullptr) {
     std::memset(out->state, 0, sizeof out->state);
   } else {
@@ -99,13 +137,14 @@ void Avatar::GetCalculatedData(CalculatedData* out) const {
              sizeof out->globalAngularRates);
 }
 
-Eigen::Vector3f Avatar::GetCentreOfMass() const {
-  return lastFrame_ != nullptr ? lastFrame_->centreOfMass : Eigen::Vector3f::Zero();
+Eigen::Vector3f AvatarSettings::GetCentreOfMass() const {
+  const CalculatedFrame* frame = avatar_.Outputs().LastFrame();
+  return frame != nullptr ? frame->centreOfMass : Eigen::Vector3f::Zero();
 }
 
-void Avatar::GetFeetPoints(FeetPoints* out) const {
+void AvatarSettings::GetFeetPoints(FeetPoints* out) const {
   std::memset(out, 0, sizeof *out);
-  const CalculatedFrame* frame = lastFrame_;
+  const CalculatedFrame* frame = avatar_.Outputs().LastFrame();
   if (frame == nullptr) return;
   for (int i = 0; i < kFootPointCount; ++i) {
     if (frame->leftFootPoints != nullptr) {
@@ -125,54 +164,18 @@ void Avatar::GetFeetPoints(FeetPoints* out) const {
   out->rightFootContactPoint = frame->rightFootContactPoint;
 }
 
-void Avatar::GetPitchAndRoll(double* pitch, double* roll) const {
-  bodyModel_->GetPitchAndRoll(pitch, roll);
-}
-
-void Avatar::RotateModel(double a, double b) { bodyModel_->RotateModel(a, b); }
-
-void Avatar::GetExcessFrameData(const IntegralState* in, void* out) const {
-  static_assert(sizeof(SensorData) == 32, "one 32-byte entry per bone");
-  auto* entries = static_cast<SensorData*>(out);
-  for (int bone = 0; bone < kBoneCount; ++bone) {
-    SensorData entry{};
-    entry.sensorId = binding_.SensorOfBone(bone);
-    if (entry.sensorId != 0) {
-      float acceleration[3];
-      float gyro[3];
-      const auto at = static_cast<std::size_t>(bone);
-      loadStateFloats(*in, kStateQuaternionsOffset + 16 * at, entry.quaternion, 4);
-      loadStateFloats(*in, kStateAccelerationsOffset + 12 * at, acceleration, 3);
-      loadStateFloats(*in, kStateAngularRatesOffset + 12 * at, gyro, 3);
-      AccelerationToRaw(scaleTable_, bone, acceleration, entry.acceleration);
-      AngularVelocityToRaw(scaleTable_, bone, gyro, entry.gyro);
-    }
-    std::memcpy(&entries[bone], &entry, sizeof entry);
+std::optional<float> AvatarSettings::GetBoneLength(int bone) {
+  if (BodyModel::IsPropBone(bone) && !avatar_.Input().Binding().HasSensor(bone)) {
+    return std::nullopt;
   }
+  float length = 0.0f;
+  {
+    // Prop joints come and go with the format under the frame mutex.
+    const RoadHold frames(manager_);
+    length = GetBvhJointLength(avatar_.Outputs().Skeleton(), bone);
+  }
+  if (bone == kRightFoot || bone == kLeftFoot) length /= 0.3f;
+  return length;
 }
-
-void Avatar::SetJointStiffness(float stiffness) {
-  KalmanParams* p = solver_->GetKalmanParams();
-  p->aERR = static_cast<float>(stiffness * 299.9 + 0.1);
-  p->c = static_cast<float>(stiffness * 0.5 + 1);
-}
-
-void Avatar::SetStepStiffness(float stiffness) {
-  KalmanParams* p = solver_->GetKalmanParams();
-  p->KBodyX = stiffness;
-  p->kBodyV = static_cast<float>(0.2 * stiffness);
-  p->kFeetZ = stiffness;
-  p->kFeetX = p->kFeetV = static_cast<float>(0.3 * stiffness + 0.7);
-}
-
-void Avatar::SetStepConstraint(float level) { solver_->SetStepConstraint(level); }
-
-void Avatar::SetPDamping(float value) { solver_->SetPDamping(value); }
-
-void Avatar::SetSpineFactors(float factorA, float factorB) {
-  solver_->SetSpineFactors(factorA, factorB);
-}
-
-void Avatar::SetSuitType(int type) { bodyModel_->SetSuitType(type); }
 
 }  // namespace ck

@@ -12,12 +12,12 @@ namespace ck {
 void captureAvatarSetup(Avatar& avatar, AvatarSetupRecord& record) {
   std::memset(record.name, 0, sizeof record.name);
   std::memcpy(record.name, avatar.Name(), strnlen(avatar.Name(), sizeof record.name - 1));
-  record.combinationMode = avatar.CombinationMode();
+  record.combinationMode = avatar.Settings().CombinationMode();
   for (int bone = 0; bone < kBoneCount; ++bone) {
-    record.sensorIds[bone] = avatar.Binding().SensorOfBone(bone);
-    record.acceleratorTypes[bone] = GetSensorAcceleratorType(avatar.ScaleTable(), bone);
+    record.sensorIds[bone] = avatar.Input().Binding().SensorOfBone(bone);
+    record.acceleratorTypes[bone] = GetSensorAcceleratorType(avatar.Input().ScaleTable(), bone);
   }
-  const BodyModel& model = avatar.GetBodyModel();
+  const BodyModel& model = avatar.Calibration().GetBodyModel();
   {
     // A calibration finishing on the data thread writes these together.
     auto lock = model.Lock();
@@ -29,7 +29,7 @@ void captureAvatarSetup(Avatar& avatar, AvatarSetupRecord& record) {
     record.directionsB.assign(secondary.begin(), secondary.end());
     record.directionsC.assign(tPose.begin(), tPose.end());
   }
-  record.poseMask = static_cast<int>(avatar.CalibratedSteps() & 0xF);
+  record.poseMask = static_cast<int>(avatar.Calibration().CalibratedSteps() & 0xF);
   {
     for (int pose = 0; pose < AvatarSetupRecord::kPoseCount; ++pose) {
       if ((record.poseMask & (1 << pose)) == 0) continue;
@@ -49,19 +49,19 @@ void captureAvatarSetup(Avatar& avatar, AvatarSetupRecord& record) {
     }
   }
   record.boneCount = static_cast<int>(record.directionsA.size());
-  avatar.GetBodyDimensions(&record.bodyDimensions);
-  record.solverParams = *avatar.SolverParams();
+  avatar.Settings().GetBodyDimensions(&record.bodyDimensions);
+  record.solverParams = *avatar.Settings().SolverParams();
   std::memset(&record.integralState, 0, sizeof record.integralState);
-  avatar.CaptureSolverSnapshot(&record.rootPosition, &record.integralState);
+  avatar.Solving().CaptureSolverSnapshot(&record.rootPosition, &record.integralState);
   // One entry per prop bone with a sensor, as the avatar's prop slot describes it.
   for (int slot = 0; slot < kPropSlotCount; ++slot) {
     const int sensorId = record.sensorIds[static_cast<std::size_t>(kFirstPropBone + slot)];
     if (sensorId == 0) continue;
     PropInfo info{};
-    avatar.GetPropInfo(slot, &info);
+    avatar.Props().GetPropInfo(slot, &info);
     info.sensorId = sensorId;
     PropPosition installation{};
-    avatar.GetPropInstallationPosition(slot, &installation);
+    avatar.Props().GetPropInstallationPosition(slot, &installation);
     record.propInfos.push_back(info);
     record.propInstallations.push_back(installation);
   }
@@ -74,8 +74,8 @@ void snapshotAvatarSetups(MultiAvatarManager& manager, AvatarSetupSnapshot& snap
     const Avatar& avatar = *manager.AvatarAt(i);
     auto record = std::make_unique<AvatarSetupRecord>();
     for (int bone = 0; bone < kBoneCount; ++bone) {
-      record->acceleratorTypes[bone] = avatar.ScaleTable().AcceleratorType(bone);
-      record->sensorIds[bone] = avatar.Binding().SensorOfBone(bone);
+      record->acceleratorTypes[bone] = avatar.Input().ScaleTable().AcceleratorType(bone);
+      record->sensorIds[bone] = avatar.Input().Binding().SensorOfBone(bone);
     }
     snapshot.records.push_back(std::move(record));
   }
@@ -90,8 +90,8 @@ void restoreAvatarSetups(MultiAvatarManager& manager, AvatarSetupSnapshot& snaps
     Avatar& avatar = *manager.AvatarAt(i);
     const AvatarSetupRecord& record = *snapshot.records[i];
     for (int bone = 0; bone < kBoneCount; ++bone) {
-      avatar.SetAcceleratorType(bone, record.acceleratorTypes[bone]);
-      avatar.BindSensor(bone, record.sensorIds[bone]);
+      avatar.Input().SetAcceleratorType(bone, record.acceleratorTypes[bone]);
+      avatar.Input().BindSensor(bone, record.sensorIds[bone]);
     }
   }
   snapshot.records.clear();

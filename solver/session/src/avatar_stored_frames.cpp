@@ -1,8 +1,7 @@
 // The stored frames of a pre-calculated raw recording: storing them, re-solving them after the
 // user's contact edits, showing them during playback, and their blocks of the ".fcd" file.
-//
-// The re-solving operations take the frame road lock, so that a frame re-solved for the caller
-// never interleaves with a format change or a live frame.
+#include "ck/session/avatar_stored_frames.h"
+
 #include <algorithm>
 #include <new>
 
@@ -15,7 +14,6 @@
 namespace ck {
 namespace {
 
-constexpr float kNoCentreOfMass = 888888.0f;
 // Contact bones in the order in which an edit's computed flags are committed.
 constexpr int kCommitOrder[5] = {kHips, kLeftFoot, kRightFoot, kLeftHand, kRightHand};
 
@@ -33,52 +31,57 @@ bool solvedMode(int mode) { return mode == kFullBody || mode == kLowerBody; }
 
 }  // namespace
 
-StoredFrame* Avatar::StoredFrameAt(int index) {
+AvatarStoredFrames::AvatarStoredFrames(Avatar& avatar, MultiAvatarManager& manager)
+    : avatar_(avatar), manager_(manager) {}
+
+const StoredFrame* AvatarStoredFrames::StoredFrameAt(int index) const {
   if (index < 0 || index >= StoredFrameCount()) return nullptr;
   return storedFrames_[static_cast<std::size_t>(index)].get();
 }
 
-void Avatar::DropStoredFrames() {
+Kalmansteps& AvatarStoredFrames::Machine() { return avatar_.Solving().Machine(); }
+
+StoredFrame* AvatarStoredFrames::FrameAt(int index) {
+  if (index < 0 || index >= StoredFrameCount()) return nullptr;
+  return storedFrames_[static_cast<std::size_t>(index)].get();
+}
+
+void AvatarStoredFrames::DropStoredFrames() {
   const RoadHold frames(manager_);
   DropStoredFramesLocked();
 }
 
-void Avatar::DropStoredFramesLocked() {
+void AvatarStoredFrames::DropStoredFramesLocked() {
   // Nothing may keep pointing into the frames that go.
-  if (lastFrame_ != nullptr && lastFrame_ != &solver_->Frame() && lastFrame_ != &sensorOnlyFrame_) {
-    lastFrame_ = nullptr;
-  }
-  lastQuaternions_ = nullptr;
-  lastAccelerations_ = nullptr;
-  lastAngularRates_ = nullptr;
-  lastInputInSavedState_ = false;
+  avatar_.Outputs().ForgetStoredLastFrame();
+  avatar_.Solving().ForgetFrameInput();
   storedCount_ = 0;
   storingFailed_ = false;
   while (!storedFrames_.empty()) storedFrames_.pop_back();
   storedFrames_.shrink_to_fit();
 }
 
-void Avatar::ClearStoredFrames() {
+void AvatarStoredFrames::ClearStoredFrames() {
   const RoadHold frames(manager_);
   DropStoredFramesLocked();
-  footLock_->Reset();
-  std::fill(bvhValues_.begin(), bvhValues_.end(), 0.0f);
-  std::fill_n(&converter_.MutablePositionTable()[0][0], 3 * kBoneCount, 0.0f);
-  std::fill_n(&converter_.MutableRotationTable()[0][0], 3 * kBoneCount, 0.0f);
-  calibratedSteps_ = 0;
-  solver_->ClearIntegralState();
-  for (ContactOverride& entry : solver_->Overrides().entries) entry = ContactOverride{};
-  parser_->Reset();
+  AvatarSolving& solving = avatar_.Solving();
+  solving.ResetFootLock();
+  avatar_.Outputs().ClearFrameValues();
+  avatar_.Calibration().SetCalibratedSteps(0);
+  solving.ClearIntegralState();
+  for (ContactOverride& entry : Machine().Overrides().entries) entry = ContactOverride{};
+  avatar_.Input().ResetParser();
   recordingRootPosition_ = Eigen::Vector3f::Zero();
 }
 
-void Avatar::StoreFrame(CalculatedFrame* frame) {
+void AvatarStoredFrames::StoreFrame(CalculatedFrame* frame) {
   // Running out of memory is noted rather than thrown through the solver and the parser in the
   // middle of their frame; the pre-calculation then gives up (error 3).
   if (storingFailed_) return;
   try {
     auto stored = std::make_unique<StoredFrame>();
-    CalculatedFrame::CopyFrom(stored.get(), frame, solvedMode(combinationMode_.load()));
+    CalculatedFrame::CopyFrom(stored.get(), frame,
+                              solvedMode(avatar_.Settings().CombinationMode()));
     stored->frameIndex = static_cast<int>(storedFrames_.size());
     storedFrames_.push_back(std::move(stored));
     storedCount_ = static_cast<int>(storedFrames_.size());
@@ -87,74 +90,74 @@ void Avatar::StoreFrame(CalculatedFrame* frame) {
   }
 }
 
-void Avatar::UpdateStoredFrame(CalculatedFrame* frame) {
+void AvatarStoredFrames::UpdateStoredFrame(CalculatedFrame* frame) {
   // Only the stored frame being re-solved takes the results: a frame solved live while a
   // recording is open carries a device frame id, not a position in the stored list.
   if (resolvingStoredFrame_ < 0 || frame->frameIndex != resolvingStoredFrame_) return;
-  StoredFrame* stored = StoredFrameAt(frame->frameIndex);
+  StoredFrame* stored = FrameAt(frame->frameIndex);
   if (stored != nullptr) stored->TakeResolvedResults(*frame);
 }
 
-int Avatar::RestoreStateBeforeFrame(int index) {
+int AvatarStoredFrames::RestoreStateBeforeFrame(int index) {
   if (index == -1) {
-    RestoreIntegralState(&integralState_);
+    avatar_.Solving().RestoreSavedIntegralState();
     return 0;
   }
-  StoredFrame* stored = StoredFrameAt(index);
+  const StoredFrame* stored = StoredFrameAt(index);
   if (stored == nullptr) return setLastError(kErrFrameIndex);
-  solver_->RestoreFrameState(stored);
+  Machine().RestoreFrameState(stored);
   return 0;
 }
 
-void Avatar::SolveStoredFrame(StoredFrame& stored) {
+void AvatarStoredFrames::SolveStoredFrame(StoredFrame& stored) {
   if (stored.quaternions == nullptr || stored.accelerations == nullptr ||
       stored.angularRates == nullptr) {
     return;
   }
   resolvingStoredFrame_ = stored.frameIndex;
-  solver_->SolveStoredFrame(&stored);
+  Machine().SolveStoredFrame(&stored);
   resolvingStoredFrame_ = -1;
 }
 
-void Avatar::EditStoredContact(StoredFrame& stored, int bone, int state) {
+void AvatarStoredFrames::EditStoredContact(StoredFrame& stored, int bone, int state) {
   const std::uint32_t mask = maskOf(bone);
   setMaskBit(stored.contactFlags, mask, state != 0);
   stored.editedContacts |= mask;
-  solver_->ApplyContactEdits(&stored);
+  Machine().ApplyContactEdits(&stored);
   SolveStoredFrame(stored);
 }
 
-void Avatar::ResetStoredContact(StoredFrame& stored, int bone) {
+void AvatarStoredFrames::ResetStoredContact(StoredFrame& stored, int bone) {
   const std::uint32_t mask = maskOf(bone);
   stored.editedContacts &= ~mask;
   setMaskBit(stored.contactFlags, mask, (stored.computedContactFlags & mask) != 0);
-  solver_->ApplyContactEdits(&stored);
+  Machine().ApplyContactEdits(&stored);
 }
 
-int Avatar::EditContact(int frame, int bone, int state) {
+int AvatarStoredFrames::EditContact(int frame, int bone, int state) {
   const RoadHold frames(manager_);
-  StoredFrame* stored = StoredFrameAt(frame);
+  StoredFrame* stored = FrameAt(frame);
   if (stored == nullptr) return setLastError(kErrFrameIndex);
   RestoreStateBeforeFrame(frame - 1);
   EditStoredContact(*stored, bone, state);
   return 0;
 }
 
-int Avatar::BatchEditContact(int start, int end, int bone, int state) {
+int AvatarStoredFrames::BatchEditContact(int start, int end, int bone, int state) {
   const RoadHold frames(manager_);
   if (StoredFrameAt(start) == nullptr || StoredFrameAt(end) == nullptr) {
     return setLastError(kErrFrameIndex);
   }
   RestoreStateBeforeFrame(start - 1);
   for (int frame = start; frame <= end; ++frame) {
-    EditStoredContact(*StoredFrameAt(frame), bone, state);
+    EditStoredContact(*FrameAt(frame), bone, state);
   }
   return 0;
 }
 
-int Avatar::ResetContactEdit(int frame, int bone) {
+int AvatarStoredFrames::ResetContactEdit(int frame, int bone) {
   const RoadHold frames(manager_);
-  StoredFrame* stored = StoredFrameAt(frame);
+  StoredFrame* stored = FrameAt(frame);
   if (stored == nullptr) return setLastError(kErrFrameIndex);
   ResetStoredContact(*stored, bone);
   RestoreStateBeforeFrame(frame - 1);
@@ -162,58 +165,59 @@ int Avatar::ResetContactEdit(int frame, int bone) {
   return 0;
 }
 
-int Avatar::BatchResetContactEdit(int start, int end, int bone) {
+int AvatarStoredFrames::BatchResetContactEdit(int start, int end, int bone) {
   const RoadHold frames(manager_);
   if (StoredFrameAt(start) == nullptr || StoredFrameAt(end) == nullptr) {
     return setLastError(kErrFrameIndex);
   }
   RestoreStateBeforeFrame(start - 1);
   for (int frame = start; frame <= end; ++frame) {
-    StoredFrame& stored = *StoredFrameAt(frame);
+    StoredFrame& stored = *FrameAt(frame);
     ResetStoredContact(stored, bone);
     SolveStoredFrame(stored);
   }
   return 0;
 }
 
-int Avatar::GetContactStatus(int frame, int bone, int* out) {
+int AvatarStoredFrames::GetContactStatus(int frame, int bone, int* out) {
   const RoadHold frames(manager_);
   const StoredFrame* stored = StoredFrameAt(frame);
-  if (stored == nullptr) return setLastError(kErrFrameIndex);
+  if (stored == nullptr) return kErrFrameIndex;
   *out = (stored->contactFlags & maskOf(bone)) != 0 ? 1 : 0;
   return 0;
 }
 
-int Avatar::ResolveFrameRange(int start, int end) {
+int AvatarStoredFrames::ResolveFrameRange(int start, int end) {
   const RoadHold frames(manager_);
   const int count = StoredFrameCount();
-  if (!solvedMode(combinationMode_.load()) || count == 0) return 0;
+  if (!solvedMode(avatar_.Settings().CombinationMode()) || count == 0) return 0;
   // The range is limited to the stored frames; one that starts outside them is refused.
   if (start < 0 || start > count - 1) return setLastError(kErrFrameIndex);
   end = std::min(end, count - 1);
-  const int savedSuppressed = outputsSuppressed_;
-  outputsSuppressed_ = 1;
+  AvatarOutputs& outputs = avatar_.Outputs();
+  const int savedSuppressed = outputs.OutputsSuppressed();
+  outputs.SetOutputsSuppressed(true);
   RestoreStateBeforeFrame(start - 1);
-  solver_->SetResolving(true);
+  Machine().SetResolving(true);
   for (int frame = start; frame <= end; ++frame) {
-    StoredFrame& stored = *StoredFrameAt(frame);
+    StoredFrame& stored = *FrameAt(frame);
     stored.editedContacts = 0;
-    solver_->ApplyContactEdits(&stored);
+    Machine().ApplyContactEdits(&stored);
     SolveStoredFrame(stored);
   }
-  solver_->SetResolving(false);
-  outputsSuppressed_ = savedSuppressed;
+  Machine().SetResolving(false);
+  outputs.SetOutputsSuppressed(savedSuppressed != 0);
   return 0;
 }
 
-void Avatar::CommitContactFlags(int start, int end) {
+void AvatarStoredFrames::CommitContactFlags(int start, int end) {
   const RoadHold frames(manager_);
   const int count = StoredFrameCount();
   if (start > count - 1) return;
   start = std::max(start, 0);
   end = std::min(end, count - 1);
   for (int frame = start; frame <= end; ++frame) {
-    StoredFrame& stored = *StoredFrameAt(frame);
+    StoredFrame& stored = *FrameAt(frame);
     for (const int bone : kCommitOrder) {
       const std::uint32_t mask = maskOf(bone);
       if ((stored.editedContacts & mask) == 0) {
@@ -223,60 +227,56 @@ void Avatar::CommitContactFlags(int start, int end) {
   }
 }
 
-void Avatar::DebounceContacts(int start, int end, int level) {
+void AvatarStoredFrames::DebounceContacts(int start, int end, int level) {
   if (level <= 0) return;
   const RoadHold frames(manager_);
   debounceContacts(storedFrames_, start, end, static_cast<std::uint32_t>(level));
 }
 
-void Avatar::ResolveStoredFrame(int index) {
+void AvatarStoredFrames::ResolveStoredFrame(int index) {
   const RoadHold frames(manager_);
-  StoredFrame* stored = StoredFrameAt(index);
+  StoredFrame* stored = FrameAt(index);
   if (stored == nullptr) return;
-  const int mode = combinationMode_.load();
+  const int mode = avatar_.Settings().CombinationMode();
   if (mode == kArmOnly || mode == kUpperBody) {
-    OnCalculatedFrame(stored);
+    avatar_.Outputs().OnCalculatedFrame(stored);
     return;
   }
   if (!solvedMode(mode) || stored->quaternions == nullptr || stored->accelerations == nullptr ||
       stored->angularRates == nullptr) {
     return;
   }
-  SmoothingFilter& smoothing = *solver_->GetSmoothingFilter();
+  SmoothingFilter& smoothing = *Machine().GetSmoothingFilter();
   if (index == 0 && smoothing.Enabled() != 0) smoothing.Reset();
-  solver_->ApplyContactEdits(stored);
+  Machine().ApplyContactEdits(stored);
   resolvingStoredFrame_ = index;
-  solver_->SolveAndNotify(index, stored->quaternions, stored->accelerations, stored->angularRates);
+  Machine().SolveAndNotify(index, stored->quaternions, stored->accelerations, stored->angularRates);
   resolvingStoredFrame_ = -1;
 }
 
-void Avatar::ReplayStoredFrame(int index) {
+void AvatarStoredFrames::ReplayStoredFrame(int index) {
   const RoadHold frames(manager_);
-  StoredFrame* stored = StoredFrameAt(index);
+  StoredFrame* stored = FrameAt(index);
   if (stored == nullptr) return;
-  stored->centreOfMass = Eigen::Vector3f{kNoCentreOfMass, kNoCentreOfMass, kNoCentreOfMass};
-  ConvertBvhFrame(stored);
-  WriteFrameValues(*skeleton_, converter_.PositionTable(), converter_.RotationTable(),
-                   bvhValues_.data(), static_cast<int>(bvhValues_.size()));
-  UpdatePlayer(stored);
+  avatar_.Outputs().ShowReplayedFrame(*stored);
 }
 
-int Avatar::PlaceFeetFromStoredFrame(int index) {
+int AvatarStoredFrames::PlaceFeetFromStoredFrame(int index) {
   const RoadHold frames(manager_);
   const StoredFrame* stored = StoredFrameAt(index);
   if (stored == nullptr || stored->state == nullptr) return setLastError(kErrIndexOutOfRange);
-  solver_->PlaceFeetFromState(stored->state);
+  Machine().PlaceFeetFromState(stored->state);
   return 0;
 }
 
-bool Avatar::WriteFrameState(std::FILE* file) {
+bool AvatarStoredFrames::WriteFrameState(std::FILE* file) {
   const RoadHold frames(manager_);
-  return writeFrameStateBlock(file, storedFrames_, bvhNodeCount_);
+  return writeFrameStateBlock(file, storedFrames_, avatar_.Outputs().BvhNodeCount());
 }
 
-bool Avatar::ReadFrameState(std::FILE* file, std::uint64_t version) {
+bool AvatarStoredFrames::ReadFrameState(std::FILE* file, std::uint64_t version) {
   const RoadHold frames(manager_);
-  return readFrameStateBlock(file, storedFrames_, version, bvhNodeCount_);
+  return readFrameStateBlock(file, storedFrames_, version, avatar_.Outputs().BvhNodeCount());
 }
 
 }  // namespace ck

@@ -81,7 +81,8 @@ DataPlayRaw::PreCalculation DataPlayRaw::PreCalculate(int useFcdFile) {
   position_ = 0;
   lastPlayed_ = 0;
   positionShown_ = false;
-  for (int i = 0; i < manager_.AvatarCount(); ++i) manager_.AvatarAt(i)->DropStoredFrames();
+  for (int i = 0; i < manager_.AvatarCount(); ++i)
+    manager_.AvatarAt(i)->StoredFrames().DropStoredFrames();
   PreCalculation result = SolveAndStore(useFcdFile);
   if (result.total == 0) return result;
   total_ = static_cast<unsigned>(result.total);
@@ -104,13 +105,14 @@ DataPlayRaw::PreCalculation DataPlayRaw::SolveAndStore(int useFcdFile) {
     PrimeParsers();
     PrimeSolvers();
   } else {
-    for (int i = 0; i < avatars; ++i) manager_.AvatarAt(i)->ResetParser();
+    for (int i = 0; i < avatars; ++i) manager_.AvatarAt(i)->Input().ResetParser();
   }
   AlignIntegralStates();
   SolveAllFrames();
   if (StorageFailed()) {
     // The frames of a recording that does not fit in memory are of no use: all of them go.
-    for (int i = 0; i < manager_.AvatarCount(); ++i) manager_.AvatarAt(i)->DropStoredFrames();
+    for (int i = 0; i < manager_.AvatarCount(); ++i)
+      manager_.AvatarAt(i)->StoredFrames().DropStoredFrames();
     result.failure = Status::Failure(kErrAllocation);
     return result;
   }
@@ -118,7 +120,7 @@ DataPlayRaw::PreCalculation DataPlayRaw::SolveAndStore(int useFcdFile) {
   unsigned total = 0;
   referenceAvatar_ = -1;
   for (int i = 0; i < avatars; ++i) {
-    const int count = manager_.AvatarAt(i)->StoredFrameCount();
+    const int count = manager_.AvatarAt(i)->StoredFrames().StoredFrameCount();
     if (count > 0 && (total == 0 || static_cast<unsigned>(count) < total)) {
       total = static_cast<unsigned>(count);
       referenceAvatar_ = i;
@@ -132,9 +134,9 @@ DataPlayRaw::PreCalculation DataPlayRaw::SolveAndStore(int useFcdFile) {
   const int level = static_cast<int>(manager_.FrameStates().FeetContactOptimizationLevel());
   for (int i = 0; i < avatars; ++i) {
     Avatar& avatar = *manager_.AvatarAt(i);
-    if (avatar.StoredFrameCount() == 0) continue;
-    avatar.DebounceContacts(0, static_cast<int>(total) - 1, level);
-    avatar.CommitContactFlags(0, static_cast<int>(total) - 1);
+    if (avatar.StoredFrames().StoredFrameCount() == 0) continue;
+    avatar.StoredFrames().DebounceContacts(0, static_cast<int>(total) - 1, level);
+    avatar.StoredFrames().CommitContactFlags(0, static_cast<int>(total) - 1);
   }
   // Edits are saved beside the recording whether or not earlier ones are loaded now.
   manager_.FrameStates().SetFcdFilePath(FcdPath().c_str());
@@ -146,7 +148,7 @@ DataPlayRaw::PreCalculation DataPlayRaw::SolveAndStore(int useFcdFile) {
     for (int i = 0; i < avatars; ++i) {
       Avatar& avatar = *manager_.AvatarAt(i);
       AlignIntegralState(avatar);
-      avatar.ResolveStoredFrame(0);
+      avatar.StoredFrames().ResolveStoredFrame(0);
     }
     AlignIntegralStates();
     footLock = savedFootLock;
@@ -157,7 +159,7 @@ DataPlayRaw::PreCalculation DataPlayRaw::SolveAndStore(int useFcdFile) {
 
 bool DataPlayRaw::StorageFailed() const {
   for (int i = 0; i < manager_.AvatarCount(); ++i) {
-    if (manager_.AvatarAt(i)->StoringFailed()) return true;
+    if (manager_.AvatarAt(i)->StoredFrames().StoringFailed()) return true;
   }
   return false;
 }
@@ -178,7 +180,8 @@ void DataPlayRaw::PrimeParsers() {
       if (AvatarOfRecord(record) >= 0) PushRecord(record);
     }
   }
-  for (int i = 0; i < manager_.AvatarCount(); ++i) manager_.AvatarAt(i)->ClearParserFrameId();
+  for (int i = 0; i < manager_.AvatarCount(); ++i)
+    manager_.AvatarAt(i)->Input().ClearParserFrameId();
 }
 
 int DataPlayRaw::AvatarOfRecord(const std::uint8_t* record) const {
@@ -195,14 +198,14 @@ void DataPlayRaw::PrimeSolvers() {
   if (version_[0] < 100 && version_[3] > 4444) {
     for (int i = 0; i < avatars; ++i) {
       Avatar& avatar = *manager_.AvatarAt(i);
-      const Eigen::Vector3f root = avatar.RecordingRootPosition();
+      const Eigen::Vector3f root = avatar.StoredFrames().RecordingRootPosition();
       double values[kStateSize] = {};
       for (int s = 0; s < kSegmentCount; ++s) {
         values[6 * s] = root.x();
         values[6 * s + 1] = root.y();
         values[6 * s + 2] = root.z();
       }
-      avatar.SetSolverStateVector(values);
+      avatar.Solving().SetSolverStateVector(values);
     }
   }
   std::vector<int> lastFrameId(static_cast<std::size_t>(avatarCount_), -1);
@@ -263,8 +266,8 @@ void DataPlayRaw::SolveAllFrames() {
       PushRecord(record);
       const auto a = static_cast<std::size_t>(avatar);
       const int frameId = record[kRawFrameIdOffset];
-      if (frameId == lastFrameId[a] ||
-          manager_.AvatarAt(avatar)->Binding().BoneOfSensor(record[kRawSensorIdOffset]) == -1) {
+      if (frameId == lastFrameId[a] || manager_.AvatarAt(avatar)->Input().Binding().BoneOfSensor(
+                                           record[kRawSensorIdOffset]) == -1) {
         continue;
       }
       lastFrameId[a] = frameId;
@@ -274,7 +277,7 @@ void DataPlayRaw::SolveAllFrames() {
     const bool old = IsOldFile();
     for (int i = 0; i < std::min(avatarCount_, manager_.AvatarCount()); ++i) {
       Avatar& avatar = *manager_.AvatarAt(i);
-      if (avatar.StoredFrameCount() > 0 && !old) avatar.EmitParsedFrames();
+      if (avatar.StoredFrames().StoredFrameCount() > 0 && !old) avatar.Input().EmitParsedFrames();
       frameStarts_[static_cast<std::size_t>(i)].push_back(frameBytes_.size());
     }
     manager_.ResetReceivingCounters();
@@ -282,11 +285,11 @@ void DataPlayRaw::SolveAllFrames() {
 }
 
 void DataPlayRaw::AlignIntegralState(Avatar& avatar) {
-  IntegralState saved = avatar.SavedIntegralState();
+  IntegralState saved = avatar.Solving().SavedIntegralState();
   if (IsOldFile()) {
     // Older files keep no integral state of their own: the primed state is moved to the
     // recorded root position.
-    const Eigen::Vector3f root = avatar.RecordingRootPosition();
+    const Eigen::Vector3f root = avatar.StoredFrames().RecordingRootPosition();
     std::uint8_t* first = saved.bytes + kSegmentsOffset + 4;
     const float delta[3] = {root.x() - static_cast<float>(getField<double>(first, 0)),
                             root.y() - static_cast<float>(getField<double>(first + 8, 0)),
@@ -298,8 +301,8 @@ void DataPlayRaw::AlignIntegralState(Avatar& avatar) {
       }
     }
   }
-  avatar.SetSavedIntegralState(saved);
-  avatar.RestoreSavedIntegralState();
+  avatar.Solving().SetSavedIntegralState(saved);
+  avatar.Solving().RestoreSavedIntegralState();
 }
 
 void DataPlayRaw::AlignIntegralStates() {

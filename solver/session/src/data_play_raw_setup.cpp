@@ -51,7 +51,7 @@ void DataPlayRaw::SetupAvatar(Avatar& avatar, const AvatarSetupRecord& record) {
   has.orthogonalDirections = version.NeedsOrthogonalDirections();
   has.integralState = version.HasIntegralState();
   has.props = version.HasProps();
-  avatar.ApplyRecordedSetup(record, has);
+  avatar.Calibration().ApplyRecordedSetup(record, has);
 }
 
 }  // namespace ck

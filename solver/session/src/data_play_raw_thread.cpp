@@ -166,7 +166,7 @@ void DataPlayRaw::ShowFrame(unsigned frame, bool reverse) {
   }
   RefeedDeviceFrame(frame);
   for (int i = 0; i < manager_.AvatarCount(); ++i) {
-    manager_.AvatarAt(i)->ReplayStoredFrame(static_cast<int>(frame));
+    manager_.AvatarAt(i)->StoredFrames().ReplayStoredFrame(static_cast<int>(frame));
   }
 }
 
@@ -191,25 +191,25 @@ void DataPlayRaw::EmitFrameAt(int frame) {
     // Each avatar starts again from its own recorded state; aligning all of them here would put
     // the avatars already shown back before this frame.
     if (frame == 0 && i < avatarCount_) AlignIntegralState(avatar);
-    avatar.ResolveStoredFrame(frame);
+    avatar.StoredFrames().ResolveStoredFrame(frame);
   }
 }
 
 void DataPlayRaw::RestoreSolversBefore(unsigned frame) {
   for (int i = 0; i < manager_.AvatarCount(); ++i) {
     Avatar& avatar = *manager_.AvatarAt(i);
-    if (avatar.StoredFrameCount() == 0) continue;
-    avatar.ResetSmoothing();
-    const int mode = avatar.CombinationMode();
+    if (avatar.StoredFrames().StoredFrameCount() == 0) continue;
+    avatar.Solving().ResetSmoothing();
+    const int mode = avatar.Settings().CombinationMode();
     if (mode == kFullBody || mode == kLowerBody) {
       if (frame > 0) {
-        avatar.RestoreStateBeforeFrame(static_cast<int>(frame) - 1);
+        avatar.StoredFrames().RestoreStateBeforeFrame(static_cast<int>(frame) - 1);
       } else {
-        avatar.RestoreSavedIntegralState();
+        avatar.Solving().RestoreSavedIntegralState();
       }
     }
-    avatar.ResolveStoredFrame(static_cast<int>(frame));
-    avatar.ResetFootLock();
+    avatar.StoredFrames().ResolveStoredFrame(static_cast<int>(frame));
+    avatar.Solving().ResetFootLock();
   }
 }
 
@@ -270,9 +270,10 @@ void DataPlayRaw::EnableReversePlay(int flag) {
   if (flag == 1) {
     for (int i = 0; i < manager_.AvatarCount(); ++i) {
       Avatar& avatar = *manager_.AvatarAt(i);
-      const int mode = avatar.CombinationMode();
-      if (avatar.StoredFrameCount() > 0 && (mode == kFullBody || mode == kLowerBody)) {
-        avatar.PlaceFeetFromStoredFrame(static_cast<int>(position));
+      const int mode = avatar.Settings().CombinationMode();
+      if (avatar.StoredFrames().StoredFrameCount() > 0 &&
+          (mode == kFullBody || mode == kLowerBody)) {
+        avatar.StoredFrames().PlaceFeetFromStoredFrame(static_cast<int>(position));
       }
     }
   } else {

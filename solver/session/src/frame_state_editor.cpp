@@ -24,7 +24,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace
 
 void FrameStateEditor::ClearStoredFrames() {
-  for (int i = 0; i < manager_.AvatarCount(); ++i) manager_.AvatarAt(i)->ClearStoredFrames();
+  for (int i = 0; i < manager_.AvatarCount(); ++i)
+    manager_.AvatarAt(i)->StoredFrames().ClearStoredFrames();
 }
 
 void FrameStateEditor::SetFcdFilePath(const char* path) { fcdPath_ = path != nullptr ? path : ""; }
@@ -47,8 +48,9 @@ Status FrameStateEditor::LoadFcdFile() {
   std::uint64_t expected = kFrameStateHeaderSize;
   for (int i = 0; i < manager_.AvatarCount(); ++i) {
     Avatar* avatar = manager_.AvatarAt(i);
-    expected += frameStateBlockSize(static_cast<std::size_t>(avatar->StoredFrameCount()),
-                                    avatar->BvhNodeCount(), version);
+    expected +=
+        frameStateBlockSize(static_cast<std::size_t>(avatar->StoredFrames().StoredFrameCount()),
+                            avatar->Outputs().BvhNodeCount(), version);
   }
   const std::int64_t size = platform::fileSize(file.get());
   if (size < 0 || static_cast<std::uint64_t>(size) != expected) {
@@ -58,8 +60,9 @@ Status FrameStateEditor::LoadFcdFile() {
   // contact of a bone that has none, changes nothing.
   for (int i = 0; i < manager_.AvatarCount(); ++i) {
     Avatar* avatar = manager_.AvatarAt(i);
-    if (!checkFrameStateBlock(file.get(), static_cast<std::size_t>(avatar->StoredFrameCount()),
-                              version, avatar->BvhNodeCount())) {
+    if (!checkFrameStateBlock(file.get(),
+                              static_cast<std::size_t>(avatar->StoredFrames().StoredFrameCount()),
+                              version, avatar->Outputs().BvhNodeCount())) {
       return Status::Failure(kErrOpenFcd);
     }
   }
@@ -68,7 +71,7 @@ Status FrameStateEditor::LoadFcdFile() {
   }
   fcdVersion_ = version;
   for (int i = 0; i < manager_.AvatarCount(); ++i) {
-    manager_.AvatarAt(i)->ReadFrameState(file.get(), version);
+    manager_.AvatarAt(i)->StoredFrames().ReadFrameState(file.get(), version);
   }
   return Status();
 }
@@ -82,7 +85,7 @@ Status FrameStateEditor::SaveFcdFile() {
   if (!file) return Status::Failure(kErrOpenFcd);
   bool written = writeFrameStateHeader(file.get(), libraryVersion());
   for (int i = 0; i < manager_.AvatarCount(); ++i) {
-    if (written) written = manager_.AvatarAt(i)->WriteFrameState(file.get());
+    if (written) written = manager_.AvatarAt(i)->StoredFrames().WriteFrameState(file.get());
   }
   written = std::fflush(file.get()) == 0 && written;
   const bool closed = std::fclose(file.release()) == 0;
@@ -108,10 +111,10 @@ Status FrameStateEditor::ResolveFrames(int avatar, int start, int end) {
   {
     const RoadHold frames(manager_);
     const unsigned position = manager_.Playback().LastPlayed();
-    const int refused = target->ResolveFrameRange(start, end);
+    const int refused = target->StoredFrames().ResolveFrameRange(start, end);
     if (refused != 0) return Status::Failure(refused);
-    target->DebounceContacts(start, end, static_cast<int>(feetContactLevel_.load()));
-    target->CommitContactFlags(start, end);
+    target->StoredFrames().DebounceContacts(start, end, static_cast<int>(feetContactLevel_.load()));
+    target->StoredFrames().CommitContactFlags(start, end);
     // The re-solve left the solver after the range: the playback position is re-established.
     manager_.Playback().SetPlayingPositionLocked(position);
   }
@@ -134,21 +137,24 @@ Status FrameStateEditor::ForwardContactEdit(int avatar, Edit edit) {
 }
 
 Status FrameStateEditor::EditContact(int avatar, int frame, int bone, int state) {
-  return ForwardContactEdit(avatar, [&](Avatar& a) { return a.EditContact(frame, bone, state); });
+  return ForwardContactEdit(
+      avatar, [&](Avatar& a) { return a.StoredFrames().EditContact(frame, bone, state); });
 }
 
 Status FrameStateEditor::BatchEditContact(int avatar, int start, int end, int bone, int state) {
-  return ForwardContactEdit(avatar,
-                            [&](Avatar& a) { return a.BatchEditContact(start, end, bone, state); });
+  return ForwardContactEdit(avatar, [&](Avatar& a) {
+    return a.StoredFrames().BatchEditContact(start, end, bone, state);
+  });
 }
 
 Status FrameStateEditor::ResetContactEdit(int avatar, int frame, int bone) {
-  return ForwardContactEdit(avatar, [&](Avatar& a) { return a.ResetContactEdit(frame, bone); });
+  return ForwardContactEdit(
+      avatar, [&](Avatar& a) { return a.StoredFrames().ResetContactEdit(frame, bone); });
 }
 
 Status FrameStateEditor::BatchResetContactEdit(int avatar, int start, int end, int bone) {
-  return ForwardContactEdit(avatar,
-                            [&](Avatar& a) { return a.BatchResetContactEdit(start, end, bone); });
+  return ForwardContactEdit(
+      avatar, [&](Avatar& a) { return a.StoredFrames().BatchResetContactEdit(start, end, bone); });
 }
 
 }  // namespace ck

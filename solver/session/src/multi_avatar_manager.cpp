@@ -63,13 +63,13 @@ Avatar* MultiAvatarManager::CreateAvatar() {
   const int index = AvatarCount();
   // Made whole before the list changes: when memory or a thread runs out, nothing has changed.
   auto avatar = std::make_unique<Avatar>(*this, index);
-  avatar->SetHalfFrequencyMode(switches_.halfFrequencyMode.load() != 0);
+  avatar->Input().SetHalfFrequencyMode(switches_.halfFrequencyMode.load() != 0);
   avatars_.reserve(avatars_.size() + 1);
   recording_.StopRawExport();
   avatars_.push_back(std::move(avatar));
   SetSensorSuitType(suitType_);
   Avatar* created = avatars_.back().get();
-  created->SetPlayerBridge(playerBridge_.get());
+  created->Outputs().SetPlayerBridge(playerBridge_.get());
   playerBridge_->SetRoleCount(static_cast<unsigned>(index + 1));
   ApplyBvhFormat(*created);
   return created;
@@ -91,16 +91,16 @@ int MultiAvatarManager::RemoveAvatar(int index) {
 void MultiAvatarManager::SetSensorSuitType(int type) {
   suitType_ = type;
   UpdateSensorsPerAvatar();
-  for (auto& avatar : avatars_) avatar->SetSuitType(type);
+  for (auto& avatar : avatars_) avatar->Calibration().SetSuitType(type);
 }
 
 void MultiAvatarManager::SetHalfFrequencyMode(bool on) {
   switches_.halfFrequencyMode = on ? 1 : 0;
-  for (auto& avatar : avatars_) avatar->SetHalfFrequencyMode(on);
+  for (auto& avatar : avatars_) avatar->Input().SetHalfFrequencyMode(on);
 }
 
 void MultiAvatarManager::SetLostDataFitting(bool on) {
-  for (auto& avatar : avatars_) avatar->EnableLostDataFitting(on);
+  for (auto& avatar : avatars_) avatar->Input().EnableLostDataFitting(on);
 }
 
 void MultiAvatarManager::UpdateSensorsPerAvatar() {
@@ -183,17 +183,17 @@ int MultiAvatarManager::OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t*
   }
   routedRecord_[kSensorPacketLength] = static_cast<std::uint8_t>(avatar);
   recording_.Push(routedRecord_);
-  avatars_[static_cast<std::size_t>(avatar)]->OnDevicePacket(packet);
+  avatars_[static_cast<std::size_t>(avatar)]->Input().OnDevicePacket(packet);
   return 0;
 }
 
 void MultiAvatarManager::ResetReceivingCounters() {
-  for (auto& avatar : avatars_) avatar->ResetReceivingCounters();
+  for (auto& avatar : avatars_) avatar->Input().ResetReceivingCounters();
 }
 
 void MultiAvatarManager::ApplyBvhFormat(Avatar& avatar) {
-  avatar.SetBvhFormat(bvhWithDisplacement_, bvhRotationOrder_);
-  avatar.SendHierarchyTextToPlayer();
+  avatar.Outputs().SetBvhFormat(bvhWithDisplacement_, bvhRotationOrder_);
+  avatar.Outputs().SendHierarchyTextToPlayer();
 }
 
 void MultiAvatarManager::SetBvhFormat(int withDisplacement, int rotationOrder) {
@@ -203,14 +203,15 @@ void MultiAvatarManager::SetBvhFormat(int withDisplacement, int rotationOrder) {
 }
 
 void MultiAvatarManager::ConfigureBvhPackets() {
-  for (auto& avatar : avatars_) avatar->ConfigureBvhPacket(avatar->BvhWithDisplacement());
+  for (auto& avatar : avatars_)
+    avatar->Outputs().ConfigureBvhPacket(avatar->Outputs().BvhWithDisplacement());
 }
 
 void MultiAvatarManager::ResetPlayerRoles() { playerBridge_->ResetRoles(); }
 
 void MultiAvatarManager::RebindPlayer() {
   for (auto& avatar : avatars_) {
-    avatar->SetPlayerBridge(playerBridge_.get());
+    avatar->Outputs().SetPlayerBridge(playerBridge_.get());
     ApplyBvhFormat(*avatar);
   }
 }
@@ -218,7 +219,7 @@ void MultiAvatarManager::RebindPlayer() {
 int MultiAvatarManager::ZeroOutPosition(int avatar) {
   Avatar* a = AvatarAt(avatar);
   if (a == nullptr) return -1;
-  a->ZeroOutPosition();
+  a->Solving().ZeroOutPosition();
   return 0;
 }
 

@@ -24,9 +24,9 @@ void MultiAvatarManager::FeedRawPackets(const std::uint8_t* block, int length, i
     routed[kSensorPacketLength] = static_cast<std::uint8_t>(avatar);
     recording_.Push(routed);
     Avatar& target = *avatars_[static_cast<std::size_t>(avatar)];
-    target.PushRawTextPacket(record);
-    const int bone = target.Binding().BoneOfSensor(record[kSensorIdOffset]);
-    if (isValidBone(bone)) target.CountReceived(bone);
+    target.Outputs().PushRawTextPacket(record);
+    const int bone = target.Input().Binding().BoneOfSensor(record[kSensorIdOffset]);
+    if (isValidBone(bone)) target.Input().CountReceived(bone);
   }
 }
 

@@ -66,7 +66,7 @@ TEST_F(LiveRoadAllocation, SolvingFullBodyFramesAllocatesNothing) {
   RegisterCalculatedNotifyCallback(&frames, countFrames);
   // The second half with the smoothing filter (which switches the foot lock off).
   const auto smoothFromFrame18 = [](int frame) {
-    if (frame == 18) ck::g_manager->AvatarAt(0)->EnableSmoothing(1);
+    if (frame == 18) ck::g_manager->AvatarAt(0)->Solving().EnableSmoothing(1);
   };
   EXPECT_EQ(allocationsOfLaterFrames(ids, 5, 25, smoothFromFrame18), 0);
   EXPECT_EQ(frames, 2 * 29);

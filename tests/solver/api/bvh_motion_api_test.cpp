@@ -76,8 +76,9 @@ class BvhMotion : public CkLibTest {
   void CalibrateTPose() {
     ASSERT_EQ(CkCalibrateAvatar(0, 0), 1);
     const PostureFrame t = testsupport::posture(0, 0);
-    for (int i = 0; i < 400 && ck::g_manager->AvatarAt(0)->IsCalibrating(); ++i) Push(t, 1);
-    ASSERT_FALSE(ck::g_manager->AvatarAt(0)->IsCalibrating());
+    for (int i = 0; i < 400 && ck::g_manager->AvatarAt(0)->Calibration().IsCalibrating(); ++i)
+      Push(t, 1);
+    ASSERT_FALSE(ck::g_manager->AvatarAt(0)->Calibration().IsCalibrating());
   }
 
   // The rotation channels of a joint (hierarchy position) in the last frame delivered.

@@ -108,7 +108,7 @@ TEST_F(CalibrationApi, DimensionsRoundTripAndBoneLengthsFollowThem) {
   EXPECT_FLOAT_EQ(CkGetHeelHeight(1), 0.07f);
   EXPECT_FLOAT_EQ(CkGetHipWidth(1), 0.25f);
   EXPECT_NEAR(CkGetShoulderWidth(1), 0.4f, 1e-6);
-  EXPECT_NEAR(ck::g_manager->AvatarAt(1)->HandScale(), 0.2f / 0.19f, 1e-6);
+  EXPECT_NEAR(ck::g_manager->AvatarAt(1)->Settings().HandScale(), 0.2f / 0.19f, 1e-6);
   // Finger joints scale with the palm.
   for (unsigned finger : {26u, 30u, 45u, 57u, 70u}) {
     const float standard = CkGetBoneLength(0, finger);
@@ -117,7 +117,7 @@ TEST_F(CalibrationApi, DimensionsRoundTripAndBoneLengthsFollowThem) {
   }
   // The other avatar keeps its own body.
   EXPECT_NEAR(CkGetBoneLength(0, 8), 0.29f, 1e-6);
-  EXPECT_EQ(ck::g_manager->AvatarAt(0)->HandScale(), 1.0f);
+  EXPECT_EQ(ck::g_manager->AvatarAt(0)->Settings().HandScale(), 1.0f);
 }
 
 TEST_F(CalibrationApi, BoneLengthErrors) {

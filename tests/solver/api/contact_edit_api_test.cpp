@@ -97,12 +97,12 @@ TEST_F(ContactEditApi, EditChangesTheStatusAndPersistsBesideTheRecording) {
 
 TEST_F(ContactEditApi, ResettingAnEditBringsBackTheComputedContact) {
   ASSERT_EQ(RecordAndPreCalculate({1, 8}), 16);
-  const ck::StoredFrame& stored = *Avatar0().StoredFrameAt(5);
+  const ck::StoredFrame& stored = *Avatar0().StoredFrames().StoredFrameAt(5);
   const bool computed = (stored.computedContactFlags >> kLeftFoot) & 1u;
   EXPECT_EQ(CkEditContact(0, 5, kLeftFoot, computed ? 0 : 1), 0);
   EXPECT_EQ((stored.editedContacts >> kLeftFoot) & 1u, 1u);
   // Committing keeps the computed flag of an edited bone.
-  Avatar0().CommitContactFlags(0, 15);
+  Avatar0().StoredFrames().CommitContactFlags(0, 15);
   EXPECT_EQ(((stored.computedContactFlags >> kLeftFoot) & 1u) != 0, computed);
   EXPECT_EQ(CkResetContactEditStatus(0, 5, kLeftFoot), 0);
   EXPECT_EQ((stored.editedContacts >> kLeftFoot) & 1u, 0u);
@@ -115,22 +115,25 @@ TEST_F(ContactEditApi, BatchEditsCoverTheirRange) {
   for (int f = 4; f <= 9; ++f) EXPECT_EQ(Status(f, kRightFoot), 0) << f;
   EXPECT_EQ(CkBatchResetContactEditStatus(0, 4, 9, kRightFoot), 0);
   for (int f = 4; f <= 9; ++f) {
-    EXPECT_EQ(Avatar0().StoredFrameAt(f)->editedContacts, 0u) << f;
+    EXPECT_EQ(Avatar0().StoredFrames().StoredFrameAt(f)->editedContacts, 0u) << f;
   }
   // A reversed range inside the frames changes nothing at the avatar.
-  const std::uint32_t flags = Avatar0().StoredFrameAt(5)->contactFlags;
-  EXPECT_EQ(Avatar0().BatchEditContact(5, 3, kRightFoot, flags & (1u << kRightFoot) ? 0 : 1), 0);
-  EXPECT_EQ(Avatar0().StoredFrameAt(5)->contactFlags, flags);
+  const std::uint32_t flags = Avatar0().StoredFrames().StoredFrameAt(5)->contactFlags;
+  EXPECT_EQ(Avatar0().StoredFrames().BatchEditContact(5, 3, kRightFoot,
+                                                      flags & (1u << kRightFoot) ? 0 : 1),
+            0);
+  EXPECT_EQ(Avatar0().StoredFrames().StoredFrameAt(5)->contactFlags, flags);
 }
 
 TEST_F(ContactEditApi, EditingFrameZeroStartsFromTheRecordedState) {
   ASSERT_EQ(RecordAndPreCalculate({1, 6}), 12);
-  const std::vector<double> state0(Avatar0().StoredFrameAt(0)->state,
-                                   Avatar0().StoredFrameAt(0)->state + ck::kStateSize);
+  const std::vector<double> state0(
+      Avatar0().StoredFrames().StoredFrameAt(0)->state,
+      Avatar0().StoredFrames().StoredFrameAt(0)->state + ck::kStateSize);
   const int current = Status(0, kRightFoot);
   // Editing to the same contact re-solves frame 0 from the integral state: the same result.
   EXPECT_EQ(CkEditContact(0, 0, kRightFoot, current), 0);
-  const double* after = Avatar0().StoredFrameAt(0)->state;
+  const double* after = Avatar0().StoredFrames().StoredFrameAt(0)->state;
   for (int k = 0; k < ck::kStateSize; ++k) EXPECT_NEAR(after[k], state0[k], 1e-9) << k;
 }
 
@@ -141,7 +144,7 @@ TEST_F(ContactEditApi, CalculateFramesDropsEditsWithoutAFrameStateFile) {
   std::remove(FcdPath().c_str());
   EXPECT_EQ(CkCalculateFrames(0, 0, 15), 0);
   EXPECT_EQ(CkGetLastErrorCode(), 19);
-  EXPECT_EQ(Avatar0().StoredFrameAt(6)->editedContacts, 0u);
+  EXPECT_EQ(Avatar0().StoredFrames().StoredFrameAt(6)->editedContacts, 0u);
 }
 
 TEST_F(ContactEditApi, FrameStateFileOfOtherFramesIsRefusedWhole) {
@@ -155,7 +158,7 @@ TEST_F(ContactEditApi, FrameStateFileOfOtherFramesIsRefusedWhole) {
   ASSERT_EQ(CkOpenRawDataFile(recording.c_str()), 1);
   ASSERT_EQ(CkPreCalculateRawFile(1), 16);
   EXPECT_EQ(CkGetLastErrorCode(), 19);
-  EXPECT_EQ(Avatar0().StoredFrameAt(6)->editedContacts, 0u);
+  EXPECT_EQ(Avatar0().StoredFrames().StoredFrameAt(6)->editedContacts, 0u);
   // A file with another magic is refused as well.
   {
     std::ofstream wrong(FcdPath(), std::ios::binary | std::ios::trunc);
@@ -200,10 +203,11 @@ TEST_F(ContactEditApi, HostileFrameStateFilesAreRefusedWhole) {
     ASSERT_EQ(CkOpenRawDataFile(recording.c_str()), 1);
     ASSERT_EQ(CkPreCalculateRawFile(1), kFrames);
     EXPECT_EQ(CkGetLastErrorCode(), 19) << spoil.what;
-    EXPECT_EQ(Avatar0().StoredFrameAt(6)->editedContacts, 0u) << spoil.what;
+    EXPECT_EQ(Avatar0().StoredFrames().StoredFrameAt(6)->editedContacts, 0u) << spoil.what;
     for (int f = 0; f < kFrames; ++f) {
       for (int k = 0; k < 126; ++k) {
-        ASSERT_TRUE(std::isfinite(Avatar0().StoredFrameAt(f)->state[k])) << spoil.what;
+        ASSERT_TRUE(std::isfinite(Avatar0().StoredFrames().StoredFrameAt(f)->state[k]))
+            << spoil.what;
       }
     }
   }
@@ -212,7 +216,7 @@ TEST_F(ContactEditApi, HostileFrameStateFilesAreRefusedWhole) {
   ASSERT_EQ(CkOpenRawDataFile(recording.c_str()), 1);
   ASSERT_EQ(CkPreCalculateRawFile(1), kFrames);
   EXPECT_EQ(CkGetLastErrorCode(), 0);
-  EXPECT_EQ(Avatar0().StoredFrameAt(6)->editedContacts, 1u << kRightFoot);
+  EXPECT_EQ(Avatar0().StoredFrames().StoredFrameAt(6)->editedContacts, 1u << kRightFoot);
 }
 
 // Edits of bones that have no contact are never written: the file stays one the library reads.
@@ -223,7 +227,7 @@ TEST_F(ContactEditApi, OnlyContactBonesReachTheFrameStateFile) {
   ASSERT_EQ(CkOpenRawDataFile(recording.c_str()), 1);
   ASSERT_EQ(CkPreCalculateRawFile(1), 16);
   EXPECT_EQ(CkGetLastErrorCode(), 0);
-  EXPECT_EQ(Avatar0().StoredFrameAt(4)->editedContacts, 1u << kLeftFoot);
+  EXPECT_EQ(Avatar0().StoredFrames().StoredFrameAt(4)->editedContacts, 1u << kLeftFoot);
 }
 
 TEST_F(ContactEditApi, FrameStateFileSitsBesideARecordingOfAnyName) {
@@ -255,21 +259,23 @@ TEST_F(ContactEditApi, TestLevelIsStoredUncheckedAndReSolvesEverything) {
   EXPECT_EQ(CkEditContact(0, 4, kRightFoot, 0), 0);
   EXPECT_EQ(Ck_TEST_FeetConstraintOptimization(0, 20), 0);
   EXPECT_EQ(CkGetFeetContactOptimizationLevel(), 20);
-  for (int f = 0; f < 12; ++f) EXPECT_EQ(Avatar0().StoredFrameAt(f)->editedContacts, 0u) << f;
+  for (int f = 0; f < 12; ++f)
+    EXPECT_EQ(Avatar0().StoredFrames().StoredFrameAt(f)->editedContacts, 0u) << f;
   EXPECT_EQ(Ck_TEST_FeetConstraintOptimization(4, 2), 500);
 }
 
 TEST_F(ContactEditApi, LiveFramesNeverWriteIntoTheStoredFrames) {
   ASSERT_EQ(RecordAndPreCalculate({1, 6}), 12);
-  const std::vector<double> before(Avatar0().StoredFrameAt(3)->state,
-                                   Avatar0().StoredFrameAt(3)->state + ck::kStateSize);
+  const std::vector<double> before(
+      Avatar0().StoredFrames().StoredFrameAt(3)->state,
+      Avatar0().StoredFrames().StoredFrameAt(3)->state + ck::kStateSize);
   // Live packets with a device frame id whose half-frames would be 2 and 3.
   for (int f = 1; f < 4; ++f) {
     const testsupport::Bytes frame =
         testsupport::swayingDeviceFrame(static_cast<std::uint8_t>(f), f + 40, 1);
     CkPushData(frame.data(), static_cast<int>(frame.size()));
   }
-  const double* after = Avatar0().StoredFrameAt(3)->state;
+  const double* after = Avatar0().StoredFrames().StoredFrameAt(3)->state;
   for (int k = 0; k < ck::kStateSize; ++k) EXPECT_EQ(after[k], before[k]) << k;
 }
 

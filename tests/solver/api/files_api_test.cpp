@@ -114,11 +114,11 @@ TEST_F(FilesApi, RawRecordingOfPushedPacketsReadsBack) {
 TEST_F(FilesApi, RecordingHeaderCarriesTheAvatarsSetUp) {
   CkCreateAvatar();
   ck::Avatar& avatar = *ck::g_manager->AvatarAt(0);
-  avatar.SetFrequency(120);
+  avatar.Settings().SetFrequency(120);
   BodyDimensions dims;
-  avatar.GetBodyDimensions(&dims);
+  avatar.Settings().GetBodyDimensions(&dims);
   dims.upperLeg += 0.05f;
-  avatar.SetBodyDimensions(dims);
+  avatar.Settings().SetBodyDimensions(dims);
   CkBindSensor(0, 161, 44);  // a prop slot with a sensor
   const std::string path = CkExportRawData();
   Push(sensorPacket(44, 1));
@@ -129,8 +129,8 @@ TEST_F(FilesApi, RecordingHeaderCarriesTheAvatarsSetUp) {
   EXPECT_EQ(reader.Info()->frequency, 120);
   const ck::AvatarSetupRecord& r = *reader.Avatars()[0];
   EXPECT_NEAR(r.bodyDimensions.upperLeg, dims.upperLeg, 1e-4);
-  EXPECT_FLOAT_EQ(r.solverParams.framePeriod, avatar.SolverParams()->framePeriod);
-  const ck::BodyCalibration model = avatar.GetBodyModel().Calibration();
+  EXPECT_FLOAT_EQ(r.solverParams.framePeriod, avatar.Settings().SolverParams()->framePeriod);
+  const ck::BodyCalibration model = avatar.Calibration().GetBodyModel().Calibration();
   EXPECT_FLOAT_EQ(r.directionsA[5].x(), model.primaryDirections[5].x());
   EXPECT_FLOAT_EQ(r.directionsB[5].y(), model.secondaryDirections[5].y());
   EXPECT_FLOAT_EQ(r.bodyForward.y(), model.forward.y());
@@ -153,7 +153,7 @@ TEST_F(FilesApi, RecordingHeaderCarriesTheSolverState) {
   auto expected = std::make_unique<IntegralState>();
   std::memset(expected.get(), 0, sizeof *expected);
   Eigen::Vector3f root = Eigen::Vector3f::Zero();
-  avatar.CaptureSolverSnapshot(&root, expected.get());
+  avatar.Solving().CaptureSolverSnapshot(&root, expected.get());
   ck::RawFileReader reader;
   ASSERT_TRUE(reader.ReadHeader(path.c_str()).Ok());
   const ck::AvatarSetupRecord& r = *reader.Avatars()[0];

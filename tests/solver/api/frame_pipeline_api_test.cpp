@@ -174,12 +174,12 @@ TEST_F(FramePipeline, CalibrationCollectsSamplesAndProducesNoOutput) {
   EXPECT_FLOAT_EQ(progress.front().fraction, 0.01f);
   EXPECT_EQ(progress.front().pose, 0);
   EXPECT_EQ(progress.front().avatar, 0);
-  EXPECT_FALSE(Avatar0().IsCalibrationStepDone(0));
+  EXPECT_FALSE(Avatar0().Calibration().IsCalibrationStepDone(0));
 
   PushFrame(51, {1, 9});
   ASSERT_EQ(progress.size(), 100u);
   EXPECT_FLOAT_EQ(progress.back().fraction, 1.0f);
-  EXPECT_TRUE(Avatar0().IsCalibrationStepDone(0));
+  EXPECT_TRUE(Avatar0().Calibration().IsCalibrationStepDone(0));
   EXPECT_TRUE(announced_.empty());
 
   PushFrame(52, {1, 9});
@@ -217,7 +217,7 @@ TEST_F(FramePipeline, LastFrameOfAnUnsolvedModeOutlivesThePush) {
     EXPECT_NEAR(data.globalQuaternions[8][i],
                 sent.second.quaternion[i] * testsupport::kDecodedQuaternionScale, 2e-5f);
   }
-  EXPECT_EQ(Avatar0().LastFrame()->frameIndex, 3);
+  EXPECT_EQ(Avatar0().Outputs().LastFrame()->frameIndex, 3);
 }
 
 TEST_F(FramePipeline, PushedSamplesAreSolvedOnRequest) {
@@ -249,9 +249,9 @@ TEST_F(FramePipeline, GatesStopTheSequenceBeforeTheOutputs) {
   switches.silentReplay = 1;
   PushFrame(3, {1});
   switches.silentReplay = 0;
-  Avatar0().SetOutputsSuppressed(true);
+  Avatar0().Outputs().SetOutputsSuppressed(true);
   PushFrame(4, {1});
-  Avatar0().SetOutputsSuppressed(false);
+  Avatar0().Outputs().SetOutputsSuppressed(false);
   EXPECT_TRUE(announced_.empty());
   switches.feeding = 1;
   PushFrame(5, {1});
@@ -265,7 +265,7 @@ TEST_F(FramePipeline, MagneticImmunityLevels) {
   EXPECT_EQ(CkEnableMagneticImmune(0, 3), 22);
   EXPECT_EQ(CkEnableMagneticImmune(5, 3), 22) << "the level is checked first";
   EXPECT_EQ(CkEnableMagneticImmune(5, 1), 500);
-  const ck::Kalmansteps& solver = Avatar0().Solver();
+  const ck::Kalmansteps& solver = Avatar0().Solving().Solver();
   EXPECT_EQ(CkEnableMagneticImmune(0, 1), 0);
   EXPECT_EQ(solver.MagneticImmune(), 1);
   EXPECT_EQ(solver.MagneticImmuneMode(), 1);
@@ -279,9 +279,9 @@ TEST_F(FramePipeline, MagneticImmunityLevels) {
 
 TEST_F(FramePipeline, LostDataFittingReachesExistingAvatarsOnly) {
   CkEnableLostDataFitting(1);
-  EXPECT_TRUE(Avatar0().Parser().LostDataFitting());
+  EXPECT_TRUE(Avatar0().Input().Parser().LostDataFitting());
   CkCreateAvatar();
-  EXPECT_FALSE(ck::g_manager->AvatarAt(1)->Parser().LostDataFitting());
+  EXPECT_FALSE(ck::g_manager->AvatarAt(1)->Input().Parser().LostDataFitting());
 }
 
 TEST_F(FramePipeline, ExcessFrameDataListsTheSamplesOfBoundBones) {

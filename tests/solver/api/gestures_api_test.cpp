@@ -24,7 +24,7 @@ struct Reports {
 void keepText(void* userData, int avatar, const char* text) {
   Reports& reports = *static_cast<Reports*>(userData);
   reports.texts.push_back(text);
-  const ck::BVHDataConvert& converter = ck::g_manager->AvatarAt(avatar)->Converter();
+  const ck::BVHDataConvert& converter = ck::g_manager->AvatarAt(avatar)->Outputs().Converter();
   const Eigen::Vector3f p = converter.GetBonePosition(kRightHand);
   const Eigen::Vector3f s = converter.GetSecondBoneVector(kRightHand - 1);
   char expected[200];

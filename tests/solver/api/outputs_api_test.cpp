@@ -116,11 +116,11 @@ TEST_F(OutputsApiTest, SwitchesHaveTheirDefaultsAndCheckTheirRanges) {
 TEST_F(OutputsApiTest, BvhDataFramesNeedTheBroadcastSwitchAndFollowTheRatio) {
   FrameLog log;
   CkRegisterBvhDataBoardcastHandle(&log, &FrameLog::OnBvh);
-  avatar(0).PostProcessFrame(0);
+  avatar(0).Outputs().PostProcessFrame(0);
   EXPECT_TRUE(log.entries.empty());
   CkEnableBvhDataBoardcast(1);
   CkSetDataOutputFrequencyRatio(2);
-  for (int frame = 10; frame < 16; ++frame) avatar(0).PostProcessFrame(frame);
+  for (int frame = 10; frame < 16; ++frame) avatar(0).Outputs().PostProcessFrame(frame);
   ASSERT_EQ(log.entries.size(), 3u);
   const std::vector<std::uint8_t>& h = log.entries[1].header;
   EXPECT_EQ(ck::getField<std::uint16_t>(h.data(), 0), 0xDDFF);
@@ -133,7 +133,7 @@ TEST_F(OutputsApiTest, BvhDataFramesNeedTheBroadcastSwitchAndFollowTheRatio) {
   EXPECT_EQ(ck::getField<std::int32_t>(h.data(), 50), 1);
   EXPECT_EQ(log.entries[1].dataOffset, 64);
   CkRegisterBvhDataBoardcastHandle(&log, nullptr);
-  avatar(0).PostProcessFrame(20);
+  avatar(0).Outputs().PostProcessFrame(20);
   EXPECT_EQ(log.entries.size(), 3u);
 }
 
@@ -142,21 +142,21 @@ TEST_F(OutputsApiTest, ReferenceBlockAndOldHeaderLayout) {
   CkRegisterBvhDataBoardcastHandle(&log, &FrameLog::OnBvh);
   CkEnableBvhDataBoardcast(1);
   CkSetBvhDataWithReference(1);
-  avatar(0).PostProcessFrame(2);
+  avatar(0).Outputs().PostProcessFrame(2);
   ASSERT_EQ(log.entries.size(), 1u);
   EXPECT_EQ(ck::getField<std::uint16_t>(log.entries[0].header.data(), 6), 360);
   EXPECT_EQ(log.entries[0].header[9], 1);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(log.entries[0].data[static_cast<std::size_t>(i)], 0.0f);
 
   CkCompatibleOldBvhHeaderStruct(1);
-  avatar(0).PostProcessFrame(4);
+  avatar(0).Outputs().PostProcessFrame(4);
   ASSERT_EQ(log.entries.size(), 2u);
   const std::uint8_t* h = log.entries[1].header.data();
   EXPECT_EQ(ck::getField<std::uint32_t>(h, 2), 0x01000003u);
   EXPECT_EQ(ck::getField<std::uint32_t>(h, 6), 360u);
   EXPECT_EQ(ck::getField<std::int32_t>(h, 58), 4);
   // The avatar's frame is back in the current layout after the call.
-  const std::uint8_t* current = avatar(0).Packet().Header();
+  const std::uint8_t* current = avatar(0).Outputs().Packet().Header();
   EXPECT_EQ(ck::getField<std::uint32_t>(current, 2), 0x01010000u);
   EXPECT_EQ(ck::getField<std::int32_t>(current, 46), 4);
 }
@@ -168,8 +168,8 @@ TEST_F(OutputsApiTest, BvhFormatChangesEveryAvatarsLayoutAndText) {
   CkSetBvhDataFormat(0, 5);
   EXPECT_EQ(CkGetLastErrorCode(), 0);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(avatar(i).ChannelCount(), 180);
-    EXPECT_EQ(avatar(i).Packet().DataCount(), 180);
+    EXPECT_EQ(avatar(i).Outputs().ChannelCount(), 180);
+    EXPECT_EQ(avatar(i).Outputs().Packet().DataCount(), 180);
     const std::string text = CkGetBvhInheritanceTxt(i);
     EXPECT_NE(text.find("    CHANNELS 6 Xposition Yposition Zposition Zrotation Yrotation "
                         "Xrotation\n"),
@@ -179,7 +179,7 @@ TEST_F(OutputsApiTest, BvhFormatChangesEveryAvatarsLayoutAndText) {
   FrameLog log;
   CkRegisterBvhDataBoardcastHandle(&log, &FrameLog::OnBvh);
   CkEnableBvhDataBoardcast(1);
-  avatar(1).PostProcessFrame(0);
+  avatar(1).Outputs().PostProcessFrame(0);
   ASSERT_EQ(log.entries.size(), 1u);
   EXPECT_EQ(log.entries[0].avatar, 1);
   EXPECT_EQ(log.entries[0].data.size(), 180u);
@@ -224,7 +224,8 @@ TEST_F(OutputsApiTest, EachAvatarKeepsItsOwnHierarchyText) {
 TEST_F(OutputsApiTest, TwoAvatarsBuildTheirTextsAtTheSameTime) {
   ASSERT_EQ(CkCreateAvatar(), 1);
   auto build = [&](int index, int order) {
-    for (int i = 1; i <= 20; ++i) avatar(index).SetBvhFormat(i % 2, order);  // ends without
+    for (int i = 1; i <= 20; ++i)
+      avatar(index).Outputs().SetBvhFormat(i % 2, order);  // ends without
   };
   std::thread first(build, 0, 5);
   std::thread second(build, 1, 0);
@@ -266,10 +267,10 @@ TEST_F(OutputsApiTest, CalculationFramesCarryTheChosenSources) {
   f.frame.frameIndex = 9;
   f.frame.contactFlags = 1u << 6;
   f.state[0] = 0.25;
-  avatar(0).EmitCalculationFrame(&f.frame);
+  testsupport::AvatarProbe::EmitCalculationFrame(avatar(0), &f.frame);
   EXPECT_TRUE(log.entries.empty());
   CkEnableCalculationDataBoardcast(5);
-  avatar(0).EmitCalculationFrame(&f.frame);
+  testsupport::AvatarProbe::EmitCalculationFrame(avatar(0), &f.frame);
   ASSERT_EQ(log.entries.size(), 1u);
   const auto& e = log.entries[0];
   EXPECT_EQ(e.dataOffset, 64);
@@ -282,12 +283,12 @@ TEST_F(OutputsApiTest, CalculationFramesCarryTheChosenSources) {
   EXPECT_EQ(e.data[337], 0.0f);
   CkSetCalculatedAccelerationDataType(0);
   CkSetCalculatedGyroDataType(0);
-  avatar(0).EmitCalculationFrame(&f.frame);
+  testsupport::AvatarProbe::EmitCalculationFrame(avatar(0), &f.frame);
   EXPECT_EQ(log.entries[1].data[10], 0.5f);
   EXPECT_EQ(log.entries[1].data[13], 20.5f);
   // A bound prop adds its bone.
   ASSERT_EQ(CkBindSensor(0, 161, 40), 1);
-  avatar(0).EmitCalculationFrame(&f.frame);
+  testsupport::AvatarProbe::EmitCalculationFrame(avatar(0), &f.frame);
   EXPECT_EQ(log.entries[2].data.size(), 962u);
 }
 
@@ -307,7 +308,7 @@ TEST_F(OutputsApiTest, ContactRecordsAndTheLastFrame) {
   f.frame.frameIndex = 5;
   f.frame.contactFlags = (1u << 3) | (1u << 14);
   f.frame.editedContacts = 1u << 3;
-  avatar(0).EmitContactData(&f.frame);
+  testsupport::AvatarProbe::EmitContactData(avatar(0), &f.frame);
   ASSERT_EQ(calls, 1);
   EXPECT_EQ(seen.frameIndex, 5);
   const int bones[5] = {0, 3, 6, 10, 14};
@@ -321,25 +322,25 @@ TEST_F(OutputsApiTest, ContactRecordsAndTheLastFrame) {
   ContactData polled{};
   EXPECT_EQ(CkGetContactData(0, &polled), 0);
   EXPECT_EQ(polled.frameIndex, 0);
-  avatar(0).SetLastFrame(&f.frame);
+  testsupport::AvatarProbe::SetLastFrame(avatar(0), &f.frame);
   EXPECT_EQ(CkGetContactData(0, &polled), 0);
   EXPECT_EQ(std::memcmp(&polled, &seen, sizeof polled), 0);
   EXPECT_EQ(CkGetContactData(1, &polled), 500);
-  avatar(0).SetLastFrame(nullptr);
+  testsupport::AvatarProbe::SetLastFrame(avatar(0), nullptr);
 }
 
 TEST_F(OutputsApiTest, CentreOfMassTextOnlyInFullBody) {
   TextLog log;
   CkRegisterBodyCenterMassCallback(&log, &TextLog::On);
   const float centre[3] = {0.5f, 1.0f, -0.125f};
-  avatar(0).EmitCentreOfMassText(centre);
+  testsupport::AvatarProbe::EmitCentreOfMassText(avatar(0), centre);
   EXPECT_TRUE(log.texts.empty());
   CkEnableBodyCenterMassDataBoardcast(1);
-  avatar(0).EmitCentreOfMassText(centre);
+  testsupport::AvatarProbe::EmitCentreOfMassText(avatar(0), centre);
   ASSERT_EQ(log.texts.size(), 1u);
   EXPECT_EQ(log.texts[0].second, "AID0-vect_Mass:0.500 1.000 -0.125 ||");
-  avatar(0).SetSensorCombinationMode(3);
-  avatar(0).EmitCentreOfMassText(centre);
+  avatar(0).Settings().SetSensorCombinationMode(3);
+  testsupport::AvatarProbe::EmitCentreOfMassText(avatar(0), centre);
   EXPECT_EQ(log.texts.size(), 1u);
 }
 
@@ -347,8 +348,9 @@ TEST_F(OutputsApiTest, HeaderAndDeliveredFramesLoadInAnOutsideBvhReader) {
   FrameLog log;
   CkRegisterBvhDataBoardcastHandle(&log, &FrameLog::OnBvh);
   CkEnableBvhDataBoardcast(1);
-  testsupport::AvatarProbe::Converter(avatar(0)).CopyPositionsFromOffsets(avatar(0).BoneOffsets());
-  for (int frame = 0; frame < 7; ++frame) avatar(0).PostProcessFrame(frame);
+  testsupport::AvatarProbe::Converter(avatar(0)).CopyPositionsFromOffsets(
+      avatar(0).Outputs().BoneOffsets());
+  for (int frame = 0; frame < 7; ++frame) avatar(0).Outputs().PostProcessFrame(frame);
   std::vector<std::vector<float>> frames;
   for (const auto& e : log.entries) frames.push_back(e.data);
   const testsupport::BvhFile file =
@@ -361,8 +363,8 @@ TEST_F(OutputsApiTest, HeaderAndDeliveredFramesLoadInAnOutsideBvhReader) {
   const aiVector3D hand = file.world[3].at("LeftHand");
   float x = 0, y = 0;
   for (int bone : {0, 20, 19, 18, 17, 11, 12, 13, 14}) {
-    x += avatar(0).BoneOffsets()[bone].x();
-    y += avatar(0).BoneOffsets()[bone].y();
+    x += avatar(0).Outputs().BoneOffsets()[bone].x();
+    y += avatar(0).Outputs().BoneOffsets()[bone].y();
   }
   EXPECT_NEAR(hand.x, x, 1e-3);
   EXPECT_NEAR(hand.y, y, 1e-3);
@@ -393,7 +395,7 @@ TEST_F(ConverterApiTest, SettingsRoundTripInTheirUnits) {
   EXPECT_EQ(CkGetRotateFaceDirection(0, &degrees), 0);
   EXPECT_NEAR(degrees, 45.0f, 1e-4);
   EXPECT_EQ(CkEnableBvhMoving(0, 1), 0);
-  EXPECT_EQ(ck::g_manager->AvatarAt(0)->Converter().Moving(), 1);
+  EXPECT_EQ(ck::g_manager->AvatarAt(0)->Outputs().Converter().Moving(), 1);
   CkSetBvhMovingV(0, 3.0f);
   CkEnableSpinWithOrigin(0, 1);
   EXPECT_EQ(CkGetLastErrorCode(), 0);
@@ -415,7 +417,7 @@ TEST_F(ConverterApiTest, ConvertsACallersCalculatedFrame) {
   auto record = std::make_unique<Record>();
   std::memset(record.get(), 0, sizeof(Record));
   for (auto& q : record->quaternions) q[0] = 1;
-  const ck::BVHDataConvert& converter = ck::g_manager->AvatarAt(0)->Converter();
+  const ck::BVHDataConvert& converter = ck::g_manager->AvatarAt(0)->Outputs().Converter();
   EXPECT_EQ(CkConvertCalc2Bvh(0, record.get()), 0);
   float before[4];
   std::memcpy(before, converter.GlobalRotations()[0], sizeof before);
@@ -440,11 +442,11 @@ TEST_F(ConverterApiTest, CalculationFramesCanCarryTheConvertersRotations) {
   SyntheticFrame f;
   CkSetCalculatedQuaternionDataType(4);
   ck::Avatar& a = *ck::g_manager->AvatarAt(0);
-  a.EmitCalculationFrame(&f.frame);
+  testsupport::AvatarProbe::EmitCalculationFrame(a, &f.frame);
   ASSERT_EQ(log.entries.size(), 1u);
   // Bone 30 (RightHandIndex1) is the 27th output bone, after the two contact floats.
   const std::size_t at = 2 + 26 * 16 + 6;
-  EXPECT_EQ(log.entries[0].data[at], a.Converter().LocalRotations()[30][0]);
+  EXPECT_EQ(log.entries[0].data[at], a.Outputs().Converter().LocalRotations()[30][0]);
 }
 
 }  // namespace
@@ -453,10 +455,10 @@ namespace {
 
 TEST_F(ConverterApiTest, UpperBodyFramesLayTheBodyOutFromItsRotations) {
   ck::Avatar& a = *ck::g_manager->AvatarAt(0);
-  a.SetSensorCombinationMode(1);
+  a.Settings().SetSensorCombinationMode(1);
   SyntheticFrame f;
-  a.OnRawPackParsed(4, f.quaternions, f.accelerations, f.angularRates);
-  const ck::CalculatedFrame* frame = a.LastFrame();
+  a.Input().OnRawPackParsed(4, f.quaternions, f.accelerations, f.angularRates);
+  const ck::CalculatedFrame* frame = a.Outputs().LastFrame();
   ASSERT_NE(frame, nullptr);
   ASSERT_NE(frame->state, nullptr);
   auto position = [&](int segment) {
@@ -464,16 +466,19 @@ TEST_F(ConverterApiTest, UpperBodyFramesLayTheBodyOutFromItsRotations) {
                            static_cast<float>(frame->state[6 * segment + 1]),
                            static_cast<float>(frame->state[6 * segment + 2])};
   };
-  const float arm = ck::GetBvhJointLength(a.Skeleton(), ck::kRightArm);
+  const float arm = ck::GetBvhJointLength(a.Outputs().Skeleton(), ck::kRightArm);
   EXPECT_NEAR(position(ck::kRightArm).x() - position(ck::kRightShoulder).x(), arm, 1e-5);
   // The hips point one way, the limbs the other; the thighs hang from the hips' origin.
-  EXPECT_NEAR(position(ck::kHips).x(), -ck::GetBvhJointLength(a.Skeleton(), ck::kHips), 1e-5);
-  EXPECT_NEAR(position(ck::kRightUpLeg).x(), ck::GetBvhJointLength(a.Skeleton(), 1), 1e-5);
+  EXPECT_NEAR(position(ck::kHips).x(), -ck::GetBvhJointLength(a.Outputs().Skeleton(), ck::kHips),
+              1e-5);
+  EXPECT_NEAR(position(ck::kRightUpLeg).x(), ck::GetBvhJointLength(a.Outputs().Skeleton(), 1),
+              1e-5);
   for (int segment = 0; segment < ck::kSegmentCount; ++segment) {
     for (int k = 3; k < 6; ++k) EXPECT_EQ(frame->state[6 * segment + k], 0.0);
   }
   // The channel positions of these modes are the T-pose offsets.
-  EXPECT_EQ(a.Converter().PositionTable()[ck::kLeftArm][0], a.BoneOffsets()[ck::kLeftArm].x());
+  EXPECT_EQ(a.Outputs().Converter().PositionTable()[ck::kLeftArm][0],
+            a.Outputs().BoneOffsets()[ck::kLeftArm].x());
 }
 
 }  // namespace

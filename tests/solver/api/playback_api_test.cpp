@@ -43,7 +43,7 @@ TEST_F(PlaybackApi, PreCalculationStoresTwoFramesPerDeviceFrameAndReportsItsProg
   ASSERT_EQ(total, 40) << CkGetLastErrorMessage();
   EXPECT_EQ(CkRawDataPlayGetTotalFrames(), 40);
   EXPECT_EQ(CkRawDataPlayGetPlayingPosition(), 0);
-  EXPECT_EQ(ck::g_manager->AvatarAt(0)->StoredFrameCount(), 40);
+  EXPECT_EQ(ck::g_manager->AvatarAt(0)->StoredFrames().StoredFrameCount(), 40);
   // Up to the end and never beyond the last frame.
   EXPECT_EQ(loading.Done(), range(2, 39));
   for (int t : loading.Totals()) EXPECT_EQ(t, 40);
@@ -53,7 +53,7 @@ TEST_F(PlaybackApi, TwoAvatarsPlayToTheFewestFrames) {
   RecordAndOpen({2, 12});
   ASSERT_EQ(CkGetAvatarCount(), 2);
   EXPECT_EQ(CkPreCalculateRawFile(0), 24);
-  EXPECT_EQ(ck::g_manager->AvatarAt(1)->StoredFrameCount(), 24);
+  EXPECT_EQ(ck::g_manager->AvatarAt(1)->StoredFrames().StoredFrameCount(), 24);
 }
 
 TEST_F(PlaybackApi, ExportsNeedRawModeThenAPreCalculatedFile) {
@@ -211,7 +211,7 @@ TEST_F(PlaybackApi, PreCalculatingAgainWhilePlayingRestartsCleanly) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(CkPreCalculateRawFile(0), total);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(ck::g_manager->AvatarAt(0)->StoredFrameCount(), total);
+  EXPECT_EQ(ck::g_manager->AvatarAt(0)->StoredFrames().StoredFrameCount(), total);
   EXPECT_TRUE(Playback().Paused());
   EXPECT_EQ(CkRawDataPlayGetPlayingPosition(), 0);
 }
@@ -223,7 +223,7 @@ TEST_F(PlaybackApi, ClosingOrReleasingWhilePlayingEndsThePlayback) {
   CkCloseRawDataFile();
   EXPECT_EQ(CkRawDataPlayGetTotalFrames(), 0);
   EXPECT_EQ(CkGetLastErrorCode(), 31);
-  EXPECT_EQ(ck::g_manager->AvatarAt(0)->StoredFrameCount(), 0);
+  EXPECT_EQ(ck::g_manager->AvatarAt(0)->StoredFrames().StoredFrameCount(), 0);
   // Reopened and playing, the library goes away with the thread still running.
   ASSERT_EQ(CkOpenRawDataFile(recording.c_str()), 1);
   ASSERT_GT(CkPreCalculateRawFile(0), 0);
@@ -297,7 +297,7 @@ TEST_F(PlaybackApi, ReversePlayShowsStoredResultsWithoutCallbacks) {
   CkRawDataEnableReversePlay(1);
   PlayToThePause();
   EXPECT_EQ(frames, 0);
-  const ck::StoredFrame& first = *ck::g_manager->AvatarAt(0)->StoredFrameAt(0);
+  const ck::StoredFrame& first = *ck::g_manager->AvatarAt(0)->StoredFrames().StoredFrameAt(0);
   EXPECT_EQ(first.centreOfMass.x(), 888888.0f);
   EXPECT_EQ(first.centreOfMass.z(), 888888.0f);
   // Forwards, frame 0 is re-established and every frame goes out again.
@@ -313,7 +313,7 @@ TEST_F(PlaybackApi, UpperBodyRecordingStoresNoContactData) {
   ASSERT_EQ(RecordAndPreCalculate(options), 10);
   ASSERT_EQ(CkGetSensorCombinationMode(0), 1);
   for (int i = 0; i < 10; ++i) {
-    const ck::StoredFrame& stored = *ck::g_manager->AvatarAt(0)->StoredFrameAt(i);
+    const ck::StoredFrame& stored = *ck::g_manager->AvatarAt(0)->StoredFrames().StoredFrameAt(i);
     EXPECT_EQ(stored.contactFlags, 0u);
     EXPECT_EQ(stored.jointStarts, nullptr);
     EXPECT_EQ(stored.leftFootPoints, nullptr);

@@ -50,7 +50,7 @@ class PropsApi : public CkLibTest {
   }
   // The bone of the prop joint's parent joint, -1 when the prop has no joint.
   int PropJointParent(int bone) {
-    const ck::BvhJointNode* joint = ck::FindBvhJoint(Avatar0().Skeleton(), bone);
+    const ck::BvhJointNode* joint = ck::FindBvhJoint(Avatar0().Outputs().Skeleton(), bone);
     return joint != nullptr && joint->Parent() != nullptr ? joint->Parent()->bone : -1;
   }
   void Push(int frameId) {
@@ -117,20 +117,20 @@ TEST_F(PropsApi, JointWaitsForAParentThenHangsBelowIt) {
   CkPropBindSensor(0, 0, 30);
   EXPECT_EQ(CkPropHandleNodeAsBVHPart(0, 0, 1), 1);
   EXPECT_EQ(CkGetLastErrorCode(), 403);
-  EXPECT_EQ(Avatar0().BvhNodeCount(), 59);
+  EXPECT_EQ(Avatar0().Outputs().BvhNodeCount(), 59);
   EXPECT_EQ(Hierarchy().find("Props0"), std::string::npos);
   // The wish is kept: choosing a parent adds the joint below RightHand.
   EXPECT_EQ(CkPropSetParent(0, 0, kRightHand), 1);
-  EXPECT_EQ(Avatar0().BvhNodeCount(), 60);
+  EXPECT_EQ(Avatar0().Outputs().BvhNodeCount(), 60);
   EXPECT_EQ(PropJointParent(160), kRightHand);
   EXPECT_NE(Hierarchy().find("JOINT Props0"), std::string::npos);
   // Moved to another parent, it follows; taken out of the BVH, the count drops again.
   EXPECT_EQ(CkPropSetParent(0, 0, kRightFoot), 1);
-  EXPECT_EQ(Avatar0().BvhNodeCount(), 60);
+  EXPECT_EQ(Avatar0().Outputs().BvhNodeCount(), 60);
   EXPECT_EQ(PropJointParent(160), kRightFoot);
   EXPECT_EQ(CkPropHandleNodeAsBVHPart(0, 0, 0), 1);
   EXPECT_EQ(CkGetLastErrorCode(), 0);
-  EXPECT_EQ(Avatar0().BvhNodeCount(), 59);
+  EXPECT_EQ(Avatar0().Outputs().BvhNodeCount(), 59);
   EXPECT_EQ(Hierarchy().find("Props0"), std::string::npos);
   EXPECT_EQ(PropJointParent(160), -1);
 }
@@ -158,13 +158,13 @@ TEST_F(PropsApi, InstallationSetsTheJointOffsetAndLength) {
   PropPosition back{};
   EXPECT_EQ(CkPropGetInstallationPosition(0, 0, &back), 0);
   EXPECT_EQ(std::memcmp(&back, &position, sizeof back), 0);
-  const int order = ck::FindBvhJointOrder(Avatar0().Skeleton(), 160);
+  const int order = ck::FindBvhJointOrder(Avatar0().Outputs().Skeleton(), 160);
   ASSERT_GT(order, 0);
   BvhBoneInfo info{};
   ASSERT_EQ(CkGetBVHBoneInfo(0, static_cast<unsigned>(order), &info), 0);
   EXPECT_EQ(info.bone, 160);
   EXPECT_NEAR(info.length, 1.0f, 1e-6f);
-  EXPECT_NEAR(Avatar0().BoneOffsets()[160].z(), 30.0f, 1e-4f);
+  EXPECT_NEAR(Avatar0().Outputs().BoneOffsets()[160].z(), 30.0f, 1e-4f);
   EXPECT_NE(JointBlock("Props0").find("OFFSET 10.000 20.000 30.000"), std::string::npos)
       << JointBlock("Props0");
 }
@@ -204,7 +204,7 @@ TEST_F(PropsPlaybackApi, RecordingRestoresItsPropAndReportsItWhilePlaying) {
   ASSERT_EQ(CkPropGetInfo(0, 0, &info), 1);
   EXPECT_EQ(info.sensorId, 50);
   EXPECT_EQ(info.parentBone, kRightHand);
-  EXPECT_EQ(avatar.BvhNodeCount(), 60);
+  EXPECT_EQ(avatar.Outputs().BvhNodeCount(), 60);
   PropLog log;
   CkRegisterPropDataCallbackHandle(&log, &PropLog::Record);
   CkRawDataPlaySetSpeed(1000.0f);

@@ -232,11 +232,11 @@ TEST_F(SolverMotion, SavedStateReplaysTheSameFrames) {
       q[b][0] = std::cos(a / 2), q[b][2] = std::sin(a / 2);
       acc[b][0] = -std::sin(a), acc[b][2] = std::cos(a);
     }
-    avatar.OnRawPackParsed(i, q, acc, gyro);
+    avatar.Input().OnRawPackParsed(i, q, acc, gyro);
   };
   for (int i = 0; i < 10; ++i) solve(i);
   IntegralState saved{};
-  avatar.CaptureIntegralState(&saved);
+  avatar.Solving().CaptureIntegralState(&saved);
   std::vector<CalculatedData> first(20);
   for (int i = 0; i < 20; ++i) {
     solve(10 + i);
@@ -258,15 +258,15 @@ TEST_F(SolverMotion, RestoredLastInputIsSavedAgainUnchanged) {
   Settle();
   ck::Avatar& avatar = *ck::g_manager->AvatarAt(0);
   IntegralState saved{};
-  avatar.CaptureIntegralState(&saved);
+  avatar.Solving().CaptureIntegralState(&saved);
   // Values no frame would hold, at every float of the input (quaternions, accelerations, rates).
   constexpr std::size_t kInputBegin = 1112, kInputEnd = 7792;
   for (std::size_t i = kInputBegin; i < kInputEnd; ++i) {
     saved.bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
   }
-  avatar.RestoreIntegralState(&saved);
+  avatar.Solving().RestoreIntegralState(&saved);
   IntegralState again{};
-  avatar.CaptureIntegralState(&again);
+  avatar.Solving().CaptureIntegralState(&again);
   EXPECT_EQ(std::memcmp(again.bytes, saved.bytes, 4), 0);  // the input's byte count
   EXPECT_EQ(
       std::memcmp(again.bytes + kInputBegin, saved.bytes + kInputBegin, kInputEnd - kInputBegin),

@@ -40,7 +40,7 @@ class FrameFeeder {
   void Feed(Avatar& avatar, int bone = -1, Eigen::Vector3f rate = Eigen::Vector3f::Zero(),
             Eigen::Vector3f acceleration = {0, 0, 1}) {
     if (bone >= 0) Set(bone, rate, acceleration);
-    avatar.OnRawPackParsed(frameId_++, quaternions_, accelerations_, rates_);
+    avatar.Input().OnRawPackParsed(frameId_++, quaternions_, accelerations_, rates_);
     if (bone >= 0) Set(bone, Eigen::Vector3f::Zero(), {0, 0, 1});
   }
   void Set(int bone, Eigen::Vector3f rate, Eigen::Vector3f acceleration) {

@@ -62,9 +62,9 @@ TEST(AvatarSetupRecord, CaptureTakesTheAvatarsSetUp) {
   ck::MultiAvatarManager manager;
   ck::Avatar& avatar = *manager.CreateAvatar();
   avatar.SetName("Climber");
-  avatar.SetSensorCombinationMode(1);
-  avatar.BindSensor(3, 44);
-  avatar.SetAcceleratorType(3, 2);
+  avatar.Settings().SetSensorCombinationMode(1);
+  avatar.Input().BindSensor(3, 44);
+  avatar.Input().SetAcceleratorType(3, 2);
   ck::AvatarSetupRecord r;
   ck::captureAvatarSetup(avatar, r);
   EXPECT_STREQ(r.name, "Climber");

@@ -74,9 +74,9 @@ TEST_F(OldRecordingPlayback, PrimedRecordingWithoutIntegralStateIsSolved) {
   EXPECT_GE(total, 76) << CkGetLastErrorMessage();
   EXPECT_LE(total, 80);
   const ck::Avatar& avatar = *ck::g_manager->AvatarAt(0);
-  EXPECT_EQ(avatar.StoredFrameCount(), total);
+  EXPECT_EQ(avatar.StoredFrames().StoredFrameCount(), total);
   // The primed state was moved to the recorded root position (0.5, -0.25).
-  const double* first = ck::g_manager->AvatarAt(0)->StoredFrameAt(0)->state;
+  const double* first = ck::g_manager->AvatarAt(0)->StoredFrames().StoredFrameAt(0)->state;
   EXPECT_NEAR(first[0], 0.5, 0.1);
   EXPECT_NEAR(first[1], -0.25, 0.1);
 }

@@ -106,6 +106,10 @@ T atBoundary(T failValue, Work work) noexcept {
   }
 }
 
+// The status of an operation (0, or the code of its failure) as the last error: the library's
+// own code returns statuses, and only the exports write them. Returns the status.
+inline int reported(int status) { return status != 0 ? setLastError(status) : 0; }
+
 template <typename Work>
 int atBoundaryWithCode(Work work) noexcept {
   try {
