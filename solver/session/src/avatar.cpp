@@ -34,14 +34,13 @@ Avatar::Avatar(MultiAvatarManager& manager, int index) : manager_(manager), inde
   solver_ = std::make_unique<Kalmansteps>();
   solver_->SetDelegate(this);
   solver_->SetBodyModel(bodyModel_.get());
-  solver_->SetScaleTable(&scaleTable_);
-  solver_->SetBindingTable(&binding_);
+  solver_->SetSensorTables(&scaleTable_, &binding_);
   solver_->Initialize();
   solver_->SetKalmanParams(defaultKalmanParams());
   solver_->SetSegmentMassTable(&massTable_);
   setDefaultBodyDimensions(bodyDimensions_);
   solver_->SetBodyDimensions(bodyDimensions_);
-  solver_->SetContactReplayQuery(&Avatar::ContactsFromStoredFrames, this);
+  solver_->Contacts().SetContactReplayQuery(&Avatar::ContactsFromStoredFrames, this);
   footLock_ = std::make_unique<FootLock>(solver_.get());
 
   parser_ = std::make_unique<RawDataParse>();

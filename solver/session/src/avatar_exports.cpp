@@ -56,7 +56,7 @@ const char* Avatar::ControlRawTextExport(int stop, int sensorId) {
 
 void Avatar::CaptureSolverSnapshot(Eigen::Vector3f* rootPosition, IntegralState* state) {
   const RoadHold frames(manager_);
-  const double* root = solver_->State();
+  const double* root = solver_->Snapshot().Current().data();
   *rootPosition = Eigen::Vector3f{static_cast<float>(root[0]), static_cast<float>(root[1]),
                                   static_cast<float>(root[2])};
   CaptureIntegralState(state);

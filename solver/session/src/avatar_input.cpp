@@ -115,11 +115,7 @@ CalculatedFrame* Avatar::SensorOnlyFrame(int halfFrameId, const float (*quaterni
   frame.quaternions = const_cast<float(*)[4]>(quaternions);
   frame.accelerations = const_cast<float(*)[3]>(accelerations);
   frame.angularRates = const_cast<float(*)[3]>(gyros);
-  frame.globalQuaternions = solver_->Quaternions();
-  frame.globalAccelerations = solver_->GlobalAccelerations();
-  frame.globalAngularRates = solver_->GlobalAngularRates();
-  frame.state = solver_->State();
-  frame.covariance = solver_->Covariance();
+  solver_->LinkLastSolve(&frame);
   return &frame;
 }
 

@@ -61,8 +61,7 @@ void Avatar::UpdateBvhFrameTime() {
 int Avatar::SetMagneticImmuneLevel(int level) {
   if (level < 0 || level >= 3) return setLastError(kErrUnknownType);
   const RoadHold frames(manager_);
-  solver_->EnableMagneticImmune(level == 0 ? 0 : 1);
-  if (level != 0) solver_->SetMagneticImmuneMode(level == 1 ? 1 : 0);
+  solver_->SetMagneticImmuneLevel(level);
   return 0;
 }
 
@@ -165,7 +164,7 @@ void Avatar::SetStepStiffness(float stiffness) {
   p->kFeetX = p->kFeetV = static_cast<float>(0.3 * stiffness + 0.7);
 }
 
-void Avatar::SetStepConstraint(float level) { solver_->SetStepConstraint(level); }
+void Avatar::SetStepConstraint(float level) { solver_->Contacts().SetStepConstraint(level); }
 
 void Avatar::SetPDamping(float value) { solver_->SetPDamping(value); }
 

@@ -58,7 +58,7 @@ void Avatar::RestoreIntegralState(const IntegralState* record) {
 }
 
 int Avatar::GetPrevFrameContactState(int bone) {
-  const int state = solver_->PrevFrameContactState(bone);
+  const int state = solver_->Contacts().PrevFrameContactState(bone);
   if (state < 0) {
     setLastError(kErrIncorrectBoneIndex);
     return 0;
@@ -67,7 +67,8 @@ int Avatar::GetPrevFrameContactState(int bone) {
 }
 
 int Avatar::SetNextFrameContactState(int bone, int state) {
-  if (!solver_->SetNextFrameContactState(bone, state)) return setLastError(kErrIncorrectBoneIndex);
+  if (!solver_->Contacts().SetNextFrameContactState(bone, state))
+    return setLastError(kErrIncorrectBoneIndex);
   return 0;
 }
 
@@ -88,14 +89,14 @@ void Avatar::SetSmoothWindows(const SmoothingFilter::Windows& windows) {
   solver_->GetSmoothingFilter()->SetWindows(windows);
 }
 
-void Avatar::EnableClimbContact(int on) { solver_->EnableClimbContact(on); }
+void Avatar::EnableClimbContact(int on) { solver_->Contacts().EnableClimbContact(on); }
 
-void Avatar::ResetClimbContact() { solver_->ResetClimbContact(); }
+void Avatar::ResetClimbContact() { solver_->Contacts().ResetClimbContact(); }
 
 void Avatar::ClearIntegralState() { solver_->ClearIntegralState(); }
 
 void Avatar::ZeroOutPosition() {
-  solver_->ResetClimbContact();
+  solver_->Contacts().ResetClimbContact();
   ZeroOutSolverPosition(Eigen::Vector3f{0, 0, 0});
   converter_.ZeroOrigin();
   ResetFootLock();

@@ -67,7 +67,7 @@ void Avatar::ClearStoredFrames() {
   std::fill_n(&converter_.MutableRotationTable()[0][0], 3 * kBoneCount, 0.0f);
   calibratedSteps_ = 0;
   solver_->ClearIntegralState();
-  for (ContactOverride& entry : solver_->Overrides().entries) entry = ContactOverride{};
+  for (ContactOverride& entry : solver_->Contacts().Overrides().entries) entry = ContactOverride{};
   parser_->Reset();
   recordingRootPosition_ = Eigen::Vector3f::Zero();
 }
@@ -194,14 +194,14 @@ int Avatar::ResolveFrameRange(int start, int end) {
   const int savedSuppressed = outputsSuppressed_;
   outputsSuppressed_ = 1;
   RestoreStateBeforeFrame(start - 1);
-  solver_->SetResolving(true);
+  solver_->Contacts().SetResolving(true);
   for (int frame = start; frame <= end; ++frame) {
     StoredFrame& stored = *StoredFrameAt(frame);
     stored.editedContacts = 0;
     solver_->ApplyContactEdits(&stored);
     SolveStoredFrame(stored);
   }
-  solver_->SetResolving(false);
+  solver_->Contacts().SetResolving(false);
   outputsSuppressed_ = savedSuppressed;
   return 0;
 }

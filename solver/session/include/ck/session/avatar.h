@@ -328,7 +328,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   // The last input frame and the solver's state into record / back out of it.
   void CaptureIntegralState(IntegralState* record);
   void RestoreIntegralState(const IntegralState* record);
-  int IntegralStateVersion() const { return solver_->IntegralStateVersion(); }
+  int IntegralStateVersion() const { return solver_->Snapshot().Version(); }
   void SetIntegralStateVersion(int version) { solver_->SetIntegralStateVersion(version); }
   // Contact bones 0, 3, 6, 10 and 14; any other bone: error 21 (and result 0 for the getter).
   int GetPrevFrameContactState(int bone);
@@ -336,7 +336,7 @@ class Avatar final : public IRawPackParsedHandleDelegate,
   void ZeroOutSolverPosition(const Eigen::Vector3f& offset);
   void SetSolverStateVector(const double values[]);
   Eigen::Vector3f GetDisplacementError(int segment) const {
-    return solver_->DisplacementCorrection(segment);
+    return solver_->Contacts().DisplacementCorrection(segment);
   }
   void EnableSmoothing(int on);
   void ResetSmoothing();
