@@ -5,14 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "ck/base/bone_topology.h"
 #include "ck/base/quaternion.h"
-#include "ck/input/sensor_binding_table.h"
-#include "ck/input/sensor_scale_table.h"
 #include "ck/solving/body_dimensions.h"
 #include "ck/solving/body_model.h"
 #include "ck/solving/kalman_params.h"
-#include "ck/solving/neck_blend.h"
 #include "ck/solving/stored_frame.h"
 
 namespace ck {
