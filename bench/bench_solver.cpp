@@ -141,10 +141,8 @@ struct SolverRig {
       c.primaryDirections[b] = {1, 0, 0}, c.secondaryDirections[b] = {0, 1, 0};
     for (int b : {3, 6}) c.primaryDirections[b] = {0, 1, 0};
     body.SetCalibration(c);
-    solver.SetFrequencyChangePause(std::chrono::milliseconds(0));
     solver.SetBodyModel(&body);
-    solver.SetScaleTable(&scale);
-    solver.SetBindingTable(&binding);
+    solver.SetSensorTables(&scale, &binding);
     solver.Initialize();
     solver.SetKalmanParams(defaultKalmanParams());
     solver.SetSegmentMassTable(&masses);
@@ -161,12 +159,12 @@ void runSolver(benchmark::State& state, bool smoothing) {
   int i = 0;
   for (int warm = 0; warm < kCycle; ++warm, ++i) {
     const Motion::Frame& f = motion.frames[static_cast<std::size_t>(i % kCycle)];
-    rig->solver.SolveFrame(i, f.q, f.acc, f.rates);
+    rig->solver.SolveAndNotify(i, f.q, f.acc, f.rates);
   }
   Meter meter;
   for (auto _ : state) {
     const Motion::Frame& f = motion.frames[static_cast<std::size_t>(i % kCycle)];
-    rig->solver.SolveFrame(i++, f.q, f.acc, f.rates);
+    rig->solver.SolveAndNotify(i++, f.q, f.acc, f.rates);
     benchmark::DoNotOptimize(rig->solver.Frame().state);
   }
   meter.Report(state, state.iterations());

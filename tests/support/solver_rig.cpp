@@ -1,6 +1,5 @@
 #include "support/solver_rig.h"
 
-#include <chrono>
 #include <cmath>
 
 #include "ck/base/quaternion.h"
@@ -71,14 +70,12 @@ std::array<float, 4> axisAngle(const Eigen::Vector3f& axis, float angle) {
   return {std::cos(angle / 2), axis.x() * s, axis.y() * s, axis.z() * s};
 }
 
-SolverRig::SolverRig() {
+SolverRig::SolverRig(std::chrono::milliseconds frequencyPause) {
   body_.Initialize();
   body_.SetCalibration(alignedTPoseCalibration());
-  solver_ = std::make_unique<Kalmansteps>();
-  solver_->SetFrequencyChangePause(std::chrono::milliseconds(0));
+  solver_ = std::make_unique<Kalmansteps>(frequencyPause);
   solver_->SetBodyModel(&body_);
-  solver_->SetScaleTable(&scale_);
-  solver_->SetBindingTable(&binding_);
+  solver_->SetSensorTables(&scale_, &binding_);
   solver_->Initialize();
   solver_->SetKalmanParams(defaultKalmanParams());
   solver_->SetSegmentMassTable(&masses_);
@@ -88,11 +85,11 @@ SolverRig::SolverRig() {
 }
 
 void SolverRig::Solve(const InputFrame& f) {
-  solver_->SolveFrame(frameIndex_++, f.quats, f.acc, f.rates);
+  solver_->SolveAndNotify(frameIndex_++, f.quats, f.acc, f.rates);
 }
 
 Eigen::Vector3f SolverRig::Position(int segment) const {
-  const double* s = const_cast<Kalmansteps&>(*solver_).State();
+  const double* s = solver_->Snapshot().Current().data();
   return {static_cast<float>(s[6 * segment]), static_cast<float>(s[6 * segment + 1]),
           static_cast<float>(s[6 * segment + 2])};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -39,7 +40,8 @@ std::array<float, 4> axisAngle(const Eigen::Vector3f& axis, float angle);
 
 class SolverRig {
  public:
-  SolverRig();
+  // frequencyPause: the solver's pause after a frequency change.
+  explicit SolverRig(std::chrono::milliseconds frequencyPause = std::chrono::milliseconds(0));
   ck::Kalmansteps& solver() { return *solver_; }
   ck::BodyModel& body() { return body_; }
   ck::SensorBindingTable& binding() { return binding_; }
@@ -48,6 +50,8 @@ class SolverRig {
   void Solve(const InputFrame& frame);
   int frameIndex() const { return frameIndex_; }
   Eigen::Vector3f Position(int segment) const;
+  // The estimate published with the last frame (126 values).
+  Eigen::VectorXd State() const { return solver_->Snapshot().Current(); }
 
  private:
   ck::BodyModel body_;

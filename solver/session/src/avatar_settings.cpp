@@ -85,9 +85,7 @@ void AvatarSettings::SetGroundHeight(float height) {
 int AvatarSettings::SetMagneticImmuneLevel(int level) {
   if (level < 0 || level >= 3) return kErrUnknownType;
   const RoadHold frames(manager_);
-  Kalmansteps& solver = avatar_.Solving().Machine();
-  solver.EnableMagneticImmune(level == 0 ? 0 : 1);
-  if (level != 0) solver.SetMagneticImmuneMode(level == 1 ? 1 : 0);
+  avatar_.Solving().Machine().SetMagneticImmuneLevel(level);
   return 0;
 }
 
@@ -106,7 +104,7 @@ void AvatarSettings::SetStepStiffness(float stiffness) {
 }
 
 void AvatarSettings::SetStepConstraint(float level) {
-  avatar_.Solving().Machine().SetStepConstraint(level);
+  avatar_.Solving().Machine().Contacts().SetStepConstraint(level);
 }
 
 void AvatarSettings::SetPDamping(float value) { avatar_.Solving().Machine().SetPDamping(value); }

@@ -23,13 +23,12 @@ constexpr std::uint32_t kInputBytes = kStateInputEnd - kStateQuaternionsOffset;
 AvatarSolving::AvatarSolving(Avatar& avatar, MultiAvatarManager& manager)
     : avatar_(avatar), manager_(manager), solver_(std::make_unique<Kalmansteps>()) {
   solver_->SetBodyModel(&avatar_.Calibration().Model());
-  solver_->SetScaleTable(&avatar_.Input().ScaleTable());
-  solver_->SetBindingTable(&avatar_.Input().Binding());
+  solver_->SetSensorTables(&avatar_.Input().ScaleTable(), &avatar_.Input().Binding());
   solver_->Initialize();
   solver_->SetKalmanParams(defaultKalmanParams());
   solver_->SetSegmentMassTable(&massTable_);
   solver_->SetBodyDimensions(avatar_.Settings().Dimensions());
-  solver_->SetContactReplayQuery(&AvatarSolving::ContactsFromStoredFrames, &manager_);
+  solver_->Contacts().SetContactReplayQuery(&AvatarSolving::ContactsFromStoredFrames, &manager_);
   footLock_ = std::make_unique<FootLock>(solver_.get());
 }
 
@@ -70,11 +69,7 @@ CalculatedFrame* AvatarSolving::SensorOnlyFrame(int halfFrameId, const float (*q
   frame.quaternions = const_cast<float(*)[4]>(quaternions);
   frame.accelerations = const_cast<float(*)[3]>(accelerations);
   frame.angularRates = const_cast<float(*)[3]>(gyros);
-  frame.globalQuaternions = solver_->Quaternions();
-  frame.globalAccelerations = solver_->GlobalAccelerations();
-  frame.globalAngularRates = solver_->GlobalAngularRates();
-  frame.state = solver_->State();
-  frame.covariance = solver_->Covariance();
+  solver_->LinkLastSolve(&frame);
   return &frame;
 }
 
@@ -132,18 +127,18 @@ void AvatarSolving::RestoreIntegralState(const IntegralState* record) {
 
 void AvatarSolving::CaptureSolverSnapshot(Eigen::Vector3f* rootPosition, IntegralState* state) {
   const RoadHold frames(manager_);
-  const double* root = solver_->State();
+  const double* root = solver_->Snapshot().Current().data();
   *rootPosition = Eigen::Vector3f{static_cast<float>(root[0]), static_cast<float>(root[1]),
                                   static_cast<float>(root[2])};
   CaptureIntegralState(state);
 }
 
 int AvatarSolving::GetPrevFrameContactState(int bone) const {
-  return solver_->PrevFrameContactState(bone);
+  return solver_->Contacts().PrevFrameContactState(bone);
 }
 
 int AvatarSolving::SetNextFrameContactState(int bone, int state) {
-  return solver_->SetNextFrameContactState(bone, state) ? 0 : kErrIncorrectBoneIndex;
+  return solver_->Contacts().SetNextFrameContactState(bone, state) ? 0 : kErrIncorrectBoneIndex;
 }
 
 void AvatarSolving::ZeroOutSolverPosition(const Eigen::Vector3f& offset) {
@@ -171,14 +166,14 @@ SmoothingFilter::Windows AvatarSolving::GetSmoothWindows() {
   return solver_->GetSmoothingFilter()->GetWindows();
 }
 
-void AvatarSolving::EnableClimbContact(int on) { solver_->EnableClimbContact(on); }
+void AvatarSolving::EnableClimbContact(int on) { solver_->Contacts().EnableClimbContact(on); }
 
-void AvatarSolving::ResetClimbContact() { solver_->ResetClimbContact(); }
+void AvatarSolving::ResetClimbContact() { solver_->Contacts().ResetClimbContact(); }
 
 void AvatarSolving::ClearIntegralState() { solver_->ClearIntegralState(); }
 
 void AvatarSolving::ZeroOutPosition() {
-  solver_->ResetClimbContact();
+  solver_->Contacts().ResetClimbContact();
   ZeroOutSolverPosition(Eigen::Vector3f{0, 0, 0});
   avatar_.Outputs().MutableConverter().ZeroOrigin();
   ResetFootLock();

@@ -69,7 +69,7 @@ void AvatarStoredFrames::ClearStoredFrames() {
   avatar_.Outputs().ClearFrameValues();
   avatar_.Calibration().SetCalibratedSteps(0);
   solving.ClearIntegralState();
-  for (ContactOverride& entry : Machine().Overrides().entries) entry = ContactOverride{};
+  for (ContactOverride& entry : Machine().Contacts().Overrides().entries) entry = ContactOverride{};
   avatar_.Input().ResetParser();
   recordingRootPosition_ = Eigen::Vector3f::Zero();
 }
@@ -198,14 +198,14 @@ int AvatarStoredFrames::ResolveFrameRange(int start, int end) {
   const int savedSuppressed = outputs.OutputsSuppressed();
   outputs.SetOutputsSuppressed(true);
   RestoreStateBeforeFrame(start - 1);
-  Machine().SetResolving(true);
+  Machine().Contacts().SetResolving(true);
   for (int frame = start; frame <= end; ++frame) {
     StoredFrame& stored = *FrameAt(frame);
     stored.editedContacts = 0;
     Machine().ApplyContactEdits(&stored);
     SolveStoredFrame(stored);
   }
-  Machine().SetResolving(false);
+  Machine().Contacts().SetResolving(false);
   outputs.SetOutputsSuppressed(savedSuppressed != 0);
   return 0;
 }

@@ -141,9 +141,9 @@ void Kalmansteps::FilterStep() {
   BuildJointNoise();
   BuildControlInput();
   BuildProcessNoise();
-  filter_.Predict(workState_);
+  filter_.Predict(snapshot_.Work());
   BuildJointTargets();
-  filter_.Correct(workState_, params_, pDamping_);
+  filter_.Correct(snapshot_.Work(), params_, pDamping_);
 }
 
 bool Kalmansteps::SetKalmanParams(const KalmanParams& p) {
@@ -160,10 +160,7 @@ bool Kalmansteps::SetKalmanParams(const KalmanParams& p) {
     filter_.ResetCovariance(params_);
   }
   std::memcpy(&params_, &p, sizeof params_);
-  savedStepThresholds_[0] = params_.tol1;
-  savedStepThresholds_[1] = params_.tol2;
-  savedStepThresholds_[2] = params_.tol3;
-  savedG_ = params_.g;
+  contacts_.RememberParams();
   return true;
 }
 

@@ -1,8 +1,9 @@
-// Clearing, capturing, restoring and shifting the solver's accumulated (integral) state.
+// Capturing, restoring and shifting the solver's accumulated (integral) state.
+#include "ck/solving/solver_state.h"
+
 #include <cstring>
 
 #include "ck/base/frame_bytes.h"
-#include "ck/solving/kalmansteps.h"
 
 namespace ck {
 namespace {
@@ -17,40 +18,30 @@ constexpr int kAngularRatesOffset = 5788;
 constexpr int kInputBytes = 6680;
 constexpr int kCovarianceBytes = kCovarianceSide * kCovarianceSide * 8;
 constexpr int kCovarianceOffset = kInputOffset + kInputBytes;  // 7792 in a complete record
-constexpr int kSolverBytes = kCovarianceBytes + kInputOffset;  // what GetIntegralState adds
+constexpr int kSolverBytes = kCovarianceBytes + kInputOffset;  // what Capture adds
 
 static_assert(kSegmentsOffset + kSegmentCount * kSegmentEntrySize == kInputOffset,
               "segments end where the input arrays begin");
 static_assert(kCovarianceOffset + kCovarianceBytes == CK_INTEGRAL_STATE_SIZE,
               "the covariance closes the record");
+static_assert(sizeof(RecordedInput::quats) == kAccelerationsOffset - kInputOffset &&
+                  sizeof(RecordedInput::acc) == kAngularRatesOffset - kAccelerationsOffset,
+              "the record's input arrays lie back to back");
 
 }  // namespace
 
-void Kalmansteps::ClearIntegralState() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  smoothing_.Reset();
-  leftFoot_.Reset();
-  rightFoot_.Reset();
-  std::memset(displacementCorrection_, 0, sizeof displacementCorrection_);
-  for (int i = 0; i < kContactCount; ++i) {
-    contacts_[i] = {kContactBones[i], 0};
-    overrides_.entries[i] = {0, 0, 0};
-  }
-  if (!filter_.Allocated()) return;  // not initialised: nothing accumulated yet
-  filter_.ClearWork();
-  filter_.BuildTransition(params_);
-  filter_.BuildControl(params_);
-  filter_.BuildJoints();
-  filter_.ResetCovariance(params_);
-  WriteInitialState();
+void SolverState::Allocate() {
+  work_ = Eigen::VectorXd::Zero(kStateSize);
+  state_ = Eigen::VectorXd::Zero(kStateSize);
 }
 
-int Kalmansteps::GetIntegralState(IntegralState* record) const {
+int SolverState::Capture(const KalmanParams& params, const Eigen::MatrixXd& covariance,
+                         IntegralState* record) const {
   std::uint8_t* bytes = record->bytes;
-  putField(bytes, kSwitchesOffset, params_.forcedContact);
-  putField(bytes, kSwitchesOffset + 4, params_.feetContacts);
-  putField(bytes, kSwitchesOffset + 8, params_.handContacts);
-  putField(bytes, kSwitchesOffset + 12, params_.hipContact);
+  putField(bytes, kSwitchesOffset, params.forcedContact);
+  putField(bytes, kSwitchesOffset + 4, params.feetContacts);
+  putField(bytes, kSwitchesOffset + 8, params.handContacts);
+  putField(bytes, kSwitchesOffset + 12, params.hipContact);
   for (int s = 0; s < kSegmentCount; ++s) {
     const int at = kSegmentsOffset + s * kSegmentEntrySize;
     putField(bytes, at, static_cast<std::int32_t>(s));
@@ -61,73 +52,51 @@ int Kalmansteps::GetIntegralState(IntegralState* record) const {
   // record places it where a complete record keeps it.
   int offset = kInputOffset + used;
   if (used < 0 || offset > kCovarianceOffset) offset = kCovarianceOffset;
-  std::memcpy(bytes + offset, filter_.Covariance().data(), kCovarianceBytes);
+  std::memcpy(bytes + offset, covariance.data(), kCovarianceBytes);
   putField(bytes, 0, static_cast<std::int32_t>(offset - kInputOffset + kSolverBytes));
   return kSolverBytes;
 }
 
-void Kalmansteps::SetIntegralState(const IntegralState* record) {
+void SolverState::Restore(const IntegralState* record, Eigen::MatrixXd& covariance,
+                          RecordedInput* input) {
   const std::uint8_t* bytes = record->bytes;
-  std::memcpy(filter_.Covariance().data(), bytes + kCovarianceOffset, kCovarianceBytes);
+  std::memcpy(covariance.data(), bytes + kCovarianceOffset, kCovarianceBytes);
   for (int s = 0; s < kSegmentCount; ++s) {
     const int at = kSegmentsOffset + s * kSegmentEntrySize + 4;
-    std::memcpy(workState_.data() + 6 * s, bytes + at, 6 * sizeof(double));
+    std::memcpy(work_.data() + 6 * s, bytes + at, 6 * sizeof(double));
   }
-  state_ = workState_;
-  float quats[kBoneCount][4];
-  float acc[kBoneCount][3];
-  float rates[kBoneCount][3];
-  std::memcpy(quats, bytes + kInputOffset, sizeof quats);
-  std::memcpy(acc, bytes + kAccelerationsOffset, sizeof acc);
-  std::memcpy(rates, bytes + kAngularRatesOffset, sizeof rates);
-  SetSensorFrame(quats, acc, rates);
-  ComputeSegmentArms(quaternions_);
-  ComputeArmVelocities(globalAngularRates_);
-  PlaceFeet(state_.data());
-  leftFoot_.Update();
-  rightFoot_.Update();
+  state_ = work_;
+  std::memcpy(input->quats, bytes + kInputOffset, sizeof input->quats);
+  std::memcpy(input->acc, bytes + kAccelerationsOffset, sizeof input->acc);
+  std::memcpy(input->rates, bytes + kAngularRatesOffset, sizeof input->rates);
 }
 
-void Kalmansteps::RestoreFrameState(const CalculatedFrame* frame) {
+void SolverState::RestoreFrame(const CalculatedFrame* frame, Eigen::MatrixXd& covariance) {
   if (frame->state != nullptr)
     std::memcpy(state_.data(), frame->state, kStateSize * sizeof(double));
   if (frame->covariance != nullptr) {
-    std::memcpy(filter_.Covariance().data(), frame->covariance, kCovarianceBytes);
-  }
-  if (frame->quaternions != nullptr && frame->accelerations != nullptr &&
-      frame->angularRates != nullptr) {
-    ReloadFrameInput(state_.data(), frame->quaternions, frame->accelerations, frame->angularRates);
+    std::memcpy(covariance.data(), frame->covariance, kCovarianceBytes);
   }
 }
 
-void Kalmansteps::UpdateXt(const Eigen::VectorXd& values) {
-  if (values.size() != kStateSize) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+bool SolverState::Replace(const Eigen::VectorXd& values) {
+  if (values.size() != kStateSize) return false;
   state_ = values;
-  workState_ = values;
-  PlaceFeet(values.data());
-  leftFoot_.Update();
-  rightFoot_.Update();
+  work_ = values;
+  return true;
 }
 
-void Kalmansteps::ZeroOutPosition(const Eigen::Vector3f& offset) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  smoothing_.Reset();
-  for (Eigen::VectorXd* s : {&workState_, &state_}) {
+void SolverState::ZeroOut(const Eigen::Vector3f& offset) {
+  for (Eigen::VectorXd* s : {&work_, &state_}) {
     const Eigen::Vector3d root = s->segment<3>(0);
     for (int seg = 0; seg < kSegmentCount; ++seg) s->segment<3>(6 * seg) -= root;
   }
   if (offset.x() != 0 || offset.y() != 0 || offset.z() != 0) {
     const Eigen::Vector3d shift(offset.x(), offset.y(), offset.z());
-    for (Eigen::VectorXd* s : {&workState_, &state_}) {
+    for (Eigen::VectorXd* s : {&work_, &state_}) {
       for (int seg = 0; seg < kSegmentCount; ++seg) s->segment<3>(6 * seg) += shift;
     }
   }
-  rightFoot_.MakeVelocitiesRelative();
-  leftFoot_.MakeVelocitiesRelative();
-  PlaceFeet(workState_.data());
-  leftFoot_.Update();
-  rightFoot_.Update();
 }
 
 }  // namespace ck

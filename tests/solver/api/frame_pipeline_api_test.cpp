@@ -267,12 +267,11 @@ TEST_F(FramePipeline, MagneticImmunityLevels) {
   EXPECT_EQ(CkEnableMagneticImmune(5, 1), 500);
   const ck::Kalmansteps& solver = Avatar0().Solving().Solver();
   EXPECT_EQ(CkEnableMagneticImmune(0, 1), 0);
-  EXPECT_EQ(solver.MagneticImmune(), 1);
-  EXPECT_EQ(solver.MagneticImmuneMode(), 1);
+  EXPECT_EQ(solver.MagneticImmuneLevel(), 1);
   EXPECT_EQ(CkEnableMagneticImmune(0, 2), 0);
-  EXPECT_EQ(solver.MagneticImmuneMode(), 0);
+  EXPECT_EQ(solver.MagneticImmuneLevel(), 2);
   EXPECT_EQ(CkEnableMagneticImmune(0, 0), 0);
-  EXPECT_EQ(solver.MagneticImmune(), 0);
+  EXPECT_EQ(solver.MagneticImmuneLevel(), 0);
   EXPECT_EQ(CkEnableMagneticImmune(0, -1), 22);
   EXPECT_EQ(CkGetLastErrorCode(), 22);
 }

@@ -72,9 +72,8 @@ class ConverterRig {
       if (bone >= 56 && bone <= 79) along = {1, 0, 0}, side = {0, 0, 1};
       model_.SetBoneDirections(bone, toSolver(along), toSolver(side));
     }
-    solver_.SetFrequencyChangePause(std::chrono::milliseconds(0));
     solver_.SetBodyModel(&model_);
-    solver_.SetBindingTable(&binding_);
+    solver_.SetSensorTables(nullptr, &binding_);
     solver_.Initialize();
     solver_.SetKalmanParams(defaultKalmanParams());
     solver_.SetSegmentMassTable(&masses_);
@@ -101,7 +100,12 @@ class ConverterRig {
   }
 
   void Convert() {
-    solver_.ComputeSegmentArms(reinterpret_cast<const float(*)[4]>(quats.data()));
+    // The solver takes the orientations as a stored frame's input: the arms follow them.
+    CalculatedFrame input;
+    input.quaternions = reinterpret_cast<float(*)[4]>(quats.data());
+    input.accelerations = still_;
+    input.angularRates = still_;
+    solver_.RestoreFrameState(&input);
     converter.ConvertFrame(reinterpret_cast<const double(*)[6]>(segments.data()),
                            reinterpret_cast<const float(*)[4]>(quats.data()));
   }
@@ -124,6 +128,7 @@ class ConverterRig {
   SensorBindingTable binding_;
   SegmentMassTable masses_;
   Kalmansteps solver_;
+  float still_[kBoneCount][3] = {};
   std::atomic<std::uint8_t> fingerAntiJoint_{1};
   std::atomic<int> fingerGameMode_{0};
   std::unique_ptr<BvhJointNode> skeleton_;

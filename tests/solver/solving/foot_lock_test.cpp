@@ -54,14 +54,19 @@ TEST_F(FootLockTest, LockMovesTheSolverFootOntoTheHeldPoint) {
   const FrameWithFeet first(-0.01f, true);
   lock_.Update(first.frame);
   ASSERT_TRUE(lock_.RightLocked());
-  // The solver's foot now stands with its point 4 on the held point ...
-  const Eigen::Vector3f p = rig_.solver().RightFoot().PointsNow()[4];
+  // The solver's foot now stands with its point 4 on the held point (the frame's arrays are the
+  // solver's own) ...
+  const CalculatedFrame& solved = rig_.solver().Frame();
+  const Eigen::Vector3f p = solved.rightFootPoints[4];
   EXPECT_NEAR(p.x(), 0.1f, 1e-5);
   EXPECT_NEAR(p.y(), 0.2f, 1e-5);
   EXPECT_NEAR(p.z(), -0.01f, 1e-5);
   // ... and the held point became the solver's contact point after the move.
-  EXPECT_EQ(lock_.RightIndex(), rig_.solver().RightFoot().ContactPoint());
-  EXPECT_EQ(lock_.RightHeld().z(), rig_.solver().RightFoot().ContactPointNow().z());
+  int index = -1;
+  Eigen::Vector3f contact;
+  rig_.solver().GetFootContactPoint(kRightFoot, &index, &contact);
+  EXPECT_EQ(lock_.RightIndex(), index);
+  EXPECT_EQ(lock_.RightHeld().z(), contact.z());
 }
 
 TEST_F(FootLockTest, UnlocksWhenTheFootRisesAboveTheHeldPoint) {

@@ -23,11 +23,11 @@ TEST(Kalmansteps, ConstructionDefaults) {
   EXPECT_FLOAT_EQ(k.Lengths().firstPart[3], 0.04f);
   EXPECT_FLOAT_EQ(k.Lengths().secondPart[3], 0.14f);
   EXPECT_DOUBLE_EQ(k.PDamping(), 0.99);
-  EXPECT_DOUBLE_EQ(k.SpineFactorA(), 0.6666);
-  EXPECT_EQ(k.IntegralStateVersion(), 1);
+  EXPECT_EQ(k.Snapshot().Version(), 1);
+  EXPECT_EQ(k.MagneticImmuneLevel(), 0);
   for (int i = 0; i < kContactCount; ++i) {
-    EXPECT_EQ(k.Contacts()[i].bone, kContactBones[i]);
-    EXPECT_EQ(k.Contacts()[i].contact, 0);
+    EXPECT_EQ(k.Contacts().Records()[i].bone, kContactBones[i]);
+    EXPECT_EQ(k.Contacts().Records()[i].contact, 0);
   }
 }
 
@@ -46,23 +46,22 @@ TEST(Kalmansteps, MatricesFollowTheFramePeriodAndJointTable) {
   EXPECT_EQ(C.coeff(6 * 19 + 4, 6 * 0 + 4), 1);
   EXPECT_EQ(C.coeff(6 * 19 + 4, 6 * 20 + 4), -1);
   EXPECT_EQ(C.nonZeros(), 20 * 12);
-  const auto& P = rig.solver().CovarianceMatrix();
+  const auto& P = rig.solver().Filter().Covariance();
   EXPECT_DOUBLE_EQ(P(2 * 5, 2 * 5 + 1), 0.001f);
   EXPECT_DOUBLE_EQ(P(2 * 5 + 1, 2 * 5), 0.001f);
   EXPECT_DOUBLE_EQ(P(2 * 5, 2 * 6), 0.0);
 }
 
 TEST(Kalmansteps, ReapplyingTheSameRecordChangesNothingAndDoesNotWait) {
-  SolverRig rig;
+  SolverRig rig(std::chrono::milliseconds(2000));
   InputFrame still;
   for (int i = 0; i < 5; ++i) rig.Solve(still);
-  const Eigen::MatrixXd before = rig.solver().CovarianceMatrix();
+  const Eigen::MatrixXd before = rig.solver().Filter().Covariance();
   const KalmanParams params = *rig.solver().GetKalmanParams();
-  rig.solver().SetFrequencyChangePause(std::chrono::milliseconds(2000));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(rig.solver().SetKalmanParams(params));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-  EXPECT_EQ(rig.solver().CovarianceMatrix(), before);
+  EXPECT_EQ(rig.solver().Filter().Covariance(), before);
   EXPECT_EQ(std::memcmp(rig.solver().GetKalmanParams(), &params, sizeof params), 0);
 }
 
@@ -91,7 +90,7 @@ TEST(Kalmansteps, NewCovarianceStartResetsTheCovariance) {
   KalmanParams p = *rig.solver().GetKalmanParams();
   p.covarianceStart = 0.25f;
   rig.solver().SetKalmanParams(p);
-  const auto& P = rig.solver().CovarianceMatrix();
+  const auto& P = rig.solver().Filter().Covariance();
   EXPECT_DOUBLE_EQ(P(4, 5), 0.25);
   EXPECT_DOUBLE_EQ(P(5, 5), 0.25);
   EXPECT_DOUBLE_EQ(P(4, 6), 0.0);
@@ -111,59 +110,13 @@ TEST(Kalmansteps, FrequencyOfZeroOrBelowIsRefused) {
   }
 }
 
-TEST(Kalmansteps, AccelerationJumpsAndSaturationMarkTheBoneBad) {
-  SolverRig rig;
-  Kalmansteps& k = rig.solver();
-  const float rest[3] = {0, 0, 1};
-  EXPECT_EQ(k.CheckAcceleration(8, rest), 0);
-  const float jump[3] = {0, 0, 11.5f};  // 10.5 g away from the last accepted value
-  EXPECT_EQ(k.CheckAcceleration(8, jump), 1);
-  // The old reference stays, so the same reading jumps again.
-  EXPECT_EQ(k.CheckAcceleration(8, jump), 1);
-  const float high[3] = {0, 8.5f, 5};  // within the jump limit, above the 7.9 g range
-  EXPECT_EQ(k.CheckAcceleration(8, high), 1);
-  // It became the reference: 11.5 g is now less than 10 g away.
-  EXPECT_EQ(k.CheckAcceleration(8, jump), 1);  // still saturated
-  rig.scale().SetAcceleratorType(8, 1);        // 15.9 g range
-  rig.binding().Bind(8, 9);
-  EXPECT_EQ(k.CheckAcceleration(8, jump), 0);
-}
-
-TEST(Kalmansteps, RangeComesFromTheBoneThatCarriesTheSensor) {
-  SolverRig rig;
-  Kalmansteps& k = rig.solver();
-  rig.scale().SetAcceleratorType(0, 1);   // hips 15.9
-  rig.scale().SetAcceleratorType(18, 2);  // Spine2 23.9
-  rig.scale().SetAcceleratorType(15, 0);  // Head 7.9
-  rig.scale().SetAcceleratorType(2, 2);
-  rig.binding().Bind(2, 5);
-  struct Case {
-    int bone;
-    float range;
-  };
-  // Without a Spine2 sensor the trunk bones fall back to the hips.
-  for (Case c : {Case{1, 15.9f}, Case{3, 23.9f}, Case{2, 23.9f}, Case{16, 15.9f}, Case{17, 15.9f},
-                 Case{20, 15.9f}, Case{13, 15.9f}, Case{90, 7.9f}}) {
-    EXPECT_FLOAT_EQ(k.AccelerationRangeOf(c.bone), c.range) << c.bone;
-  }
-  rig.binding().Bind(18, 6);
-  rig.binding().Bind(15, 7);
-  for (Case c : {Case{16, 7.9f}, Case{17, 23.9f}, Case{19, 23.9f}, Case{7, 23.9f}, Case{20, 23.9f},
-                 Case{12, 23.9f}}) {
-    EXPECT_FLOAT_EQ(k.AccelerationRangeOf(c.bone), c.range) << c.bone;
-  }
-  rig.binding().Bind(0, 8);  // with a hips sensor Spine takes the hips' range
-  EXPECT_FLOAT_EQ(k.AccelerationRangeOf(20), 15.9f);
-}
-
 // Neck direction for a head bent by theta degrees against Spine2 (both in the x-depth plane).
 Eigen::Vector3f neckDirection(float thetaDegrees) {
   SolverRig rig;
   InputFrame f;
   const auto q = axisAngle({0, 1, 0}, thetaDegrees * 3.14159265f / 180);
   f.SetBone(kHead, q.data());
-  rig.solver().SetSensorFrame(f.quats, f.acc, f.rates);
-  rig.solver().ComputeSegmentArms(rig.solver().Quaternions());
+  rig.Solve(f);  // the arms of the published frame follow this frame's orientations
   return normalized(rig.solver().DistalArm(kNeck));
 }
 
@@ -182,16 +135,13 @@ TEST(Kalmansteps, NeckBlendsHeadAndUpperBackByTheirBend) {
   }
 }
 
+// The filter keeps the inputs a frame built for it until the next frame.
 TEST(Kalmansteps, InputsOfABodyAtRestInItsCalibrationPose) {
   SolverRig rig;
   Kalmansteps& k = rig.solver();
   InputFrame still;
   still.rates[kLeftArm][0] = 2;  // a spinning arm raises the noise of its joints only
-  k.SetSensorFrame(still.quats, still.acc, still.rates);
-  k.ComputeSegmentArms(k.Quaternions());
-  k.BuildControlInput();
-  k.BuildProcessNoise();
-  k.BuildJointNoise();
+  rig.Solve(still);
   EXPECT_EQ(k.Filter().ControlInput().norm(), 0.0);
   const double dt = 1.0f / 96;
   const double sigma = 196.03f;
@@ -215,11 +165,9 @@ TEST(Kalmansteps, FreeFallDrivesTheControlInputDownAndBadReadingsRaiseTheNoise) 
   InputFrame falling;
   falling.AccelerateAll({0, 0, -1});  // weightless: the sensors read nothing
   falling.acc[5][2] = 30;             // a saturated shin sensor
-  k.SetSensorFrame(falling.quats, falling.acc, falling.rates);
-  k.BuildControlInput();
-  k.BuildProcessNoise();
+  rig.Solve(falling);
   EXPECT_NEAR(k.Filter().ControlInput()[3 * 4 + 2], 9.79, 1e-6);  // g downwards, in m/s^2
-  EXPECT_EQ(k.BadAcceleration(5), 1);
+  // The rejected reading counts ten million times its deviation's noise.
   const double dt = 1.0f / 96;
   const double e = 29.0f * 29.0f;
   EXPECT_NEAR(k.Filter().ProcessNoise().coeff(11, 11) / (dt * dt),
@@ -230,8 +178,7 @@ TEST(Kalmansteps, JointTargetsOfTheCalibrationPose) {
   SolverRig rig;
   Kalmansteps& k = rig.solver();
   InputFrame still;
-  rig.Solve(still);  // fills the arms and the hip vector
-  k.BuildJointTargets();
+  rig.Solve(still);
   const auto& d = k.Filter().JointTargets();
   // Knee (joint 1): thigh's distal arm plus shin's proximal arm, straight down.
   EXPECT_NEAR(d[6 + 2], k.Lengths().firstPart[1] + k.Lengths().secondPart[2], 1e-6);
@@ -272,9 +219,11 @@ TEST(Kalmansteps, SolveAndNotifyHandsTheFrameToTheDelegateIfAny) {
   EXPECT_EQ(frame.frameIndex, 42);
   EXPECT_EQ(frame.quaternions[100][0], 0.5f);
   EXPECT_NE(&frame.quaternions[0][0], &f.quats[0][0]);
-  EXPECT_EQ(frame.state, rig.solver().WorkState());
-  EXPECT_EQ(frame.covariance, rig.solver().Covariance());
-  EXPECT_EQ(frame.leftFootContactPoint, rig.solver().LeftFoot().ContactPoint());
+  EXPECT_EQ(frame.state, rig.solver().Snapshot().Work().data());
+  EXPECT_EQ(frame.covariance, rig.solver().Filter().Covariance().data());
+  int leftContact = -1;
+  rig.solver().GetFootContactPoint(kLeftFoot, &leftContact, nullptr);
+  EXPECT_EQ(frame.leftFootContactPoint, leftContact);
   EXPECT_EQ(frame.computedContactFlags, 0u);
   EXPECT_EQ(frame.centreOfMass.x(), 0.0f);
 }
@@ -292,8 +241,7 @@ TEST(Kalmansteps, MagneticImmunityTurnsTheFeetOntoTheShinsBeforeTheSolve) {
   f.SetBone(kRightFoot, twisted.data());
   rig.Solve(f);
   EXPECT_FLOAT_EQ(rig.solver().Frame().quaternions[kRightFoot][3], twisted[3]);
-  rig.solver().EnableMagneticImmune(1);
-  rig.solver().SetMagneticImmuneMode(0);
+  rig.solver().SetMagneticImmuneLevel(2);  // on, mode 0
   rig.Solve(f);
   // The foot's heading now follows its (untwisted) shin; the frame carries the corrected input.
   const float* q = rig.solver().Frame().quaternions[kRightFoot];

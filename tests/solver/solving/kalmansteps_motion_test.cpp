@@ -23,8 +23,8 @@ TEST(KalmanstepsMotion, StillActorStaysPutOnBothFeet) {
   const Eigen::Vector3f settled = rig.Position(kHips);
   for (int i = 0; i < 300; ++i) {
     rig.Solve(still);
-    ASSERT_EQ(rig.solver().PrevFrameContactState(kRightFoot), 1) << i;
-    ASSERT_EQ(rig.solver().PrevFrameContactState(kLeftFoot), 1) << i;
+    ASSERT_EQ(rig.solver().Contacts().PrevFrameContactState(kRightFoot), 1) << i;
+    ASSERT_EQ(rig.solver().Contacts().PrevFrameContactState(kLeftFoot), 1) << i;
   }
   const Eigen::Vector3f drift = rig.Position(kHips) - settled;
   EXPECT_LT(length(drift), 0.005f);  // under 5 mm in about 3 s
@@ -32,7 +32,7 @@ TEST(KalmanstepsMotion, StillActorStaysPutOnBothFeet) {
   EXPECT_NEAR(rig.Position(kHips).z(), 0.0f, 0.03f);
   EXPECT_EQ(rig.solver().Frame().contactFlags, (1u << kRightFoot) | (1u << kLeftFoot));
   // Joints published with the frame sit on the ground (depth 0) at the ankles' level.
-  EXPECT_NEAR(rig.solver().JointEnds()[kRightFoot + 2][2], -rig.solver().Lengths().heelHeight,
+  EXPECT_NEAR(rig.solver().Frame().jointEnds[kRightFoot + 2][2], -rig.solver().Lengths().heelHeight,
               0.03f);
 }
 
@@ -47,8 +47,8 @@ void liftLeg(SolverRig& rig, int thigh, float angle, int frames, std::string& co
     return f;
   };
   auto record = [&] {
-    const int r = rig.solver().PrevFrameContactState(kRightFoot);
-    const int l = rig.solver().PrevFrameContactState(kLeftFoot);
+    const int r = rig.solver().Contacts().PrevFrameContactState(kRightFoot);
+    const int l = rig.solver().Contacts().PrevFrameContactState(kLeftFoot);
     const char c = r && l ? 'B' : r ? 'R' : l ? 'L' : '-';
     if (contacts.empty() || contacts.back() != c) contacts += c;
   };
@@ -78,7 +78,7 @@ TEST(KalmanstepsMotion, FreeFallForcesNoContact) {
   InputFrame still;
   for (int i = 0; i < 50; ++i) rig.Solve(still);
   // Lift the whole body 1 m and let it fall: the sensors read nothing while falling.
-  Eigen::VectorXd s = Eigen::Map<const Eigen::VectorXd>(rig.solver().State(), kStateSize);
+  Eigen::VectorXd s = rig.State();
   for (int seg = 0; seg < kSegmentCount; ++seg) s[6 * seg + 2] -= 1.0;
   rig.solver().UpdateXt(s);
   InputFrame falling;
@@ -106,9 +106,9 @@ TEST(KalmanstepsMotion, SmoothingPublishesTheStateOfTheLargestWindowBack) {
     const auto q = axisAngle({0, 0, 1}, 0.02f * i);
     f.SetBone(kRightForeArm, q.data(), Eigen::Vector3f::Zero(), {0, 0, 0.02f * 96});
     rig.Solve(f);
-    unsmoothed.push_back(Eigen::Map<const Eigen::VectorXd>(k.State(), kStateSize));
+    unsmoothed.push_back(rig.State());
     const double* published = k.Frame().state;
-    ASSERT_NE(published, k.State());
+    ASSERT_NE(published, k.Snapshot().Current().data());
     if (i >= 10) {
       for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(published[6 * kRightForeArm + c], unsmoothed[i - 5][6 * kRightForeArm + c]);

@@ -13,9 +13,9 @@ using testsupport::axisAngle;
 using testsupport::InputFrame;
 using testsupport::SolverRig;
 
-Eigen::VectorXd stateOf(Kalmansteps& k) {
-  return Eigen::Map<const Eigen::VectorXd>(k.State(), kStateSize);
-}
+Eigen::VectorXd stateOf(const Kalmansteps& k) { return k.Snapshot().Current(); }
+
+const Eigen::MatrixXd& covarianceOf(const Kalmansteps& k) { return k.Filter().Covariance(); }
 
 // A frame of a body swaying slowly: the frames differ so that a replay must reproduce them.
 InputFrame swayFrame(int i) {
@@ -53,7 +53,7 @@ TEST(KalmanstepsState, CaptureAndRestoreReplaysFramesIdentically) {
     first.push_back(stateOf(k));
     firstContacts.push_back(k.Frame().contactFlags);
   }
-  const Eigen::MatrixXd firstCovariance = k.CovarianceMatrix();
+  const Eigen::MatrixXd firstCovariance = covarianceOf(k);
 
   k.SetIntegralState(&record);
   for (int i = 60; i < 90; ++i) {
@@ -61,7 +61,7 @@ TEST(KalmanstepsState, CaptureAndRestoreReplaysFramesIdentically) {
     ASSERT_EQ(stateOf(k), first[i - 60]) << "frame " << i;
     ASSERT_EQ(k.Frame().contactFlags, firstContacts[i - 60]);
   }
-  EXPECT_EQ(k.CovarianceMatrix(), firstCovariance);
+  EXPECT_EQ(covarianceOf(k), firstCovariance);
 }
 
 TEST(KalmanstepsState, CaptureWritesSwitchesAndSegments) {
@@ -78,10 +78,10 @@ TEST(KalmanstepsState, CaptureWritesSwitchesAndSegments) {
   EXPECT_EQ(value, 7);
   double depth;
   std::memcpy(&depth, record.bytes + 20 + 52 * 7 + 4 + 16, 8);
-  EXPECT_EQ(depth, k.State()[6 * 7 + 2]);
+  EXPECT_EQ(depth, stateOf(k)[6 * 7 + 2]);
   double p;
   std::memcpy(&p, record.bytes + 7792 + 8 * 43, 8);
-  EXPECT_EQ(p, k.CovarianceMatrix()(1, 1));
+  EXPECT_EQ(p, covarianceOf(k)(1, 1));
 }
 
 TEST(KalmanstepsState, CaptureNeverWritesOutsideTheRecord) {
@@ -101,8 +101,9 @@ TEST(KalmanstepsState, RestoringAStoredFrameResolvesTheNextOneIdentically) {
   Kalmansteps& k = rig.solver();
   for (int i = 0; i < 30; ++i) rig.Solve(swayFrame(i));
   // Keep a copy of frame 29 as the avatar stores it.
-  std::vector<double> state(k.State(), k.State() + kStateSize);
-  std::vector<double> covariance(k.Covariance(), k.Covariance() + 42 * 42);
+  const Eigen::VectorXd current = stateOf(k);
+  std::vector<double> state(current.data(), current.data() + kStateSize);
+  std::vector<double> covariance(k.Frame().covariance, k.Frame().covariance + 42 * 42);
   InputFrame input = swayFrame(29);
   CalculatedFrame stored;
   stored.state = state.data();
@@ -123,7 +124,7 @@ TEST(KalmanstepsState, ZeroOutMovesTheHipsToTheOffset) {
   Kalmansteps& k = rig.solver();
   for (int i = 0; i < 20; ++i) rig.Solve(swayFrame(i));
   const Eigen::VectorXd before = stateOf(k);
-  const Eigen::MatrixXd covariance = k.CovarianceMatrix();
+  const Eigen::MatrixXd covariance = covarianceOf(k);
   for (const Eigen::Vector3f& offset :
        {Eigen::Vector3f{0, 0, 0}, Eigen::Vector3f{0.5f, -1, 0.25f}}) {
     k.ZeroOutPosition(offset);
@@ -135,8 +136,8 @@ TEST(KalmanstepsState, ZeroOutMovesTheHipsToTheOffset) {
       EXPECT_LT((moved - relative).norm(), 1e-12) << s;
       EXPECT_EQ(after.segment<3>(6 * s + 3), before.segment<3>(6 * s + 3)) << s;
     }
-    EXPECT_EQ(k.CovarianceMatrix(), covariance);
-    EXPECT_NEAR(k.WorkState()[1], offset.y(), 1e-12);
+    EXPECT_EQ(covarianceOf(k), covariance);
+    EXPECT_NEAR(k.Snapshot().Work()[1], offset.y(), 1e-12);
   }
 }
 
@@ -145,13 +146,13 @@ TEST(KalmanstepsState, ClearingForgetsContactsAndPosition) {
   Kalmansteps& k = rig.solver();
   Eigen::VectorXd initial = stateOf(k);
   for (int i = 0; i < 20; ++i) rig.Solve(swayFrame(i));
-  ASSERT_EQ(k.PrevFrameContactState(kLeftFoot), 1);
-  k.SetNextFrameContactState(kHips, 1);
+  ASSERT_EQ(k.Contacts().PrevFrameContactState(kLeftFoot), 1);
+  k.Contacts().SetNextFrameContactState(kHips, 1);
   k.ClearIntegralState();
-  for (int bone : kContactBones) EXPECT_EQ(k.PrevFrameContactState(bone), 0);
-  EXPECT_EQ(k.Overrides().entries[0].set, 0);
+  for (int bone : kContactBones) EXPECT_EQ(k.Contacts().PrevFrameContactState(bone), 0);
+  EXPECT_EQ(k.Contacts().Overrides().entries[0].set, 0);
   EXPECT_EQ(stateOf(k), initial);
-  EXPECT_DOUBLE_EQ(k.CovarianceMatrix()(3, 2), 0.001f);
+  EXPECT_DOUBLE_EQ(covarianceOf(k)(3, 2), 0.001f);
 }
 
 TEST(KalmanstepsState, UpdateXtMovesTheBodyAtOnce) {
@@ -163,7 +164,10 @@ TEST(KalmanstepsState, UpdateXtMovesTheBodyAtOnce) {
   for (int seg = 0; seg < kSegmentCount; ++seg) s[6 * seg] += 2.0;
   k.UpdateXt(s);
   EXPECT_EQ(stateOf(k), s);
-  EXPECT_NEAR(k.RightFoot().ContactPointNow().x(), s[6 * kRightFoot], 0.2);
+  int index = 0;
+  Eigen::Vector3f contact;
+  k.GetFootContactPoint(kRightFoot, &index, &contact);
+  EXPECT_NEAR(contact.x(), s[6 * kRightFoot], 0.2);
   rig.Solve(still);
   EXPECT_NEAR(rig.Position(kHips).x(), s[0], 0.01);
   // A vector of the wrong size is ignored.

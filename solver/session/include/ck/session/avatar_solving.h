@@ -33,7 +33,7 @@ class AvatarSolving final {
   // Contact bones only: 0, or error 21 for any other bone.
   int SetNextFrameContactState(int bone, int state);
   Eigen::Vector3f GetDisplacementError(int segment) const {
-    return solver_->DisplacementCorrection(segment);
+    return solver_->Contacts().DisplacementCorrection(segment);
   }
 
   // Hips back at the origin, feet free: the solver, the BVH root and the foot lock.
@@ -51,7 +51,7 @@ class AvatarSolving final {
   // The last input frame and the solver's state into record / back out of it.
   void CaptureIntegralState(IntegralState* record);
   void RestoreIntegralState(const IntegralState* record);
-  int IntegralStateVersion() const { return solver_->IntegralStateVersion(); }
+  int IntegralStateVersion() const { return solver_->Snapshot().Version(); }
   void SetIntegralStateVersion(int version) { solver_->SetIntegralStateVersion(version); }
   // The solver state recorded with a raw file, restored before its first frame.
   const IntegralState& SavedIntegralState() const { return integralState_; }
