@@ -129,9 +129,14 @@ TEST_P(OldLayouts, OpenPreCalculateAndPlay) {
   CkRegisterRawDataPlayingProgressHandle(&played, &testsupport::ProgressLog::Record);
   CkRawDataPlaySetSpeed(100.0f);
   ASSERT_EQ(CkRawDataPlayStart(), total);
-  // Waits on the playback's own report of its last frame, with a generous time-out.
+  // Waits on the playback's own report of its last frame, with a generous time-out. The position
+  // moves before the progress callback of that frame has run, so both are waited for.
+  const auto lastReported = [&] {
+    const std::vector<int> done = played.Done();
+    return !done.empty() && done.back() == total - 1;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (CkRawDataPlayGetPlayingPosition() != total - 1 &&
+  while ((CkRawDataPlayGetPlayingPosition() != total - 1 || !lastReported()) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

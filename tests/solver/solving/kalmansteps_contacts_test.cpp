@@ -44,26 +44,14 @@ TEST(KalmanstepsContacts, ClimbingThresholdsFollowTheDeeperFoot) {
   EXPECT_NEAR(p.tol1 - p.tol2, -0.02 + 0.04, 1e-6);
 }
 
-TEST(KalmanstepsContacts, StepConstraintLevels) {
+// The levels themselves are the contact logic's (BodyContacts tests); here the solver's own
+// parameters follow them, and climb contact gives back what the step constraint set last.
+TEST(KalmanstepsContacts, StepConstraintReachesTheSolverAndOutlivesClimbContact) {
   SolverRig rig;
   Kalmansteps& k = rig.solver();
-  struct Case {
-    double level;
-    float tol1, tol2, tol3, tol;
-  } cases[] = {{0, -0.02f, -0.01f, 0.03f, 0.2f},
-               {0.5, -0.04f, -0.02f, 0.02f, 0.4f},
-               {1, -0.06f, -0.03f, 0.01f, 0.6f}};
-  for (const Case& c : cases) {
-    k.Contacts().SetStepConstraint(c.level);
-    const KalmanParams& p = *k.GetKalmanParams();
-    EXPECT_FLOAT_EQ(p.tol1, c.tol1);
-    EXPECT_FLOAT_EQ(p.tol2, c.tol2);
-    EXPECT_FLOAT_EQ(p.tol3, c.tol3);
-    EXPECT_FLOAT_EQ(p.atol, c.tol);
-    EXPECT_FLOAT_EQ(p.vtol, c.tol);
-  }
-  // Climb contact restores what the step constraint set last.
   k.Contacts().SetStepConstraint(1);
+  EXPECT_FLOAT_EQ(k.GetKalmanParams()->tol1, -0.06f);
+  EXPECT_FLOAT_EQ(k.GetKalmanParams()->vtol, 0.6f);
   k.Contacts().EnableClimbContact(1);
   k.Contacts().ResetClimbContact();
   k.Contacts().EnableClimbContact(0);
