@@ -49,7 +49,7 @@ int AvatarCalibration::SaveCalibrationFile() {
   const int code = writeCalibrationFile(
       calibrationFilePath(manager_.AppDataFolder(), avatar_.Index()), record, libraryVersion());
   if (code != 0) {
-    setLastError(code);
+    reportFailure(Status::Failure(code));
     return 0;
   }
   return 1;

@@ -39,7 +39,7 @@ const char* AvatarOutputs::ControlRawTextExport(int stop, int sensorId) {
   if (stop != 0) return nullptr;
   const int bone = avatar_.Input().Binding().BoneOfSensor(sensorId);
   if (!isValidBone(bone)) {
-    setLastError(kErrSensorNotBound);
+    reportFailure(Status::Failure(kErrSensorNotBound));
     return nullptr;
   }
   char baseName[64];

@@ -114,7 +114,7 @@ bool AvatarProps::SetPropAsBvhPart(int slot, int inBvh) {
                               : FindBvhJoint(&avatar_.Outputs().MutableSkeleton(), prop.parentBone);
     if (parent == nullptr) {
       prop.inBvh = inBvh;
-      setLastError(kErrParentMissing);
+      reportFailure(Status::Failure(kErrParentMissing));
       return false;
     }
     if (inBvh == 0) {

@@ -104,7 +104,7 @@ int AvatarStoredFrames::RestoreStateBeforeFrame(int index) {
     return 0;
   }
   const StoredFrame* stored = StoredFrameAt(index);
-  if (stored == nullptr) return setLastError(kErrFrameIndex);
+  if (stored == nullptr) return kErrFrameIndex;
   Machine().RestoreFrameState(stored);
   return 0;
 }
@@ -137,7 +137,7 @@ void AvatarStoredFrames::ResetStoredContact(StoredFrame& stored, int bone) {
 int AvatarStoredFrames::EditContact(int frame, int bone, int state) {
   const RoadHold frames(manager_);
   StoredFrame* stored = FrameAt(frame);
-  if (stored == nullptr) return setLastError(kErrFrameIndex);
+  if (stored == nullptr) return kErrFrameIndex;
   RestoreStateBeforeFrame(frame - 1);
   EditStoredContact(*stored, bone, state);
   return 0;
@@ -146,7 +146,7 @@ int AvatarStoredFrames::EditContact(int frame, int bone, int state) {
 int AvatarStoredFrames::BatchEditContact(int start, int end, int bone, int state) {
   const RoadHold frames(manager_);
   if (StoredFrameAt(start) == nullptr || StoredFrameAt(end) == nullptr) {
-    return setLastError(kErrFrameIndex);
+    return kErrFrameIndex;
   }
   RestoreStateBeforeFrame(start - 1);
   for (int frame = start; frame <= end; ++frame) {
@@ -158,7 +158,7 @@ int AvatarStoredFrames::BatchEditContact(int start, int end, int bone, int state
 int AvatarStoredFrames::ResetContactEdit(int frame, int bone) {
   const RoadHold frames(manager_);
   StoredFrame* stored = FrameAt(frame);
-  if (stored == nullptr) return setLastError(kErrFrameIndex);
+  if (stored == nullptr) return kErrFrameIndex;
   ResetStoredContact(*stored, bone);
   RestoreStateBeforeFrame(frame - 1);
   SolveStoredFrame(*stored);
@@ -168,7 +168,7 @@ int AvatarStoredFrames::ResetContactEdit(int frame, int bone) {
 int AvatarStoredFrames::BatchResetContactEdit(int start, int end, int bone) {
   const RoadHold frames(manager_);
   if (StoredFrameAt(start) == nullptr || StoredFrameAt(end) == nullptr) {
-    return setLastError(kErrFrameIndex);
+    return kErrFrameIndex;
   }
   RestoreStateBeforeFrame(start - 1);
   for (int frame = start; frame <= end; ++frame) {
@@ -192,7 +192,7 @@ int AvatarStoredFrames::ResolveFrameRange(int start, int end) {
   const int count = StoredFrameCount();
   if (!solvedMode(avatar_.Settings().CombinationMode()) || count == 0) return 0;
   // The range is limited to the stored frames; one that starts outside them is refused.
-  if (start < 0 || start > count - 1) return setLastError(kErrFrameIndex);
+  if (start < 0 || start > count - 1) return kErrFrameIndex;
   end = std::min(end, count - 1);
   AvatarOutputs& outputs = avatar_.Outputs();
   const int savedSuppressed = outputs.OutputsSuppressed();
@@ -264,7 +264,7 @@ void AvatarStoredFrames::ReplayStoredFrame(int index) {
 int AvatarStoredFrames::PlaceFeetFromStoredFrame(int index) {
   const RoadHold frames(manager_);
   const StoredFrame* stored = StoredFrameAt(index);
-  if (stored == nullptr || stored->state == nullptr) return setLastError(kErrIndexOutOfRange);
+  if (stored == nullptr || stored->state == nullptr) return kErrIndexOutOfRange;
   Machine().PlaceFeetFromState(stored->state);
   return 0;
 }

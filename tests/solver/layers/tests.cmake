@@ -18,9 +18,8 @@ if(NOT TK_TSAN)
     "base/src/clock.h: layer base includes \"ck/session/avatar.h\" of layer session, which is not below it")
 endif()
 
-# Only the C interface writes the last-error record; the layers below return a status. The
-# avatar's own files still write it until its operations return statuses too. And the check
-# itself: an exporter that writes the record makes it fail, naming the file and the line.
+# Only the C interface writes the last-error record; the layers below return a status. And the
+# check itself: an exporter that writes the record makes it fail, naming the file and the line.
 if(NOT TK_TSAN)
   set(ck_record_check -P ${PROJECT_SOURCE_DIR}/tests/check_error_record.cmake)
   set(ck_record_own api,base/src/last_error.cpp,base/include/ck/base/last_error.h)
@@ -28,7 +27,7 @@ if(NOT TK_TSAN)
     -DALLOWED=api,base/src/last_error.cpp)
   add_test(NAME test_solver_error_record
     COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/solver
-      "-DALLOWED=${ck_record_own},session/src/avatar*.cpp" ${ck_record_check})
+      "-DALLOWED=${ck_record_own}" ${ck_record_check})
   add_test(NAME test_solver_error_record_check_fails
     COMMAND ${CMAKE_COMMAND} ${ck_record_writers} ${ck_record_check})
   add_test(NAME test_solver_error_record_check_names_the_call
