@@ -12,7 +12,7 @@
 namespace ck {
 namespace {
 
-// The contact logic over a body of its own: every part 0.2 m long, the hips 0.9 m above the
+// The contact logic over a body of its own: every segment 0.2 m long, the hips 0.9 m above the
 // ground, every bone at rest (reading 1 g) and both feet held flat 30 cm above the ground, the
 // left one at +x.
 struct ContactRig {

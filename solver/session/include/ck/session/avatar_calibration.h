@@ -91,6 +91,8 @@ class AvatarCalibration final : public ICalibrationProgressDelegate {
   Avatar& avatar_;
   MultiAvatarManager& manager_;
   std::unique_ptr<BodyModel> bodyModel_;
+  // Set by the calibration's start (client thread) and end (the thread pushing packets), read by
+  // queries from any thread; the samples themselves are only touched under the frame road lock.
   std::atomic<int> calibrating_{0};
   std::atomic<int> calibrationPose_{0};
   std::uint32_t calibratedSteps_ = 0;

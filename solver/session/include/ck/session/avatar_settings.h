@@ -74,6 +74,7 @@ class AvatarSettings final {
 
   Avatar& avatar_;
   MultiAvatarManager& manager_;
+  // Written by the client's setters, read on the frame road without the road lock: atomic.
   std::atomic<int> combinationMode_{kFullBody};
   BodyDimensions bodyDimensions_{};
   float handScale_ = 1.0f;

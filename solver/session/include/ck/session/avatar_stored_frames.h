@@ -90,6 +90,8 @@ class AvatarStoredFrames final {
   Avatar& avatar_;
   MultiAvatarManager& manager_;
   StoredFrameList storedFrames_;
+  // The list changes only under the frame road lock; its count is read by queries and the
+  // playback thread without it, so it is kept apart as an atomic.
   std::atomic<int> storedCount_{0};
   // A frame could not be stored (memory ran out) since the frames were last dropped.
   bool storingFailed_ = false;
