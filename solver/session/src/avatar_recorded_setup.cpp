@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ck/base/bone_topology.h"
 #include "ck/output/avatar_setup_record.h"
 #include "ck/session/avatar.h"
 #include "ck/solving/body_dimensions.h"
@@ -74,12 +75,11 @@ void AvatarCalibration::ApplyRecordedSetup(const AvatarSetupRecord& record,
   const BoneVectors& secondary = model.SecondaryDirections();
   for (int bone = 0; bone < kBoneCount; ++bone) {
     const auto b = static_cast<std::size_t>(bone);
-    if (!BodyModel::IsPropBone(bone) && b < record.directionsA.size() &&
-        b < record.directionsB.size()) {
+    if (!isPropBone(bone) && b < record.directionsA.size() && b < record.directionsB.size()) {
       model.SetBoneDirections(bone, record.directionsA[b], record.directionsB[b]);
-    } else if (!BodyModel::IsPropBone(bone) && b < record.directionsA.size()) {
+    } else if (!isPropBone(bone) && b < record.directionsA.size()) {
       model.SetBoneDirections(bone, record.directionsA[b], secondary[b]);
-    } else if (!BodyModel::IsPropBone(bone) && b < record.directionsB.size()) {
+    } else if (!isPropBone(bone) && b < record.directionsB.size()) {
       model.SetBoneDirections(bone, primary[b], record.directionsB[b]);
     }
     if (b < record.directionsC.size()) model.SetTPoseAcceleration(bone, record.directionsC[b]);

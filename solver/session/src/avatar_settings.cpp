@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "ck/base/bone_topology.h"
 #include "ck/base/last_error.h"
 #include "ck/session/avatar.h"
 #include "ck/session/multi_avatar_manager.h"
@@ -163,7 +164,7 @@ void AvatarSettings::GetFeetPoints(FeetPoints* out) const {
 }
 
 std::optional<float> AvatarSettings::GetBoneLength(int bone) {
-  if (BodyModel::IsPropBone(bone) && !avatar_.Input().Binding().HasSensor(bone)) {
+  if (isPropBone(bone) && !avatar_.Input().Binding().HasSensor(bone)) {
     return std::nullopt;
   }
   float length = 0.0f;

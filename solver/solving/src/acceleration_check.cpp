@@ -13,11 +13,9 @@ namespace {
 constexpr double kDefaultJumpLimit = 10.0;
 constexpr float kDefaultRange = 7.9f;
 
-Eigen::Vector3f vec(const float a[3]) { return {a[0], a[1], a[2]}; }
-
 }  // namespace
 
-int AccelerationCheck::CheckAcceleration(int bone, const float a[3]) {
+int AccelerationCheck::CheckAcceleration(int bone, const float (&a)[3]) {
   const double limit =
       scaleTable_ != nullptr ? scaleTable_->accelerationJumpLimit : kDefaultJumpLimit;
   const Eigen::Vector3f& last = lastAcceleration_[bone];
@@ -25,7 +23,7 @@ int AccelerationCheck::CheckAcceleration(int bone, const float a[3]) {
       std::fabs(a[2] - last.z()) > limit) {
     return 1;
   }
-  lastAcceleration_[bone] = vec(a);
+  lastAcceleration_[bone] = vec3(a);
   const float largest = std::max({std::fabs(a[0]), std::fabs(a[1]), std::fabs(a[2])});
   return largest > AccelerationRangeOf(bone) ? 1 : 0;
 }

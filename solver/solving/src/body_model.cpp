@@ -30,7 +30,6 @@ BodyModel::BodyModel()
   fillDefaultThumbAngles(thumbAngles_);
   fillDefaultBoneDirections(primaryDirections_, secondaryDirections_);
   tPoseAccelerations_.fill(kDown);
-  aPoseAccelerations_.fill(kDown);
   boneRotations_.fill(Eigen::Matrix3d::Identity());
 }
 
@@ -67,7 +66,6 @@ void BodyModel::ResetSamplesLocked() {
     for (auto& ring : *lists) ring.Clear();
   }
   tPoseAccelerations_.fill(kDown);
-  aPoseAccelerations_.fill(kDown);
 }
 
 void BodyModel::SetSuitType(int type) {
@@ -122,35 +120,24 @@ const BodyModel::AccelerationLists* BodyModel::AccelerationsOf(int pose) const {
   return nullptr;
 }
 
-void BodyModel::AddPose0Samples(const float quaternions[][4],
-                                const Eigen::Vector3f accelerations[]) {
-  AddSamples(kTPose, quaternions, accelerations, nullptr);
-}
-
-void BodyModel::AddPose1Samples(const float quaternions[][4],
-                                const Eigen::Vector3f accelerations[]) {
-  AddSamples(kAPose, quaternions, accelerations, nullptr);
-}
-
 void BodyModel::AddPose0Samples(const float quaternions[][4], const float accelerations[][3]) {
-  AddSamples(kTPose, quaternions, nullptr, accelerations);
+  AddSamples(kTPose, quaternions, accelerations);
 }
 
 void BodyModel::AddPose1Samples(const float quaternions[][4], const float accelerations[][3]) {
-  AddSamples(kAPose, quaternions, nullptr, accelerations);
+  AddSamples(kAPose, quaternions, accelerations);
 }
 
 void BodyModel::AddPose2Samples(const float quaternions[][4]) {
-  AddSamples(kSPose, quaternions, nullptr, nullptr);
+  AddSamples(kSPose, quaternions, nullptr);
 }
 
 void BodyModel::AddPose3Samples(const float quaternions[][4]) {
-  AddSamples(kHeadBendPose, quaternions, nullptr, nullptr);
+  AddSamples(kHeadBendPose, quaternions, nullptr);
 }
 
 void BodyModel::AddSamples(int pose, const float quaternions[][4],
-                           const Eigen::Vector3f* accelerations,
-                           const float (*accelerationArrays)[3]) {
+                           const float (*accelerations)[3]) {
   ICalibrationProgressDelegate* delegate = nullptr;
   double fraction = 0.0;
   {
@@ -164,11 +151,7 @@ void BodyModel::AddSamples(int pose, const float quaternions[][4],
       toWxyz(normalizedOrIdentity(fromWxyz(q)), q);
       lists[at(bone)].Push({q[0], q[1], q[2], q[3]});
       if (accelerationLists != nullptr && accelerations != nullptr) {
-        (*accelerationLists)[at(bone)].Push(accelerations[bone]);
-      }
-      if (accelerationLists != nullptr && accelerationArrays != nullptr) {
-        const float* a = accelerationArrays[bone];
-        (*accelerationLists)[at(bone)].Push(Eigen::Vector3f{a[0], a[1], a[2]});
+        (*accelerationLists)[at(bone)].Push(vec3(accelerations[bone]));
       }
     }
     delegate = progressDelegate_;

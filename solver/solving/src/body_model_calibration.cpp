@@ -217,7 +217,6 @@ void BodyModel::ComputeAPoseDirections() {
     const Eigen::Vector3f t2 = isArmBone(bone) ? -f : l;
     aPoseDirections1_[at(bone)] = normalized(rotateByConjugate(q, normalized(t1)));
     aPoseDirections2_[at(bone)] = normalized(rotateByConjugate(q, t2));
-    aPoseAccelerations_[at(bone)] = rotate(q, MeanAcceleration(kAPose, bone));
   }
 }
 

@@ -58,7 +58,7 @@ void BodyContacts::SetContact(int bone, int contact) {
 }
 
 double BodyContacts::AccelerationDeviation(int bone) const {
-  const Eigen::Vector3f d = links_.globalAccelerations[bone] - Eigen::Vector3f{0, 0, 1};
+  const Eigen::Vector3f d = vec3(links_.globalAccelerations[bone]) - Eigen::Vector3f{0, 0, 1};
   return length(d);
 }
 

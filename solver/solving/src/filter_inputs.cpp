@@ -30,7 +30,7 @@ float squaredLength(const Eigen::Vector3f& v) { return dot(v, v); }
 void Kalmansteps::BuildControlInput() {
   const double g = params_.g;
   for (int i = 0; i < kSegmentCount; ++i) {
-    const Eigen::Vector3f& a = globalAccelerations_[i];
+    const Eigen::Vector3f a = vec3(globalAccelerations_[i]);
     const Eigen::Vector3f t =
         bodyModel_ != nullptr ? bodyModel_->TPoseAccelerations()[i] : Eigen::Vector3f{0, 0, 1};
     const float ux = a.x() - t.x();
@@ -50,7 +50,7 @@ void Kalmansteps::BuildProcessNoise() {
   for (int i = 0; i < kSegmentCount; ++i) {
     const Eigen::Vector3f t =
         bodyModel_ != nullptr ? bodyModel_->TPoseAccelerations()[i] : Eigen::Vector3f{0, 0, 1};
-    const float e = squaredLength(globalAccelerations_[i] - t);
+    const float e = squaredLength(vec3(globalAccelerations_[i]) - t);
     double sigma = e * kDeviationScale * params_.dERR + params_.aERR;
     if (badAcceleration_[i] != 0) sigma *= kBadAccelerationFactor;
     filter_.ProcessNoise().coeffRef(2 * i, 2 * i) = dt4 * 0.25 * sigma;
@@ -61,7 +61,7 @@ void Kalmansteps::BuildProcessNoise() {
 }
 
 void Kalmansteps::BuildJointNoise() {
-  const Eigen::Vector3f* w = globalAngularRates_;
+  const float(*w)[3] = globalAngularRates_;
   for (int j = 0; j < kJointCount; ++j) {
     const int f = kJointFirst[j];
     const int s = kJointSecond[j];
@@ -91,7 +91,7 @@ void Kalmansteps::BuildJointNoise() {
         break;
     }
     const float lever = l1 * l1 + l2 * l2;
-    const float spin = squaredLength(w[f]) + squaredLength(w[s]);
+    const float spin = squaredLength(vec3(w[f])) + squaredLength(vec3(w[s]));
     filter_.JointNoise().coeffRef(2 * j, 2 * j) = static_cast<double>(lever) * params_.dERR;
     filter_.JointNoise().coeffRef(2 * j + 1, 2 * j + 1) =
         static_cast<double>(lever) * (static_cast<double>(spin) * params_.dERR + params_.wERR);
@@ -135,7 +135,7 @@ void Kalmansteps::FilterStep() {
     hipVector_ =
         Eigen::Vector3d(side.x(), side.y(), side.z()) * static_cast<double>(lengths_.hipWidth);
   }
-  const Eigen::Vector3f& w0 = globalAngularRates_[kHips];
+  const Eigen::Vector3f w0 = vec3(globalAngularRates_[kHips]);
   hipVectorVelocity_ = 0.5 * Eigen::Vector3d(w0.x(), w0.y(), w0.z()).cross(hipVector_);
 
   BuildJointNoise();

@@ -14,9 +14,6 @@
 namespace ck {
 namespace {
 
-static_assert(sizeof(Eigen::Vector3f) == 3 * sizeof(float),
-              "Eigen::Vector3f arrays double as float[n][3]");
-
 // Construction defaults of the part lengths (metres): first part, then second part per segment.
 constexpr float kDefaultFirstPart[kSegmentCount] = {
     0.06f,  0.225f,  0.225f, 0.04f, 0.225f, 0.225f, 0.04f, 0.085f, 0.1313f, 0.135f, 0.1f,
@@ -31,8 +28,7 @@ Kalmansteps::Kalmansteps(std::chrono::milliseconds frequencyPause)
     : frequencyPause_(frequencyPause),
       contacts_(ContactLinks{&params_, &lengths_, &rightFoot_, &leftFoot_, globalAccelerations_,
                              &snapshot_.Work(), &snapshot_.Current()}) {
-  for (auto* vectors : {&distalArmVelocity_, &proximalArmVelocity_, &distalArm_, &proximalArm_,
-                        &globalAngularRates_, &globalAccelerations_}) {
+  for (auto* vectors : {&distalArmVelocity_, &proximalArmVelocity_, &distalArm_, &proximalArm_}) {
     setZero(*vectors);
   }
   for (int s = 0; s < kSegmentCount; ++s) {
@@ -71,8 +67,8 @@ int Kalmansteps::Initialize() {
   for (int i = 0; i < kBoneCount; ++i) {
     toWxyz(Eigen::Quaternionf::Identity(), input_[i]);
     toWxyz(Eigen::Quaternionf::Identity(), quaternions_[i]);
-    globalAccelerations_[i] = {0, 0, 1};  // at rest until the first frame replaces them
-    globalAngularRates_[i].setZero();
+    vec3(globalAccelerations_[i]) = Eigen::Vector3f{0, 0, 1};  // at rest until the first frame
+    vec3(globalAngularRates_[i]).setZero();
   }
 
   for (int s = 0; s < kSegmentCount; ++s) {
@@ -256,8 +252,8 @@ void Kalmansteps::FillFrame(int frameIndex, const double* published,
   frame_.accelerations = inputAccelerations_;
   frame_.angularRates = inputAngularRates_;
   frame_.globalQuaternions = const_cast<float(*)[4]>(publishedQuats);
-  frame_.globalAccelerations = reinterpret_cast<float(*)[3]>(globalAccelerations_);
-  frame_.globalAngularRates = reinterpret_cast<float(*)[3]>(globalAngularRates_);
+  frame_.globalAccelerations = globalAccelerations_;
+  frame_.globalAngularRates = globalAngularRates_;
   frame_.state = const_cast<double*>(published);
   frame_.covariance = filter_.Covariance().data();
   frame_.jointStarts = jointStarts_;
@@ -271,8 +267,8 @@ void Kalmansteps::FillFrame(int frameIndex, const double* published,
 
 void Kalmansteps::LinkLastSolve(CalculatedFrame* frame) {
   frame->globalQuaternions = quaternions_;
-  frame->globalAccelerations = reinterpret_cast<float(*)[3]>(globalAccelerations_);
-  frame->globalAngularRates = reinterpret_cast<float(*)[3]>(globalAngularRates_);
+  frame->globalAccelerations = globalAccelerations_;
+  frame->globalAngularRates = globalAngularRates_;
   frame->state = const_cast<double*>(snapshot_.Current().data());
   frame->covariance = filter_.Covariance().data();
 }

@@ -9,19 +9,13 @@
 #include "ck/solving/neck_blend.h"
 
 namespace ck {
-namespace {
-
-Eigen::Vector3f vec(const float a[3]) { return {a[0], a[1], a[2]}; }
-
-}  // namespace
-
 void Kalmansteps::SetSensorFrame(const float (*quats)[4], const float (*acc)[3],
                                  const float (*rates)[3]) {
   for (int i = 0; i < kBoneCount; ++i) {
     badAcceleration_[i] = accelerationCheck_.CheckAcceleration(i, acc[i]);
     std::copy(quats[i], quats[i] + 4, quaternions_[i]);
-    globalAccelerations_[i] = rotate(fromWxyz(quats[i]), vec(acc[i]));
-    globalAngularRates_[i] = rotate(fromWxyz(quats[i]), vec(rates[i]));
+    vec3(globalAccelerations_[i]) = rotate(fromWxyz(quats[i]), vec3(acc[i]));
+    vec3(globalAngularRates_[i]) = rotate(fromWxyz(quats[i]), vec3(rates[i]));
   }
 }
 
@@ -61,10 +55,10 @@ void Kalmansteps::ComputeSegmentArms(const float (*q)[4]) {
   hipOffset_ = normalized(side) * (-0.5f * lengths_.hipWidth);
 }
 
-void Kalmansteps::ComputeArmVelocities(const Eigen::Vector3f* omega) {
+void Kalmansteps::ComputeArmVelocities(const float (*omega)[3]) {
   for (int s = 0; s < kSegmentCount; ++s) {
-    distalArmVelocity_[s] = omega[s].cross(distalArm_[s]);
-    proximalArmVelocity_[s] = omega[s].cross(proximalArm_[s]);
+    distalArmVelocity_[s] = vec3(omega[s]).cross(distalArm_[s]);
+    proximalArmVelocity_[s] = vec3(omega[s]).cross(proximalArm_[s]);
   }
 }
 
@@ -80,8 +74,9 @@ void Kalmansteps::PlaceFeet(const double* state) {
   };
   leftFoot_.SetPose(quaternions_[kLeftFoot], positionOf(kLeftFoot) - proximalArm_[kLeftFoot]);
   rightFoot_.SetPose(quaternions_[kRightFoot], positionOf(kRightFoot) - proximalArm_[kRightFoot]);
-  leftFoot_.SetMotion(globalAngularRates_[kLeftFoot], velocityOf(kLeftFoot), positionOf(kLeftFoot));
-  rightFoot_.SetMotion(globalAngularRates_[kRightFoot], velocityOf(kRightFoot),
+  leftFoot_.SetMotion(vec3(globalAngularRates_[kLeftFoot]), velocityOf(kLeftFoot),
+                      positionOf(kLeftFoot));
+  rightFoot_.SetMotion(vec3(globalAngularRates_[kRightFoot]), velocityOf(kRightFoot),
                        positionOf(kRightFoot));
 }
 

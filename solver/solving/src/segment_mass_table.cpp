@@ -22,11 +22,10 @@ SegmentMassTable::SegmentMassTable() {
   for (int s = 0; s < kSegmentCount; ++s) entries_[s] = {kMasses[s], kMasses[s] / total_};
 }
 
-Eigen::Vector3f SegmentMassTable::CentreOfMassAcceleration(
-    const Eigen::Vector3f globalAcc[]) const {
+Eigen::Vector3f SegmentMassTable::CentreOfMassAcceleration(const float (*globalAcc)[3]) const {
   Eigen::Vector3f sum = Eigen::Vector3f::Zero();
   for (int s = 0; s < kSegmentCount; ++s) {
-    sum += globalAcc[s] * static_cast<float>(entries_[s].ratio);
+    sum += vec3(globalAcc[s]) * static_cast<float>(entries_[s].ratio);
   }
   return sum;
 }

@@ -39,6 +39,7 @@ TEST(BoneTopology, GroupsMatchTheBoneNames) {
         contains(name, "LeftInHandExtraFinger") || contains(name, "LeftHandExtraFinger");
     const bool toe = contains(name, "Foot") && bone >= kSegmentCount;
     EXPECT_EQ(isSpareRow(bone), leftExtraFinger || toe || extraTrunk);
+    EXPECT_EQ(isPropBone(bone), contains(name, "Prop") || contains(name, "ShoulderExtra"));
   }
 }
 

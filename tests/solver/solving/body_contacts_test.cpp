@@ -20,14 +20,14 @@ struct ContactRig {
   PartLengths lengths;
   FootModel right;
   FootModel left;
-  Eigen::Vector3f acc[kBoneCount];
+  float acc[kBoneCount][3];
   Eigen::VectorXd work = Eigen::VectorXd::Zero(kStateSize);
   Eigen::VectorXd state = Eigen::VectorXd::Zero(kStateSize);
   SegmentMassTable masses;
   BodyContacts contacts{ContactLinks{&params, &lengths, &right, &left, acc, &work, &state}};
 
   ContactRig() {
-    for (Eigen::Vector3f& a : acc) a = {0, 0, 1};
+    for (auto& a : acc) vec3(a) = Eigen::Vector3f{0, 0, 1};
     for (int s = 0; s < kSegmentCount; ++s) lengths.firstPart[s] = lengths.secondPart[s] = 0.2f;
     lengths.hipHeight = 0.9f;
     contacts.RememberParams();
@@ -107,14 +107,14 @@ TEST(BodyContacts, FeetAreDetectedByDepthAndStillness) {
 TEST(BodyContacts, NoForcedContactInFreeFall) {
   ContactRig rig;
   rig.params.feetContacts = 0;  // no foot is detected: only the forced contact could set one
-  for (Eigen::Vector3f& a : rig.acc) a = {0, 0, 0};
+  for (auto& a : rig.acc) vec3(a).setZero();
   rig.params.g = 0.5f;
   rig.contacts.DetectFootContacts();
   rig.contacts.ForceContactByCentreOfMass();
   for (int i = 0; i < kContactCount; ++i) EXPECT_EQ(rig.contacts.Records()[i].contact, 0);
   EXPECT_EQ(rig.params.g, 1.0f);  // the gravity of the parameter record
   // Supported (reading 1 g) with no detected contact: the deepest enabled part is forced.
-  for (Eigen::Vector3f& a : rig.acc) a = {0, 0, 1};
+  for (auto& a : rig.acc) vec3(a) = Eigen::Vector3f{0, 0, 1};
   rig.contacts.ForceContactByCentreOfMass();
   // Every candidate is switched off, so the first in order, the hips, takes it.
   EXPECT_EQ(rig.contacts.Records()[0].contact, 1);

@@ -20,10 +20,11 @@ TEST(SegmentMassTable, MassesAndRatiosOfTheBody) {
 
 TEST(SegmentMassTable, WeightedSumsOfAccelerationAndPosition) {
   SegmentMassTable t;
-  std::vector<Eigen::Vector3f> acc(21, Eigen::Vector3f{0, 0, 1});
-  EXPECT_NEAR(t.CentreOfMassAcceleration(acc.data()).z(), 1.0f, 1e-6);
-  acc[18] = {0, 0, 0};  // the trunk in free fall
-  EXPECT_NEAR(t.CentreOfMassAcceleration(acc.data()).z(), 1.0 - 23055.0 / 63973, 1e-6);
+  float acc[21][3];
+  for (auto& a : acc) vec3(a) = Eigen::Vector3f{0, 0, 1};
+  EXPECT_NEAR(t.CentreOfMassAcceleration(acc).z(), 1.0f, 1e-6);
+  vec3(acc[18]).setZero();  // the trunk in free fall
+  EXPECT_NEAR(t.CentreOfMassAcceleration(acc).z(), 1.0 - 23055.0 / 63973, 1e-6);
   std::vector<double> state(126, 0.0);
   state[6 * 15 + 2] = 1.0;  // only the head moved
   EXPECT_NEAR(t.CentreOfMass(state.data()).z(), 4555.0 / 63973, 1e-7);

@@ -38,6 +38,9 @@ constexpr std::array<int, 5> kLeftFingerRoots = {56, 60, 65, 70, 75};
 constexpr int kFirstSpareRow = 80;
 constexpr int kLastSpareRow = kFirstPropBone - 1;
 
+// The rows after the spare rows: the prop slots and the two extra shoulder rows, whose directions
+// follow the suit type rather than a calibration.
+constexpr bool isPropBone(int bone) { return bone >= kFirstPropBone && bone < kBoneCount; }
 // Hips and the two legs down to the feet.
 constexpr bool isHipsOrLegBone(int bone) { return inBoneRange(bone, kHips, kLeftFoot); }
 // Shoulder, upper arm, forearm and hand of one side.

@@ -22,6 +22,14 @@ inline Eigen::Vector3f normalized(const Eigen::Vector3f& a) {
   const float l = length(a);
   return l > 0 ? Eigen::Vector3f(a * (1.0f / l)) : a;
 }
+// A row of three floats (the form of the frame record's arrays) read and written in place as a
+// vector.
+inline Eigen::Map<Eigen::Vector3f> vec3(float (&row)[3]) {
+  return Eigen::Map<Eigen::Vector3f>(row);
+}
+inline Eigen::Map<const Eigen::Vector3f> vec3(const float (&row)[3]) {
+  return Eigen::Map<const Eigen::Vector3f>(row);
+}
 // Eigen leaves fixed-size vectors uninitialised; arrays of them start at zero through these.
 template <std::size_t N>
 void setZero(Eigen::Vector3f (&vectors)[N]) {

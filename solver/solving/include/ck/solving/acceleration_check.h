@@ -18,7 +18,7 @@ class AccelerationCheck {
   void SetBindingTable(const SensorBindingTable* table) { bindingTable_ = table; }
   // 1 when the reading (g, sensor frame) is rejected; a reading within the jump limit becomes the
   // bone's reference even when it is out of range.
-  int CheckAcceleration(int bone, const float a[3]);
+  int CheckAcceleration(int bone, const float (&a)[3]);
   // The range of the sensor nearest to the bone that measures it.
   float AccelerationRangeOf(int bone) const;
 

@@ -45,9 +45,9 @@ struct ContactLinks {
   const PartLengths* lengths = nullptr;
   const FootModel* rightFoot = nullptr;
   const FootModel* leftFoot = nullptr;
-  const Eigen::Vector3f* globalAccelerations = nullptr;  // per bone, world frame, g
-  Eigen::VectorXd* work = nullptr;         // this frame's estimate, corrected in place
-  const Eigen::VectorXd* state = nullptr;  // the last frame's estimate
+  const float (*globalAccelerations)[3] = nullptr;  // per bone, world frame, g
+  Eigen::VectorXd* work = nullptr;                  // this frame's estimate, corrected in place
+  const Eigen::VectorXd* state = nullptr;           // the last frame's estimate
 };
 
 class BodyContacts {

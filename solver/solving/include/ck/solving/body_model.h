@@ -92,9 +92,6 @@ class BodyModel {
 
   // One parsed frame each while the pose is being calibrated: 167 quaternions {w, x, y, z} and,
   // for the T and A poses, 167 accelerations in g.
-  void AddPose0Samples(const float quaternions[][4], const Eigen::Vector3f accelerations[]);
-  void AddPose1Samples(const float quaternions[][4], const Eigen::Vector3f accelerations[]);
-  // The same with the accelerations as the packet parser delivers them.
   void AddPose0Samples(const float quaternions[][4], const float accelerations[][3]);
   void AddPose1Samples(const float quaternions[][4], const float accelerations[][3]);
   void AddPose2Samples(const float quaternions[][4]);
@@ -113,8 +110,6 @@ class BodyModel {
   bool RotateModel(double a, double b);
   // The two angles last given to RotateModel.
   void GetPitchAndRoll(double* pitch, double* roll) const;
-
-  static bool IsPropBone(int bone) { return bone >= kFirstPropBone && bone < kBoneCount; }
 
   // Sample limits and the samples themselves (pose 0..3, bone 0..166, k = 0 the oldest).
   static int SampleLimit(int pose);
@@ -148,9 +143,8 @@ class BodyModel {
   const BoneVectors& PrimaryDirections() const { return primaryDirections_; }
   const BoneVectors& SecondaryDirections() const { return secondaryDirections_; }
   const BoneVectors& TPoseAccelerations() const { return tPoseAccelerations_; }
+  // The primary directions the A pose alone measured, before any blend with the T pose.
   const BoneVectors& APoseDirections1() const { return aPoseDirections1_; }
-  const BoneVectors& APoseAccelerations() const { return aPoseAccelerations_; }
-  const BoneVectors& ThumbAngles() const { return thumbAngles_; }
   // Maps each bone's target directions to its sensor-frame directions.
   const Eigen::Matrix3d& BoneRotation(int bone) const {
     return boneRotations_[static_cast<std::size_t>(bone)];
@@ -160,9 +154,8 @@ class BodyModel {
   using QuaternionLists = std::vector<SampleRing<QuaternionSample>>;
   using AccelerationLists = std::vector<SampleRing<Eigen::Vector3f>>;
 
-  // At most one of the two acceleration forms is given.
-  void AddSamples(int pose, const float quaternions[][4], const Eigen::Vector3f* accelerations,
-                  const float (*accelerationArrays)[3]);
+  // accelerations is null for the poses that keep none.
+  void AddSamples(int pose, const float quaternions[][4], const float (*accelerations)[3]);
   void ResetSamplesLocked();
   void OrthogonalizeLocked();
   void BuildBoneRotationsLocked();
@@ -202,7 +195,6 @@ class BodyModel {
   BoneVectors tPoseAccelerations_ = zeroVectors<kBoneCount>();
   BoneVectors aPoseDirections1_ = zeroVectors<kBoneCount>();
   BoneVectors aPoseDirections2_ = zeroVectors<kBoneCount>();
-  BoneVectors aPoseAccelerations_ = zeroVectors<kBoneCount>();
   QuaternionLists tPoseQuaternions_;
   AccelerationLists tPoseAccelerationSamples_;
   QuaternionLists aPoseQuaternions_;

@@ -133,7 +133,7 @@ class Kalmansteps {
   void EnableMagneticImmune(int flag) { magneticImmune_ = flag; }
   void SetMagneticImmuneMode(int mode) { legCorrector_.SetMode(mode); }
   void ComputeSegmentArms(const float (*q)[4]);
-  void ComputeArmVelocities(const Eigen::Vector3f* omega);
+  void ComputeArmVelocities(const float (*omega)[3]);
   // Hip vector, filter inputs, prediction, joint targets, correction.
   void FilterStep();
   void BuildControlInput();
@@ -188,8 +188,9 @@ class Kalmansteps {
   Eigen::Vector3f hipOffset_ = Eigen::Vector3f::Zero();
   float quaternions_[kBoneCount][4] = {};
   float publishedQuaternions_[kBoneCount][4] = {};  // with the smoothed body segments
-  Eigen::Vector3f globalAngularRates_[kBoneCount];
-  Eigen::Vector3f globalAccelerations_[kBoneCount];
+  // In the frame record's form, which the solved frame points at.
+  float globalAngularRates_[kBoneCount][3] = {};
+  float globalAccelerations_[kBoneCount][3] = {};
   float jointStarts_[kJointSlots][3] = {};
   float jointEnds_[kJointSlots][3] = {};
   std::chrono::milliseconds frequencyPause_{0};

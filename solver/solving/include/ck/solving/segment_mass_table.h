@@ -22,7 +22,7 @@ class SegmentMassTable {
   const Entry& At(int segment) const { return entries_[segment]; }
 
   // Mass-weighted sum of the segments' accelerations (g), first 21 entries of globalAcc.
-  Eigen::Vector3f CentreOfMassAcceleration(const Eigen::Vector3f globalAcc[]) const;
+  Eigen::Vector3f CentreOfMassAcceleration(const float (*globalAcc)[3]) const;
   // Mass-weighted sum of the segments' positions (6 state values per segment, position first).
   Eigen::Vector3f CentreOfMass(const double* state) const;
 
