@@ -1,3 +1,5 @@
+// The main window wires every menu, dock and toolbar to its part; the wiring is long but flat,
+// and each part's own behaviour lives in its own class.
 #include "host/main_window.h"
 
 #include <QActionGroup>

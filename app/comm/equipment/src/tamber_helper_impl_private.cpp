@@ -1,3 +1,5 @@
+// One file for the hub's whole operation table: each operation's tasks sit beside the replies
+// they wait for, which reads better than the same table split across files.
 #include "tamber_helper_impl_private.h"
 
 #include <QMap>

@@ -1,3 +1,5 @@
+// The stand-in's C functions, one short body each, all over one shared state: split into files,
+// each would reach into the same state.
 #include "cklib_double.h"
 
 #include <algorithm>
