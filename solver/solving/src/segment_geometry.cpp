@@ -11,8 +11,8 @@
 namespace ck {
 void Kalmansteps::SetSensorFrame(const float (*quats)[4], const float (*acc)[3],
                                  const float (*rates)[3]) {
+  accelerationCheck_.CheckFrame(acc, badAcceleration_);
   for (int i = 0; i < kBoneCount; ++i) {
-    badAcceleration_[i] = accelerationCheck_.CheckAcceleration(i, acc[i]);
     std::copy(quats[i], quats[i] + 4, quaternions_[i]);
     vec3(globalAccelerations_[i]) = rotate(fromWxyz(quats[i]), vec3(acc[i]));
     vec3(globalAngularRates_[i]) = rotate(fromWxyz(quats[i]), vec3(rates[i]));

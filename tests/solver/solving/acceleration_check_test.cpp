@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ck/input/sensor_binding_table.h"
 #include "ck/input/sensor_scale_table.h"
 
@@ -72,6 +74,38 @@ TEST(AccelerationCheck, RangeComesFromTheBoneThatCarriesTheSensor) {
   }
   rig.binding.Bind(0, 8);  // with a hips sensor Spine takes the hips' range
   EXPECT_FLOAT_EQ(k.AccelerationRangeOf(20), 15.9f);
+}
+
+TEST(AccelerationCheck, AWholeFrameIsCheckedAsBoneByBone) {
+  // Binding setups: none, a few sensors, the 21 body segments, and sensors on spare rows too.
+  const std::vector<std::vector<int>> setups = {
+      {},
+      {2, 18},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+      {0, 15, 85, 120, 159, 163}};
+  for (std::size_t n = 0; n < setups.size(); ++n) {
+    SCOPED_TRACE(n);
+    CheckRig byBone, byFrame;
+    for (CheckRig* rig : {&byBone, &byFrame}) {
+      for (int b = 0; b < kBoneCount; ++b) rig->scale.SetAcceleratorType(b, b % 3);
+      int id = 1;
+      for (int bone : setups[n]) rig->binding.Bind(bone, id++);
+    }
+    // Readings rising through the 7.9, 15.9 and 23.9 g ranges, with a jump on some bones.
+    for (int frame = 0; frame < 4; ++frame) {
+      float acc[kBoneCount][3];
+      for (int b = 0; b < kBoneCount; ++b) {
+        acc[b][0] = 0.5f * static_cast<float>(b % 7);
+        acc[b][1] = static_cast<float>(frame * 6 + b % 5) - (b % 11 == 0 && frame == 2 ? 25 : 0);
+        acc[b][2] = 1;
+      }
+      int expected[kBoneCount];
+      for (int b = 0; b < kBoneCount; ++b) expected[b] = byBone.check.CheckAcceleration(b, acc[b]);
+      int bad[kBoneCount];
+      byFrame.check.CheckFrame(acc, bad);
+      for (int b = 0; b < kBoneCount; ++b) ASSERT_EQ(bad[b], expected[b]) << frame << " " << b;
+    }
+  }
 }
 
 }  // namespace
