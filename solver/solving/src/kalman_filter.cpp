@@ -2,6 +2,7 @@
 #include "ck/solving/kalman_filter.h"
 
 #include "ck/base/standard_bone_table.h"
+#include "gain_products.h"
 
 namespace ck {
 namespace {
@@ -35,6 +36,8 @@ void KalmanFilter::BuildTransition(const KalmanParams& params) {
     }
   }
   F_.makeCompressed();
+  transitionStep_ = dt;
+  transitionDamp_ = damp;
   startFill(Fa_, kCovarianceSide, kCovarianceSide, 2);
   for (int s = 0; s < kSegmentCount; ++s) {
     Fa_.coeffRef(2 * s, 2 * s) = 1;
@@ -42,8 +45,6 @@ void KalmanFilter::BuildTransition(const KalmanParams& params) {
     Fa_.coeffRef(2 * s + 1, 2 * s + 1) = damp;
   }
   Fa_.makeCompressed();
-  FaT_ = Fa_.transpose();
-  FaT_.makeCompressed();
 }
 
 void KalmanFilter::BuildControl(const KalmanParams& params) {
@@ -56,6 +57,8 @@ void KalmanFilter::BuildControl(const KalmanParams& params) {
     }
   }
   B_.makeCompressed();
+  controlPosition_ = 0.5 * dt * dt;
+  controlVelocity_ = dt;
 }
 
 void KalmanFilter::BuildJoints() {
@@ -75,8 +78,6 @@ void KalmanFilter::BuildJoints() {
   }
   C_.makeCompressed();
   Ca_.makeCompressed();
-  CaT_ = Ca_.transpose();
-  CaT_.makeCompressed();
 
   // The noise matrices keep one fixed pattern so that the per-frame refill only writes values.
   startFill(Q_, kCovarianceSide, kCovarianceSide, 2);
@@ -99,10 +100,8 @@ void KalmanFilter::ResetCovariance(const KalmanParams& params) {
 }
 
 void KalmanFilter::Allocate() {
-  predicted_ = Eigen::VectorXd::Zero(kStateSize);
   innovation_ = Eigen::VectorXd::Zero(6 * kJointCount);
-  coordInnovation_ = Eigen::VectorXd::Zero(2 * kJointCount);
-  coordCorrection_ = Eigen::VectorXd::Zero(2 * kSegmentCount);
+  coordCorrection_ = Eigen::VectorXd::Zero(3 * kCovarianceSide);
   u_ = Eigen::VectorXd::Zero(3 * kSegmentCount);
   d_ = Eigen::VectorXd::Zero(6 * kJointCount);
   P_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
@@ -123,35 +122,108 @@ void KalmanFilter::ClearWork() {
   K_.setZero();
 }
 
-void KalmanFilter::Predict(Eigen::VectorXd& state) {
-  predicted_.noalias() = F_ * state;
-  predicted_.noalias() += B_ * u_;
-  state = predicted_;
+// The sparse products below are written out along the matrices' fixed patterns. Each entry sums
+// its stored terms in the order of Eigen's sparse-times-dense product (ascending column of the
+// sparse factor, starting from +0.0), so every result keeps its bits, signed zeros included.
 
-  scratch42_.noalias() = Fa_ * P_;
-  P_.noalias() = scratch42_ * FaT_;
+void KalmanFilter::Predict(Eigen::VectorXd& state) {
+  // state = F state + B u
+  const double dt = transitionStep_;
+  const double damp = transitionDamp_;
+  double* x = state.data();
+  const double* u = u_.data();
+  for (int s = 0; s < kSegmentCount; ++s) {
+    for (int k = 0; k < 3; ++k) {
+      const int p = 6 * s + k;
+      const int v = p + 3;
+      const double position = (0.0 + x[p]) + dt * x[v];
+      const double velocity = 0.0 + damp * x[v];
+      x[p] = position + controlPosition_ * u[3 * s + k];
+      x[v] = velocity + controlVelocity_ * u[3 * s + k];
+    }
+  }
+
+  // P = Fa P Fa^T + Q: Fa is upper bidiagonal in 2 x 2 blocks, first down the rows, then across.
+  constexpr int n = kCovarianceSide;
+  double* P = P_.data();
+  double* T = scratch42_.data();
+  for (int c = 0; c < n; ++c) {
+    const double* pc = P + n * c;
+    double* tc = T + n * c;
+    for (int s = 0; s < kSegmentCount; ++s) {
+      tc[2 * s] = (0.0 + pc[2 * s]) + dt * pc[2 * s + 1];
+      tc[2 * s + 1] = 0.0 + damp * pc[2 * s + 1];
+    }
+  }
+  for (int s = 0; s < kSegmentCount; ++s) {
+    const double* t0 = T + n * (2 * s);
+    const double* t1 = T + n * (2 * s + 1);
+    double* p0 = P + n * (2 * s);
+    double* p1 = P + n * (2 * s + 1);
+    for (int r = 0; r < n; ++r) {
+      p0[r] = (0.0 + t0[r]) + dt * t1[r];
+      p1[r] = 0.0 + damp * t1[r];
+    }
+  }
   P_ += Q_;
 
-  CP_.noalias() = Ca_ * P_;
-  S_.noalias() = CP_ * CaT_;
+  // CP = Ca P; S = CP Ca^T + R. A joint row is +1 at its child, -1 at its parent.
+  double* CP = CP_.data();
+  constexpr int m = 2 * kJointCount;
+  for (int c = 0; c < n; ++c) {
+    const double* pc = P + n * c;
+    double* out = CP + m * c;
+    for (int j = 0; j < kJointCount; ++j) {
+      for (int k = 0; k < 2; ++k) {
+        const double child = pc[2 * kJointChild[j] + k];
+        const double parent = pc[2 * kJointParent[j] + k];
+        out[2 * j + k] =
+            kJointChild[j] < kJointParent[j] ? (0.0 + child) - parent : (0.0 - parent) + child;
+      }
+    }
+  }
+  double* S = S_.data();
+  for (int j = 0; j < kJointCount; ++j) {
+    for (int k = 0; k < 2; ++k) {
+      const double* child = CP + m * (2 * kJointChild[j] + k);
+      const double* parent = CP + m * (2 * kJointParent[j] + k);
+      double* out = S + m * (2 * j + k);
+      if (kJointChild[j] < kJointParent[j]) {
+        for (int r = 0; r < m; ++r) out[r] = (0.0 + child[r]) - parent[r];
+      } else {
+        for (int r = 0; r < m; ++r) out[r] = (0.0 - parent[r]) + child[r];
+      }
+    }
+  }
   S_ += R_;
   ldlt_.compute(S_);
-  gainT_ = ldlt_.solve(CP_);
-  K_ = gainT_.transpose();
+  solveGainTransposed(ldlt_, CP_, gainT_, K_);
 }
 
 void KalmanFilter::Correct(Eigen::VectorXd& state, const KalmanParams& params, double pDamping) {
-  // The gain is the same for x, y and depth: apply it coordinate by coordinate.
-  innovation_.noalias() = C_ * state;
-  innovation_ = d_ - innovation_;
+  // The gain is the same for x, y and depth: apply it coordinate by coordinate. The innovation
+  // d - C state is taken per joint row, a row being +1 at its child and -1 at its parent.
+  double* x = state.data();
+  const double* d = d_.data();
+  double* innovation = innovation_.data();
+  for (int j = 0; j < kJointCount; ++j) {
+    for (int k = 0; k < 6; ++k) {
+      const double child = x[6 * kJointChild[j] + k];
+      const double parent = x[6 * kJointParent[j] + k];
+      const double measured =
+          kJointChild[j] < kJointParent[j] ? (0.0 + child) - parent : (0.0 - parent) + child;
+      innovation[6 * j + k] = d[6 * j + k] - measured;
+    }
+  }
+  double* correction = coordCorrection_.data();
+  applyGain(K_, innovation, correction);
   const double c = params.c;
   for (int k = 0; k < 3; ++k) {
-    for (int r = 0; r < 2 * kJointCount; ++r) coordInnovation_[r] = innovation_[3 * r + k];
-    coordCorrection_.noalias() = K_ * coordInnovation_;
-    for (int i = 0; i < kCovarianceSide; ++i) state[3 * i + k] += c * coordCorrection_[i];
+    for (int i = 0; i < kCovarianceSide; ++i)
+      x[3 * i + k] += c * correction[kCovarianceSide * k + i];
   }
 
-  P_.noalias() -= K_ * CP_;
+  subtractGainProduct(K_, CP_, P_);
   P_ *= pDamping;
 }
 

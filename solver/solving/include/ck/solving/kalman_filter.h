@@ -50,28 +50,29 @@ class KalmanFilter {
   // The 126-row matrices act on the whole state; the "coordinate" ones on one coordinate (entry
   // 2s position, 2s+1 velocity), which suffices for the gain because x, y and depth share
   // structure and noise.
-  Eigen::SparseMatrix<double> F_;    // 126 x 126 transition
-  Eigen::SparseMatrix<double> Fa_;   // 42 x 42
-  Eigen::SparseMatrix<double> FaT_;  // its transpose, kept to avoid a temporary per frame
-  Eigen::SparseMatrix<double> B_;    // 126 x 63 control
-  Eigen::SparseMatrix<double> C_;    // 120 x 126 joints
-  Eigen::SparseMatrix<double> Ca_;   // 40 x 42
-  Eigen::SparseMatrix<double> CaT_;  // 42 x 40
-  Eigen::SparseMatrix<double> Q_;    // 42 x 42 process noise, 2 x 2 block per segment
-  Eigen::SparseMatrix<double> R_;    // 40 x 40 joint noise, diagonal
-  Eigen::MatrixXd P_;                // 42 x 42 covariance, shared by the three coordinates
-  Eigen::MatrixXd K_;                // 42 x 40 gain
-  Eigen::VectorXd u_;                // 63 control input, m/s^2
-  Eigen::VectorXd d_;                // 120 joint targets
-  Eigen::MatrixXd CP_;               // 40 x 42
-  Eigen::MatrixXd S_;                // 40 x 40 innovation
-  Eigen::MatrixXd gainT_;            // 40 x 42, the gain before transposition
-  Eigen::MatrixXd scratch42_;        // 42 x 42
+  Eigen::SparseMatrix<double> F_;   // 126 x 126 transition
+  Eigen::SparseMatrix<double> Fa_;  // 42 x 42
+  Eigen::SparseMatrix<double> B_;   // 126 x 63 control
+  Eigen::SparseMatrix<double> C_;   // 120 x 126 joints
+  Eigen::SparseMatrix<double> Ca_;  // 40 x 42
+  Eigen::SparseMatrix<double> Q_;   // 42 x 42 process noise, 2 x 2 block per segment
+  Eigen::SparseMatrix<double> R_;   // 40 x 40 joint noise, diagonal
+  // The values of the fixed patterns of F (and Fa) and B, for the per-frame products.
+  double transitionStep_ = 0;   // framePeriod x damp1
+  double transitionDamp_ = 0;   // damp
+  double controlPosition_ = 0;  // framePeriod^2 / 2
+  double controlVelocity_ = 0;  // framePeriod
+  Eigen::MatrixXd P_;           // 42 x 42 covariance, shared by the three coordinates
+  Eigen::MatrixXd K_;           // 42 x 40 gain
+  Eigen::VectorXd u_;           // 63 control input, m/s^2
+  Eigen::VectorXd d_;           // 120 joint targets
+  Eigen::MatrixXd CP_;          // 40 x 42
+  Eigen::MatrixXd S_;           // 40 x 40 innovation
+  Eigen::MatrixXd gainT_;       // 40 x 42, the gain before transposition
+  Eigen::MatrixXd scratch42_;   // 42 x 42
   Eigen::LDLT<Eigen::MatrixXd> ldlt_{2 * kJointCount};
-  Eigen::VectorXd predicted_;        // 126
   Eigen::VectorXd innovation_;       // 120
-  Eigen::VectorXd coordInnovation_;  // 40
-  Eigen::VectorXd coordCorrection_;  // 42
+  Eigen::VectorXd coordCorrection_;  // 3 x 42, the correction of each coordinate
 };
 
 }  // namespace ck
