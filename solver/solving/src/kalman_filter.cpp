@@ -2,17 +2,10 @@
 #include "ck/solving/kalman_filter.h"
 
 #include "ck/base/standard_bone_table.h"
-#include "gain_products.h"
+#include "filter_products.h"
 
 namespace ck {
 namespace {
-
-// Joint j joins child kJointChild[j] to parent kJointParent[j]; its measurement is
-// x(child) - x(parent).
-constexpr int kJointChild[kJointCount] = {1,  2,  3,  4,  5,  6,  7,  7,  8,  9,
-                                          10, 12, 13, 14, 16, 17, 18, 19, 20, 0};
-constexpr int kJointParent[kJointCount] = {0, 1,  2,  0,  4,  5,  11, 17, 7,  8,
-                                           9, 11, 12, 13, 15, 16, 17, 18, 19, 20};
 
 using Sparse = Eigen::SparseMatrix<double>;
 
@@ -143,58 +136,10 @@ void KalmanFilter::Predict(Eigen::VectorXd& state) {
     }
   }
 
-  // P = Fa P Fa^T + Q: Fa is upper bidiagonal in 2 x 2 blocks, first down the rows, then across.
-  constexpr int n = kCovarianceSide;
-  double* P = P_.data();
-  double* T = scratch42_.data();
-  for (int c = 0; c < n; ++c) {
-    const double* pc = P + n * c;
-    double* tc = T + n * c;
-    for (int s = 0; s < kSegmentCount; ++s) {
-      tc[2 * s] = (0.0 + pc[2 * s]) + dt * pc[2 * s + 1];
-      tc[2 * s + 1] = 0.0 + damp * pc[2 * s + 1];
-    }
-  }
-  for (int s = 0; s < kSegmentCount; ++s) {
-    const double* t0 = T + n * (2 * s);
-    const double* t1 = T + n * (2 * s + 1);
-    double* p0 = P + n * (2 * s);
-    double* p1 = P + n * (2 * s + 1);
-    for (int r = 0; r < n; ++r) {
-      p0[r] = (0.0 + t0[r]) + dt * t1[r];
-      p1[r] = 0.0 + damp * t1[r];
-    }
-  }
+  // P = Fa P Fa^T + Q; CP = Ca P; S = CP Ca^T + R.
+  propagateCovariance(P_, scratch42_, dt, damp);
   P_ += Q_;
-
-  // CP = Ca P; S = CP Ca^T + R. A joint row is +1 at its child, -1 at its parent.
-  double* CP = CP_.data();
-  constexpr int m = 2 * kJointCount;
-  for (int c = 0; c < n; ++c) {
-    const double* pc = P + n * c;
-    double* out = CP + m * c;
-    for (int j = 0; j < kJointCount; ++j) {
-      for (int k = 0; k < 2; ++k) {
-        const double child = pc[2 * kJointChild[j] + k];
-        const double parent = pc[2 * kJointParent[j] + k];
-        out[2 * j + k] =
-            kJointChild[j] < kJointParent[j] ? (0.0 + child) - parent : (0.0 - parent) + child;
-      }
-    }
-  }
-  double* S = S_.data();
-  for (int j = 0; j < kJointCount; ++j) {
-    for (int k = 0; k < 2; ++k) {
-      const double* child = CP + m * (2 * kJointChild[j] + k);
-      const double* parent = CP + m * (2 * kJointParent[j] + k);
-      double* out = S + m * (2 * j + k);
-      if (kJointChild[j] < kJointParent[j]) {
-        for (int r = 0; r < m; ++r) out[r] = (0.0 + child[r]) - parent[r];
-      } else {
-        for (int r = 0; r < m; ++r) out[r] = (0.0 - parent[r]) + child[r];
-      }
-    }
-  }
+  jointProducts(P_, CP_, S_);
   S_ += R_;
   ldlt_.compute(S_);
   solveGainTransposed(ldlt_, CP_, gainT_, K_);

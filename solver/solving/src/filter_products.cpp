@@ -1,4 +1,4 @@
-#include "gain_products.h"
+#include "filter_products.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +26,7 @@ constexpr bool kSse2Kernels = Traits::mr == 4 && Traits::nr == 4 && Traits::LhsP
 constexpr bool kSse2Kernels = false;
 #endif
 
-#ifdef CK_SSE2_GAIN
+#ifdef __SSE2__
 // Packets of two doubles; every operation is one IEEE operation per lane, as the scalar form.
 constexpr int kPackets = kSide / 2;
 inline __m128d load(const double* p) { return _mm_loadu_pd(p); }
@@ -34,6 +34,9 @@ inline void store(double* p, __m128d v) { _mm_storeu_pd(p, v); }
 inline __m128d add(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
 inline __m128d sub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
 inline __m128d mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+#endif
+
+#ifdef CK_SSE2_GAIN
 
 // xr -= l xi over a row of right-hand sides.
 inline void subtractScaled(double* xr, const double* xi, double l) {
@@ -42,17 +45,28 @@ inline void subtractScaled(double* xr, const double* xi, double l) {
     store(xr + 2 * p, sub(load(xr + 2 * p), mul(load(xi + 2 * p), lv)));
 }
 
-// xr -= (((0 + l0 x0) + l1 x1) + l2 x2) + l3 x3: a four-deep update of the triangular solves.
-inline void subtractPanel(double* xr, const double l[4], const double* const x[4]) {
+// xr -= (((0 + l0 x0) + l1 x1) + l2 x2) + l3 x3 and xs likewise with m: four-deep updates of the
+// triangular solves, two rows at once sharing the loads of the panel.
+inline void subtractPanel2(double* xr, double* xs, const double l[4], const double m[4],
+                           const double* const x[4]) {
   const __m128d l0 = _mm_set1_pd(l[0]), l1 = _mm_set1_pd(l[1]), l2 = _mm_set1_pd(l[2]),
                 l3 = _mm_set1_pd(l[3]);
+  const __m128d m0 = _mm_set1_pd(m[0]), m1 = _mm_set1_pd(m[1]), m2 = _mm_set1_pd(m[2]),
+                m3 = _mm_set1_pd(m[3]);
   for (int p = 0; p < kPackets; ++p) {
     const int j = 2 * p;
-    __m128d acc = add(_mm_setzero_pd(), mul(l0, load(x[0] + j)));
-    acc = add(acc, mul(l1, load(x[1] + j)));
-    acc = add(acc, mul(l2, load(x[2] + j)));
-    acc = add(acc, mul(l3, load(x[3] + j)));
-    store(xr + j, sub(load(xr + j), acc));
+    const __m128d x0 = load(x[0] + j), x1 = load(x[1] + j), x2 = load(x[2] + j),
+                  x3 = load(x[3] + j);
+    __m128d a = add(_mm_setzero_pd(), mul(l0, x0));
+    __m128d b = add(_mm_setzero_pd(), mul(m0, x0));
+    a = add(a, mul(l1, x1));
+    b = add(b, mul(m1, x1));
+    a = add(a, mul(l2, x2));
+    b = add(b, mul(m2, x2));
+    a = add(a, mul(l3, x3));
+    b = add(b, mul(m3, x3));
+    store(xr + j, sub(load(xr + j), a));
+    store(xs + j, sub(load(xs + j), b));
   }
 }
 
@@ -121,9 +135,10 @@ void solveGainTransposed(const Eigen::LDLT<Eigen::MatrixXd>& ldlt, const Eigen::
       for (int r = i + 1; r < k1 + 4; ++r) subtractScaled(row(r), row(i), at(r, i));
     }
     const double* const panel[4] = {row(k1), row(k1 + 1), row(k1 + 2), row(k1 + 3)};
-    for (int r = k1 + 4; r < kRows; ++r) {
+    for (int r = k1 + 4; r < kRows; r += 2) {
       const double l[4] = {at(r, k1), at(r, k1 + 1), at(r, k1 + 2), at(r, k1 + 3)};
-      subtractPanel(row(r), l, panel);
+      const double m[4] = {at(r + 1, k1), at(r + 1, k1 + 1), at(r + 1, k1 + 2), at(r + 1, k1 + 3)};
+      subtractPanel2(row(r), row(r + 1), l, m, panel);
     }
   }
 
@@ -156,9 +171,11 @@ void solveGainTransposed(const Eigen::LDLT<Eigen::MatrixXd>& ldlt, const Eigen::
       }
     }
     const double* const panel[4] = {row(top), row(top + 1), row(top + 2), row(top + 3)};
-    for (int r = 0; r < top; ++r) {
+    for (int r = 0; r < top; r += 2) {
       const double l[4] = {at(top, r), at(top + 1, r), at(top + 2, r), at(top + 3, r)};
-      subtractPanel(row(r), l, panel);
+      const double m[4] = {at(top, r + 1), at(top + 1, r + 1), at(top + 2, r + 1),
+                           at(top + 3, r + 1)};
+      subtractPanel2(row(r), row(r + 1), l, m, panel);
     }
   }
 
@@ -216,6 +233,104 @@ void applyGain(const Eigen::MatrixXd& gain, const double* innovation, double* co
   for (int k = 0; k < 3; ++k) {
     for (int i0 = 0; i0 < kSide; i0 += 14) {
       productBlock<7>(K + i0, innovation + k, correction + kSide * k + i0);
+    }
+  }
+#endif
+}
+
+void propagateCovariance(Eigen::MatrixXd& P, Eigen::MatrixXd& T, double dt, double damp) {
+  constexpr int n = kSide;
+  double* p = P.data();
+  double* t = T.data();
+#ifdef __SSE2__
+  // Down each column: a block's pair (top, bottom) becomes ((0 + top) + dt bottom, 0 + damp
+  // bottom).
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d factors = _mm_set_pd(damp, dt);
+  for (int c = 0; c < n; ++c) {
+    for (int s = 0; s < n; s += 2) {
+      const __m128d v = load(p + n * c + s);
+      const __m128d top = _mm_move_sd(zero, add(zero, v));
+      store(t + n * c + s, add(top, mul(_mm_unpackhi_pd(v, v), factors)));
+    }
+  }
+  // Across the columns: a block's column pair likewise.
+  const __m128d dtv = _mm_set1_pd(dt), dampv = _mm_set1_pd(damp);
+  for (int c = 0; c < n; c += 2) {
+    const double* t0 = t + n * c;
+    const double* t1 = t0 + n;
+    for (int r = 0; r < n; r += 2) {
+      const __m128d b = load(t1 + r);
+      store(p + n * c + r, add(add(zero, load(t0 + r)), mul(dtv, b)));
+      store(p + n * (c + 1) + r, add(zero, mul(dampv, b)));
+    }
+  }
+#else
+  for (int c = 0; c < n; ++c) {
+    for (int s = 0; s < n; s += 2) {
+      t[n * c + s] = (0.0 + p[n * c + s]) + dt * p[n * c + s + 1];
+      t[n * c + s + 1] = 0.0 + damp * p[n * c + s + 1];
+    }
+  }
+  for (int c = 0; c < n; c += 2) {
+    for (int r = 0; r < n; ++r) {
+      p[n * c + r] = (0.0 + t[n * c + r]) + dt * t[n * (c + 1) + r];
+      p[n * (c + 1) + r] = 0.0 + damp * t[n * (c + 1) + r];
+    }
+  }
+#endif
+}
+
+void jointProducts(const Eigen::MatrixXd& P, Eigen::MatrixXd& CP, Eigen::MatrixXd& S) {
+  const double* p = P.data();
+  double* cp = CP.data();
+  double* s = S.data();
+  // A joint's difference sums its two terms in ascending column of Ca: the lower segment first.
+#ifdef __SSE2__
+  const __m128d zero = _mm_setzero_pd();
+  const auto difference = [zero](bool childFirst, __m128d child, __m128d parent) {
+    return childFirst ? sub(add(zero, child), parent) : add(sub(zero, parent), child);
+  };
+  for (int c = 0; c < kSide; ++c) {
+    const double* pc = p + kSide * c;
+    double* out = cp + kRows * c;
+    for (int j = 0; j < 20; ++j) {
+      const __m128d child = load(pc + 2 * kJointChild[j]);
+      const __m128d parent = load(pc + 2 * kJointParent[j]);
+      store(out + 2 * j, difference(kJointChild[j] < kJointParent[j], child, parent));
+    }
+  }
+  for (int i = 0; i < kRows; ++i) {
+    const int j = i / 2;
+    const int k = i % 2;
+    const double* child = cp + kRows * (2 * kJointChild[j] + k);
+    const double* parent = cp + kRows * (2 * kJointParent[j] + k);
+    double* out = s + kRows * i;
+    const bool childFirst = kJointChild[j] < kJointParent[j];
+    for (int r = 0; r < kRows; r += 2) {
+      store(out + r, difference(childFirst, load(child + r), load(parent + r)));
+    }
+  }
+#else
+  const auto difference = [](bool childFirst, double child, double parent) {
+    return childFirst ? (0.0 + child) - parent : (0.0 - parent) + child;
+  };
+  for (int c = 0; c < kSide; ++c) {
+    for (int i = 0; i < kRows; ++i) {
+      const int j = i / 2;
+      const int k = i % 2;
+      cp[kRows * c + i] =
+          difference(kJointChild[j] < kJointParent[j], p[kSide * c + 2 * kJointChild[j] + k],
+                     p[kSide * c + 2 * kJointParent[j] + k]);
+    }
+  }
+  for (int i = 0; i < kRows; ++i) {
+    const int j = i / 2;
+    const int k = i % 2;
+    for (int r = 0; r < kRows; ++r) {
+      s[kRows * i + r] =
+          difference(kJointChild[j] < kJointParent[j], cp[kRows * (2 * kJointChild[j] + k) + r],
+                     cp[kRows * (2 * kJointParent[j] + k) + r]);
     }
   }
 #endif
