@@ -1,5 +1,8 @@
 #include "filter_products.h"
 
+#include "filter_kernels.h"
+#include "filter_products_avx.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -37,53 +40,27 @@ inline __m128d mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
 #endif
 
 #ifdef CK_SSE2_GAIN
+struct Sse2Packet {
+  using V = __m128d;
+  static constexpr int kWidth = 2;
+  static V load(const double* p) { return _mm_loadu_pd(p); }
+  static void store(double* p, V v) { _mm_storeu_pd(p, v); }
+  static V add(V a, V b) { return _mm_add_pd(a, b); }
+  static V sub(V a, V b) { return _mm_sub_pd(a, b); }
+  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+  static V div(V a, V b) { return _mm_div_pd(a, b); }
+  static V set1(double x) { return _mm_set1_pd(x); }
+  static V zero() { return _mm_setzero_pd(); }
+};
 
-// xr -= l xi over a row of right-hand sides.
-inline void subtractScaled(double* xr, const double* xi, double l) {
-  const __m128d lv = _mm_set1_pd(l);
-  for (int p = 0; p < kPackets; ++p)
-    store(xr + 2 * p, sub(load(xr + 2 * p), mul(load(xi + 2 * p), lv)));
-}
-
-// xr -= (((0 + l0 x0) + l1 x1) + l2 x2) + l3 x3 and xs likewise with m: four-deep updates of the
-// triangular solves, two rows at once sharing the loads of the panel.
-inline void subtractPanel2(double* xr, double* xs, const double l[4], const double m[4],
-                           const double* const x[4]) {
-  const __m128d l0 = _mm_set1_pd(l[0]), l1 = _mm_set1_pd(l[1]), l2 = _mm_set1_pd(l[2]),
-                l3 = _mm_set1_pd(l[3]);
-  const __m128d m0 = _mm_set1_pd(m[0]), m1 = _mm_set1_pd(m[1]), m2 = _mm_set1_pd(m[2]),
-                m3 = _mm_set1_pd(m[3]);
-  for (int p = 0; p < kPackets; ++p) {
-    const int j = 2 * p;
-    const __m128d x0 = load(x[0] + j), x1 = load(x[1] + j), x2 = load(x[2] + j),
-                  x3 = load(x[3] + j);
-    __m128d a = add(_mm_setzero_pd(), mul(l0, x0));
-    __m128d b = add(_mm_setzero_pd(), mul(m0, x0));
-    a = add(a, mul(l1, x1));
-    b = add(b, mul(m1, x1));
-    a = add(a, mul(l2, x2));
-    b = add(b, mul(m2, x2));
-    a = add(a, mul(l3, x3));
-    b = add(b, mul(m3, x3));
-    store(xr + j, sub(load(xr + j), a));
-    store(xs + j, sub(load(xs + j), b));
-  }
-}
-
-// out[0 .. 2N) -= K[0 .. 2N, :] b over the 40 columns of K (stride 42), each sum from +0.0.
-template <int N>
-inline void subtractProductBlock(const double* K, const double* b, double* out) {
-  __m128d acc[N];
-#pragma GCC unroll 8
-  for (int p = 0; p < N; ++p) acc[p] = _mm_setzero_pd();
-  for (int k = 0; k < kRows; ++k) {
-    const double* kk = K + kSide * k;
-    const __m128d bk = _mm_set1_pd(b[k]);
-#pragma GCC unroll 8
-    for (int p = 0; p < N; ++p) acc[p] = add(acc[p], mul(load(kk + 2 * p), bk));
-  }
-#pragma GCC unroll 8
-  for (int p = 0; p < N; ++p) store(out + 2 * p, sub(load(out + 2 * p), acc[p]));
+// The AVX kernels where both the build and the processor have them.
+bool useAvx() {
+#ifdef __x86_64__
+  static const bool avx = avxKernelsBuilt() && __builtin_cpu_supports("avx");
+  return avx;
+#else
+  return false;
+#endif
 }
 
 // correction[0 .. 2N) = K[0 .. 2N, :] v over the 40 columns of K, v[r] at innovation[3 r].
@@ -116,7 +93,6 @@ void solveGainTransposed(const Eigen::LDLT<Eigen::MatrixXd>& ldlt, const Eigen::
   // Row r of the solution X (40 x 42) is column r of the gain, so every step runs along the 42
   // right-hand sides, which are independent of each other.
   const double* L = ldlt.matrixLDLT().data();  // unit lower L below the diagonal, D on it
-  const auto at = [L](int r, int c) { return L[r + kRows * c]; };
   const auto& swaps = ldlt.transpositionsP().indices();
   double* X = gain.data();
   const auto row = [X](int r) { return X + kSide * r; };
@@ -128,55 +104,10 @@ void solveGainTransposed(const Eigen::LDLT<Eigen::MatrixXd>& ldlt, const Eigen::
     if (swaps[k] != k) std::swap_ranges(row(k), row(k) + kSide, row(swaps[k]));
   }
 
-  // X = L^-1 X, four rows at a time: inside the panel row after row, then every row below the
-  // panel by the panel's four rows at once.
-  for (int k1 = 0; k1 < kRows; k1 += 4) {
-    for (int i = k1; i < k1 + 4; ++i) {
-      for (int r = i + 1; r < k1 + 4; ++r) subtractScaled(row(r), row(i), at(r, i));
-    }
-    const double* const panel[4] = {row(k1), row(k1 + 1), row(k1 + 2), row(k1 + 3)};
-    for (int r = k1 + 4; r < kRows; r += 2) {
-      const double l[4] = {at(r, k1), at(r, k1 + 1), at(r, k1 + 2), at(r, k1 + 3)};
-      const double m[4] = {at(r + 1, k1), at(r + 1, k1 + 1), at(r + 1, k1 + 2), at(r + 1, k1 + 3)};
-      subtractPanel2(row(r), row(r + 1), l, m, panel);
-    }
-  }
-
-  // X = D^-1 X; a vanishing pivot gives zeros.
-  for (int r = 0; r < kRows; ++r) {
-    const double d = at(r, r);
-    double* xr = row(r);
-    if (std::abs(d) > std::numeric_limits<double>::min()) {
-      const __m128d dv = _mm_set1_pd(d);
-      for (int p = 0; p < kPackets; ++p) store(xr + 2 * p, _mm_div_pd(load(xr + 2 * p), dv));
-    } else {
-      std::fill(xr, xr + kSide, 0.0);
-    }
-  }
-
-  // X = L^-T X, four rows at a time from the bottom: inside the panel each row takes the rows
-  // below it in one sum, then every row above the panel takes the panel's four rows.
-  for (int k1 = 0; k1 < kRows; k1 += 4) {
-    const int top = kRows - 4 - k1;
-    for (int i = top + 2; i >= top; --i) {
-      double* xi = row(i);
-      const int below = top + 3 - i;
-      for (int p = 0; p < kPackets; ++p) {
-        const int j = 2 * p;
-        __m128d b = _mm_setzero_pd();
-        for (int q = 0; q < below; ++q) {
-          b = add(b, mul(_mm_set1_pd(at(i + 1 + q, i)), load(row(i + 1 + q) + j)));
-        }
-        store(xi + j, sub(load(xi + j), b));
-      }
-    }
-    const double* const panel[4] = {row(top), row(top + 1), row(top + 2), row(top + 3)};
-    for (int r = 0; r < top; r += 2) {
-      const double l[4] = {at(top, r), at(top + 1, r), at(top + 2, r), at(top + 3, r)};
-      const double m[4] = {at(top, r + 1), at(top + 1, r + 1), at(top + 2, r + 1),
-                           at(top + 3, r + 1)};
-      subtractPanel2(row(r), row(r + 1), l, m, panel);
-    }
+  if (useAvx()) {
+    triangularSolvesAvx(L, X);
+  } else {
+    triangularSolves<Sse2Packet>(L, X);
   }
 
   for (int k = kRows - 1; k >= 0; --k) {
@@ -190,32 +121,10 @@ void subtractGainProduct(const Eigen::MatrixXd& gain, const Eigen::MatrixXd& cp,
 #ifndef CK_SSE2_GAIN
   P.noalias() -= gain * cp;
 #else
-  const double* K = gain.data();  // 42 x 40
-  const double* B = cp.data();    // 40 x 42
-  double* out = P.data();
-  // Rows 0..39 take their sums in one run over the depth, in blocks of packets held in registers;
-  // the last packet of rows (40, 41) sums even and odd terms apart and adds the two, except in the
-  // last two columns.
-  for (int j = 0; j < kSide; ++j) {
-    const double* b = B + kRows * j;
-    double* pj = out + kSide * j;
-    subtractProductBlock<8>(K, b, pj);
-    subtractProductBlock<8>(K + 16, b, pj + 16);
-    subtractProductBlock<4>(K + 32, b, pj + 32);
-    __m128d sum;
-    if (j < 40) {
-      __m128d even = _mm_setzero_pd(), odd = _mm_setzero_pd();
-      for (int k = 0; k < kRows; k += 2) {
-        even = add(even, mul(load(K + kSide * k + 40), _mm_set1_pd(b[k])));
-        odd = add(odd, mul(load(K + kSide * (k + 1) + 40), _mm_set1_pd(b[k + 1])));
-      }
-      sum = add(even, odd);
-    } else {
-      sum = _mm_setzero_pd();
-      for (int k = 0; k < kRows; ++k)
-        sum = add(sum, mul(load(K + kSide * k + 40), _mm_set1_pd(b[k])));
-    }
-    store(pj + 40, sub(load(pj + 40), sum));
+  if (useAvx()) {
+    subtractProductAvx(gain.data(), cp.data(), P.data());
+  } else {
+    subtractProduct<Sse2Packet>(gain.data(), cp.data(), P.data());
   }
 #endif
 }

@@ -1,0 +1,46 @@
+// The gain's kernels in AVX packets of four doubles. This file alone is built with AVX (and
+// without fused multiply-add); the filter calls it only where the processor has AVX.
+#include "filter_products_avx.h"
+
+#if defined(__x86_64__) && defined(__AVX__) && !defined(__FMA__)
+#include <immintrin.h>
+
+#include "filter_kernels.h"
+
+namespace ck {
+namespace {
+
+struct AvxPacket {
+  using V = __m256d;
+  static constexpr int kWidth = 4;
+  static V load(const double* p) { return _mm256_loadu_pd(p); }
+  static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
+  static V add(V a, V b) { return _mm256_add_pd(a, b); }
+  static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+  static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static V div(V a, V b) { return _mm256_div_pd(a, b); }
+  static V set1(double x) { return _mm256_set1_pd(x); }
+  static V zero() { return _mm256_setzero_pd(); }
+};
+
+}  // namespace
+
+bool avxKernelsBuilt() { return true; }
+void triangularSolvesAvx(const double* L, double* X) { triangularSolves<AvxPacket>(L, X); }
+void subtractProductAvx(const double* K, const double* B, double* P) {
+  subtractProduct<AvxPacket>(K, B, P);
+}
+
+}  // namespace ck
+
+#else
+
+namespace ck {
+
+bool avxKernelsBuilt() { return false; }
+void triangularSolvesAvx(const double*, double*) {}
+void subtractProductAvx(const double*, const double*, double*) {}
+
+}  // namespace ck
+
+#endif

@@ -1,0 +1,11 @@
+// The gain's kernels (filter_kernels.h) in AVX packets, from a file built for AVX.
+#pragma once
+
+namespace ck {
+
+// Whether this build has the AVX kernels at all; the processor must have AVX as well.
+bool avxKernelsBuilt();
+void triangularSolvesAvx(const double* L, double* X);
+void subtractProductAvx(const double* K, const double* B, double* P);
+
+}  // namespace ck
