@@ -2,7 +2,8 @@
 // suit, pushed device frame by device frame for 1 and 4 calibrated avatars with the BVH data,
 // calculation data and contact outputs on. Prints the microseconds per solved frame and the share
 // of the real-time budget used: every avatar's two half-frames of one device frame within 1/48 s
-// (budget_pct 100 is exactly real time).
+// (budget_pct 100 is exactly real time), and x_before, the ratio of the figure before the solver's
+// filter products were rewritten to this one (2: twice as fast).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr int kDeviceFrameRate = 48;
+// us_per_frame of one avatar before the filter's products were rewritten: the low end of the 70 to
+// 100 us the shared 8-core machine gave, 2026-12-17.
+constexpr double kBeforeOneAvatar = 70.0;
 // Frame ids wrap every 256 device frames: looping over a multiple of that keeps them in order.
 constexpr int kLoopFrames = 512;
 
@@ -94,6 +98,7 @@ void BM_LiveFrames(benchmark::State& state) {
   CkLibRelease();
   state.counters["us_per_frame"] = seconds * 1e6 / (2.0 * avatars);
   state.counters["budget_pct"] = 100 * seconds * kDeviceFrameRate;
+  if (avatars == 1) state.counters["x_before"] = kBeforeOneAvatar / (seconds * 1e6 / 2.0);
   if (bvhFrames < static_cast<long>(state.iterations()))
     state.SkipWithError("frames went unsolved");
 }

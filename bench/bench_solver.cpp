@@ -1,7 +1,9 @@
 // Cost of one solved frame of one avatar against the real-time budget of a frame at 96 Hz: the
 // solver alone, with smoothing, and the whole live road through the C interface with the outputs
 // off and on. "us/frame" is the time per solved frame, "budget%" its share of the 1/96 s frame
-// period, "allocs/frame" the heap allocations per frame, which must stay at zero.
+// period, "allocs/frame" the heap allocations per frame, which must stay at zero, and "x_before"
+// the ratio of the figure before the filter's products were rewritten to this one (2: twice as
+// fast).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -59,12 +61,20 @@ constexpr double kFramePeriod = 1.0 / 96;
 constexpr int kSegments = 21;
 constexpr int kCycle = 192;  // two seconds of half-frames, replayed
 
+// us/frame before the filter's products were rewritten: best of several runs on the shared 8-core
+// machine, 2026-12-17.
+constexpr double kBeforeSolver = 67.1;
+constexpr double kBeforeSmoothed = 76.3;
+constexpr double kBeforeLiveRoadOff = 104.1;
+constexpr double kBeforeLiveRoadOn = 104.0;
+
 // Per solved frame: microseconds, the share of the 96 Hz frame period and heap allocations.
 void report(benchmark::State& state, std::int64_t frames, std::chrono::steady_clock::duration spent,
-            long allocations) {
+            long allocations, double beforeMicroseconds) {
   const double n = static_cast<double>(std::max<std::int64_t>(frames, 1));
   const double seconds = std::chrono::duration<double>(spent).count() / n;
   state.counters["us/frame"] = seconds * 1e6;
+  state.counters["x_before"] = beforeMicroseconds / (seconds * 1e6);
   state.counters["budget%"] = 100.0 * seconds / kFramePeriod;
   state.counters["allocs/frame"] = static_cast<double>(allocations) / n;
 }
@@ -77,10 +87,10 @@ class Meter {
     g_counting = true;
     start_ = std::chrono::steady_clock::now();
   }
-  void Report(benchmark::State& state, std::int64_t frames) {
+  void Report(benchmark::State& state, std::int64_t frames, double beforeMicroseconds) {
     const auto spent = std::chrono::steady_clock::now() - start_;
     g_counting = false;
-    report(state, frames, spent, g_allocations.load());
+    report(state, frames, spent, g_allocations.load(), beforeMicroseconds);
   }
 
  private:
@@ -167,7 +177,7 @@ void runSolver(benchmark::State& state, bool smoothing) {
     rig->solver.SolveAndNotify(i++, f.q, f.acc, f.rates);
     benchmark::DoNotOptimize(rig->solver.Frame().state);
   }
-  meter.Report(state, state.iterations());
+  meter.Report(state, state.iterations(), smoothing ? kBeforeSmoothed : kBeforeSolver);
 }
 
 void BM_SolverFrame(benchmark::State& state) { runSolver(state, false); }
@@ -234,7 +244,7 @@ void runLiveRoad(benchmark::State& state, bool outputs) {
     const std::vector<std::uint8_t>& f = frames[n++ % frames.size()];
     CkPushData(f.data(), static_cast<int>(f.size()));
   }
-  meter.Report(state, 2 * state.iterations());
+  meter.Report(state, 2 * state.iterations(), outputs ? kBeforeLiveRoadOn : kBeforeLiveRoadOff);
   state.counters["outputs/frame"] =
       static_cast<double>(g_outputs) / static_cast<double>(2 * state.iterations());
   CkLibRelease();
