@@ -20,6 +20,7 @@
 #include "ck/input/sensor_scale_table.h"
 #include "ck/solving/body_dimensions.h"
 #include "ck/solving/body_model.h"
+#include "ck/solving/kalman_filter.h"
 #include "ck/solving/kalman_params.h"
 #include "ck/solving/kalmansteps.h"
 #include "ck/solving/segment_mass_table.h"
@@ -180,6 +181,126 @@ void runSolver(benchmark::State& state, bool smoothing) {
   meter.Report(state, state.iterations(), smoothing ? kBeforeSmoothed : kBeforeSolver);
 }
 
+// The filter step alone, side by side with the former road: the same step written with Eigen's
+// sparse and dense products, as the filter ran it before. Both start from the solver's covariance
+// and inputs after the warm-up and run on them frame after frame.
+struct FormerFilter {
+  Eigen::SparseMatrix<double> F, Fa, FaT, B, C, Ca, CaT;
+  Eigen::MatrixXd P, K, CP, S, gainT, scratch;
+  Eigen::VectorXd predicted, innovation, in, out;
+  Eigen::LDLT<Eigen::MatrixXd> ldlt{40};
+
+  explicit FormerFilter(const KalmanFilter& now, const KalmanParams& p) {
+    static constexpr int kChild[20] = {1,  2,  3,  4,  5,  6,  7,  7,  8,  9,
+                                       10, 12, 13, 14, 16, 17, 18, 19, 20, 0};
+    static constexpr int kParent[20] = {0, 1,  2,  0,  4,  5,  11, 17, 7,  8,
+                                        9, 11, 12, 13, 15, 16, 17, 18, 19, 20};
+    const double dt = static_cast<double>(p.framePeriod) * p.damp1;
+    const double period = p.framePeriod;
+    F.resize(126, 126);
+    Fa.resize(42, 42);
+    B.resize(126, 63);
+    C.resize(120, 126);
+    Ca.resize(40, 42);
+    for (int s = 0; s < kSegments; ++s) {
+      for (int k = 0; k < 3; ++k) {
+        F.coeffRef(6 * s + k, 6 * s + k) = 1;
+        F.coeffRef(6 * s + k, 6 * s + 3 + k) = dt;
+        F.coeffRef(6 * s + 3 + k, 6 * s + 3 + k) = p.damp;
+        B.coeffRef(6 * s + k, 3 * s + k) = 0.5 * period * period;
+        B.coeffRef(6 * s + 3 + k, 3 * s + k) = period;
+      }
+      Fa.coeffRef(2 * s, 2 * s) = 1;
+      Fa.coeffRef(2 * s, 2 * s + 1) = dt;
+      Fa.coeffRef(2 * s + 1, 2 * s + 1) = p.damp;
+    }
+    for (int j = 0; j < 20; ++j) {
+      for (int k = 0; k < 6; ++k) {
+        C.coeffRef(6 * j + k, 6 * kChild[j] + k) = 1;
+        C.coeffRef(6 * j + k, 6 * kParent[j] + k) = -1;
+      }
+      for (int k = 0; k < 2; ++k) {
+        Ca.coeffRef(2 * j + k, 2 * kChild[j] + k) = 1;
+        Ca.coeffRef(2 * j + k, 2 * kParent[j] + k) = -1;
+      }
+    }
+    for (auto* m : {&F, &Fa, &B, &C, &Ca}) m->makeCompressed();
+    FaT = Fa.transpose();
+    CaT = Ca.transpose();
+    P = now.Covariance();
+    K.resize(42, 40);
+    CP.resize(40, 42);
+    S.resize(40, 40);
+    gainT.resize(40, 42);
+    scratch.resize(42, 42);
+    predicted.resize(126);
+    innovation.resize(120);
+    in.resize(40);
+    out.resize(42);
+  }
+
+  void Step(Eigen::VectorXd& x, const KalmanFilter& now, const KalmanParams& p, double pDamping) {
+    predicted.noalias() = F * x;
+    predicted.noalias() += B * now.ControlInput();
+    x = predicted;
+    scratch.noalias() = Fa * P;
+    P.noalias() = scratch * FaT;
+    P += now.ProcessNoise();
+    CP.noalias() = Ca * P;
+    S.noalias() = CP * CaT;
+    S += now.JointNoise();
+    ldlt.compute(S);
+    gainT = ldlt.solve(CP);
+    K = gainT.transpose();
+    innovation.noalias() = C * x;
+    innovation = now.JointTargets() - innovation;
+    for (int k = 0; k < 3; ++k) {
+      for (int r = 0; r < 40; ++r) in[r] = innovation[3 * r + k];
+      out.noalias() = K * in;
+      for (int i = 0; i < 42; ++i) x[3 * i + k] += p.c * out[i];
+    }
+    P.noalias() -= K * CP;
+    P *= pDamping;
+  }
+};
+
+// Each iteration runs the former step and the library's on their own copies of the same state,
+// timing both: "x_former" is the former's time over the library's.
+void BM_FilterStep(benchmark::State& state) {
+  static const Motion motion;
+  auto rig = std::make_unique<SolverRig>();
+  for (int i = 0; i < kCycle; ++i) {
+    const Motion::Frame& f = motion.frames[static_cast<std::size_t>(i)];
+    rig->solver.SolveAndNotify(i, f.q, f.acc, f.rates);
+  }
+  // The solver's filter after the warm-up with the noise, control input and joint targets of its
+  // last frame, replayed.
+  KalmanFilter filter = rig->solver.Filter();
+  const KalmanParams params = *rig->solver.GetKalmanParams();
+  FormerFilter former(filter, params);
+  Eigen::VectorXd x = Eigen::Map<const Eigen::VectorXd>(rig->solver.Frame().state, 126);
+  Eigen::VectorXd formerX = x;
+  std::chrono::steady_clock::duration spent{}, formerSpent{};
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    former.Step(formerX, filter, params, 0.99);
+    const auto t1 = std::chrono::steady_clock::now();
+    filter.Predict(x);
+    filter.Correct(x, params, 0.99);
+    const auto t2 = std::chrono::steady_clock::now();
+    formerSpent += t1 - t0;
+    spent += t2 - t1;
+    benchmark::DoNotOptimize(x.data());
+    benchmark::DoNotOptimize(formerX.data());
+  }
+  const double n = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  const double us = std::chrono::duration<double, std::micro>(spent).count() / n;
+  const double formerUs = std::chrono::duration<double, std::micro>(formerSpent).count() / n;
+  state.counters["us/step"] = us;
+  state.counters["former_us"] = formerUs;
+  state.counters["x_former"] = formerUs / us;
+}
+
 void BM_SolverFrame(benchmark::State& state) { runSolver(state, false); }
 void BM_SolverFrameSmoothed(benchmark::State& state) { runSolver(state, true); }
 
@@ -256,6 +377,7 @@ void BM_LiveRoadOutputsOn(benchmark::State& state) { runLiveRoad(state, true); }
 }  // namespace
 
 BENCHMARK(BM_SolverFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilterStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SolverFrameSmoothed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveRoadOutputsOff)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveRoadOutputsOn)->Unit(benchmark::kMicrosecond);
