@@ -62,6 +62,11 @@ int RawFrameCounter::Frames() const {
                                                   : static_cast<int>(frames);
 }
 
+std::int64_t RawFrameCounter::FramesOf(int avatar) const {
+  if (avatar < 0 || avatar >= static_cast<int>(starts_.size())) return 0;
+  return 2 * starts_[static_cast<std::size_t>(avatar)];
+}
+
 int countRawFrames(const std::uint8_t* data, std::int64_t length, const RawFrameLayout& layout) {
   if (data == nullptr) return -1;
   RawFrameCounter counter(layout);

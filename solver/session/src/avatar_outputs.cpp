@@ -242,12 +242,13 @@ void AvatarOutputs::UpdatePlayer(CalculatedFrame* framePointer) {
                            static_cast<unsigned>(feetBlock_.size()), centre);
 }
 
-void AvatarOutputs::ShowReplayedFrame(StoredFrame& stored) {
+void AvatarOutputs::ShowReplayedFrame(StoredFrame& stored, UnpackedFrame& view) {
   stored.centreOfMass = Eigen::Vector3f{kNoCentreOfMass, kNoCentreOfMass, kNoCentreOfMass};
-  ConvertBvhFrame(&stored);
+  stored.Unpack(view);
+  ConvertBvhFrame(&view);
   WriteFrameValues(*skeleton_, converter_.PositionTable(), converter_.RotationTable(),
                    bvhValues_.data(), static_cast<int>(bvhValues_.size()));
-  UpdatePlayer(&stored);
+  UpdatePlayer(&view);
 }
 
 void AvatarOutputs::ClearFrameValues() {

@@ -39,6 +39,12 @@ const StoredFrame* AvatarStoredFrames::StoredFrameAt(int index) const {
   return storedFrames_[static_cast<std::size_t>(index)].get();
 }
 
+std::size_t AvatarStoredFrames::HeldBytes() const {
+  std::size_t bytes = storedFrames_.capacity() * sizeof(storedFrames_[0]);
+  for (const auto& frame : storedFrames_) bytes += sizeof(StoredFrame) + frame->PackedBytes();
+  return bytes;
+}
+
 Kalmansteps& AvatarStoredFrames::Machine() { return avatar_.Solving().Machine(); }
 
 StoredFrame* AvatarStoredFrames::FrameAt(int index) {
@@ -57,6 +63,7 @@ void AvatarStoredFrames::DropStoredFramesLocked() {
   avatar_.Solving().ForgetFrameInput();
   storedCount_ = 0;
   storingFailed_ = false;
+  shownIndex_ = -1;
   while (!storedFrames_.empty()) storedFrames_.pop_back();
   storedFrames_.shrink_to_fit();
 }
@@ -80,6 +87,9 @@ void AvatarStoredFrames::StoreFrame(CalculatedFrame* frame) {
   if (storingFailed_) return;
   try {
     auto stored = std::make_unique<StoredFrame>();
+    // Frames of one run pack their covariance against the run's first.
+    if (storedFrames_.size() % StoredFrame::kCovarianceKeyRun != 0 && !storedFrames_.empty())
+      stored->ShareCovarianceKey(*storedFrames_.back());
     CalculatedFrame::CopyFrom(stored.get(), frame,
                               solvedMode(avatar_.Settings().CombinationMode()));
     stored->frameIndex = static_cast<int>(storedFrames_.size());
@@ -103,19 +113,18 @@ int AvatarStoredFrames::RestoreStateBeforeFrame(int index) {
     avatar_.Solving().RestoreSavedIntegralState();
     return 0;
   }
-  const StoredFrame* stored = StoredFrameAt(index);
+  StoredFrame* stored = FrameAt(index);
   if (stored == nullptr) return kErrFrameIndex;
-  Machine().RestoreFrameState(stored);
+  stored->Unpack(*work_);
+  Machine().RestoreFrameState(work_.get());
   return 0;
 }
 
 void AvatarStoredFrames::SolveStoredFrame(StoredFrame& stored) {
-  if (stored.quaternions == nullptr || stored.accelerations == nullptr ||
-      stored.angularRates == nullptr) {
-    return;
-  }
+  if (!stored.HasInput()) return;
+  stored.Unpack(*work_);
   resolvingStoredFrame_ = stored.frameIndex;
-  Machine().SolveStoredFrame(&stored);
+  Machine().SolveStoredFrame(&stored, *work_);
   resolvingStoredFrame_ = -1;
 }
 
@@ -239,18 +248,19 @@ void AvatarStoredFrames::ResolveStoredFrame(int index) {
   if (stored == nullptr) return;
   const int mode = avatar_.Settings().CombinationMode();
   if (mode == kArmOnly || mode == kUpperBody) {
-    avatar_.Outputs().OnCalculatedFrame(stored);
+    // The outputs keep the frame as their last one: it is laid out in the frame kept for that.
+    stored->Unpack(*shown_);
+    shownIndex_ = index;
+    avatar_.Outputs().OnCalculatedFrame(shown_.get());
     return;
   }
-  if (!solvedMode(mode) || stored->quaternions == nullptr || stored->accelerations == nullptr ||
-      stored->angularRates == nullptr) {
-    return;
-  }
+  if (!solvedMode(mode) || !stored->HasInput()) return;
   SmoothingFilter& smoothing = *Machine().GetSmoothingFilter();
   if (index == 0 && smoothing.Enabled() != 0) smoothing.Reset();
   Machine().ApplyContactEdits(stored);
+  stored->Unpack(*work_);
   resolvingStoredFrame_ = index;
-  Machine().SolveAndNotify(index, stored->quaternions, stored->accelerations, stored->angularRates);
+  Machine().SolveAndNotify(index, work_->quaternions, work_->accelerations, work_->angularRates);
   resolvingStoredFrame_ = -1;
 }
 
@@ -258,7 +268,9 @@ void AvatarStoredFrames::ReplayStoredFrame(int index) {
   const RoadHold frames(manager_);
   StoredFrame* stored = FrameAt(index);
   if (stored == nullptr) return;
-  avatar_.Outputs().ShowReplayedFrame(*stored);
+  avatar_.Outputs().ShowReplayedFrame(*stored, *work_);
+  // The outputs' last frame, when it is this one, reads the same centre of mass.
+  if (shownIndex_ == index) shown_->centreOfMass = stored->centreOfMass;
 }
 
 int AvatarStoredFrames::PlaceFeetFromStoredFrame(int index) {

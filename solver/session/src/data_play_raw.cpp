@@ -5,6 +5,7 @@
 
 #include "ck/session/avatar.h"
 #include "ck/session/multi_avatar_manager.h"
+#include "ck/session/stored_frame_budget.h"
 
 namespace ck {
 
@@ -31,6 +32,12 @@ Status DataPlayRaw::Open(const char* path) {
   std::vector<std::uint8_t> frameBytes;
   const Status read = reader.ReadHeader(path, &frameBytes);
   if (read.Code() == kErrAllocation) return read;
+  // A recording whose stored frames would not fit is refused while the one open now stays; its
+  // frames and bytes would be freed first.
+  if (read.Ok() && !fitsInMemory(storedFramesNeed(reader.FrameLayout(), frameBytes),
+                                 storedFramesHeld(manager_) + frameBytes_.capacity())) {
+    return Status::Failure(kErrAllocation);
+  }
   CloseFile(true);
   // The failure is the read's, found again once the recording open before is closed.
   if (!read.Ok()) return Status::Failure(read.Code());

@@ -1,9 +1,11 @@
+#include "ck/solving/calculated_frame.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
-#include "ck/solving/calculated_frame.h"
 #include "ck/solving/stored_frame.h"
+#include "frame_packing.h"
 
 namespace ck {
 namespace {
@@ -25,46 +27,45 @@ void copyArray(T*& dst, T (&own)[N], const T* src) {
 
 }  // namespace
 
-// Value-initialised: every array starts zero.
-StoredFrame::StoredFrame() : arrays_(std::make_unique<Arrays>()) { frameIndex = -1; }
-
-double* StoredFrame::OwnState() {
-  state = arrays_->state;
-  return state;
-}
-
 void StoredFrame::TakeResolvedResults(const CalculatedFrame& solved) {
-  Arrays& own = *arrays_;
-  copyArray(leftFootPoints, own.leftFootPoints, solved.leftFootPoints);
-  copyArray(rightFootPoints, own.rightFootPoints, solved.rightFootPoints);
-  copyArray(jointStarts, own.jointStarts, solved.jointStarts);
-  copyArray(jointEnds, own.jointEnds, solved.jointEnds);
+  copyArray(leftFootPoints, ownLeftFootPoints_, solved.leftFootPoints);
+  copyArray(rightFootPoints, ownRightFootPoints_, solved.rightFootPoints);
+  copyArray(jointStarts, ownJointStarts_, solved.jointStarts);
+  copyArray(jointEnds, ownJointEnds_, solved.jointEnds);
   contactFlags = solved.contactFlags;
   if (solved.globalQuaternions != nullptr) {
-    globalQuaternions = own.globalQuaternions;
-    std::memcpy(own.globalQuaternions, solved.globalQuaternions, sizeof(float[4]) * kSegmentCount);
+    // Only the body segments' rotations change: the other bones keep theirs.
+    auto arrays = std::make_unique<FrameArrays>();
+    unpackBoneArrays(bones_, packedArrays_, *arrays);
+    std::memcpy(arrays->globalQuaternions, solved.globalQuaternions,
+                sizeof(float[4]) * kSegmentCount);
+    packedArrays_ |= kPackedGlobalQuaternions;
+    CalculatedFrame bones;
+    const auto has = [&](std::uint8_t bit) { return (packedArrays_ & bit) != 0; };
+    bones.quaternions = has(kPackedQuaternions) ? arrays->quaternions : nullptr;
+    bones.accelerations = has(kPackedAccelerations) ? arrays->accelerations : nullptr;
+    bones.angularRates = has(kPackedAngularRates) ? arrays->angularRates : nullptr;
+    bones.globalQuaternions = arrays->globalQuaternions;
+    bones.globalAccelerations =
+        has(kPackedGlobalAccelerations) ? arrays->globalAccelerations : nullptr;
+    bones.globalAngularRates =
+        has(kPackedGlobalAngularRates) ? arrays->globalAngularRates : nullptr;
+    packBoneArrays(bones, bones_);
   }
-  copyArray(state, own.state, solved.state);
+  copyArray(state, ownState_, solved.state);
 }
 
 void CalculatedFrame::CopyFrom(StoredFrame* dst, const CalculatedFrame* src, bool full) {
-  StoredFrame::Arrays& own = *dst->arrays_;
-  copyArray(dst->quaternions, own.quaternions, src->quaternions);
-  copyArray(dst->accelerations, own.accelerations, src->accelerations);
-  copyArray(dst->angularRates, own.angularRates, src->angularRates);
-  copyArray(dst->globalQuaternions, own.globalQuaternions, src->globalQuaternions);
-  copyArray(dst->globalAccelerations, own.globalAccelerations, src->globalAccelerations);
-  copyArray(dst->globalAngularRates, own.globalAngularRates, src->globalAngularRates);
-  copyArray(dst->state, own.state, src->state);
-  copyArray(dst->covariance, own.covariance, src->covariance);
+  dst->PackArrays(*src);
+  copyArray(dst->state, dst->ownState_, src->state);
   if (!full) return;
-  copyArray(dst->jointStarts, own.jointStarts, src->jointStarts);
-  copyArray(dst->jointEnds, own.jointEnds, src->jointEnds);
+  copyArray(dst->jointStarts, dst->ownJointStarts_, src->jointStarts);
+  copyArray(dst->jointEnds, dst->ownJointEnds_, src->jointEnds);
   dst->editedContacts =
       (dst->editedContacts & ~kContactBoneMask) | (src->editedContacts & kContactBoneMask);
   dst->contactFlags = src->contactFlags;
-  copyArray(dst->leftFootPoints, own.leftFootPoints, src->leftFootPoints);
-  copyArray(dst->rightFootPoints, own.rightFootPoints, src->rightFootPoints);
+  copyArray(dst->leftFootPoints, dst->ownLeftFootPoints_, src->leftFootPoints);
+  copyArray(dst->rightFootPoints, dst->ownRightFootPoints_, src->rightFootPoints);
   dst->leftFootContactPoint = src->leftFootContactPoint;
   dst->rightFootContactPoint = src->rightFootContactPoint;
   dst->centreOfMass = src->centreOfMass;

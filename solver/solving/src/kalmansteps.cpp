@@ -177,12 +177,12 @@ int Kalmansteps::SolveFrame(int frameIndex, const float (*quats)[4], const float
   return 0;
 }
 
-void Kalmansteps::SolveStoredFrame(StoredFrame* stored) {
-  if (stored->quaternions == nullptr || stored->accelerations == nullptr ||
-      stored->angularRates == nullptr) {
+void Kalmansteps::SolveStoredFrame(StoredFrame* stored, const CalculatedFrame& input) {
+  if (input.quaternions == nullptr || input.accelerations == nullptr ||
+      input.angularRates == nullptr) {
     return;  // nothing was recorded to solve from
   }
-  SolveFrame(stored->frameIndex, stored->quaternions, stored->accelerations, stored->angularRates);
+  SolveFrame(stored->frameIndex, input.quaternions, input.accelerations, input.angularRates);
   CalculatedFrame::CopyFrom(stored, &frame_, true);
   if (delegate_ != nullptr) delegate_->OnCalculatedFrame(&frame_);
 }

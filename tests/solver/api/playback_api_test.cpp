@@ -317,7 +317,7 @@ TEST_F(PlaybackApi, UpperBodyRecordingStoresNoContactData) {
     EXPECT_EQ(stored.contactFlags, 0u);
     EXPECT_EQ(stored.jointStarts, nullptr);
     EXPECT_EQ(stored.leftFootPoints, nullptr);
-    EXPECT_NE(stored.quaternions, nullptr);
+    EXPECT_TRUE(stored.HasInput());
   }
   CkRegisterRawDataPlayingProgressHandle(&progress, &ProgressLog::Record);
   PlayToThePause();

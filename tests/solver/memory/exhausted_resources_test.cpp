@@ -35,8 +35,8 @@ class ExhaustedResources : public CkLibTest {
 TEST_F(ExhaustedResources, PreCalculationThatDoesNotFitGivesThree) {
   RecordAndOpen(60);
   {
-    // Each stored frame takes some 30 KB: 120 frames need several megabytes.
-    limits::MemoryLimit limit(1 << 20);
+    // Each stored frame takes several kilobytes: 120 frames need about a megabyte.
+    limits::MemoryLimit limit(256 << 10);
     EXPECT_EQ(CkPreCalculateRawFile(0), 0);
     EXPECT_EQ(CkGetLastErrorCode(), 3);
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ck/solving/stored_frame.h"
@@ -201,14 +202,18 @@ TEST(KalmanstepsState, SolvingAStoredFrameWritesTheResultsBack) {
 
   Recorder recorder;
   k.SetDelegate(&recorder);
-  k.SolveStoredFrame(&stored);
+  auto unpacked = std::make_unique<UnpackedFrame>();
+  stored.Unpack(*unpacked);
+  k.SolveStoredFrame(&stored, *unpacked);
   EXPECT_EQ(recorder.frames, std::vector<int>{7});
   EXPECT_EQ(stored.frameIndex, 7);
   EXPECT_NE(stored.state, k.Frame().state);  // the stored frame keeps its own copy
   for (int i = 0; i < kStateSize; ++i) ASSERT_EQ(stored.state[i], k.Frame().state[i]);
   EXPECT_EQ(stored.contactFlags, k.Frame().contactFlags);
   EXPECT_NE(stored.contactFlags, 0u);
-  EXPECT_EQ(stored.quaternions[kHips][2], input.quats[kHips][2]);
+  auto after = std::make_unique<UnpackedFrame>();
+  stored.Unpack(*after);
+  EXPECT_EQ(after->quaternions[kHips][2], input.quats[kHips][2]);
 }
 
 }  // namespace

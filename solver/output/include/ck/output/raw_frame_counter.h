@@ -32,6 +32,8 @@ class RawFrameCounter {
   // Frames (two per device frame) of the records so far: 2 x L - 2 where L is the smallest
   // number of frame starts plus one among the avatars that have any.
   int Frames() const;
+  // Frames of the records so far for one avatar (two per frame start).
+  std::int64_t FramesOf(int avatar) const;
 
  private:
   const RawFrameLayout& layout_;

@@ -123,8 +123,8 @@ class AvatarOutputs final : public ICalculatedFrameHandleDelegate {
   void EmitPropData(CalculatedFrame* frame);
   void UpdatePlayer(CalculatedFrame* frame);
   void FillFeetBlock(const CalculatedFrame& frame);
-  // Reverse playback of a stored frame: its values to the player only.
-  void ShowReplayedFrame(StoredFrame& stored);
+  // Reverse playback of a stored frame: its values to the player only (laid out in view).
+  void ShowReplayedFrame(StoredFrame& stored, UnpackedFrame& view);
   // The channel values and tables of a processed recording go.
   void ClearFrameValues();
   // Nothing may keep pointing into stored frames that go.

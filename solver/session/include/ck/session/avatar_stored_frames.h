@@ -7,8 +7,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "ck/base/vector_math.h"
 #include "ck/solving/calculated_frame.h"
@@ -31,6 +33,8 @@ class AvatarStoredFrames final {
   bool StoringFailed() const { return storingFailed_; }
   // Null outside 0..count-1.
   const StoredFrame* StoredFrameAt(int index) const;
+  // Memory the stored frames hold.
+  std::size_t HeldBytes() const;
   // Only the frames go (before a recording is pre-calculated again).
   void DropStoredFrames();
   // The frames and every per-frame state of a processed recording go.
@@ -90,6 +94,12 @@ class AvatarStoredFrames final {
   Avatar& avatar_;
   MultiAvatarManager& manager_;
   StoredFrameList storedFrames_;
+  // The stored frame last handed to the outputs whole (modes without a solve), which the outputs
+  // keep as their last frame until the next one, and the one it was made from (-1: none).
+  std::unique_ptr<UnpackedFrame> shown_ = std::make_unique<UnpackedFrame>();
+  int shownIndex_ = -1;
+  // A stored frame laid out whole for one restore, solve or replay.
+  std::unique_ptr<UnpackedFrame> work_ = std::make_unique<UnpackedFrame>();
   // The list changes only under the frame road lock; its count is read by queries and the
   // playback thread without it, so it is kept apart as an atomic.
   std::atomic<int> storedCount_{0};

@@ -87,9 +87,9 @@ class Kalmansteps {
   // Solving.
   void SolveAndNotify(int frameIndex, const float (*quats)[4], const float (*acc)[3],
                       const float (*rates)[3]);
-  // Re-solves a stored frame of a recording from its own input, writes the results back into it
-  // and notifies the delegate with the solver's frame.
-  void SolveStoredFrame(StoredFrame* stored);
+  // Re-solves a stored frame of a recording from its own input (input is the frame laid out
+  // whole), writes the results back into it and notifies the delegate with the solver's frame.
+  void SolveStoredFrame(StoredFrame* stored, const CalculatedFrame& input);
   // Takes one frame's orientations and turns its vectors into the solver frame, without a solve.
   void SetSensorFrame(const float (*quats)[4], const float (*acc)[3], const float (*rates)[3]);
   // Points a frame that is not solved at the solver's global arrays, state and covariance.

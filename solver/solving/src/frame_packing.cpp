@@ -1,0 +1,273 @@
+// Packs without losing a bit. Per-bone arrays: four bone masks (bones that carry data, solver-
+// frame rotations equal to the input's, solver-frame accelerations and rates equal to the input's
+// rotated by the input rotation as the solver computes them), then per bone that carries data
+// its entries in array order, leaving out those the masks give. Covariance: the upper triangle
+// as its bit difference from a key matrix, the lower triangle as its bit difference from the
+// mirrored upper cell (the solver's covariance is symmetric but for the last bits), each
+// difference as its significant low bytes after a length code.
+#include "frame_packing.h"
+
+#include <cstring>
+
+#include "ck/base/quaternion.h"
+
+namespace ck {
+namespace {
+
+constexpr int kMaskBytes = (kBoneCount + 7) / 8;
+constexpr int kMaskCount = 4;
+constexpr int kLowerCount = kCovarianceSide * kCovarianceSide - kCovarianceUpperCount;
+constexpr std::size_t kUpperCodeBytes = (kCovarianceUpperCount + 1) / 2;  // 4 bits per cell
+constexpr std::size_t kLowerCodeBytes = (kLowerCount + 3) / 4;            // 2 bits per cell
+
+bool hasBit(const std::uint8_t* mask, int bone) {
+  return ((mask[bone / 8] >> (bone % 8)) & 1) != 0;
+}
+void setBit(std::uint8_t* mask, int bone) {
+  mask[bone / 8] = static_cast<std::uint8_t>(mask[bone / 8] | (1u << (bone % 8)));
+}
+
+bool zeroBytes(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  for (std::size_t i = 0; i < size; ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
+
+// The solver-frame vector the solver makes of an input vector: v turned by the input rotation.
+Eigen::Vector3f turned(const float quaternion[4], const float v[3]) {
+  return rotate(fromWxyz(quaternion), Eigen::Vector3f(v[0], v[1], v[2]));
+}
+
+bool turnedEquals(const float quaternion[4], const float v[3], const float global[3]) {
+  const Eigen::Vector3f t = turned(quaternion, v);
+  return std::memcmp(t.data(), global, sizeof(float[3])) == 0;
+}
+
+class Writer {
+ public:
+  explicit Writer(std::uint8_t* at) : at_(at) {}
+  void Put(const void* data, std::size_t size) {
+    std::memcpy(at_, data, size);
+    at_ += size;
+  }
+
+ private:
+  std::uint8_t* at_;
+};
+
+class Reader {
+ public:
+  explicit Reader(const std::uint8_t* at) : at_(at) {}
+  void Get(void* data, std::size_t size) {
+    std::memcpy(data, at_, size);
+    at_ += size;
+  }
+
+ private:
+  const std::uint8_t* at_;
+};
+
+// Significant low bytes of a bit difference.
+int significantBytes(std::uint64_t diff) { return diff == 0 ? 0 : 8 - __builtin_clzll(diff) / 8; }
+// The lower triangle's 2-bit codes: 0, 1 or 2 bytes, or all 8.
+int lowerCode(int bytes) { return bytes <= 2 ? bytes : 3; }
+int lowerBytes(int code) { return code <= 2 ? code : 8; }
+
+std::uint64_t bitsOf(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+void putLow(std::uint8_t*& at, std::uint64_t diff, int bytes) {
+  for (int i = 0; i < bytes; ++i) *at++ = static_cast<std::uint8_t>(diff >> (8 * i));
+}
+
+std::uint64_t getLow(const std::uint8_t*& at, int bytes) {
+  std::uint64_t diff = 0;
+  for (int i = 0; i < bytes; ++i) diff |= static_cast<std::uint64_t>(*at++) << (8 * i);
+  return diff;
+}
+
+}  // namespace
+
+void packBoneArrays(const CalculatedFrame& f, std::vector<std::uint8_t>& out) {
+  std::uint8_t masks[kMaskCount][kMaskBytes] = {};
+  std::uint8_t* carried = masks[0];
+  std::uint8_t* globalSame = masks[1];
+  std::uint8_t* accelerationTurned = masks[2];
+  std::uint8_t* rateTurned = masks[3];
+  std::size_t size = sizeof masks;
+  for (int b = 0; b < kBoneCount; ++b) {
+    const bool data =
+        (f.quaternions != nullptr && !zeroBytes(f.quaternions[b], 16)) ||
+        (f.accelerations != nullptr && !zeroBytes(f.accelerations[b], 12)) ||
+        (f.angularRates != nullptr && !zeroBytes(f.angularRates[b], 12)) ||
+        (f.globalQuaternions != nullptr && !zeroBytes(f.globalQuaternions[b], 16)) ||
+        (f.globalAccelerations != nullptr && !zeroBytes(f.globalAccelerations[b], 12)) ||
+        (f.globalAngularRates != nullptr && !zeroBytes(f.globalAngularRates[b], 12));
+    if (!data) continue;
+    setBit(carried, b);
+    if (f.quaternions != nullptr) size += 16;
+    if (f.accelerations != nullptr) size += 12;
+    if (f.angularRates != nullptr) size += 12;
+    if (f.globalQuaternions != nullptr) {
+      if (f.quaternions != nullptr &&
+          std::memcmp(f.globalQuaternions[b], f.quaternions[b], 16) == 0) {
+        setBit(globalSame, b);
+      } else {
+        size += 16;
+      }
+    }
+    if (f.globalAccelerations != nullptr) {
+      if (f.quaternions != nullptr && f.accelerations != nullptr &&
+          turnedEquals(f.quaternions[b], f.accelerations[b], f.globalAccelerations[b])) {
+        setBit(accelerationTurned, b);
+      } else {
+        size += 12;
+      }
+    }
+    if (f.globalAngularRates != nullptr) {
+      if (f.quaternions != nullptr && f.angularRates != nullptr &&
+          turnedEquals(f.quaternions[b], f.angularRates[b], f.globalAngularRates[b])) {
+        setBit(rateTurned, b);
+      } else {
+        size += 12;
+      }
+    }
+  }
+  std::vector<std::uint8_t> packed(size);
+  Writer w(packed.data());
+  w.Put(masks, sizeof masks);
+  for (int b = 0; b < kBoneCount; ++b) {
+    if (!hasBit(carried, b)) continue;
+    if (f.quaternions != nullptr) w.Put(f.quaternions[b], 16);
+    if (f.accelerations != nullptr) w.Put(f.accelerations[b], 12);
+    if (f.angularRates != nullptr) w.Put(f.angularRates[b], 12);
+    if (f.globalQuaternions != nullptr && !hasBit(globalSame, b)) w.Put(f.globalQuaternions[b], 16);
+    if (f.globalAccelerations != nullptr && !hasBit(accelerationTurned, b))
+      w.Put(f.globalAccelerations[b], 12);
+    if (f.globalAngularRates != nullptr && !hasBit(rateTurned, b))
+      w.Put(f.globalAngularRates[b], 12);
+  }
+  out.swap(packed);
+}
+
+void unpackBoneArrays(const std::vector<std::uint8_t>& packed, std::uint8_t present,
+                      FrameArrays& out) {
+  std::memset(out.quaternions, 0, sizeof out.quaternions);
+  std::memset(out.accelerations, 0, sizeof out.accelerations);
+  std::memset(out.angularRates, 0, sizeof out.angularRates);
+  std::memset(out.globalQuaternions, 0, sizeof out.globalQuaternions);
+  std::memset(out.globalAccelerations, 0, sizeof out.globalAccelerations);
+  std::memset(out.globalAngularRates, 0, sizeof out.globalAngularRates);
+  if (packed.empty()) return;
+  std::uint8_t masks[kMaskCount][kMaskBytes];
+  Reader r(packed.data());
+  r.Get(masks, sizeof masks);
+  const bool quaternions = (present & kPackedQuaternions) != 0;
+  const bool accelerations = (present & kPackedAccelerations) != 0;
+  const bool rates = (present & kPackedAngularRates) != 0;
+  for (int b = 0; b < kBoneCount; ++b) {
+    if (!hasBit(masks[0], b)) continue;
+    if (quaternions) r.Get(out.quaternions[b], 16);
+    if (accelerations) r.Get(out.accelerations[b], 12);
+    if (rates) r.Get(out.angularRates[b], 12);
+    if ((present & kPackedGlobalQuaternions) != 0) {
+      if (hasBit(masks[1], b)) {
+        std::memcpy(out.globalQuaternions[b], out.quaternions[b], 16);
+      } else {
+        r.Get(out.globalQuaternions[b], 16);
+      }
+    }
+    if ((present & kPackedGlobalAccelerations) != 0) {
+      if (hasBit(masks[2], b)) {
+        const Eigen::Vector3f t = turned(out.quaternions[b], out.accelerations[b]);
+        std::memcpy(out.globalAccelerations[b], t.data(), 12);
+      } else {
+        r.Get(out.globalAccelerations[b], 12);
+      }
+    }
+    if ((present & kPackedGlobalAngularRates) != 0) {
+      if (hasBit(masks[3], b)) {
+        const Eigen::Vector3f t = turned(out.quaternions[b], out.angularRates[b]);
+        std::memcpy(out.globalAngularRates[b], t.data(), 12);
+      } else {
+        r.Get(out.globalAngularRates[b], 12);
+      }
+    }
+  }
+}
+
+void covarianceUpper(const double* covariance, std::uint64_t* upper) {
+  int u = 0;
+  for (int row = 0; row < kCovarianceSide; ++row) {
+    for (int col = row; col < kCovarianceSide; ++col)
+      upper[u++] = bitsOf(covariance[row * kCovarianceSide + col]);
+  }
+}
+
+void packCovariance(const double* covariance, const std::uint64_t* key,
+                    std::vector<std::uint8_t>& out) {
+  std::uint64_t upperDiff[kCovarianceUpperCount];
+  std::uint64_t lowerDiff[kLowerCount];
+  std::uint8_t codes[kUpperCodeBytes + kLowerCodeBytes] = {};
+  std::size_t size = sizeof codes;
+  int u = 0;
+  for (int row = 0; row < kCovarianceSide; ++row) {
+    for (int col = row; col < kCovarianceSide; ++col, ++u) {
+      upperDiff[u] = bitsOf(covariance[row * kCovarianceSide + col]) ^ key[u];
+      const int bytes = significantBytes(upperDiff[u]);
+      codes[u / 2] = static_cast<std::uint8_t>(codes[u / 2] | (bytes << (4 * (u % 2))));
+      size += static_cast<std::size_t>(bytes);
+    }
+  }
+  int l = 0;
+  for (int row = 1; row < kCovarianceSide; ++row) {
+    for (int col = 0; col < row; ++col, ++l) {
+      lowerDiff[l] = bitsOf(covariance[row * kCovarianceSide + col]) ^
+                     bitsOf(covariance[col * kCovarianceSide + row]);
+      const int code = lowerCode(significantBytes(lowerDiff[l]));
+      std::uint8_t& c = codes[kUpperCodeBytes + static_cast<std::size_t>(l / 4)];
+      c = static_cast<std::uint8_t>(c | (code << (2 * (l % 4))));
+      size += static_cast<std::size_t>(lowerBytes(code));
+    }
+  }
+  std::vector<std::uint8_t> packed(size);
+  std::memcpy(packed.data(), codes, sizeof codes);
+  std::uint8_t* at = packed.data() + sizeof codes;
+  for (int i = 0; i < kCovarianceUpperCount; ++i)
+    putLow(at, upperDiff[i], (codes[i / 2] >> (4 * (i % 2))) & 0xF);
+  for (int i = 0; i < kLowerCount; ++i) {
+    const int code =
+        (codes[kUpperCodeBytes + static_cast<std::size_t>(i / 4)] >> (2 * (i % 4))) & 3;
+    putLow(at, lowerDiff[i], lowerBytes(code));
+  }
+  out.swap(packed);
+}
+
+void unpackCovariance(const std::vector<std::uint8_t>& packed, const std::uint64_t* key,
+                      double* covariance) {
+  const std::uint8_t* codes = packed.data();
+  const std::uint8_t* at = codes + kUpperCodeBytes + kLowerCodeBytes;
+  int u = 0;
+  for (int row = 0; row < kCovarianceSide; ++row) {
+    for (int col = row; col < kCovarianceSide; ++col, ++u) {
+      const std::uint64_t bits = getLow(at, (codes[u / 2] >> (4 * (u % 2))) & 0xF) ^ key[u];
+      std::memcpy(&covariance[row * kCovarianceSide + col], &bits, sizeof bits);
+    }
+  }
+  int l = 0;
+  for (int row = 1; row < kCovarianceSide; ++row) {
+    for (int col = 0; col < row; ++col, ++l) {
+      const int code =
+          (codes[kUpperCodeBytes + static_cast<std::size_t>(l / 4)] >> (2 * (l % 4))) & 3;
+      const std::uint64_t bits =
+          getLow(at, lowerBytes(code)) ^ bitsOf(covariance[col * kCovarianceSide + row]);
+      std::memcpy(&covariance[row * kCovarianceSide + col], &bits, sizeof bits);
+    }
+  }
+}
+
+}  // namespace ck
