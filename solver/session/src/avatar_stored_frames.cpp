@@ -109,6 +109,7 @@ void AvatarStoredFrames::UpdateStoredFrame(CalculatedFrame* frame) {
 }
 
 int AvatarStoredFrames::RestoreStateBeforeFrame(int index) {
+  const RoadHold frames(manager_);
   if (index == -1) {
     avatar_.Solving().RestoreSavedIntegralState();
     return 0;

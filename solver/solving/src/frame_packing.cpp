@@ -14,11 +14,16 @@
 namespace ck {
 namespace {
 
+// Differences are written and read as whole words whose low bytes come first in memory.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "packing assumes a little-endian machine");
+
 constexpr int kMaskBytes = (kBoneCount + 7) / 8;
 constexpr int kMaskCount = 4;
 constexpr int kLowerCount = kCovarianceSide * kCovarianceSide - kCovarianceUpperCount;
 constexpr std::size_t kUpperCodeBytes = (kCovarianceUpperCount + 1) / 2;  // 4 bits per cell
 constexpr std::size_t kLowerCodeBytes = (kLowerCount + 3) / 4;            // 2 bits per cell
+constexpr std::size_t kCodeBytes = kUpperCodeBytes + kLowerCodeBytes;
+constexpr std::size_t kCovarianceCells = kCovarianceSide * kCovarianceSide;
 
 bool hasBit(const std::uint8_t* mask, int bone) {
   return ((mask[bone / 8] >> (bone % 8)) & 1) != 0;
@@ -27,11 +32,15 @@ void setBit(std::uint8_t* mask, int bone) {
   mask[bone / 8] = static_cast<std::uint8_t>(mask[bone / 8] | (1u << (bone % 8)));
 }
 
-bool zeroBytes(const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i)
-    if (bytes[i] != 0) return false;
-  return true;
+// Whether the floats of an entry are all zero bits (a negative zero is data).
+bool zeroBytes(const float* data, std::size_t size) {
+  std::uint32_t any = 0;
+  for (std::size_t i = 0; i < size / sizeof(float); ++i) {
+    std::uint32_t word;
+    std::memcpy(&word, &data[i], sizeof word);
+    any |= word;
+  }
+  return any == 0;
 }
 
 // The solver-frame vector the solver makes of an input vector: v turned by the input rotation.
@@ -80,14 +89,11 @@ std::uint64_t bitsOf(double v) {
   return b;
 }
 
-void putLow(std::uint8_t*& at, std::uint64_t diff, int bytes) {
-  for (int i = 0; i < bytes; ++i) *at++ = static_cast<std::uint8_t>(diff >> (8 * i));
-}
-
-std::uint64_t getLow(const std::uint8_t*& at, int bytes) {
-  std::uint64_t diff = 0;
-  for (int i = 0; i < bytes; ++i) diff |= static_cast<std::uint64_t>(*at++) << (8 * i);
-  return diff;
+// The low `bytes` bytes of the word at `at` (a whole word may be read: the buffer has slack).
+std::uint64_t loadLow(const std::uint8_t* at, int bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return bytes >= 8 ? word : word & ((std::uint64_t{1} << (8 * bytes)) - 1);
 }
 
 }  // namespace
@@ -210,62 +216,65 @@ void covarianceUpper(const double* covariance, std::uint64_t* upper) {
 
 void packCovariance(const double* covariance, const std::uint64_t* key,
                     std::vector<std::uint8_t>& out) {
-  std::uint64_t upperDiff[kCovarianceUpperCount];
-  std::uint64_t lowerDiff[kLowerCount];
-  std::uint8_t codes[kUpperCodeBytes + kLowerCodeBytes] = {};
-  std::size_t size = sizeof codes;
+  // Laid out in a scratch block first, each difference written as a whole word and the cursor
+  // moved by its significant bytes; the block is then copied into a buffer of the exact size
+  // (plus a word of slack, so that the reader may load whole words too).
+  std::uint8_t block[kCodeBytes + kCovarianceCells * sizeof(std::uint64_t) + sizeof(std::uint64_t)];
+  std::uint8_t* codes = block;
+  std::memset(codes, 0, kCodeBytes);
+  std::uint8_t* at = block + kCodeBytes;
   int u = 0;
   for (int row = 0; row < kCovarianceSide; ++row) {
+    const double* cells = covariance + row * kCovarianceSide;
     for (int col = row; col < kCovarianceSide; ++col, ++u) {
-      upperDiff[u] = bitsOf(covariance[row * kCovarianceSide + col]) ^ key[u];
-      const int bytes = significantBytes(upperDiff[u]);
+      const std::uint64_t diff = bitsOf(cells[col]) ^ key[u];
+      const int bytes = significantBytes(diff);
       codes[u / 2] = static_cast<std::uint8_t>(codes[u / 2] | (bytes << (4 * (u % 2))));
-      size += static_cast<std::size_t>(bytes);
+      std::memcpy(at, &diff, sizeof diff);
+      at += bytes;
     }
   }
+  std::uint8_t* lowerCodes = codes + kUpperCodeBytes;
   int l = 0;
   for (int row = 1; row < kCovarianceSide; ++row) {
     for (int col = 0; col < row; ++col, ++l) {
-      lowerDiff[l] = bitsOf(covariance[row * kCovarianceSide + col]) ^
-                     bitsOf(covariance[col * kCovarianceSide + row]);
-      const int code = lowerCode(significantBytes(lowerDiff[l]));
-      std::uint8_t& c = codes[kUpperCodeBytes + static_cast<std::size_t>(l / 4)];
-      c = static_cast<std::uint8_t>(c | (code << (2 * (l % 4))));
-      size += static_cast<std::size_t>(lowerBytes(code));
+      const std::uint64_t diff = bitsOf(covariance[row * kCovarianceSide + col]) ^
+                                 bitsOf(covariance[col * kCovarianceSide + row]);
+      const int code = lowerCode(significantBytes(diff));
+      lowerCodes[l / 4] = static_cast<std::uint8_t>(lowerCodes[l / 4] | (code << (2 * (l % 4))));
+      std::memcpy(at, &diff, sizeof diff);
+      at += lowerBytes(code);
     }
   }
-  std::vector<std::uint8_t> packed(size);
-  std::memcpy(packed.data(), codes, sizeof codes);
-  std::uint8_t* at = packed.data() + sizeof codes;
-  for (int i = 0; i < kCovarianceUpperCount; ++i)
-    putLow(at, upperDiff[i], (codes[i / 2] >> (4 * (i % 2))) & 0xF);
-  for (int i = 0; i < kLowerCount; ++i) {
-    const int code =
-        (codes[kUpperCodeBytes + static_cast<std::size_t>(i / 4)] >> (2 * (i % 4))) & 3;
-    putLow(at, lowerDiff[i], lowerBytes(code));
-  }
+  const auto used = static_cast<std::size_t>(at - block);
+  std::vector<std::uint8_t> packed(used + sizeof(std::uint64_t));
+  std::memcpy(packed.data(), block, used);
   out.swap(packed);
 }
 
 void unpackCovariance(const std::vector<std::uint8_t>& packed, const std::uint64_t* key,
                       double* covariance) {
   const std::uint8_t* codes = packed.data();
-  const std::uint8_t* at = codes + kUpperCodeBytes + kLowerCodeBytes;
+  const std::uint8_t* lowerCodes = codes + kUpperCodeBytes;
+  const std::uint8_t* at = codes + kCodeBytes;
   int u = 0;
   for (int row = 0; row < kCovarianceSide; ++row) {
+    double* cells = covariance + row * kCovarianceSide;
     for (int col = row; col < kCovarianceSide; ++col, ++u) {
-      const std::uint64_t bits = getLow(at, (codes[u / 2] >> (4 * (u % 2))) & 0xF) ^ key[u];
-      std::memcpy(&covariance[row * kCovarianceSide + col], &bits, sizeof bits);
+      const int bytes = (codes[u / 2] >> (4 * (u % 2))) & 0xF;
+      const std::uint64_t bits = loadLow(at, bytes) ^ key[u];
+      std::memcpy(&cells[col], &bits, sizeof bits);
+      at += bytes;
     }
   }
   int l = 0;
   for (int row = 1; row < kCovarianceSide; ++row) {
     for (int col = 0; col < row; ++col, ++l) {
-      const int code =
-          (codes[kUpperCodeBytes + static_cast<std::size_t>(l / 4)] >> (2 * (l % 4))) & 3;
+      const int bytes = lowerBytes((lowerCodes[l / 4] >> (2 * (l % 4))) & 3);
       const std::uint64_t bits =
-          getLow(at, lowerBytes(code)) ^ bitsOf(covariance[col * kCovarianceSide + row]);
+          loadLow(at, bytes) ^ bitsOf(covariance[col * kCovarianceSide + row]);
       std::memcpy(&covariance[row * kCovarianceSide + col], &bits, sizeof bits);
+      at += bytes;
     }
   }
 }

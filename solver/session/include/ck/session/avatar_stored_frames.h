@@ -95,7 +95,8 @@ class AvatarStoredFrames final {
   MultiAvatarManager& manager_;
   StoredFrameList storedFrames_;
   // The stored frame last handed to the outputs whole (modes without a solve), which the outputs
-  // keep as their last frame until the next one, and the one it was made from (-1: none).
+  // keep as their last frame until the next one, and the one it was made from (-1: none). Like
+  // the work frame below, used only under the frame road lock.
   std::unique_ptr<UnpackedFrame> shown_ = std::make_unique<UnpackedFrame>();
   int shownIndex_ = -1;
   // A stored frame laid out whole for one restore, solve or replay.
