@@ -4,18 +4,31 @@ namespace ck {
 
 SensorBindingTable::SensorBindingTable() { Clear(); }
 
-void SensorBindingTable::Bind(int bone, int sensorId) { ids_[bone] = sensorId; }
+void SensorBindingTable::Bind(int bone, int sensorId) {
+  const int former = ids_[bone];
+  ids_[bone] = sensorId;
+  Refresh(former);
+  Refresh(sensorId);
+}
 
-void SensorBindingTable::Unbind(int bone) { ids_[bone] = 0; }
+void SensorBindingTable::Unbind(int bone) { Bind(bone, 0); }
 
-void SensorBindingTable::Clear() { ids_.fill(0); }
+void SensorBindingTable::Clear() {
+  ids_.fill(0);
+  boneOfSensor_.fill(-1);
+}
 
-int SensorBindingTable::BoneOfSensor(int sensorId) const {
-  if (sensorId == 0) return -1;
+int SensorBindingTable::LowestBoneOf(int sensorId) const {
   for (int bone = 0; bone < kBoneCount; ++bone) {
     if (ids_[bone] == sensorId) return bone;
   }
   return -1;
+}
+
+void SensorBindingTable::Refresh(int sensorId) {
+  if (sensorId <= 0 || sensorId >= kPacketSensorIds) return;
+  boneOfSensor_[static_cast<std::size_t>(sensorId)] =
+      static_cast<std::int16_t>(LowestBoneOf(sensorId));
 }
 
 int SensorBindingTable::SensorOfBone(int bone) const { return isValidBone(bone) ? ids_[bone] : 0; }

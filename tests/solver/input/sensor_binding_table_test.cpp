@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+
 namespace ck {
 namespace {
 
@@ -18,6 +21,41 @@ TEST(SensorBindingTable, LookupBySensorFindsTheLowestBone) {
   table.Unbind(3);
   EXPECT_EQ(table.BoneOfSensor(42), 6);
   EXPECT_STREQ(table.BoneNameOfSensor(42), "LeftFoot");
+}
+
+// Long random runs of binding, rebinding, unbinding and clearing, with ids a packet can carry
+// and ids only a recorded set-up can: every lookup gives the lowest bound bone, as a plain search
+// over the bones does.
+TEST(SensorBindingTable, LookupFollowsEveryRebinding) {
+  std::mt19937 random(34);
+  SensorBindingTable table;
+  std::array<int, kBoneCount> ids{};
+  auto search = [&ids](int sensorId) {
+    if (sensorId == 0) return -1;
+    for (int bone = 0; bone < kBoneCount; ++bone) {
+      if (ids[static_cast<std::size_t>(bone)] == sensorId) return bone;
+    }
+    return -1;
+  };
+  const int kIdsTried[] = {-3, 0, 1, 2, 3, 17, 254, 255, 256, 300, 1 << 20};
+  for (int step = 0; step < 20000; ++step) {
+    const int roll = static_cast<int>(random() % 1000);
+    const int bone = static_cast<int>(random() % kBoneCount);
+    if (roll < 700) {
+      // Few ids, so that several bones share one.
+      const int id = roll < 650 ? static_cast<int>(random() % 6) : kIdsTried[random() % 11];
+      table.Bind(bone, id);
+      ids[static_cast<std::size_t>(bone)] = id;
+    } else if (roll < 995) {
+      table.Unbind(bone);
+      ids[static_cast<std::size_t>(bone)] = 0;
+    } else {
+      table.Clear();
+      ids.fill(0);
+    }
+    for (int id : kIdsTried) ASSERT_EQ(table.BoneOfSensor(id), search(id)) << "step " << step;
+    for (int id = 4; id < 6; ++id) ASSERT_EQ(table.BoneOfSensor(id), search(id)) << step;
+  }
 }
 
 TEST(SensorBindingTable, SensorOfBoneOutsideTheTableIsNone) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "ck/base/standard_bone_table.h"
 
@@ -16,8 +17,13 @@ class SensorBindingTable {
   void Unbind(int bone);
   void Clear();
 
-  // The lowest bone bound to the sensor; -1 for sensor 0 or a sensor bound nowhere.
-  int BoneOfSensor(int sensorId) const;
+  // The lowest bone bound to the sensor; -1 for sensor 0 or a sensor bound nowhere. Every
+  // packet asks this, so ids a packet can carry are answered from a table kept by Bind.
+  int BoneOfSensor(int sensorId) const {
+    if (sensorId > 0 && sensorId < kPacketSensorIds)
+      return boneOfSensor_[static_cast<std::size_t>(sensorId)];
+    return sensorId == 0 ? -1 : LowestBoneOf(sensorId);
+  }
   // The id bound to the bone; 0 for a bone outside the table.
   int SensorOfBone(int bone) const;
   // Standard name of the lowest bone bound to the sensor; null when there is none.
@@ -31,7 +37,15 @@ class SensorBindingTable {
   int Count() const { return kBoneCount; }
 
  private:
+  // Sensor ids a packet's byte can hold; other ids (from a recorded set-up) are searched.
+  static constexpr int kPacketSensorIds = 256;
+
+  int LowestBoneOf(int sensorId) const;
+  // Recomputes the table's entry of one id after a change of the bones it is bound to.
+  void Refresh(int sensorId);
+
   std::array<int, kBoneCount> ids_{};
+  std::array<std::int16_t, kPacketSensorIds> boneOfSensor_{};  // -1: bound nowhere
 };
 
 // Whether the binding suits a sensor combination mode (0 arm only, 1 upper body, 2 full body,
