@@ -69,7 +69,7 @@ class ParserFeed : public ck::IRawBlockParsedHandleDelegate,
     parser_.SetBindingTable(&binding_);
   }
   int OnRawBlockParsed(int, const std::uint8_t* packet, int) override {
-    if (ck::isValidSensorPacket(packet)) {
+    if (ck::isFramedSensorPacket(packet)) {
       parser_.OnRawPacket(packet, binding_.BoneOfSensor(packet[ck::kSensorIdOffset]));
     }
     return 0;

@@ -164,7 +164,8 @@ void MultiAvatarManager::Push(int avatarOrMinus1, const std::uint8_t* data, int 
 }
 
 int MultiAvatarManager::OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t* packet, int) {
-  if (!isValidSensorPacket(packet)) return 0;
+  // Only the framer calls this, with packets whose CRC it has checked.
+  if (!isFramedSensorPacket(packet)) return 0;
   // While a recording is pre-calculated, its own packets are the only ones that may reach the
   // avatars: packets pushed meanwhile by another thread are dropped, not stored among the
   // recording's frames (and their thread does not wait for the whole pass).

@@ -19,4 +19,10 @@ int packetLengthOfType(std::uint8_t type);
 // True for a type-9 packet with a non-zero sensor id whose CRC-8 matches.
 bool isValidSensorPacket(const std::uint8_t* packet);
 
+// The same answer for a packet the framer handed on: its length follows from its type and the
+// framer has checked its CRC-8 already, so only the type and the sensor id are left to look at.
+inline bool isFramedSensorPacket(const std::uint8_t* framed) {
+  return framed[1] == kSensorPacketType && framed[kSensorIdOffset] != 0;
+}
+
 }  // namespace ck
