@@ -38,6 +38,11 @@ void BoneSampleFrame::CopyBone(int to, const BoneSampleFrame& from, int fromBone
   std::memcpy(angularRates[to], from.angularRates[fromBone], sizeof angularRates[to]);
 }
 
+void BoneSet::AddAll() {
+  Clear();
+  for (int b = 0; b < kBoneCount; ++b) Add(b);
+}
+
 RawDataParse::RawDataParse() {
   ResetLastGoodQuaternions(lastGood_);
   Reset();
@@ -51,6 +56,7 @@ void RawDataParse::Reset() {
   halfA_.Reset();
   halfB_.Reset();
   current_.Reset();
+  apart_.Clear();
 }
 
 void RawDataParse::SetState(const float quats[][4], const float acc[][3], const float gyro[][3]) {
@@ -59,6 +65,7 @@ void RawDataParse::SetState(const float quats[][4], const float acc[][3], const 
     std::memcpy(frame->accelerations, acc, sizeof frame->accelerations);
     std::memcpy(frame->angularRates, gyro, sizeof frame->angularRates);
   }
+  apart_.Clear();
 }
 
 void RawDataParse::OnRawPacket(const std::uint8_t* packet, int bone) {
@@ -93,26 +100,31 @@ void RawDataParse::MarkAllLost() {
   receivedCount_ = 0;
 }
 
+void RawDataParse::RefillLostBones() {
+  apart_.ForEach([this](int b) {
+    if (!lost_[b]) return;
+    halfA_.CopyBone(b, current_, b);
+    halfB_.CopyBone(b, current_, b);
+  });
+  // Now the halves differ from the current frame only at the bones that sent.
+  apart_.Clear();
+  for (int i = 0; i < receivedCount_; ++i) apart_.Add(received_[i]);
+}
+
 void RawDataParse::FinishFrame() {
-  // A sensor that sent nothing in this frame repeats what was handed on last. Most bones of a
-  // suit have no sensor, so each half is refilled from the current frame in one copy and the
-  // few bones that did send are put back.
-  BoneSampleFrame kept;  // only the bones that sent are ever set
-  for (BoneSampleFrame* half : {&halfA_, &halfB_}) {
-    for (int i = 0; i < receivedCount_; ++i) kept.CopyBone(received_[i], *half, received_[i]);
-    std::memcpy(half, &current_, sizeof *half);
-    for (int i = 0; i < receivedCount_; ++i) half->CopyBone(received_[i], kept, received_[i]);
-  }
+  // A sensor that sent nothing in this frame repeats what was handed on last.
+  RefillLostBones();
   if (!CanHandOver()) return;
-  // The current frame now differs from each half only at the bones that sent: the first half
-  // handed on needs those bones alone, not a whole copy.
+  // Each half differs from the current frame only at the bones set apart: the bones that sent,
+  // and the bones filled from their neighbours for the half before. Only those are copied.
   const int id = frameId_;
   const BoneSampleFrame& first = halfFrequency_ ? halfB_ : halfA_;
   for (int i = 0; i < receivedCount_; ++i) current_.CopyBone(received_[i], first, received_[i]);
   FillUnboundBonesOfCurrent();
   if (!halfFrequency_) {
     HandOver(2 * id);
-    FillUnboundBones(halfB_);
+    apart_.ForEach([this](int b) { current_.CopyBone(b, halfB_, b); });
+    FillUnboundBonesOfCurrent();
   }
   HandOver(2 * id + 1);
 }
@@ -140,6 +152,7 @@ void RawDataParse::PushSensorSample(int frameId, const float quat[4], const std:
                                     const std::int16_t gyro[3], int bone) {
   if (!isValidBone(bone) || scaleTable_ == nullptr) return;
   frameId_ = frameId;
+  apart_.Add(bone);
   std::memcpy(current_.quaternions[bone], quat, sizeof current_.quaternions[bone]);
   RawToAcceleration(*scaleTable_, bone, acc, current_.accelerations[bone]);
   RawToAngularVelocity(*scaleTable_, bone, gyro, current_.angularRates[bone]);
@@ -159,13 +172,20 @@ bool RawDataParse::IsUnbound(int bone) const {
 }
 
 void RawDataParse::FillUnboundBones(const BoneSampleFrame& half) {
-  if (&half != &current_) std::memcpy(&current_, &half, sizeof current_);
+  if (&half != &current_) {
+    std::memcpy(&current_, &half, sizeof current_);
+    // The halves are no longer known to equal the current frame anywhere.
+    apart_.AddAll();
+  }
   FillUnboundBonesOfCurrent();
 }
 
 void RawDataParse::FillUnboundBonesOfCurrent() {
   BoneSampleFrame& f = current_;
-  auto copy = [&f](int to, int from) { f.CopyBone(to, f, from); };
+  auto copy = [this, &f](int to, int from) {
+    f.CopyBone(to, f, from);
+    apart_.Add(to);
+  };
 
   if (IsUnbound(kSpine2)) copy(kSpine2, kHips);
   for (int b = kRightUpLeg; b <= kLeftHand; ++b) {

@@ -1,6 +1,7 @@
 // The parser against a plain model of its rules (a per-bone walk over the lost flags and whole
-// copies of the halves) over long random runs: every half-frame handed on and the current frame
-// must be the same to the bit, whatever shortcuts the parser takes.
+// copies of the halves) over long random runs, restored states and rebinding included: every
+// half-frame handed on and the current frame must be the same to the bit, whatever shortcuts the
+// parser takes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -60,6 +61,7 @@ class ModelParser {
     for (BoneSampleFrame* f : {&a_, &b_, &c_}) f->Reset();
   }
   void ClearFrameId() { frameId_ = -1; }
+  void SetState(const BoneSampleFrame& state) { a_ = b_ = c_ = state; }
   void SetHalfFrequencyMode(bool on) { halfFrequency_ = on; }
 
   void OnRawPacket(const std::uint8_t* packet, int bone) {
@@ -200,9 +202,24 @@ TEST(ParserModel, LongRandomRunsHandOnTheModelsFrames) {
           parser.EmitCurrentFrame();
           model.EmitCurrentFrame();
         }
-      } else if (roll < 998) {
+      } else if (roll < 992) {
         parser.EmitCurrentFrame();
         model.EmitCurrentFrame();
+      } else if (roll < 995) {
+        // A restored solver state: every buffer takes it.
+        BoneSampleFrame state;
+        state.Reset();
+        for (int b = 0; b < kBoneCount; ++b) {
+          if (chance(50)) state.quaternions[b][1] = static_cast<float>(step % 97) / 100.0f;
+          state.accelerations[b][2] = static_cast<float>(b) - 0.5f;
+          state.angularRates[b][0] = static_cast<float>(step);
+        }
+        parser.SetState(state.quaternions, state.accelerations, state.angularRates);
+        model.SetState(state);
+      } else if (roll < 998) {
+        // A sensor bound to another bone or unbound: which bones are filled changes.
+        const int bone = static_cast<int>(random() % 80);
+        binding.Bind(bone, binding.SensorOfBone(bone) != 0 ? 0 : 200 + bone % 50);
       } else {
         parser.Reset();
         model.Reset();

@@ -34,6 +34,25 @@ struct BoneSampleFrame {
   void CopyBone(int to, const BoneSampleFrame& from, int fromBone);
 };
 
+// A set of bones, walked in increasing order.
+class BoneSet {
+ public:
+  void Add(int bone) { words_[bone >> 6] |= std::uint64_t{1} << (bone & 63); }
+  void AddAll();
+  void Clear() { words_[0] = words_[1] = words_[2] = 0; }
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (int w = 0; w < 3; ++w) {
+      for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
+        f(64 * w + __builtin_ctzll(bits));
+      }
+    }
+  }
+
+ private:
+  std::uint64_t words_[3] = {};
+};
+
 class RawDataParse {
  public:
   RawDataParse();
@@ -83,6 +102,8 @@ class RawDataParse {
   void FillUnboundBonesOfCurrent();
   bool IsUnbound(int bone) const;
   void HandOver(int frameId);
+  // Refills the lost bones of both halves from the current frame.
+  void RefillLostBones();
 
   IRawPackParsedHandleDelegate* receiver_ = nullptr;
   const SensorScaleTable* scaleTable_ = nullptr;
@@ -91,6 +112,9 @@ class RawDataParse {
   // The bones whose lost flag is clear, in the order they arrived.
   std::uint8_t received_[kBoneCount];
   int receivedCount_ = 0;
+  // The bones at which a half may hold another value than the current frame, besides the bones
+  // received in the frame being collected: a frame change refills only these, not whole halves.
+  BoneSet apart_;
   DecodedSample scratch_[2];
   int frameId_ = -1;
   std::atomic<bool> lostDataFitting_{false};  // kept for the client; parsing does not read it
