@@ -63,10 +63,12 @@ float scaleComponent(float c) {
 // Rate and acceleration of one axis: 12-bit fields at gyro + 12 x axis and acc + 12 x axis.
 template <int kGyro, int kAcc, int kAxis = 0>
 void readRates(const BitStream& bits, DecodedSample& out) {
-  // The 12-bit rate sits in the top of a 16-bit word; the device's unit is 0.1 of that word.
-  // The conversion to int truncates toward zero, as the device does.
+  // The 12-bit rate sits in the top of a 16-bit word; the device's unit is 0.1 of that word,
+  // truncated toward zero as the device does. A multiple of sixteen times 0.1 lies too far from
+  // a whole number for rounding to cross one, so the integer division (which truncates toward
+  // zero) gives the same count as the product in double precision, without the conversions.
   const int word = signExtend12(bits.Read<kGyro + 12 * kAxis, 12>()) * 16;
-  out.rawAngularRate[kAxis] = static_cast<std::int16_t>(static_cast<int>(word * 0.1));
+  out.rawAngularRate[kAxis] = static_cast<std::int16_t>(word / 10);
   out.rawAcceleration[kAxis] = signExtend12(bits.Read<kAcc + 12 * kAxis, 12>());
   if constexpr (kAxis < 2) readRates<kGyro, kAcc, kAxis + 1>(bits, out);
 }

@@ -52,18 +52,6 @@ int GetSensorAcceleratorType(const SensorScaleTable& table, int bone) {
   return kUnknownAcceleratorType;
 }
 
-void RawToAcceleration(const SensorScaleTable& table, int bone, const std::int16_t raw[3],
-                       float out[3]) {
-  const float counts = table.countsPerG[bone];
-  for (int i = 0; i < 3; ++i) out[i] = counts != 0.0f ? static_cast<float>(raw[i]) / counts : 0.0f;
-}
-
-void RawToAngularVelocity(const SensorScaleTable& table, int bone, const std::int16_t raw[3],
-                          float out[3]) {
-  const float scale = table.gyroScale[bone];
-  for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(raw[i]) * scale;
-}
-
 void AccelerationToRaw(const SensorScaleTable& table, int bone, const float acc[3],
                        std::int16_t out[3]) {
   const float counts = table.countsPerG[bone];

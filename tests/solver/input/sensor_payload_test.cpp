@@ -157,6 +157,25 @@ TEST_F(Decoding, ExtremeRateAndAccelerationFields) {
   EXPECT_EQ(out_[0].rawAcceleration[2], -1);
 }
 
+// Every value of every rate field against the device's rule: the field in the top twelve bits of
+// a signed 16-bit word, times 0.1 in double precision, truncated toward zero.
+TEST_F(Decoding, EveryRateFieldValueFollowsTheDevicesRule) {
+  constexpr struct {
+    int start, sample, axis;
+  } kRates[] = {{45, 0, 0}, {57, 0, 1}, {69, 0, 2}, {164, 1, 0}, {176, 1, 1}, {188, 1, 2}};
+  for (const auto& rate : kRates) {
+    for (std::uint32_t field = 0; field < 4096; ++field) {
+      Payload p;
+      p.SetField(rate.start, 12, field);
+      Decode(p);
+      const auto word = static_cast<std::int16_t>(static_cast<std::uint16_t>(field << 4));
+      const auto expected = static_cast<std::int16_t>(static_cast<int>(word * 0.1));
+      ASSERT_EQ(out_[rate.sample].rawAngularRate[rate.axis], expected)
+          << "field " << field << " at bit " << rate.start;
+    }
+  }
+}
+
 TEST_F(Decoding, SignBitsNegateTheirComponents) {
   Payload p;
   p.SetMagnitudes(0, 1000, 2000, 3000);

@@ -39,11 +39,22 @@ int GetSensorAcceleratorType(const SensorScaleTable& table, int bone);
 
 // Raw counts -> g. A bone of unknown type (0 counts per g, only possible from a recorded file)
 // converts to 0 g rather than to infinities that would poison the solver.
-void RawToAcceleration(const SensorScaleTable& table, int bone, const std::int16_t raw[3],
-                       float out[3]);
+// Inline: every sample of every packet goes through both.
+inline void RawToAcceleration(const SensorScaleTable& table, int bone, const std::int16_t raw[3],
+                              float out[3]) {
+  const float counts = table.countsPerG[bone];
+  if (counts == 0.0f) {
+    out[0] = out[1] = out[2] = 0.0f;
+    return;
+  }
+  for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(raw[i]) / counts;
+}
 // Raw degrees per second -> radians per second.
-void RawToAngularVelocity(const SensorScaleTable& table, int bone, const std::int16_t raw[3],
-                          float out[3]);
+inline void RawToAngularVelocity(const SensorScaleTable& table, int bone, const std::int16_t raw[3],
+                                 float out[3]) {
+  const float scale = table.gyroScale[bone];
+  for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(raw[i]) * scale;
+}
 // The inverses, rounded half away from zero and truncated to int16.
 void AccelerationToRaw(const SensorScaleTable& table, int bone, const float acc[3],
                        std::int16_t out[3]);
