@@ -1,5 +1,7 @@
 #include "ck/input/sensor_payload.h"
 
+#include <emmintrin.h>  // SSE2, part of every x86-64 processor
+
 #include <cmath>
 
 namespace ck {
@@ -55,11 +57,6 @@ std::int16_t signExtend12(std::uint32_t field) {
   return static_cast<std::int16_t>(static_cast<std::int32_t>(field << 20) >> 20);
 }
 
-float scaleComponent(float c) {
-  c = static_cast<float>(static_cast<double>(c) * kQuaternionScaleA);
-  return static_cast<float>(static_cast<double>(c) * kQuaternionScaleB);
-}
-
 // Rate and acceleration of one axis: 12-bit fields at gyro + 12 x axis and acc + 12 x axis.
 template <int kGyro, int kAcc, int kAxis = 0>
 void readRates(const BitStream& bits, DecodedSample& out) {
@@ -73,36 +70,65 @@ void readRates(const BitStream& bits, DecodedSample& out) {
   if constexpr (kAxis < 2) readRates<kGyro, kAcc, kAxis + 1>(bits, out);
 }
 
-// One template per sample: with the layout known at compile time every field read is a fixed
-// load and shift.
+// The vector part of a sample as floats, and the sum of their squares in single precision: the
+// sum fixes the reconstructed w to the last bit.
+struct Magnitudes {
+  float x, y, z, squares;
+};
+
 template <int kIndex>
-void decodeSample(const BitStream& bits, std::uint8_t signs, float lastGood[4],
-                  DecodedSample& out) {
+Magnitudes readMagnitudes(const BitStream& bits) {
   constexpr FieldLayout f = kSample[kIndex];
-  const std::uint16_t x = readMagnitude<f.x, f.xLow>(bits);
-  const std::uint16_t y = readMagnitude<f.y, f.yLow>(bits);
-  const std::uint16_t z = readMagnitude<f.z, f.zLow>(bits);
-  const float fx = x, fy = y, fz = z;
-  // The sum is single precision on purpose: it fixes the reconstructed w to the last bit.
-  const float squares = fx * fx + fy * fy + fz * fz;
-  const float w = static_cast<float>(std::sqrt(kRawUnitLengthSquared - squares));
+  const float x = readMagnitude<f.x, f.xLow>(bits);
+  const float y = readMagnitude<f.y, f.yLow>(bits);
+  const float z = readMagnitude<f.z, f.zLow>(bits);
+  return {x, y, z, x * x + y * y + z * z};
+}
 
-  float raw[4];
+// Sign masks of the lanes w, x, y, z by index (w negative) * 8 + (sign byte bits of x, y, z).
+struct alignas(16) SignMasks {
+  std::uint32_t lanes[16][4];
+};
+constexpr SignMasks makeSignMasks() {
+  SignMasks masks{};
+  for (unsigned i = 0; i < 16; ++i) {
+    for (unsigned lane = 0; lane < 4; ++lane) {
+      const unsigned bit = lane == 0 ? 8u : 1u << (lane - 1);
+      masks.lanes[i][lane] = (i & bit) != 0 ? 0x80000000u : 0u;
+    }
+  }
+  return masks;
+}
+constexpr SignMasks kSignMasks = makeSignMasks();
+
+// The raw quaternion {w, X, Y, Z} scaled in two steps, each rounded to single precision as the
+// device does; two lanes of double at a time.
+__m128 scaleRaw(__m128 raw) {
+  const __m128d a = _mm_set1_pd(kQuaternionScaleA);
+  const __m128d b = _mm_set1_pd(kQuaternionScaleB);
+  __m128d low = _mm_mul_pd(_mm_cvtps_pd(raw), a);
+  __m128d high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(raw, raw)), a);
+  low = _mm_mul_pd(_mm_cvtps_pd(_mm_cvtpd_ps(low)), b);
+  high = _mm_mul_pd(_mm_cvtps_pd(_mm_cvtpd_ps(high)), b);
+  return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+// The rest of a sample once its w is known. Negating before or after the scaling gives the same
+// bits (rounding to nearest is symmetric), so every sign is applied at the end in one step.
+template <int kIndex>
+void finishSample(const BitStream& bits, std::uint8_t signs, const Magnitudes& m, float w,
+                  float lastGood[4], DecodedSample& out) {
+  constexpr FieldLayout f = kSample[kIndex];
+  __m128 raw;
   if (std::isfinite(w)) {
-    raw[0] = w;
-    raw[1] = fx;
-    raw[2] = fy;
-    raw[3] = fz;
-    for (int i = 0; i < 4; ++i) lastGood[i] = raw[i];
+    raw = _mm_setr_ps(w, m.x, m.y, m.z);
+    _mm_storeu_ps(lastGood, raw);
   } else {
-    for (int i = 0; i < 4; ++i) raw[i] = lastGood[i];
+    raw = _mm_loadu_ps(lastGood);
   }
-  if (bits.Read<f.wSign, 1>() != 0) raw[0] = -raw[0];
-  for (int i = 0; i < 4; ++i) out.quaternion[i] = scaleComponent(raw[i]);
-  for (int i = 0; i < 3; ++i) {
-    if (signs & (1u << (f.signShift + i))) out.quaternion[1 + i] = -out.quaternion[1 + i];
-  }
-
+  const unsigned signIndex = (bits.Read<f.wSign, 1>() << 3) | ((signs >> f.signShift) & 7u);
+  const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kSignMasks.lanes[signIndex]));
+  _mm_storeu_ps(out.quaternion, _mm_xor_ps(scaleRaw(raw), mask));
   readRates<f.gyro, f.acc>(bits, out);
 }
 
@@ -119,8 +145,16 @@ void DecodeSensorPayload(LastGoodQuaternions lastGood, std::uint8_t sensorId,
                          const std::uint8_t* payload, DecodedSample out[2]) {
   const BitStream bits(payload);
   const std::uint8_t signs = payload[kSignByteIndex];
-  decodeSample<0>(bits, signs, lastGood[sensorId], out[0]);
-  decodeSample<1>(bits, signs, lastGood[sensorId], out[1]);
+  const Magnitudes first = readMagnitudes<0>(bits);
+  const Magnitudes second = readMagnitudes<1>(bits);
+  // w = sqrt(unit length squared - squares), in double, for both samples in one instruction.
+  const __m128d squares = _mm_cvtps_pd(_mm_setr_ps(first.squares, second.squares, 0.0f, 0.0f));
+  const __m128 w =
+      _mm_cvtpd_ps(_mm_sqrt_pd(_mm_sub_pd(_mm_set1_pd(kRawUnitLengthSquared), squares)));
+  float ws[4];
+  _mm_storeu_ps(ws, w);
+  finishSample<0>(bits, signs, first, ws[0], lastGood[sensorId], out[0]);
+  finishSample<1>(bits, signs, second, ws[1], lastGood[sensorId], out[1]);
 }
 
 }  // namespace ck

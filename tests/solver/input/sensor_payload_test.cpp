@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -223,6 +224,90 @@ TEST_F(Decoding, BothSamplesOfAPacketShareTheEntry) {
   Decode(p, 3);
   EXPECT_FLOAT_EQ(out_[1].quaternion[0], out_[0].quaternion[0]);
   EXPECT_FLOAT_EQ(out_[1].quaternion[1], out_[0].quaternion[1]);
+}
+
+// The decoding rules written out plainly: stream bits read one at a time, each step in the
+// precision the device uses.
+class ReferenceDecoder {
+ public:
+  ReferenceDecoder() { ck::ResetLastGoodQuaternions(lastGood_); }
+
+  void Decode(std::uint8_t sensor, const std::uint8_t* payload, DecodedSample out[2]) {
+    auto bit = [payload](int k) {
+      const int word = payload[2 * (k / 16)] | (payload[2 * (k / 16) + 1] << 8);
+      return (word >> (15 - k % 16)) & 1;
+    };
+    auto field = [&bit](int start, int width) {
+      std::uint32_t value = 0;
+      for (int i = 0; i < width; ++i)
+        value = (value << 1) | static_cast<std::uint32_t>(bit(start + i));
+      return value;
+    };
+    const std::uint32_t magnitudes[2][3] = {
+        {field(0, 15) << 1 | field(239, 1), field(15, 15) << 1 | field(238, 1),
+         field(30, 15) << 1 | field(237, 1)},
+        {field(117, 15) << 1 | field(236, 1), field(132, 15) << 1, field(147, 15) << 1}};
+    const int wSign[2] = {162, 163};
+    const int rates[2] = {45, 164};
+    const int accelerations[2] = {81, 200};
+    for (int s = 0; s < 2; ++s) {
+      float q[4];
+      float sum = 0.0f;
+      for (int i = 0; i < 3; ++i) {
+        q[1 + i] = static_cast<float>(magnitudes[s][i]);
+        sum += q[1 + i] * q[1 + i];
+      }
+      q[0] = static_cast<float>(std::sqrt(ck::kRawUnitLengthSquared - static_cast<double>(sum)));
+      float* entry = lastGood_[sensor];
+      if (std::isfinite(q[0])) {
+        std::memcpy(entry, q, sizeof q);
+      } else {
+        std::memcpy(q, entry, sizeof q);
+      }
+      if (bit(wSign[s]) != 0) q[0] = -q[0];
+      for (int i = 0; i < 4; ++i) out[s].quaternion[i] = scaled(q[i]);
+      for (int i = 0; i < 3; ++i) {
+        if ((payload[ck::kSignByteIndex] >> (2 + 3 * s + i)) & 1) {
+          out[s].quaternion[1 + i] = -out[s].quaternion[1 + i];
+        }
+        const auto rate = static_cast<std::int16_t>(field(rates[s] + 12 * i, 12) << 4);
+        out[s].rawAngularRate[i] = static_cast<std::int16_t>(static_cast<int>(rate * 0.1));
+        const std::uint32_t acc = field(accelerations[s] + 12 * i, 12);
+        out[s].rawAcceleration[i] =
+            static_cast<std::int16_t>(acc >= 2048 ? static_cast<int>(acc) - 4096 : acc);
+      }
+    }
+  }
+  const ck::LastGoodQuaternions& LastGood() const { return lastGood_; }
+
+ private:
+  ck::LastGoodQuaternions lastGood_;
+};
+
+// Random payloads, most with a valid vector part and some too long, over a few sensors: every
+// output bit and the last-good table stay those of the plain rules.
+TEST_F(Decoding, RandomPayloadsDecodeAsThePlainRulesSay) {
+  std::mt19937 random(120);
+  ReferenceDecoder reference;
+  for (int run = 0; run < 40000; ++run) {
+    Payload p;
+    for (std::uint8_t& byte : p.bytes) byte = static_cast<std::uint8_t>(random());
+    if (run % 4 != 0) {
+      // Keep the magnitudes below the unit length: clear the top bits of X, Y and Z.
+      for (int start : {0, 15, 30, 117, 132, 147}) {
+        for (int k = start; k < start + 2; ++k) {
+          p.bytes[2 * (k / 16) + (15 - k % 16 >= 8 ? 1 : 0)] &=
+              static_cast<std::uint8_t>(~(1u << ((15 - k % 16) % 8)));
+        }
+      }
+    }
+    const auto sensor = static_cast<std::uint8_t>(random() % 4);
+    Decode(p, sensor);
+    DecodedSample expected[2];
+    reference.Decode(sensor, p.bytes, expected);
+    ASSERT_EQ(std::memcmp(out_, expected, sizeof expected), 0) << "run " << run;
+  }
+  EXPECT_EQ(std::memcmp(lastGood_, reference.LastGood(), sizeof lastGood_), 0);
 }
 
 }  // namespace
