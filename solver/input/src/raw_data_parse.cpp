@@ -92,38 +92,46 @@ void RawDataParse::OnRawPacket(const std::uint8_t* packet, int bone) {
   if (lost_[bone]) {
     lost_[bone] = false;
     received_[receivedCount_++] = static_cast<std::uint8_t>(bone);
+    receivedSet_.Add(bone);
   }
 }
 
 void RawDataParse::MarkAllLost() {
   std::fill(std::begin(lost_), std::end(lost_), true);
   receivedCount_ = 0;
+  receivedSet_.Clear();
 }
 
 void RawDataParse::RefillLostBones() {
-  apart_.ForEach([this](int b) {
-    if (!lost_[b]) return;
+  apart_.Without(receivedSet_).ForEach([this](int b) {
     halfA_.CopyBone(b, current_, b);
     halfB_.CopyBone(b, current_, b);
   });
   // Now the halves differ from the current frame only at the bones that sent.
-  apart_.Clear();
-  for (int i = 0; i < receivedCount_; ++i) apart_.Add(received_[i]);
+  apart_ = receivedSet_;
 }
 
 void RawDataParse::FinishFrame() {
   // A sensor that sent nothing in this frame repeats what was handed on last.
   RefillLostBones();
   if (!CanHandOver()) return;
-  // Each half differs from the current frame only at the bones set apart: the bones that sent,
-  // and the bones filled from their neighbours for the half before. Only those are copied.
+  // Each half differs from the current frame only at the bones that sent, and at the bones
+  // filled from their neighbours for the half before; only those are copied.
   const int id = frameId_;
   const BoneSampleFrame& first = halfFrequency_ ? halfB_ : halfA_;
   for (int i = 0; i < receivedCount_; ++i) current_.CopyBone(received_[i], first, received_[i]);
   FillUnboundBonesOfCurrent();
   if (!halfFrequency_) {
+    const BoneSet apartBefore = apart_;
     HandOver(2 * id);
-    apart_.ForEach([this](int b) { current_.CopyBone(b, halfB_, b); });
+    if (FillPlanHolds() && fillOverwritesTargets_ && apart_ == apartBefore) {
+      // The filled bones are written again before anything reads them (and the receiver has
+      // changed neither the binding nor the current frame).
+      for (int i = 0; i < receivedCount_; ++i)
+        current_.CopyBone(received_[i], halfB_, received_[i]);
+    } else {
+      apart_.ForEach([this](int b) { current_.CopyBone(b, halfB_, b); });
+    }
     FillUnboundBonesOfCurrent();
   }
   HandOver(2 * id + 1);
@@ -180,11 +188,24 @@ void RawDataParse::FillUnboundBones(const BoneSampleFrame& half) {
   FillUnboundBonesOfCurrent();
 }
 
+bool RawDataParse::FillPlanHolds() const {
+  return fillPlanned_ && fillTable_ == bindingTable_ &&
+         (bindingTable_ == nullptr || bindingTable_->Stamp() == fillStamp_);
+}
+
 void RawDataParse::FillUnboundBonesOfCurrent() {
+  if (!FillPlanHolds()) PlanFill();
   BoneSampleFrame& f = current_;
-  auto copy = [this, &f](int to, int from) {
-    f.CopyBone(to, f, from);
-    apart_.Add(to);
+  for (int i = 0; i < fillStepCount_; ++i) f.CopyBone(fillSteps_[i].to, f, fillSteps_[i].from);
+  apart_ |= fillTargets_;
+}
+
+void RawDataParse::PlanFill() {
+  fillStepCount_ = 0;
+  fillTargets_.Clear();
+  auto copy = [this](int to, int from) {
+    fillSteps_[fillStepCount_++] = {static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from)};
+    fillTargets_.Add(to);
   };
 
   if (IsUnbound(kSpine2)) copy(kSpine2, kHips);
@@ -218,6 +239,17 @@ void RawDataParse::FillUnboundBonesOfCurrent() {
       if (IsUnbound(finger[0])) copy(finger[0], finger[1]);
     }
   }
+
+  BoneSet written;
+  fillOverwritesTargets_ = true;
+  for (int i = 0; i < fillStepCount_; ++i) {
+    const FillStep step = fillSteps_[i];
+    if (fillTargets_.Has(step.from) && !written.Has(step.from)) fillOverwritesTargets_ = false;
+    written.Add(step.to);
+  }
+  fillTable_ = bindingTable_;
+  fillStamp_ = bindingTable_ != nullptr ? bindingTable_->Stamp() : 0;
+  fillPlanned_ = true;
 }
 
 }  // namespace ck

@@ -1,6 +1,18 @@
 #include "ck/input/sensor_binding_table.h"
 
+#include <atomic>
+
 namespace ck {
+namespace {
+
+// Stamps of all tables come from one counter, so that a table copied from another never shares a
+// stamp with a different binding.
+std::uint64_t nextStamp() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
 
 SensorBindingTable::SensorBindingTable() { Clear(); }
 
@@ -9,6 +21,7 @@ void SensorBindingTable::Bind(int bone, int sensorId) {
   ids_[bone] = sensorId;
   Refresh(former);
   Refresh(sensorId);
+  stamp_ = nextStamp();
 }
 
 void SensorBindingTable::Unbind(int bone) { Bind(bone, 0); }
@@ -16,6 +29,7 @@ void SensorBindingTable::Unbind(int bone) { Bind(bone, 0); }
 void SensorBindingTable::Clear() {
   ids_.fill(0);
   boneOfSensor_.fill(-1);
+  stamp_ = nextStamp();
 }
 
 int SensorBindingTable::LowestBoneOf(int sensorId) const {

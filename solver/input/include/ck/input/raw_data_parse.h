@@ -38,8 +38,23 @@ struct BoneSampleFrame {
 class BoneSet {
  public:
   void Add(int bone) { words_[bone >> 6] |= std::uint64_t{1} << (bone & 63); }
+  bool Has(int bone) const { return (words_[bone >> 6] >> (bone & 63)) & 1u; }
   void AddAll();
   void Clear() { words_[0] = words_[1] = words_[2] = 0; }
+  BoneSet& operator|=(const BoneSet& other) {
+    for (int w = 0; w < 3; ++w) words_[w] |= other.words_[w];
+    return *this;
+  }
+  bool operator==(const BoneSet& other) const {
+    return words_[0] == other.words_[0] && words_[1] == other.words_[1] &&
+           words_[2] == other.words_[2];
+  }
+  // The bones of this set that are not in the other.
+  BoneSet Without(const BoneSet& other) const {
+    BoneSet rest;
+    for (int w = 0; w < 3; ++w) rest.words_[w] = words_[w] & ~other.words_[w];
+    return rest;
+  }
   template <typename F>
   void ForEach(F&& f) const {
     for (int w = 0; w < 3; ++w) {
@@ -101,6 +116,10 @@ class RawDataParse {
   void FillUnboundBones(const BoneSampleFrame& half);
   void FillUnboundBonesOfCurrent();
   bool IsUnbound(int bone) const;
+  // Plans the copies that fill unbound bones anew when the binding has changed since the last
+  // plan.
+  void PlanFill();
+  bool FillPlanHolds() const;
   void HandOver(int frameId);
   // Refills the lost bones of both halves from the current frame.
   void RefillLostBones();
@@ -112,6 +131,7 @@ class RawDataParse {
   // The bones whose lost flag is clear, in the order they arrived.
   std::uint8_t received_[kBoneCount];
   int receivedCount_ = 0;
+  BoneSet receivedSet_;  // the same bones as a set
   // The bones at which a half may hold another value than the current frame, besides the bones
   // received in the frame being collected: a frame change refills only these, not whole halves.
   BoneSet apart_;
@@ -120,6 +140,19 @@ class RawDataParse {
   std::atomic<bool> lostDataFitting_{false};  // kept for the client; parsing does not read it
   const SensorBindingTable* bindingTable_ = nullptr;
   const std::atomic<int>* feeding_ = nullptr;
+  // Filling unbound bones, planned once per binding: the copies in order, the bones they write,
+  // and whether each copy reads only bones that no copy writes or that an earlier copy wrote
+  // (then the filled frame does not depend on what the written bones held before).
+  struct FillStep {
+    std::uint8_t to, from;
+  };
+  FillStep fillSteps_[64];
+  int fillStepCount_ = 0;
+  BoneSet fillTargets_;
+  bool fillOverwritesTargets_ = false;
+  const SensorBindingTable* fillTable_ = nullptr;
+  std::uint64_t fillStamp_ = 0;
+  bool fillPlanned_ = false;
   BoneSampleFrame halfA_;    // samples 1 of the device frame being collected
   BoneSampleFrame halfB_;    // samples 2
   BoneSampleFrame current_;  // what was last handed on

@@ -35,6 +35,9 @@ class SensorBindingTable {
   bool HasHeadAndSpine() const;   // Head and Spine2
 
   int Count() const { return kBoneCount; }
+  // Changes with every Bind and Clear, unique across all tables: whoever plans work on a binding
+  // knows from it whether the plan still holds.
+  std::uint64_t Stamp() const { return stamp_; }
 
  private:
   // Sensor ids a packet's byte can hold; other ids (from a recorded set-up) are searched.
@@ -46,6 +49,7 @@ class SensorBindingTable {
 
   std::array<int, kBoneCount> ids_{};
   std::array<std::int16_t, kPacketSensorIds> boneOfSensor_{};  // -1: bound nowhere
+  std::uint64_t stamp_ = 0;
 };
 
 // Whether the binding suits a sensor combination mode (0 arm only, 1 upper body, 2 full body,
