@@ -1,9 +1,11 @@
 // Pre-calculation of a raw recording: how many frames per second the library solves and stores
 // when a 10-minute single-avatar recording is opened, and how much memory the stored frames
-// take; then the same number of frames spread over four avatars of 2.5 minutes each, which
-// solve side by side. Each case prints the ratio of the time before pre-calculation was made
-// parallel to its time now (x_before). The recordings are made here, in a temporary folder
-// deleted at the end.
+// take; then the same number of frames spread over four avatars of 2.5 minutes each. Each case
+// runs twice: every avatar solved on the calling thread (lanes:0, the former road) and each
+// avatar parsed and solved on a lane of its own (lanes:1). Each prints the ratio of the time
+// before pre-calculation was made parallel to its time now (x_before), the second also the ratio
+// of the first's time in this run to its own (x_one_thread). The recordings are made here, in a
+// temporary folder deleted at the end.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -23,6 +25,8 @@
 #include "ck/api/library_frame.h"
 #include "ck/input/device_packet.h"
 #include "ck/output/data_export_raw_data.h"
+#include "ck/session/data_play_raw.h"
+#include "ck/session/multi_avatar_manager.h"
 #include "packet_encoder/packet_encoder.h"
 
 namespace {
@@ -42,6 +46,8 @@ constexpr struct {
 std::string g_folder;
 // One recording per case, in the order of kCases.
 std::vector<std::string> g_recordings;
+// Seconds of each case on the calling thread alone, in this run.
+std::vector<double> g_oneThreadSeconds(std::size(kCases), 0.0);
 
 // Resident memory now and at its peak, in MB.
 double residentMegabytes() {
@@ -114,11 +120,15 @@ bool makeRecording(int avatars, int seconds) {
   return true;
 }
 
-// Arguments: the index of the case in kCases, its avatar count, its length in seconds.
+// Arguments: the index of the case in kCases, its avatar count, its length in seconds, and
+// whether the avatars solve on lanes of their own.
 void BM_PreCalculate(benchmark::State& state) {
-  const auto& thisCase = kCases[state.range(0)];
-  const std::string& recording = g_recordings[static_cast<std::size_t>(state.range(0))];
+  const auto index = static_cast<std::size_t>(state.range(0));
+  const auto& thisCase = kCases[index];
+  const std::string& recording = g_recordings[index];
+  const bool lanes = state.range(3) != 0;
   CkSetRunningMode(1);
+  ck::g_manager->Playback().SetSolvingLanes(lanes);
   int frames = 0;
   double storedMegabytes = 0;
   double seconds = 0;
@@ -141,7 +151,14 @@ void BM_PreCalculate(benchmark::State& state) {
     state.ResumeTiming();
   }
   CkSetRunningMode(0);
-  if (seconds > 0) state.counters["x_before"] = thisCase.beforeSeconds / seconds;
+  ck::g_manager->Playback().SetSolvingLanes(true);
+  if (seconds > 0) {
+    state.counters["x_before"] = thisCase.beforeSeconds / seconds;
+    if (!lanes) g_oneThreadSeconds[index] = seconds;
+    if (lanes && g_oneThreadSeconds[index] > 0) {
+      state.counters["x_one_thread"] = g_oneThreadSeconds[index] / seconds;
+    }
+  }
   state.counters["frames"] = frames;
   // Frames of all avatars.
   state.counters["frames_per_s"] =
@@ -153,9 +170,11 @@ void BM_PreCalculate(benchmark::State& state) {
   state.counters["peak_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_PreCalculate)
-    ->ArgNames({"case", "avatars", "seconds"})
-    ->Args({0, kCases[0].avatars, kCases[0].seconds})
-    ->Args({1, kCases[1].avatars, kCases[1].seconds})
+    ->ArgNames({"case", "avatars", "seconds", "lanes"})
+    ->Args({0, kCases[0].avatars, kCases[0].seconds, 0})
+    ->Args({0, kCases[0].avatars, kCases[0].seconds, 1})
+    ->Args({1, kCases[1].avatars, kCases[1].seconds, 0})
+    ->Args({1, kCases[1].avatars, kCases[1].seconds, 1})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -79,6 +79,15 @@ void AvatarInput::OnDevicePacket(const std::uint8_t* packet) {
     }
   }
   stateTester_.Count(bone);
+  if (IParserFeed* feed = feed_.load()) {
+    feed->Feed(packet, bone);
+    return;
+  }
+  parser_->OnRawPacket(packet, bone);
+}
+
+void AvatarInput::ParseFedPacket(const std::uint8_t* packet, int bone) {
+  InFlight inFlight(inputCallsInFlight_);
   parser_->OnRawPacket(packet, bone);
 }
 
@@ -105,6 +114,11 @@ void AvatarInput::OnRawPackParsed(int halfFrameId, const float (*quaternions)[4]
                                   const float (*accelerations)[3], const float (*gyros)[3]) {
   // Calibration frames are neither solved nor output.
   if (avatar_.Calibration().CollectPoseSamples(quaternions, accelerations)) return;
+  if (feed_.load() != nullptr) {
+    // The feed's owner holds the road for this solving thread.
+    avatar_.Solving().Run(halfFrameId, quaternions, accelerations, gyros);
+    return;
+  }
   const RoadHold frames(manager_);
   avatar_.Solving().Run(halfFrameId, quaternions, accelerations, gyros);
 }

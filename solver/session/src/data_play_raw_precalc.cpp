@@ -9,7 +9,7 @@
 #include "ck/session/avatar.h"
 #include "ck/session/data_play_raw.h"
 #include "ck/session/multi_avatar_manager.h"
-#include "ck/session/stored_frame_budget.h"
+#include "solving_lanes.h"
 
 namespace ck {
 namespace {
@@ -72,13 +72,6 @@ void DataPlayRaw::PushRecord(std::uint8_t* record) {
 
 DataPlayRaw::PreCalculation DataPlayRaw::PreCalculate(int useFcdFile) {
   const std::lock_guard<std::mutex> lifecycle(lifecycle_);
-  // Stored frames that would not fit are refused before anything changes. Should memory still
-  // run out midway, every frame made so far is dropped (error 3): the earlier frames are gone by
-  // then, since keeping them until the new ones are complete would double the peak.
-  if (!fitsInMemory(storedFramesNeed(reader_.FrameLayout(), frameBytes_),
-                    storedFramesHeld(manager_))) {
-    return {0, Status::Failure(kErrAllocation), std::nullopt};
-  }
   // A thread of an earlier pre-calculation reads the stored frames that are rebuilt here.
   if (!StopThread()) return {0, Status::Failure(kErrThreadStart), std::nullopt};
   // The whole pass holds the road: no call changes the avatars under it, and packets pushed
@@ -239,7 +232,7 @@ void DataPlayRaw::PrimeSolvers() {
   }
 }
 
-void DataPlayRaw::ReportLoadingProgress(int starts) {
+void DataPlayRaw::ReportLoadingProgress(int starts, SolvingLanes* lanes) {
   Callback progress;
   {
     std::lock_guard<std::mutex> lock(callbackMutex_);
@@ -249,8 +242,23 @@ void DataPlayRaw::ReportLoadingProgress(int starts) {
   const int total = reader_.Info() != nullptr ? reader_.Info()->frameCount : 0;
   // Two frames per device frame; the report never passes the last frame.
   const int done = 2 * starts < total - 1 ? 2 * starts : 2 * ((total - 2) / 2);
+  if (lanes != nullptr) {
+    lanes->Report(progress.function, progress.userData, done, total);
+    return;
+  }
   progress.function(progress.userData, done, total);
   progress.function(progress.userData, done + 1, total);
+}
+
+bool DataPlayRaw::SolvingLanesFit() {
+  if (!solvingLanes_.load()) return false;
+  // Such callbacks run on this thread in the middle of the pass, where they would find the
+  // avatars being solved on other threads.
+  if (manager_.Callbacks().rawSensorData) return false;
+  for (int i = 0; i < std::min(avatarCount_, manager_.AvatarCount()); ++i) {
+    if (manager_.AvatarAt(i)->Calibration().IsCalibrating()) return false;
+  }
+  return true;
 }
 
 void DataPlayRaw::SolveAllFrames() {
@@ -261,8 +269,15 @@ void DataPlayRaw::SolveAllFrames() {
     const std::size_t stride = static_cast<std::size_t>(recordSize_);
     int progressAvatar = -1;
     int starts = 0;
-    for (std::size_t pos = 0; pos + stride <= frameBytes_.size() && !StorageFailed();
-         pos += stride) {
+    // Each avatar parses and solves on a lane of its own while this thread cuts and routes the
+    // packets in the file's order, as before, and reports the progress.
+    SolvingLanes lanes;
+    SolvingLanes* const solving =
+        SolvingLanesFit() && lanes.Start(manager_, std::min(avatarCount_, manager_.AvatarCount()))
+            ? &lanes
+            : nullptr;
+    auto failed = [&] { return solving != nullptr ? solving->StoringFailed() : StorageFailed(); };
+    for (std::size_t pos = 0; pos + stride <= frameBytes_.size() && !failed(); pos += stride) {
       std::uint8_t* record = frameBytes_.data() + pos;
       const int avatar = AvatarOfRecord(record);
       if (pos == 0 && avatar >= 0) {
@@ -280,8 +295,9 @@ void DataPlayRaw::SolveAllFrames() {
       }
       lastFrameId[a] = frameId;
       frameStarts_[a].push_back(pos);
-      if (avatar == progressAvatar) ReportLoadingProgress(++starts);
+      if (avatar == progressAvatar) ReportLoadingProgress(++starts, solving);
     }
+    if (solving != nullptr) solving->Finish();
     const bool old = IsOldFile();
     for (int i = 0; i < std::min(avatarCount_, manager_.AvatarCount()); ++i) {
       Avatar& avatar = *manager_.AvatarAt(i);

@@ -26,6 +26,17 @@ class Avatar;
 class AvatarSolving;
 class MultiAvatarManager;
 
+// Takes an avatar's routed packets in place of its parser while a pre-calculation parses and
+// solves the avatar on a thread of its own.
+class IParserFeed {
+ public:
+  // A CRC-checked packet of a bound sensor; packet is valid only during the call.
+  virtual void Feed(const std::uint8_t* packet, int bone) = 0;
+
+ protected:
+  ~IParserFeed() = default;
+};
+
 class AvatarInput final : public IRawPackParsedHandleDelegate {
  public:
   AvatarInput(Avatar& avatar, MultiAvatarManager& manager);
@@ -49,6 +60,13 @@ class AvatarInput final : public IRawPackParsedHandleDelegate {
 
   // One CRC-checked 37-byte sensor packet routed to this avatar.
   void OnDevicePacket(const std::uint8_t* packet);
+  // While a feed is set, routed packets go to it after the raw-sensor output and the count,
+  // instead of to the parser, and the half-frames the parser completes are solved without taking
+  // the frame road: the feed's owner holds the road for the thread that parses them. Set and
+  // cleared by the thread that holds the road, while no packet of the avatar is on its way.
+  void SetParserFeed(IParserFeed* feed) { feed_ = feed; }
+  // A packet the feed took, parsed (and its half-frames solved) on the feed's solving thread.
+  void ParseFedPacket(const std::uint8_t* packet, int bone);
   // One decoded sample; -1 when its sensor is bound to no bone.
   int PushSensorSample(int frameId, const SensorData* sample);
   // The parser finishes its current frame now.
@@ -90,6 +108,8 @@ class AvatarInput final : public IRawPackParsedHandleDelegate {
   std::unique_ptr<RawDataParse> parser_;
   // Packet and sample calls in flight, waited for before the parser goes away.
   std::atomic<int> inputCallsInFlight_{0};
+  // See SetParserFeed: read by the routing thread and the feed's solving thread.
+  std::atomic<IParserFeed*> feed_{nullptr};
 };
 
 }  // namespace ck

@@ -3,8 +3,9 @@
 // rate times a speed, forwards or backwards, re-feeding the recorded packets as it goes.
 //
 // The code is split by role: data_play_raw.cpp opening, closing and the controls,
-// data_play_raw_setup.cpp the avatars of a file, data_play_raw_precalc.cpp pre-calculation,
-// data_play_raw_thread.cpp the playback thread, seeking and stepping.
+// data_play_raw_setup.cpp the avatars of a file, data_play_raw_precalc.cpp pre-calculation (with
+// solving_lanes.cpp, its threads that solve the avatars side by side), data_play_raw_thread.cpp
+// the playback thread, seeking and stepping.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,7 @@ namespace ck {
 
 class Avatar;
 class MultiAvatarManager;
+class SolvingLanes;
 
 class DataPlayRaw {
  public:
@@ -61,6 +63,10 @@ class DataPlayRaw {
   };
   // Solves every frame into the avatars' stored frames and starts the paused playback thread.
   PreCalculation PreCalculate(int useFcdFile);
+  // Whether pre-calculation parses and solves each avatar on a thread of its own (on, the
+  // default) or every avatar on the caller's thread; the results are the same. Set between
+  // pre-calculations only.
+  void SetSolvingLanes(bool on) { solvingLanes_ = on; }
   // Stops the thread (joined before anything it reads goes), drops the file and stored frames.
   void Close();
   // Close for a caller that holds the lifecycle lock already.
@@ -128,7 +134,11 @@ class DataPlayRaw {
   void SolveAllFrames();
   void AlignIntegralState(Avatar& avatar);
   void AlignIntegralStates();
-  void ReportLoadingProgress(int starts);
+  // Solving lanes are used unless a client callback of the pass (raw sensor data, a
+  // calibration's progress) could fire on this thread between two packets.
+  bool SolvingLanesFit();
+  // Reported at once, or through the lanes when they run.
+  void ReportLoadingProgress(int starts, SolvingLanes* lanes);
 
   // --- data_play_raw_thread.cpp ---
   bool StartThread();
@@ -164,6 +174,7 @@ class DataPlayRaw {
   // Per avatar the byte offsets of its device frames in frameBytes_, then the end of the data.
   std::vector<std::vector<std::size_t>> frameStarts_;
   int avatarCount_ = 0;
+  std::atomic<bool> solvingLanes_{true};
 
   std::thread thread_;
   std::atomic<int> running_{0};
