@@ -1,0 +1,83 @@
+// A recording of two avatars is pre-calculated again and again, each avatar solved on a thread
+// of its own, while its loading progress callback reads the avatars' stored frames and other
+// threads read the avatars, ask for the playback's figures and push live packets: no race, no
+// hang, and every pass stores the same frames.
+#include <atomic>
+#include <string>
+
+#include "ck/api/library_frame.h"
+#include "ck/session/avatar.h"
+#include "hammer.h"
+#include "support/raw_recording.h"
+
+namespace hammer {
+namespace {
+
+constexpr int kAvatars = 2;
+// Enough packets per avatar for several batches on each thread.
+constexpr int kDeviceFrames = 80;
+
+// Reads what the solving threads write: the progress reports run while they stand still.
+void readStoredFrames(void* user, int done, int total) {
+  auto* reports = static_cast<std::atomic<int>*>(user);
+  if (done < 0 || done > total) return;
+  ++*reports;
+  for (int i = 0; i < ck::g_manager->AvatarCount(); ++i) {
+    const ck::AvatarStoredFrames& stored = ck::g_manager->AvatarAt(i)->StoredFrames();
+    const int count = stored.StoredFrameCount();
+    if (count == 0) continue;
+    const ck::StoredFrame* last = stored.StoredFrameAt(count - 1);
+    if (last != nullptr && last->state != nullptr) {
+      volatile double x = last->state[0];
+      (void)x;
+    }
+  }
+}
+
+class PreCalculationLanes : public HammerTest {
+ protected:
+  void SetUp() override {
+    HammerTest::SetUp();
+    testsupport::RecordingOptions options;
+    options.avatars = kAvatars;
+    options.deviceFrames = kDeviceFrames;
+    recording = testsupport::recordSwayingActors(options);
+    ASSERT_FALSE(recording.empty()) << CkGetLastErrorMessage();
+    CkSetRunningMode(1);
+    ASSERT_EQ(CkOpenRawDataFile(recording.c_str()), kAvatars) << CkGetLastErrorMessage();
+    CkRegisterRawFileLoadingProgressHandle(&reports, &readStoredFrames);
+  }
+  void TearDown() override {
+    CkRegisterRawFileLoadingProgressHandle(nullptr, nullptr);
+    HammerTest::TearDown();
+  }
+
+  std::string recording;
+  std::atomic<int> reports{0};
+};
+
+TEST_F(PreCalculationLanes, PassesWhileOthersReadAndPush) {
+  const int expected = CkPreCalculateRawFile(0);
+  ASSERT_GT(expected, 2 * kDeviceFrames - 10) << CkGetLastErrorMessage();
+  std::atomic<int> differing{0};
+  const Part calculator{[&](int) {
+    if (CkPreCalculateRawFile(0) != expected) ++differing;
+  }};
+  const Part reader{[](int round) {
+    CalculatedData data;
+    CkGetCalculatedData(round % kAvatars, &data);
+    float rates[CK_BONE_COUNT];
+    CkGetSensorReceivingStatus(round % kAvatars, rates);
+    CkRawDataPlayGetTotalFrames();
+    CkGetAvatarCount();
+  }};
+  ClipPusher live(kAvatars);
+  const Part pusher{[&live](int) { live.PushNextFrame(); }};
+  RunSideBySide({calculator, reader, pusher}, 2);
+  EXPECT_EQ(differing.load(), 0);
+  EXPECT_GT(reports.load(), 2 * kDeviceFrames);
+  EXPECT_EQ(CkRawDataPlayGetTotalFrames(), expected);
+}
+
+}  // namespace
+}  // namespace hammer
