@@ -1,6 +1,7 @@
 // Pre-calculation of a raw recording: how many frames per second the library solves and stores
 // when a 10-minute single-avatar recording is opened, and how much memory the stored frames
-// take; then the same number of frames spread over four avatars of 2.5 minutes each. Each case
+// take (KB_per_frame_x_before, peak_x_before: how many times less than before stored frames were
+// packed); then the same number of frames spread over four avatars of 2.5 minutes each. Each case
 // runs twice: every avatar solved on the calling thread (lanes:0, the former road) and each
 // avatar parsed and solved on a lane of its own (lanes:1). Each prints the ratio of the time
 // before pre-calculation was made parallel to its time now (x_before), the second also the ratio
@@ -9,31 +10,20 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CkLib.h"
-#include "ck/api/library_frame.h"
-#include "ck/input/device_packet.h"
-#include "ck/output/data_export_raw_data.h"
 #include "ck/session/data_play_raw.h"
 #include "ck/session/multi_avatar_manager.h"
-#include "packet_encoder/packet_encoder.h"
+#include "suit_recording.h"
 
 namespace {
-
-constexpr int kSensors = 17;
-constexpr int kSuitBones[kSensors] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18};
-constexpr int kDeviceFramesPerSecond = 48;  // two solved frames each: 96 Hz
 
 // Seconds of a pre-calculation before it was made parallel: best of several runs on the shared
 // 8-core machine, 2026-12-17.
@@ -49,72 +39,15 @@ std::vector<std::string> g_recordings;
 // Seconds of each case on the calling thread alone, in this run.
 std::vector<double> g_oneThreadSeconds(std::size(kCases), 0.0);
 
-// Resident memory now and at its peak, in MB.
-double residentMegabytes() {
-  long pages = 0;
-  long resident = 0;
-  std::ifstream statm("/proc/self/statm");
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
-}
+// Memory per stored frame and peak of the single-avatar case before stored frames were packed.
+constexpr double kKilobytesPerFrameBefore = 29.45;
+constexpr double kPeakMegabytesBefore = 1682;
 
-double peakResidentMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1e3;
-}
-
-// One device frame of a suit whose sensors turn slowly and sway; the suit's sensor ids start at
-// firstSensor.
-void appendSuitFrame(std::vector<std::uint8_t>& stream, int frame, int firstSensor) {
-  tk::SensorFrameSamples sensors[kSensors];
-  for (int s = 0; s < kSensors; ++s) {
-    tk::SensorFrameSamples& sensor = sensors[s];
-    sensor.sensorId = static_cast<std::uint8_t>(firstSensor + s);
-    for (int half = 0; half < 2; ++half) {
-      tk::SensorSample& sample = half == 0 ? sensor.first : sensor.second;
-      const double t = (2 * frame + half) / 96.0;
-      const double angle = 0.1 * std::sin(t + 0.2 * s);
-      sample.quaternion[0] = static_cast<float>(std::cos(angle / 2));
-      sample.quaternion[3] = static_cast<float>(std::sin(angle / 2));
-      sample.angularRate[2] = static_cast<float>(5.7 * std::cos(t + 0.2 * s));
-      sample.acceleration[2] = 1.0f;
-    }
-  }
-  tk::appendDeviceFrame(stream, static_cast<std::uint8_t>(frame & 0xFF), sensors, kSensors);
-}
-
-// Records full-body avatars with the library's raw recorder, each device frame of every avatar
-// in turn. The packets go straight to the recorder, so making the file costs no solving.
 bool makeRecording(int avatars, int seconds) {
   CkSetRunningMode(0);
-  while (CkGetAvatarCount() > 0) CkRemoveAvatar(CkGetAvatarCount() - 1);
-  for (int a = 0; a < avatars; ++a) {
-    CkCreateAvatar();
-    for (int s = 0; s < kSensors; ++s) {
-      CkBindSensor(a, static_cast<unsigned>(kSuitBones[s]), 1 + kSensors * a + s);
-    }
-  }
-  const char* path = CkExportRawData();
-  if (path == nullptr) return false;
-  g_recordings.emplace_back(path);
-  ck::DataExportRawData& recorder = ck::g_manager->Recording().Exporter();
-  std::vector<std::uint8_t> stream;
-  std::uint8_t record[ck::kRoutedRecordLength] = {};
-  for (int f = 0; f < seconds * kDeviceFramesPerSecond; ++f) {
-    for (int a = 0; a < avatars; ++a) {
-      stream.clear();
-      appendSuitFrame(stream, f, 1 + kSensors * a);
-      for (std::size_t at = 0; at + tk::kSensorPacketBytes <= stream.size();
-           at += tk::kSensorPacketBytes) {
-        std::copy(stream.begin() + static_cast<long>(at),
-                  stream.begin() + static_cast<long>(at) + tk::kSensorPacketBytes, record);
-        record[ck::kSensorPacketLength] = static_cast<std::uint8_t>(a);
-        recorder.PushRecord(record);
-      }
-    }
-  }
-  CkStopExportRawData();
+  const std::string path = bench::makeSuitRecording(avatars, seconds);
+  if (path.empty()) return false;
+  g_recordings.push_back(path);
   // Recordings of the same second must not share a file name.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   return true;
@@ -138,13 +71,13 @@ void BM_PreCalculate(benchmark::State& state) {
       state.SkipWithError("cannot open the recording");
       break;
     }
-    const double before = residentMegabytes();
+    const double before = bench::residentMegabytes();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     frames = CkPreCalculateRawFile(0);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
-    storedMegabytes = residentMegabytes() - before;
+    storedMegabytes = bench::residentMegabytes() - before;
     CkCloseRawDataFile();
     // The freed frames go back to the system, so that the next case starts from the same ground.
     malloc_trim(0);
@@ -165,9 +98,15 @@ void BM_PreCalculate(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(frames) * thisCase.avatars,
                          benchmark::Counter::kIsIterationInvariantRate);
   state.counters["stored_MB"] = storedMegabytes;
-  state.counters["KB_per_frame"] =
-      frames > 0 ? storedMegabytes * 1e3 / (frames * thisCase.avatars) : 0;
-  state.counters["peak_MB"] = peakResidentMegabytes();
+  const double perFrame = frames > 0 ? storedMegabytes * 1e3 / (frames * thisCase.avatars) : 0;
+  const double peak = bench::peakResidentMegabytes();
+  state.counters["KB_per_frame"] = perFrame;
+  state.counters["peak_MB"] = peak;
+  if (index == 0 && !lanes) {
+    state.counters["KB_per_frame_x_before"] =
+        perFrame > 0 ? kKilobytesPerFrameBefore / perFrame : 0;
+    state.counters["peak_x_before"] = peak > 0 ? kPeakMegabytesBefore / peak : 0;
+  }
 }
 BENCHMARK(BM_PreCalculate)
     ->ArgNames({"case", "avatars", "seconds", "lanes"})

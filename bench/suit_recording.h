@@ -39,12 +39,13 @@ inline double peakResidentMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1e3;
 }
 
-// One device frame of a suit whose sensors turn slowly and sway.
-inline void appendSuitFrame(std::vector<std::uint8_t>& stream, int frame) {
+// One device frame of a suit whose sensors turn slowly and sway; its sensor ids start at
+// firstSensor.
+inline void appendSuitFrame(std::vector<std::uint8_t>& stream, int frame, int firstSensor = 1) {
   tk::SensorFrameSamples sensors[kSuitSensors];
   for (int s = 0; s < kSuitSensors; ++s) {
     tk::SensorFrameSamples& sensor = sensors[s];
-    sensor.sensorId = static_cast<std::uint8_t>(s + 1);
+    sensor.sensorId = static_cast<std::uint8_t>(firstSensor + s);
     for (int half = 0; half < 2; ++half) {
       tk::SensorSample& sample = half == 0 ? sensor.first : sensor.second;
       const double t = (2 * frame + half) / 96.0;
@@ -58,32 +59,43 @@ inline void appendSuitFrame(std::vector<std::uint8_t>& stream, int frame) {
   tk::appendDeviceFrame(stream, static_cast<std::uint8_t>(frame & 0xFF), sensors, kSuitSensors);
 }
 
-// Records `minutes` of one full-body avatar into the data folder (the library initialised with
-// it); the recording's path, or empty when it could not be made.
-inline std::string makeSuitRecording(const std::string& folder, int minutes) {
-  if (CkSetDataFolders(folder.c_str(), folder.c_str()) != 0) return {};
-  CkCreateAvatar();
-  for (int s = 0; s < kSuitSensors; ++s)
-    CkBindSensor(0, static_cast<unsigned>(kSuitBones[s]), s + 1);
+// Records `seconds` of `avatars` full-body avatars into the data folder already set, each device
+// frame of every avatar in turn, replacing the avatars there are; the recording's path, or empty
+// when it could not be made.
+inline std::string makeSuitRecording(int avatars, int seconds) {
+  while (CkGetAvatarCount() > 0) CkRemoveAvatar(CkGetAvatarCount() - 1);
+  for (int a = 0; a < avatars; ++a) {
+    CkCreateAvatar();
+    for (int s = 0; s < kSuitSensors; ++s)
+      CkBindSensor(a, static_cast<unsigned>(kSuitBones[s]), 1 + kSuitSensors * a + s);
+  }
   const char* path = CkExportRawData();
   if (path == nullptr) return {};
   const std::string recording = path;
   ck::DataExportRawData& recorder = ck::g_manager->Recording().Exporter();
   std::vector<std::uint8_t> stream;
   std::uint8_t record[ck::kRoutedRecordLength] = {};
-  for (int f = 0; f < minutes * 60 * kDeviceFramesPerSecond; ++f) {
-    stream.clear();
-    appendSuitFrame(stream, f);
-    for (std::size_t at = 0; at + tk::kSensorPacketBytes <= stream.size();
-         at += tk::kSensorPacketBytes) {
-      std::copy(stream.begin() + static_cast<long>(at),
-                stream.begin() + static_cast<long>(at) + tk::kSensorPacketBytes, record);
-      record[ck::kSensorPacketLength] = 0;
-      recorder.PushRecord(record);
+  for (int f = 0; f < seconds * kDeviceFramesPerSecond; ++f) {
+    for (int a = 0; a < avatars; ++a) {
+      stream.clear();
+      appendSuitFrame(stream, f, 1 + kSuitSensors * a);
+      for (std::size_t at = 0; at + tk::kSensorPacketBytes <= stream.size();
+           at += tk::kSensorPacketBytes) {
+        std::copy(stream.begin() + static_cast<long>(at),
+                  stream.begin() + static_cast<long>(at) + tk::kSensorPacketBytes, record);
+        record[ck::kSensorPacketLength] = static_cast<std::uint8_t>(a);
+        recorder.PushRecord(record);
+      }
     }
   }
   CkStopExportRawData();
   return recording;
+}
+
+// Records `minutes` of one full-body avatar into `folder`, made the library's data folder.
+inline std::string makeSuitRecording(const std::string& folder, int minutes) {
+  if (CkSetDataFolders(folder.c_str(), folder.c_str()) != 0) return {};
+  return makeSuitRecording(1, minutes * 60);
 }
 
 }  // namespace bench

@@ -9,6 +9,7 @@
 #include "ck/session/avatar.h"
 #include "ck/session/data_play_raw.h"
 #include "ck/session/multi_avatar_manager.h"
+#include "ck/session/stored_frame_budget.h"
 #include "solving_lanes.h"
 
 namespace ck {
@@ -72,6 +73,13 @@ void DataPlayRaw::PushRecord(std::uint8_t* record) {
 
 DataPlayRaw::PreCalculation DataPlayRaw::PreCalculate(int useFcdFile) {
   const std::lock_guard<std::mutex> lifecycle(lifecycle_);
+  // Stored frames that would not fit are refused before anything changes. Should memory still
+  // run out midway, every frame made so far is dropped (error 3): the earlier frames are gone by
+  // then, since keeping them until the new ones are complete would double the peak.
+  if (!fitsInMemory(storedFramesNeed(reader_.FrameLayout(), frameBytes_),
+                    storedFramesHeld(manager_))) {
+    return {0, Status::Failure(kErrAllocation), std::nullopt};
+  }
   // A thread of an earlier pre-calculation reads the stored frames that are rebuilt here.
   if (!StopThread()) return {0, Status::Failure(kErrThreadStart), std::nullopt};
   // The whole pass holds the road: no call changes the avatars under it, and packets pushed
