@@ -9,6 +9,10 @@
 
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace ck {
 namespace {
 
@@ -28,6 +32,22 @@ struct ScalarPacket {
   static V set1(double x) { return x; }
   static V zero() { return 0.0; }
 };
+
+#ifdef __SSE2__
+// Two doubles, SSE2's packets.
+struct Sse2Packet {
+  using V = __m128d;
+  static constexpr int kWidth = 2;
+  static V load(const double* p) { return _mm_loadu_pd(p); }
+  static void store(double* p, V v) { _mm_storeu_pd(p, v); }
+  static V add(V a, V b) { return _mm_add_pd(a, b); }
+  static V sub(V a, V b) { return _mm_sub_pd(a, b); }
+  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
+  static V div(V a, V b) { return _mm_div_pd(a, b); }
+  static V set1(double x) { return _mm_set1_pd(x); }
+  static V zero() { return _mm_setzero_pd(); }
+};
+#endif
 
 // Runs body(P{}, j) over a row of 42 right-hand sides in packets, the tail one by one.
 template <class P, class Body>

@@ -40,19 +40,6 @@ inline __m128d mul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
 #endif
 
 #ifdef CK_SSE2_GAIN
-struct Sse2Packet {
-  using V = __m128d;
-  static constexpr int kWidth = 2;
-  static V load(const double* p) { return _mm_loadu_pd(p); }
-  static void store(double* p, V v) { _mm_storeu_pd(p, v); }
-  static V add(V a, V b) { return _mm_add_pd(a, b); }
-  static V sub(V a, V b) { return _mm_sub_pd(a, b); }
-  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-  static V div(V a, V b) { return _mm_div_pd(a, b); }
-  static V set1(double x) { return _mm_set1_pd(x); }
-  static V zero() { return _mm_setzero_pd(); }
-};
-
 // The AVX kernels where both the build and the processor have them.
 bool useAvx() {
 #ifdef __x86_64__

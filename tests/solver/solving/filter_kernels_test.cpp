@@ -11,27 +11,8 @@
 #include <random>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace ck {
 namespace {
-
-#ifdef __SSE2__
-struct Sse2 {
-  using V = __m128d;
-  static constexpr int kWidth = 2;
-  static V load(const double* p) { return _mm_loadu_pd(p); }
-  static void store(double* p, V v) { _mm_storeu_pd(p, v); }
-  static V add(V a, V b) { return _mm_add_pd(a, b); }
-  static V sub(V a, V b) { return _mm_sub_pd(a, b); }
-  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-  static V div(V a, V b) { return _mm_div_pd(a, b); }
-  static V set1(double x) { return _mm_set1_pd(x); }
-  static V zero() { return _mm_setzero_pd(); }
-};
-#endif
 
 bool sameBits(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b) {
   return a.rows() == b.rows() && a.cols() == b.cols() &&
@@ -95,7 +76,7 @@ void expectEigensBits() {
 TEST(FilterKernels, OneDoubleAtATimeGivesEigensBits) { expectEigensBits<ScalarPacket>(); }
 
 #ifdef __SSE2__
-TEST(FilterKernels, PacketsOfTwoGiveEigensBits) { expectEigensBits<Sse2>(); }
+TEST(FilterKernels, PacketsOfTwoGiveEigensBits) { expectEigensBits<Sse2Packet>(); }
 #endif
 
 }  // namespace
