@@ -33,7 +33,6 @@ constexpr struct {
   double beforeSeconds;
 } kCases[] = {{1, 600, 5.79}, {4, 150, 5.76}};
 
-std::string g_folder;
 // One recording per case, in the order of kCases.
 std::vector<std::string> g_recordings;
 // Seconds of each case on the calling thread alone, in this run.
@@ -121,24 +120,10 @@ BENCHMARK(BM_PreCalculate)
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/ck_bench_precalc_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  g_folder = std::string(pattern) + "/";
-  CkLibInit();
-  bool made = CkSetDataFolders(g_folder.c_str(), g_folder.c_str()) == 0;
-  for (const auto& thisCase : kCases)
-    made = made && makeRecording(thisCase.avatars, thisCase.seconds);
-  int status = 1;
-  if (made) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    status = 0;
-  } else {
-    std::fprintf(stderr, "the recording could not be made: %s\n", CkGetLastErrorMessage());
-  }
-  CkLibRelease();
-  std::error_code ignored;
-  std::filesystem::remove_all(pattern, ignored);
-  return status;
+  return bench::runOverRecordings(argc, argv, "ck_bench_precalc", [] {
+    for (const auto& thisCase : kCases) {
+      if (!makeRecording(thisCase.avatars, thisCase.seconds)) return false;
+    }
+    return true;
+  });
 }

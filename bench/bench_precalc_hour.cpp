@@ -46,21 +46,8 @@ BENCHMARK(BM_PreCalculateOneHour)->Unit(benchmark::kSecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/ck_bench_precalc_hour_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  CkLibInit();
-  g_recording = bench::makeSuitRecording(std::string(pattern) + "/", kMinutes);
-  int status = 1;
-  if (!g_recording.empty()) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    status = 0;
-  } else {
-    std::fprintf(stderr, "the recording could not be made: %s\n", CkGetLastErrorMessage());
-  }
-  CkLibRelease();
-  std::error_code ignored;
-  std::filesystem::remove_all(pattern, ignored);
-  return status;
+  return bench::runOverRecordings(argc, argv, "ck_bench_precalc_hour", [] {
+    g_recording = bench::makeSuitRecording(1, kMinutes * 60);
+    return !g_recording.empty();
+  });
 }

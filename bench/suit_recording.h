@@ -1,13 +1,17 @@
-// A long raw recording of one full-body avatar for the pre-calculation benchmarks, made with the
+// Long raw recordings of full-body avatars for the pre-calculation benchmarks, made with the
 // library's raw recorder (the packets go straight to it, so making the file costs no solving),
-// and the process's memory figures.
+// the process's memory figures and the benchmarks' shared main.
 #ifndef BENCH_SUIT_RECORDING_H
 #define BENCH_SUIT_RECORDING_H
 
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -92,10 +96,28 @@ inline std::string makeSuitRecording(int avatars, int seconds) {
   return recording;
 }
 
-// Records `minutes` of one full-body avatar into `folder`, made the library's data folder.
-inline std::string makeSuitRecording(const std::string& folder, int minutes) {
-  if (CkSetDataFolders(folder.c_str(), folder.c_str()) != 0) return {};
-  return makeSuitRecording(1, minutes * 60);
+// The body of a pre-calculation benchmark's main: makes the recordings with `make` in a new
+// temporary data folder, runs the registered benchmarks and deletes the folder; 1 when the
+// recordings could not be made.
+template <typename MakeRecordings>
+int runOverRecordings(int argc, char** argv, const char* name, MakeRecordings make) {
+  std::string pattern = "/tmp/" + std::string(name) + "_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::string folder = pattern + "/";
+  CkLibInit();
+  int status = 1;
+  if (CkSetDataFolders(folder.c_str(), folder.c_str()) == 0 && make()) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    status = 0;
+  } else {
+    std::fprintf(stderr, "the recording could not be made: %s\n", CkGetLastErrorMessage());
+  }
+  CkLibRelease();
+  std::error_code ignored;
+  std::filesystem::remove_all(pattern, ignored);
+  return status;
 }
 
 }  // namespace bench

@@ -174,6 +174,8 @@ class DataPlayRaw {
   // Per avatar the byte offsets of its device frames in frameBytes_, then the end of the data.
   std::vector<std::vector<std::size_t>> frameStarts_;
   int avatarCount_ = 0;
+  // Set from any thread (the benchmark, a test); read once per pre-calculation, under
+  // lifecycle_, by the thread that runs it.
   std::atomic<bool> solvingLanes_{true};
 
   std::thread thread_;
