@@ -8,7 +8,9 @@
 namespace ck {
 namespace {
 
-// Constant-initialised so that a thread still logging while statics are torn down finds them.
+// Guards g_logSink and the writing of a line, so that lines from several threads never interleave
+// and a sink being replaced is not called after setLogSink returns. Any thread may log or set the
+// sink. Constant-initialised so that a thread still logging while statics are torn down finds it.
 std::mutex g_logMutex;
 LogSink g_logSink = nullptr;
 

@@ -111,6 +111,8 @@ class SolvingLanes {
   bool ending_ = false;           // the lanes end once their queues are empty
   std::vector<Batch> spare_;      // worked-off batches, kept for reuse
   std::exception_ptr error_;      // the first exception a lane met
+  // Set by a lane whose avatar could not store a frame; read by the pass thread between packets
+  // without the lock, so that the pass stops early.
   std::atomic<bool> failed_{false};
   // Pass thread only.
   std::vector<ProgressReport> reports_;

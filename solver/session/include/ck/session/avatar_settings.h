@@ -78,6 +78,7 @@ class AvatarSettings final {
   std::atomic<int> combinationMode_{kFullBody};
   BodyDimensions bodyDimensions_{};
   float handScale_ = 1.0f;
+  // Set by the C interface from any thread; read by the outputs on the frame road.
   std::atomic<int> massShowing_{1};
 };
 
