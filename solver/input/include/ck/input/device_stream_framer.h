@@ -10,7 +10,7 @@ namespace ck {
 // Receives every intact packet the framer finds.
 class IRawBlockParsedHandleDelegate {
  public:
-  // packet points into the framer's buffer and is valid only during the call.
+  // packet points into the pushed bytes or the framer's buffer and is valid only during the call.
   virtual int OnRawBlockParsed(int avatarOrMinus1, const std::uint8_t* packet, int length) = 0;
 
  protected:
@@ -33,14 +33,23 @@ class DeviceStreamFramer {
   void Push(int avatarOrMinus1, const std::uint8_t* data, int length);
 
  private:
-  // Scans buffer_[0, end); keeps an unfinished packet at the start of the buffer.
-  void Scan(int avatarOrMinus1, int end);
-  // Moves buffer_[from, end) to the start of the buffer and remembers it for the next pass.
-  void Keep(int from, int end);
+  // Where a scan stopped: at the first start position past its range, or (waiting) at a packet
+  // that reaches past the end of the pass.
+  struct Stop {
+    int at;
+    bool waiting;
+  };
+  // Scans the start positions [from, stop) of bytes known up to end, the end of the pass
+  // (stop <= end), and hands on every intact packet where it lies.
+  Stop Scan(int avatarOrMinus1, const std::uint8_t* bytes, int from, int stop, int end);
+  // Copies count bytes (fewer than a packet) to the start of the buffer for the next push.
+  void Keep(const std::uint8_t* from, int count);
 
+  // Guards every member below; held for a whole push, the receiver's work included. Any thread
+  // may push; a receiver must not push again from inside the call.
   std::mutex mutex_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
-  int fill_ = 0;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // the kept bytes and the start of the next push
+  int fill_ = 0;                            // bytes kept from the push before
   IRawBlockParsedHandleDelegate* receiver_ = nullptr;
 };
 
