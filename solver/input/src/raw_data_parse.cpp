@@ -86,8 +86,8 @@ void RawDataParse::OnRawPacket(const std::uint8_t* packet, int bone) {
   for (int s = 0; s < 2; ++s) {
     BoneSampleFrame& half = *halves[s];
     std::memcpy(half.quaternions[bone], scratch_[s].quaternion, sizeof half.quaternions[bone]);
-    RawToAcceleration(*scaleTable_, bone, scratch_[s].rawAcceleration, half.accelerations[bone]);
-    RawToAngularVelocity(*scaleTable_, bone, scratch_[s].rawAngularRate, half.angularRates[bone]);
+    rawSampleToUnits(*scaleTable_, bone, scratch_[s].rawAcceleration, scratch_[s].rawAngularRate,
+                     half.accelerations[bone], half.angularRates[bone]);
   }
   if (lost_[bone]) {
     lost_[bone] = false;

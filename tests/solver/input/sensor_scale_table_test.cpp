@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 using ck::SensorScaleTable;
@@ -88,6 +91,35 @@ TEST(SensorScaleTable, InverseSaturatesAtTheInt16Range) {
   ck::AccelerationToRaw(table, 0, g, raw);
   EXPECT_EQ(raw[0], 32767);
   EXPECT_EQ(raw[1], -32768);
+}
+
+std::uint32_t bitsOf(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+TEST(SensorScaleTable, BothConversionsAtOnceMatchEachAlone) {
+  // Every 16-bit raw value in every axis, for every accelerator type and an odd gyro scale.
+  SensorScaleTable table;
+  for (int type = 0; type <= 3; ++type) table.SetAcceleratorType(type, type);
+  table.gyroScale[2] = 0.0123f;
+  for (int bone = 0; bone <= 3; ++bone) {
+    for (int value = -32768; value <= 32767; ++value) {
+      const auto v = static_cast<std::int16_t>(value);
+      const auto w = static_cast<std::int16_t>(-1 - value);
+      const std::int16_t acc[3] = {v, w, static_cast<std::int16_t>(v / 3)};
+      const std::int16_t gyro[3] = {w, static_cast<std::int16_t>(v / 7), v};
+      float accAlone[3], gyroAlone[3], accBoth[3], gyroBoth[3];
+      ck::RawToAcceleration(table, bone, acc, accAlone);
+      ck::RawToAngularVelocity(table, bone, gyro, gyroAlone);
+      ck::rawSampleToUnits(table, bone, acc, gyro, accBoth, gyroBoth);
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(bitsOf(accBoth[i]), bitsOf(accAlone[i])) << bone << " " << value << " " << i;
+        ASSERT_EQ(bitsOf(gyroBoth[i]), bitsOf(gyroAlone[i])) << bone << " " << value << " " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Per-bone accelerometer type of the sensor on that bone and the unit conversions of its samples.
 #pragma once
 
+#include <emmintrin.h>  // SSE2, part of every x86-64 processor
+
 #include <cstdint>
 
 #include "ck/base/angles.h"
@@ -54,6 +56,24 @@ inline void RawToAngularVelocity(const SensorScaleTable& table, int bone, const 
                                  float out[3]) {
   const float scale = table.gyroScale[bone];
   for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(raw[i]) * scale;
+}
+// Both conversions of one sample at once, three lanes each: the same quotients and products, bit
+// for bit, as RawToAcceleration and RawToAngularVelocity.
+inline void rawSampleToUnits(const SensorScaleTable& table, int bone, const std::int16_t rawAcc[3],
+                             const std::int16_t rawGyro[3], float acc[3], float gyro[3]) {
+  const auto store3 = [](float* out, __m128 v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), v);
+    _mm_store_ss(out + 2, _mm_movehl_ps(v, v));
+  };
+  const float counts = table.countsPerG[bone];
+  if (counts == 0.0f) {
+    acc[0] = acc[1] = acc[2] = 0.0f;
+  } else {
+    const __m128 raw = _mm_cvtepi32_ps(_mm_setr_epi32(rawAcc[0], rawAcc[1], rawAcc[2], 0));
+    store3(acc, _mm_div_ps(raw, _mm_set1_ps(counts)));
+  }
+  const __m128 raw = _mm_cvtepi32_ps(_mm_setr_epi32(rawGyro[0], rawGyro[1], rawGyro[2], 0));
+  store3(gyro, _mm_mul_ps(raw, _mm_set1_ps(table.gyroScale[bone])));
 }
 // The inverses, rounded half away from zero and truncated to int16.
 void AccelerationToRaw(const SensorScaleTable& table, int bone, const float acc[3],
