@@ -21,6 +21,23 @@ constexpr HandFingers kHands[2] = {
     {57, 58, {{61, 62, 63}, {66, 67, 68}, {71, 72, 73}, {76, 77, 78}}},
 };
 
+// The bones that every fill writes, whatever the binding, and that no fill reads (see PlanFill):
+// Spine, Spine1, Spine3, the neck, thumb 1 and the in-hand bones, and the third
+// segments of the fingers. What a half holds there never reaches the current frame, so a frame
+// change does not refill them.
+BoneSet alwaysFilledBones() {
+  BoneSet set;
+  for (int bone : {kSpine1, kSpine3, kSpine, kNeck}) set.Add(bone);
+  for (int bone : kRightFingerRoots) set.Add(bone);
+  for (int bone : kLeftFingerRoots) set.Add(bone);
+  for (const HandFingers& hand : kHands) {
+    for (const auto& finger : hand.fingers) set.Add(finger[2]);
+  }
+  return set;
+}
+
+const BoneSet kAlwaysFilledSet = alwaysFilledBones();
+
 }  // namespace
 
 void BoneSampleFrame::Reset() {
@@ -103,11 +120,12 @@ void RawDataParse::MarkAllLost() {
 }
 
 void RawDataParse::RefillLostBones() {
-  apart_.Without(receivedSet_).ForEach([this](int b) {
+  apart_.Without(receivedSet_).Without(kAlwaysFilledSet).ForEach([this](int b) {
     halfA_.CopyBone(b, current_, b);
     halfB_.CopyBone(b, current_, b);
   });
-  // Now the halves differ from the current frame only at the bones that sent.
+  // Now the halves differ from the current frame only at the bones that sent (and at the bones
+  // every fill overwrites).
   apart_ = receivedSet_;
 }
 
