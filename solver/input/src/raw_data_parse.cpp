@@ -213,8 +213,20 @@ bool RawDataParse::FillPlanHolds() const {
 
 void RawDataParse::FillUnboundBonesOfCurrent() {
   if (!FillPlanHolds()) PlanFill();
-  BoneSampleFrame& f = current_;
-  for (int i = 0; i < fillStepCount_; ++i) f.CopyBone(fillSteps_[i].to, f, fillSteps_[i].from);
+  // CopyBone within the current frame, with the offsets worked out when the fill was planned.
+  auto* quaternions = reinterpret_cast<unsigned char*>(current_.quaternions);
+  auto* accelerations = reinterpret_cast<unsigned char*>(current_.accelerations);
+  auto* rates = reinterpret_cast<unsigned char*>(current_.angularRates);
+  constexpr std::size_t kQuaternion = sizeof current_.quaternions[0];
+  constexpr std::size_t kVector = sizeof current_.accelerations[0];
+  const int count = fillStepCount_;
+  for (int i = 0; i < count; ++i) {
+    const FillStep step = fillSteps_[i];
+    std::memcpy(quaternions + kQuaternion * step.to, quaternions + kQuaternion * step.from,
+                kQuaternion);
+    std::memcpy(accelerations + step.toVector, accelerations + step.fromVector, kVector);
+    std::memcpy(rates + step.toVector, rates + step.fromVector, kVector);
+  }
   apart_ |= fillTargets_;
 }
 
@@ -222,7 +234,10 @@ void RawDataParse::PlanFill() {
   fillStepCount_ = 0;
   fillTargets_.Clear();
   auto copy = [this](int to, int from) {
-    fillSteps_[fillStepCount_++] = {static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from)};
+    constexpr int kVector = sizeof current_.accelerations[0];
+    fillSteps_[fillStepCount_++] = {static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from),
+                                    static_cast<std::uint16_t>(kVector * to),
+                                    static_cast<std::uint16_t>(kVector * from)};
     fillTargets_.Add(to);
   };
 

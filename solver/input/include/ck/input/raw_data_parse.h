@@ -145,6 +145,7 @@ class RawDataParse {
   // (then the filled frame does not depend on what the written bones held before).
   struct FillStep {
     std::uint8_t to, from;
+    std::uint16_t toVector, fromVector;  // byte offsets of the bones' acceleration and rate
   };
   FillStep fillSteps_[64];
   int fillStepCount_ = 0;
