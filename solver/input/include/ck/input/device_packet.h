@@ -13,8 +13,24 @@ constexpr int kRoutedRecordLength = 38;  // a sensor packet plus the index of it
 constexpr int kSensorIdOffset = 3;
 
 // Length of a packet by its type byte (the byte after the start), 0 when the type never starts a
-// packet. Type 4 carries its own length and is handled by the framer.
-int packetLengthOfType(std::uint8_t type);
+// packet. Type 4 carries its own length and is handled by the framer. Inline: the framer asks at
+// every packet start.
+inline int packetLengthOfType(std::uint8_t type) {
+  switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 6:
+      return 13;
+    case 5:
+      return 17;
+    case 9:
+    case 50:
+      return 37;
+    default:
+      return 0;
+  }
+}
 
 // True for a type-9 packet with a non-zero sensor id whose CRC-8 matches.
 bool isValidSensorPacket(const std::uint8_t* packet);
