@@ -79,12 +79,13 @@ inline void subtractPanel2(double* xr, double* xs, const double l[4], const doub
   });
 }
 
-// X = L^-T D^-1 L^-1 X for the rows X of the permuted right-hand sides (40 rows of 42) and the
-// factorisation L (40 x 40, column order: unit lower L below the diagonal, D on it).
+// X = L^-T D^-1 L^-1 X for the rows X of the permuted right-hand sides (40 rows of 42, row r at
+// rows[r]) and the factorisation L (40 x 40, column order: unit lower L below the diagonal, D on
+// it).
 template <class P>
-void triangularSolves(const double* L, double* X) {
+void triangularSolves(const double* L, double* const* rows) {
   const auto at = [L](int r, int c) { return L[r + kKernelRows * c]; };
-  const auto row = [X](int r) { return X + kKernelSide * r; };
+  const auto row = [rows](int r) { return rows[r]; };
 
   // X = L^-1 X, four rows at a time: inside the panel row after row, then every row below the
   // panel by the panel's four rows at once.
@@ -146,6 +147,14 @@ void triangularSolves(const double* L, double* X) {
       subtractPanel2<P>(row(r), row(r + 1), l, m, panel);
     }
   }
+}
+
+// The same for rows stored one after another from X.
+template <class P>
+void triangularSolves(const double* L, double* X) {
+  double* rows[kKernelRows];
+  for (int r = 0; r < kKernelRows; ++r) rows[r] = X + kKernelSide * r;
+  triangularSolves<P>(L, rows);
 }
 
 // out[0 .. N packets) -= K[those rows, :] b over the 40 columns of K (stride 42), each sum from

@@ -2,6 +2,7 @@
 
 #include "filter_kernels.h"
 #include "filter_products_avx.h"
+#include "ldlt_kernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,36 +70,41 @@ inline void productBlock(const double* K, const double* innovation, double* corr
 
 }  // namespace
 
-void solveGainTransposed(const Eigen::LDLT<Eigen::MatrixXd>& ldlt, const Eigen::MatrixXd& cp,
-                         Eigen::MatrixXd& scratch, Eigen::MatrixXd& gain) {
+void solveGain(const Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& factor,
+               Eigen::MatrixXd& gain) {
 #ifndef CK_SSE2_GAIN
-  scratch = ldlt.solve(cp);
-  gain = scratch.transpose();
+  (void)factor;
+  const Eigen::LDLT<Eigen::MatrixXd> ldlt(S);
+  gain = ldlt.solve(cp).transpose();
 #else
   static_assert(kSse2Kernels, "the packet layout differs from the one these orders follow");
-  (void)scratch;
+  int swaps[kRows];
+  const bool avx = useAvx();
+  if (avx) {
+    factorLdltAvx(S.data(), factor.data(), swaps);
+  } else {
+    factorLdlt<Sse2Packet>(S.data(), factor.data(), swaps);
+  }
+
   // Row r of the solution X (40 x 42) is column r of the gain, so every step runs along the 42
-  // right-hand sides, which are independent of each other.
-  const double* L = ldlt.matrixLDLT().data();  // unit lower L below the diagonal, D on it
-  const auto& swaps = ldlt.transpositionsP().indices();
+  // right-hand sides, which are independent of each other. The solve exchanges rows by the swaps
+  // before and undoes them after; instead each row is solved where it ends: row r of the
+  // exchanged system is the gain's column order[r].
+  int order[kRows];
+  for (int r = 0; r < kRows; ++r) order[r] = r;
+  for (int k = 0; k < kRows; ++k) std::swap(order[k], order[swaps[k]]);
   double* X = gain.data();
-  const auto row = [X](int r) { return X + kSide * r; };
+  double* rows[kRows];
+  for (int r = 0; r < kRows; ++r) rows[r] = X + kSide * order[r];
   const double* B = cp.data();
   for (int r = 0; r < kRows; ++r) {
-    for (int j = 0; j < kSide; ++j) row(r)[j] = B[r + kRows * j];
-  }
-  for (int k = 0; k < kRows; ++k) {
-    if (swaps[k] != k) std::swap_ranges(row(k), row(k) + kSide, row(swaps[k]));
+    for (int j = 0; j < kSide; ++j) X[kSide * r + j] = B[r + kRows * j];
   }
 
-  if (useAvx()) {
-    triangularSolvesAvx(L, X);
+  if (avx) {
+    triangularSolvesAvx(factor.data(), rows);
   } else {
-    triangularSolves<Sse2Packet>(L, X);
-  }
-
-  for (int k = kRows - 1; k >= 0; --k) {
-    if (swaps[k] != k) std::swap_ranges(row(k), row(k) + kSide, row(swaps[k]));
+    triangularSolves<Sse2Packet>(factor.data(), rows);
   }
 #endif
 }

@@ -25,10 +25,11 @@ void propagateCovariance(Eigen::MatrixXd& P, Eigen::MatrixXd& T, double dt, doub
 // CP = Ca P (40 x 42) and S = CP Ca^T (40 x 40), Ca's joint rows +1 at the child, -1 at the parent.
 void jointProducts(const Eigen::MatrixXd& P, Eigen::MatrixXd& CP, Eigen::MatrixXd& S);
 
-// gain = (S^-1 CP)^T for the factorisation of S (40 x 40) and CP (40 x 42); gain is 42 x 40. The
-// same bits as ldlt.solve(CP).transpose(); `scratch` (40 x 42) serves the fallback only.
-void solveGainTransposed(const Eigen::LDLT<Eigen::MatrixXd>& ldlt, const Eigen::MatrixXd& cp,
-                         Eigen::MatrixXd& scratch, Eigen::MatrixXd& gain);
+// gain = (S^-1 CP)^T for S (40 x 40, its lower triangle read) and CP (40 x 42); gain is 42 x 40.
+// The same bits as Eigen::LDLT(S).solve(CP).transpose(); `factor` (40 x 40) receives the
+// factorisation.
+void solveGain(const Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& factor,
+               Eigen::MatrixXd& gain);
 
 // P -= gain CP (42 x 40 times 40 x 42).
 void subtractGainProduct(const Eigen::MatrixXd& gain, const Eigen::MatrixXd& cp,

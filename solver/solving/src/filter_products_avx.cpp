@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "filter_kernels.h"
+#include "ldlt_kernel.h"
 
 namespace ck {
 namespace {
@@ -26,7 +27,10 @@ struct AvxPacket {
 }  // namespace
 
 bool avxKernelsBuilt() { return true; }
-void triangularSolvesAvx(const double* L, double* X) { triangularSolves<AvxPacket>(L, X); }
+void factorLdltAvx(const double* S, double* A, int* swaps) { factorLdlt<AvxPacket>(S, A, swaps); }
+void triangularSolvesAvx(const double* L, double* const* rows) {
+  triangularSolves<AvxPacket>(L, rows);
+}
 void subtractProductAvx(const double* K, const double* B, double* P) {
   subtractProduct<AvxPacket>(K, B, P);
 }
@@ -38,7 +42,8 @@ void subtractProductAvx(const double* K, const double* B, double* P) {
 namespace ck {
 
 bool avxKernelsBuilt() { return false; }
-void triangularSolvesAvx(const double*, double*) {}
+void factorLdltAvx(const double*, double*, int*) {}
+void triangularSolvesAvx(const double*, double* const*) {}
 void subtractProductAvx(const double*, const double*, double*) {}
 
 }  // namespace ck

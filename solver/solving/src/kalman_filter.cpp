@@ -101,14 +101,14 @@ void KalmanFilter::Allocate() {
   K_ = Eigen::MatrixXd::Zero(kCovarianceSide, 2 * kJointCount);
   CP_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
   S_ = Eigen::MatrixXd::Zero(2 * kJointCount, 2 * kJointCount);
-  gainT_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
+  factor_ = Eigen::MatrixXd::Zero(2 * kJointCount, 2 * kJointCount);
   scratch42_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
 }
 
 void KalmanFilter::ClearWork() {
   CP_.setZero();
   S_.setZero();
-  gainT_.setZero();
+  factor_.setZero();
   scratch42_.setZero();
   u_.setZero();
   d_.setZero();
@@ -141,8 +141,7 @@ void KalmanFilter::Predict(Eigen::VectorXd& state) {
   P_ += Q_;
   jointProducts(P_, CP_, S_);
   S_ += R_;
-  ldlt_.compute(S_);
-  solveGainTransposed(ldlt_, CP_, gainT_, K_);
+  solveGain(S_, CP_, factor_, K_);
 }
 
 void KalmanFilter::Correct(Eigen::VectorXd& state, const KalmanParams& params, double pDamping) {

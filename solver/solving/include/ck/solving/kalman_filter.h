@@ -58,19 +58,18 @@ class KalmanFilter {
   Eigen::SparseMatrix<double> Q_;   // 42 x 42 process noise, 2 x 2 block per segment
   Eigen::SparseMatrix<double> R_;   // 40 x 40 joint noise, diagonal
   // The values of the fixed patterns of F (and Fa) and B, for the per-frame products.
-  double transitionStep_ = 0;   // framePeriod x damp1
-  double transitionDamp_ = 0;   // damp
-  double controlPosition_ = 0;  // framePeriod^2 / 2
-  double controlVelocity_ = 0;  // framePeriod
-  Eigen::MatrixXd P_;           // 42 x 42 covariance, shared by the three coordinates
-  Eigen::MatrixXd K_;           // 42 x 40 gain
-  Eigen::VectorXd u_;           // 63 control input, m/s^2
-  Eigen::VectorXd d_;           // 120 joint targets
-  Eigen::MatrixXd CP_;          // 40 x 42
-  Eigen::MatrixXd S_;           // 40 x 40 innovation
-  Eigen::MatrixXd gainT_;       // 40 x 42, the gain before transposition
-  Eigen::MatrixXd scratch42_;   // 42 x 42
-  Eigen::LDLT<Eigen::MatrixXd> ldlt_{2 * kJointCount};
+  double transitionStep_ = 0;        // framePeriod x damp1
+  double transitionDamp_ = 0;        // damp
+  double controlPosition_ = 0;       // framePeriod^2 / 2
+  double controlVelocity_ = 0;       // framePeriod
+  Eigen::MatrixXd P_;                // 42 x 42 covariance, shared by the three coordinates
+  Eigen::MatrixXd K_;                // 42 x 40 gain
+  Eigen::VectorXd u_;                // 63 control input, m/s^2
+  Eigen::VectorXd d_;                // 120 joint targets
+  Eigen::MatrixXd CP_;               // 40 x 42
+  Eigen::MatrixXd S_;                // 40 x 40 innovation
+  Eigen::MatrixXd factor_;           // 40 x 40, S factorised for the gain
+  Eigen::MatrixXd scratch42_;        // 42 x 42
   Eigen::VectorXd innovation_;       // 120
   Eigen::VectorXd coordCorrection_;  // 3 x 42, the correction of each coordinate
 };
