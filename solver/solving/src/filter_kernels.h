@@ -22,6 +22,7 @@ constexpr int kKernelSide = 42;  // covariance side: the solve's right-hand side
 // One double at a time: the tails of rows that packets do not fill.
 struct ScalarPacket {
   using V = double;
+  using Half = ScalarPacket;  // the packet for what is left of a row
   static constexpr int kWidth = 1;
   static V load(const double* p) { return *p; }
   static void store(double* p, V v) { *p = v; }
@@ -37,6 +38,7 @@ struct ScalarPacket {
 // Two doubles, SSE2's packets.
 struct Sse2Packet {
   using V = __m128d;
+  using Half = ScalarPacket;
   static constexpr int kWidth = 2;
   static V load(const double* p) { return _mm_loadu_pd(p); }
   static void store(double* p, V v) { _mm_storeu_pd(p, v); }
@@ -49,11 +51,14 @@ struct Sse2Packet {
 };
 #endif
 
-// Runs body(P{}, j) over a row of 42 right-hand sides in packets, the tail one by one.
+// Runs body(P{}, j) over a row of 42 right-hand sides in packets, the tail in smaller ones. The
+// bodies capture by value, so that what they read stays in registers across the stores.
 template <class P, class Body>
 inline void acrossRow(Body body) {
+  using H = typename P::Half;
   int j = 0;
   for (; j + P::kWidth <= kKernelSide; j += P::kWidth) body(P{}, j);
+  for (; j + H::kWidth <= kKernelSide; j += H::kWidth) body(H{}, j);
   for (; j < kKernelSide; ++j) body(ScalarPacket{}, j);
 }
 
@@ -62,18 +67,21 @@ inline void acrossRow(Body body) {
 template <class P>
 inline void subtractPanel2(double* xr, double* xs, const double l[4], const double m[4],
                            const double* const x[4]) {
-  acrossRow<P>([&](auto q, int j) {
+  const double l0 = l[0], l1 = l[1], l2 = l[2], l3 = l[3];
+  const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
+  const double *x0p = x[0], *x1p = x[1], *x2p = x[2], *x3p = x[3];
+  acrossRow<P>([=](auto q, int j) {
     using Q = decltype(q);
-    const auto x0 = Q::load(x[0] + j), x1 = Q::load(x[1] + j), x2 = Q::load(x[2] + j),
-               x3 = Q::load(x[3] + j);
-    auto a = Q::add(Q::zero(), Q::mul(Q::set1(l[0]), x0));
-    auto b = Q::add(Q::zero(), Q::mul(Q::set1(m[0]), x0));
-    a = Q::add(a, Q::mul(Q::set1(l[1]), x1));
-    b = Q::add(b, Q::mul(Q::set1(m[1]), x1));
-    a = Q::add(a, Q::mul(Q::set1(l[2]), x2));
-    b = Q::add(b, Q::mul(Q::set1(m[2]), x2));
-    a = Q::add(a, Q::mul(Q::set1(l[3]), x3));
-    b = Q::add(b, Q::mul(Q::set1(m[3]), x3));
+    const auto x0 = Q::load(x0p + j), x1 = Q::load(x1p + j), x2 = Q::load(x2p + j),
+               x3 = Q::load(x3p + j);
+    auto a = Q::add(Q::zero(), Q::mul(Q::set1(l0), x0));
+    auto b = Q::add(Q::zero(), Q::mul(Q::set1(m0), x0));
+    a = Q::add(a, Q::mul(Q::set1(l1), x1));
+    b = Q::add(b, Q::mul(Q::set1(m1), x1));
+    a = Q::add(a, Q::mul(Q::set1(l2), x2));
+    b = Q::add(b, Q::mul(Q::set1(m2), x2));
+    a = Q::add(a, Q::mul(Q::set1(l3), x3));
+    b = Q::add(b, Q::mul(Q::set1(m3), x3));
     Q::store(xr + j, Q::sub(Q::load(xr + j), a));
     Q::store(xs + j, Q::sub(Q::load(xs + j), b));
   });
@@ -95,7 +103,7 @@ void triangularSolves(const double* L, double* const* rows) {
         double* xr = row(r);
         const double* xi = row(i);
         const double l = at(r, i);
-        acrossRow<P>([&](auto q, int j) {
+        acrossRow<P>([=](auto q, int j) {
           using Q = decltype(q);
           Q::store(xr + j, Q::sub(Q::load(xr + j), Q::mul(Q::load(xi + j), Q::set1(l))));
         });
@@ -114,7 +122,7 @@ void triangularSolves(const double* L, double* const* rows) {
     const double d = at(r, r);
     double* xr = row(r);
     if (d > std::numeric_limits<double>::min() || d < -std::numeric_limits<double>::min()) {
-      acrossRow<P>([&](auto q, int j) {
+      acrossRow<P>([=](auto q, int j) {
         using Q = decltype(q);
         Q::store(xr + j, Q::div(Q::load(xr + j), Q::set1(d)));
       });
@@ -130,12 +138,16 @@ void triangularSolves(const double* L, double* const* rows) {
     for (int i = top + 2; i >= top; --i) {
       double* xi = row(i);
       const int below = top + 3 - i;
-      acrossRow<P>([&](auto q, int j) {
+      const double c0 = at(i + 1, i), c1 = below > 1 ? at(i + 2, i) : 0.0,
+                   c2 = below > 2 ? at(i + 3, i) : 0.0;
+      const double* x0 = row(i + 1);
+      const double* x1 = below > 1 ? row(i + 2) : x0;
+      const double* x2 = below > 2 ? row(i + 3) : x0;
+      acrossRow<P>([=](auto q, int j) {
         using Q = decltype(q);
-        auto b = Q::zero();
-        for (int k = 0; k < below; ++k) {
-          b = Q::add(b, Q::mul(Q::set1(at(i + 1 + k, i)), Q::load(row(i + 1 + k) + j)));
-        }
+        auto b = Q::add(Q::zero(), Q::mul(Q::set1(c0), Q::load(x0 + j)));
+        if (below > 1) b = Q::add(b, Q::mul(Q::set1(c1), Q::load(x1 + j)));
+        if (below > 2) b = Q::add(b, Q::mul(Q::set1(c2), Q::load(x2 + j)));
         Q::store(xi + j, Q::sub(Q::load(xi + j), b));
       });
     }
@@ -157,22 +169,37 @@ void triangularSolves(const double* L, double* X) {
   triangularSolves<P>(L, rows);
 }
 
-// out[0 .. N packets) -= K[those rows, :] b over the 40 columns of K (stride 42), each sum from
-// +0.0 in column order.
-template <class P, int N>
-inline void subtractProductBlock(const double* K, const double* b, double* out) {
-  typename P::V acc[N];
+// For the C columns from j and the N packets of rows from i: P[rows, column] -= K[rows, :] times
+// CP's column, each sum from +0.0 in column order (K 42 x 40, CP 40 x 42, P 42 x 42, column
+// order). The C columns share the loads of K.
+template <class P, int N, int C>
+inline void subtractProductBlock(const double* K, const double* B, double* out, int i, int j) {
+  typename P::V acc[C][N];
 #pragma GCC unroll 8
-  for (int p = 0; p < N; ++p) acc[p] = P::zero();
+  for (int c = 0; c < C; ++c) {
+#pragma GCC unroll 8
+    for (int p = 0; p < N; ++p) acc[c][p] = P::zero();
+  }
+  const double* b = B + kKernelRows * j;
   for (int k = 0; k < kKernelRows; ++k) {
-    const double* kk = K + kKernelSide * k;
-    const auto bk = P::set1(b[k]);
+    const double* kk = K + kKernelSide * k + i;
+    typename P::V bk[C];
 #pragma GCC unroll 8
-    for (int p = 0; p < N; ++p) acc[p] = P::add(acc[p], P::mul(P::load(kk + P::kWidth * p), bk));
+    for (int c = 0; c < C; ++c) bk[c] = P::set1(b[kKernelRows * c + k]);
+#pragma GCC unroll 8
+    for (int p = 0; p < N; ++p) {
+      const auto a = P::load(kk + P::kWidth * p);
+#pragma GCC unroll 8
+      for (int c = 0; c < C; ++c) acc[c][p] = P::add(acc[c][p], P::mul(a, bk[c]));
+    }
   }
 #pragma GCC unroll 8
-  for (int p = 0; p < N; ++p) {
-    P::store(out + P::kWidth * p, P::sub(P::load(out + P::kWidth * p), acc[p]));
+  for (int c = 0; c < C; ++c) {
+    double* o = out + kKernelSide * (j + c) + i;
+#pragma GCC unroll 8
+    for (int p = 0; p < N; ++p) {
+      P::store(o + P::kWidth * p, P::sub(P::load(o + P::kWidth * p), acc[c][p]));
+    }
   }
 }
 
@@ -181,28 +208,46 @@ inline void subtractProductBlock(const double* K, const double* b, double* out) 
 // in the last two columns.
 template <class P>
 void subtractProduct(const double* K, const double* B, double* out) {
-  constexpr int kHalf = 20 / P::kWidth;  // packets in 20 rows
-  static_assert(kHalf * P::kWidth == 20, "rows 0..39 split into two whole blocks");
-  for (int j = 0; j < kKernelSide; ++j) {
-    const double* b = B + kKernelRows * j;
-    double* pj = out + kKernelSide * j;
-    subtractProductBlock<P, kHalf>(K, b, pj);
-    subtractProductBlock<P, kHalf>(K + 20, b, pj + 20);
-    for (int i = 40; i < kKernelSide; ++i) {
-      double sum;
-      if (j < 40) {
-        double even = 0.0, odd = 0.0;
-        for (int k = 0; k < kKernelRows; k += 2) {
-          even += K[i + kKernelSide * k] * b[k];
-          odd += K[i + kKernelSide * (k + 1)] * b[k + 1];
-        }
-        sum = even + odd;
-      } else {
-        sum = 0.0;
-        for (int k = 0; k < kKernelRows; ++k) sum += K[i + kKernelSide * k] * b[k];
-      }
-      pj[i] -= sum;
+  constexpr int kChunk = 5;  // packets of rows per block, two columns at a time
+  static_assert(40 % (kChunk * P::kWidth) == 0, "rows 0..39 split into whole blocks");
+  for (int j = 0; j < kKernelSide; j += 2) {
+    for (int i = 0; i < 40; i += kChunk * P::kWidth) {
+      subtractProductBlock<P, kChunk, 2>(K, B, out, i, j);
     }
+  }
+  // Rows 40 and 41, four columns at a time so that their sums run side by side.
+  for (int j = 0; j < 40; j += 4) {
+    double even[4][2] = {}, odd[4][2] = {};
+    for (int k = 0; k < kKernelRows; k += 2) {
+      const double* k0 = K + kKernelSide * k + 40;
+      const double* k1 = k0 + kKernelSide;
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; ++c) {
+        const double* b = B + kKernelRows * (j + c);
+        even[c][0] += k0[0] * b[k];
+        even[c][1] += k0[1] * b[k];
+        odd[c][0] += k1[0] * b[k + 1];
+        odd[c][1] += k1[1] * b[k + 1];
+      }
+    }
+    for (int c = 0; c < 4; ++c) {
+      double* o = out + kKernelSide * (j + c) + 40;
+      o[0] -= even[c][0] + odd[c][0];
+      o[1] -= even[c][1] + odd[c][1];
+    }
+  }
+  double sum[2][2] = {};
+  for (int k = 0; k < kKernelRows; ++k) {
+    const double* kk = K + kKernelSide * k + 40;
+    for (int c = 0; c < 2; ++c) {
+      const double bk = B[kKernelRows * (40 + c) + k];
+      sum[c][0] += kk[0] * bk;
+      sum[c][1] += kk[1] * bk;
+    }
+  }
+  for (int c = 0; c < 2; ++c) {
+    out[kKernelSide * (40 + c) + 40] -= sum[c][0];
+    out[kKernelSide * (40 + c) + 41] -= sum[c][1];
   }
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 struct AvxPacket {
   using V = __m256d;
+  using Half = Sse2Packet;
   static constexpr int kWidth = 4;
   static V load(const double* p) { return _mm256_loadu_pd(p); }
   static void store(double* p, V v) { _mm256_storeu_pd(p, v); }
