@@ -70,10 +70,10 @@ inline void productBlock(const double* K, const double* innovation, double* corr
 
 }  // namespace
 
-void solveGain(const Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& factor,
+void solveGain(Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& scratch,
                Eigen::MatrixXd& gain) {
 #ifndef CK_SSE2_GAIN
-  (void)factor;
+  (void)scratch;
   const Eigen::LDLT<Eigen::MatrixXd> ldlt(S);
   gain = ldlt.solve(cp).transpose();
 #else
@@ -81,9 +81,9 @@ void solveGain(const Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::Matri
   int swaps[kRows];
   const bool avx = useAvx();
   if (avx) {
-    factorLdltAvx(S.data(), factor.data(), swaps);
+    factorLdltAvx(S.data(), scratch.data(), swaps);
   } else {
-    factorLdlt<Sse2Packet>(S.data(), factor.data(), swaps);
+    factorLdlt<Sse2Packet>(S.data(), scratch.data(), swaps);
   }
 
   // Row r of the solution X (40 x 42) is column r of the gain, so every step runs along the 42
@@ -102,9 +102,9 @@ void solveGain(const Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::Matri
   }
 
   if (avx) {
-    triangularSolvesAvx(factor.data(), rows);
+    triangularSolvesAvx(S.data(), rows);
   } else {
-    triangularSolves<Sse2Packet>(factor.data(), rows);
+    triangularSolves<Sse2Packet>(S.data(), rows);
   }
 #endif
 }

@@ -28,7 +28,7 @@ struct AvxPacket {
 }  // namespace
 
 bool avxKernelsBuilt() { return true; }
-void factorLdltAvx(const double* S, double* A, int* swaps) { factorLdlt<AvxPacket>(S, A, swaps); }
+void factorLdltAvx(double* A, double* T, int* swaps) { factorLdlt<AvxPacket>(A, T, swaps); }
 void triangularSolvesAvx(const double* L, double* const* rows) {
   triangularSolves<AvxPacket>(L, rows);
 }
@@ -43,7 +43,7 @@ void subtractProductAvx(const double* K, const double* B, double* P) {
 namespace ck {
 
 bool avxKernelsBuilt() { return false; }
-void factorLdltAvx(const double*, double*, int*) {}
+void factorLdltAvx(double*, double*, int*) {}
 void triangularSolvesAvx(const double*, double* const*) {}
 void subtractProductAvx(const double*, const double*, double*) {}
 

@@ -101,14 +101,12 @@ void KalmanFilter::Allocate() {
   K_ = Eigen::MatrixXd::Zero(kCovarianceSide, 2 * kJointCount);
   CP_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
   S_ = Eigen::MatrixXd::Zero(2 * kJointCount, 2 * kJointCount);
-  factor_ = Eigen::MatrixXd::Zero(2 * kJointCount, 2 * kJointCount);
   scratch42_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
 }
 
 void KalmanFilter::ClearWork() {
   CP_.setZero();
   S_.setZero();
-  factor_.setZero();
   scratch42_.setZero();
   u_.setZero();
   d_.setZero();
@@ -141,7 +139,7 @@ void KalmanFilter::Predict(Eigen::VectorXd& state) {
   P_ += Q_;
   jointProducts(P_, CP_, S_);
   S_ += R_;
-  solveGain(S_, CP_, factor_, K_);
+  solveGain(S_, CP_, scratch42_, K_);
 }
 
 void KalmanFilter::Correct(Eigen::VectorXd& state, const KalmanParams& params, double pDamping) {

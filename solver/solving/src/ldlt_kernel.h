@@ -15,17 +15,41 @@
 namespace ck {
 namespace {
 
-// A(i, k) = c * -1 + A(i, k), c summing A(i, j) t[j] from +0.0 over j < k, for the N packets of
-// rows from i.
+// Stores the lanes of v from `first` on at p.
+template <class P>
+inline void storeFrom(double* p, typename P::V v, int first) {
+  if (first == 0) {
+    P::store(p, v);
+    return;
+  }
+  double lanes[P::kWidth];
+  P::store(lanes, v);
+  for (int l = first; l < P::kWidth; ++l) p[l] = lanes[l];
+}
+
+// The whole packets that end at row 40 and cover the rows from `from`: where they start and how
+// many lanes of the first one lie above `from`.
+template <class P>
+struct RowPackets {
+  int start, skip;
+  explicit RowPackets(int from)
+      : start(kKernelRows - (kKernelRows - from + P::kWidth - 1) / P::kWidth * P::kWidth),
+        skip(from - start) {}
+};
+
+// A(i, k) = c * -1 + A(i, k), c summing A(i, j) T(k, j) from +0.0 over j < k, for the N packets
+// of rows from i; the first `skip` lanes are left alone. The lanes above the column's rows read
+// entries that are not the column's and their results are dropped.
 template <class P, int N>
-inline void updateRows(double* A, const double* t, int k, int i) {
+inline void updateRows(double* A, const double* T, int k, int i, int skip) {
   constexpr int n = kKernelRows;
   typename P::V c[N];
 #pragma GCC unroll 8
   for (int p = 0; p < N; ++p) c[p] = P::zero();
   const double* column = A + i;
-  for (int j = 0; j < k; ++j, column += n) {
-    const auto tj = P::set1(t[j]);
+  const double* t = T + k;
+  for (int j = 0; j < k; ++j, column += n, t += n) {
+    const auto tj = P::set1(*t);
 #pragma GCC unroll 8
     for (int p = 0; p < N; ++p) c[p] = P::add(P::mul(P::load(column + P::kWidth * p), tj), c[p]);
   }
@@ -34,47 +58,47 @@ inline void updateRows(double* A, const double* t, int k, int i) {
 #pragma GCC unroll 8
   for (int p = 0; p < N; ++p) {
     double* o = out + P::kWidth * p;
-    P::store(o, P::add(P::mul(c[p], minusOne), P::load(o)));
+    storeFrom<P>(o, P::add(P::mul(c[p], minusOne), P::load(o)), p == 0 ? skip : 0);
   }
 }
 
-// The column update for the rows i .. 39, in packets of P and the rows left over one by one.
+// The column update for the rows k + 1 .. 39.
 template <class P>
-inline void updateColumn(double* A, const double* t, int k, int i) {
+inline void updateColumn(double* A, const double* T, int k) {
   constexpr int n = kKernelRows;
-  while (n - i >= 4 * P::kWidth) {
-    updateRows<P, 4>(A, t, k, i);
-    i += 4 * P::kWidth;
-  }
+  const RowPackets<P> rows(k + 1);
+  int i = rows.start;
+  int skip = rows.skip;
+  for (; n - i >= 4 * P::kWidth; i += 4 * P::kWidth, skip = 0) updateRows<P, 4>(A, T, k, i, skip);
   switch ((n - i) / P::kWidth) {
     case 3:
-      updateRows<P, 3>(A, t, k, i);
+      updateRows<P, 3>(A, T, k, i, skip);
       break;
     case 2:
-      updateRows<P, 2>(A, t, k, i);
+      updateRows<P, 2>(A, T, k, i, skip);
       break;
     case 1:
-      updateRows<P, 1>(A, t, k, i);
+      updateRows<P, 1>(A, T, k, i, skip);
       break;
     default:
       break;
   }
-  i += (n - i) / P::kWidth * P::kWidth;
-  for (; i < n; ++i) updateRows<ScalarPacket, 1>(A, t, k, i);
 }
 
-// Factorises S (column order; its lower triangle and diagonal are read) into A: the unit lower L
-// below the diagonal and D on it (A's upper triangle is not written). swaps[k] is the row
-// exchanged with row k at step k. A zero or NaN first pivot leaves every swap the identity and
-// the rest of A unfactorised, as Eigen does; the solve then gives zeros.
+// Factorises A (40 x 40, column order; its lower triangle and diagonal are read) in place: the
+// unit lower L below the diagonal and D on it. The upper triangle is read (the results drawn from
+// it are dropped) but not written. T (40 x 40) receives D L^T below the diagonal: T(i, j) =
+// D(j) L(i, j), the terms of the sums. swaps[k] is the row exchanged with row k at step k. A zero
+// or NaN first pivot leaves every swap the identity and the rest of A unfactorised, as Eigen does;
+// the solve then gives zeros.
 template <class P>
-void factorLdlt(const double* S, double* A, int* swaps) {
+void factorLdlt(double* A, double* T, int* swaps) {
   constexpr int n = kKernelRows;
   const auto at = [A](int r, int c) -> double& { return A[r + n * c]; };
-  for (int c = 0; c < n; ++c) {
-    for (int r = c; r < n; ++r) A[r + n * c] = S[r + n * c];
-  }
-  double t[n];
+  const auto scaled = [T](int r, int c) -> double& { return T[r + n * c]; };
+  // The diagonal's dot products, summed as each column is done (dot[i] holds row i's terms of the
+  // columns so far, from the first) so that their sums run side by side; they move with the rows.
+  double dot[n] = {};
   for (int k = 0; k < n; ++k) {
     // Only steps before k change the diagonal at k, so the pivot is the largest of the diagonal
     // as it was given, in the order the exchanges left it.
@@ -89,7 +113,10 @@ void factorLdlt(const double* S, double* A, int* swaps) {
     }
     swaps[k] = biggest;
     if (biggest != k) {
-      for (int j = 0; j < k; ++j) std::swap(at(k, j), at(biggest, j));
+      for (int j = 0; j < k; ++j) {
+        std::swap(at(k, j), at(biggest, j));
+        std::swap(scaled(k, j), scaled(biggest, j));
+      }
       for (int i = biggest + 1; i < n; ++i) std::swap(at(i, k), at(i, biggest));
       std::swap(at(k, k), at(biggest, biggest));
       for (int i = k + 1; i < biggest; ++i) {
@@ -97,21 +124,19 @@ void factorLdlt(const double* S, double* A, int* swaps) {
         at(i, k) = at(biggest, i);
         at(biggest, i) = v;
       }
+      std::swap(dot[k], dot[biggest]);
     }
 
     const int below = n - k - 1;
     if (k > 0) {
-      for (int j = 0; j < k; ++j) t[j] = at(j, j) * at(k, j);
-      double dot = at(k, 0) * t[0];
-      for (int j = 1; j < k; ++j) dot = dot + at(k, j) * t[j];
-      at(k, k) -= dot;
+      at(k, k) -= dot[k];
       if (below == 1) {
         // One row left: a dot product from its first term.
-        double last = at(n - 1, 0) * t[0];
-        for (int j = 1; j < k; ++j) last = last + at(n - 1, j) * t[j];
+        double last = at(n - 1, 0) * scaled(k, 0);
+        for (int j = 1; j < k; ++j) last = last + at(n - 1, j) * scaled(k, j);
         at(n - 1, k) += -1.0 * last;
       } else if (below > 1) {
-        updateColumn<P>(A, t, k, k + 1);
+        updateColumn<P>(A, T, k);
       }
     }
 
@@ -121,8 +146,22 @@ void factorLdlt(const double* S, double* A, int* swaps) {
       for (int j = 0; j < n; ++j) swaps[j] = j;
       return;
     }
-    if (valid) {
-      for (int i = k + 1; i < n; ++i) at(i, k) = at(i, k) / pivot;
+    if (below == 0) break;
+    // Column k divided by the pivot, then its terms of the later rows' sums. The lanes above row
+    // k + 1 write only entries of T and dot already used.
+    const RowPackets<P> rows(k + 1);
+    const auto d = P::set1(pivot);
+    for (int i = rows.start; i < n; i += P::kWidth) {
+      double* a = &at(i, k);
+      auto v = P::load(a);
+      if (valid) {
+        v = P::div(v, d);
+        storeFrom<P>(a, v, i == rows.start ? rows.skip : 0);
+      }
+      const auto s = P::mul(d, v);
+      P::store(&scaled(i, k), s);
+      const auto term = P::mul(v, s);
+      P::store(dot + i, k == 0 ? term : P::add(P::load(dot + i), term));
     }
   }
 }

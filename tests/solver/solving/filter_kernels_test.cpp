@@ -47,14 +47,14 @@ Eigen::MatrixXd randomMatrix(std::mt19937& rng, int rows, int cols, bool signedZ
 // The kernels of one packet type, as the filter calls them.
 template <class P>
 struct Kernels {
-  static void factor(const double* s, double* a, int* swaps) { factorLdlt<P>(s, a, swaps); }
+  static void factor(double* a, double* t, int* swaps) { factorLdlt<P>(a, t, swaps); }
   static void solve(const double* l, double* const* rows) { triangularSolves<P>(l, rows); }
   static void subtract(const double* k, const double* b, double* p) { subtractProduct<P>(k, b, p); }
 };
 
 // The AVX file's kernels.
 struct AvxKernels {
-  static void factor(const double* s, double* a, int* swaps) { factorLdltAvx(s, a, swaps); }
+  static void factor(double* a, double* t, int* swaps) { factorLdltAvx(a, t, swaps); }
   static void solve(const double* l, double* const* rows) { triangularSolvesAvx(l, rows); }
   static void subtract(const double* k, const double* b, double* p) { subtractProductAvx(k, b, p); }
 };
@@ -153,9 +153,10 @@ void expectEigensFactorisation() {
   for (const auto& [name, s] : factorisationCases()) {
     SCOPED_TRACE(name);
     const Eigen::LDLT<Eigen::MatrixXd> ldlt(s);
-    Eigen::MatrixXd mine = Eigen::MatrixXd::Zero(40, 40);
+    Eigen::MatrixXd mine = s;
+    Eigen::MatrixXd scaled(40, 40);
     int swaps[40];
-    Kernels::factor(s.data(), mine.data(), swaps);
+    Kernels::factor(mine.data(), scaled.data(), swaps);
     const Eigen::MatrixXd& expected = ldlt.matrixLDLT();
     for (int c = 0; c < 40; ++c) {
       SCOPED_TRACE(c);
