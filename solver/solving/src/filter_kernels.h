@@ -54,7 +54,7 @@ struct Sse2Packet {
 // Runs body(P{}, j) over a row of 42 right-hand sides in packets, the tail in smaller ones. The
 // bodies capture by value, so that what they read stays in registers across the stores.
 template <class P, class Body>
-inline void acrossRow(Body body) {
+[[gnu::always_inline]] inline void acrossRow(Body body) {
   using H = typename P::Half;
   int j = 0;
   for (; j + P::kWidth <= kKernelSide; j += P::kWidth) body(P{}, j);
@@ -63,12 +63,14 @@ inline void acrossRow(Body body) {
 }
 
 // xr -= (((0 + l0 x0) + l1 x1) + l2 x2) + l3 x3 and xs likewise with m: four-deep updates of the
-// triangular solves, two rows at once sharing the loads of the panel.
+// triangular solves, two rows at once sharing the loads of the panel. l[c] and m[c] are read at
+// l + c * stride and m + c * stride.
 template <class P>
-inline void subtractPanel2(double* xr, double* xs, const double l[4], const double m[4],
-                           const double* const x[4]) {
-  const double l0 = l[0], l1 = l[1], l2 = l[2], l3 = l[3];
-  const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3];
+[[gnu::always_inline]] inline void subtractPanel2(double* xr, double* xs, const double* l,
+                                                  const double* m, int stride,
+                                                  const double* const x[4]) {
+  const double l0 = l[0], l1 = l[stride], l2 = l[2 * stride], l3 = l[3 * stride];
+  const double m0 = m[0], m1 = m[stride], m2 = m[2 * stride], m3 = m[3 * stride];
   const double *x0p = x[0], *x1p = x[1], *x2p = x[2], *x3p = x[3];
   acrossRow<P>([=](auto q, int j) {
     using Q = decltype(q);
@@ -89,36 +91,43 @@ inline void subtractPanel2(double* xr, double* xs, const double l[4], const doub
 
 // X = L^-T D^-1 L^-1 X for the rows X of the permuted right-hand sides (40 rows of 42, row r at
 // rows[r]) and the factorisation L (40 x 40, column order: unit lower L below the diagonal, D on
-// it).
+// it). Inside a panel of four rows each entry takes its updates in the order of the rows it
+// subtracts, all four rows in one run along the right-hand sides.
 template <class P>
 void triangularSolves(const double* L, double* const* rows) {
-  const auto at = [L](int r, int c) { return L[r + kKernelRows * c]; };
+  constexpr int n = kKernelRows;
+  const auto at = [L](int r, int c) { return L[r + n * c]; };
   const auto row = [rows](int r) { return rows[r]; };
 
   // X = L^-1 X, four rows at a time: inside the panel row after row, then every row below the
   // panel by the panel's four rows at once.
-  for (int k1 = 0; k1 < kKernelRows; k1 += 4) {
-    for (int i = k1; i < k1 + 4; ++i) {
-      for (int r = i + 1; r < k1 + 4; ++r) {
-        double* xr = row(r);
-        const double* xi = row(i);
-        const double l = at(r, i);
-        acrossRow<P>([=](auto q, int j) {
-          using Q = decltype(q);
-          Q::store(xr + j, Q::sub(Q::load(xr + j), Q::mul(Q::load(xi + j), Q::set1(l))));
-        });
-      }
-    }
+  for (int k1 = 0; k1 < n; k1 += 4) {
+    const double l10 = at(k1 + 1, k1), l20 = at(k1 + 2, k1), l30 = at(k1 + 3, k1),
+                 l21 = at(k1 + 2, k1 + 1), l31 = at(k1 + 3, k1 + 1), l32 = at(k1 + 3, k1 + 2);
+    const double* x0p = row(k1);
+    double *x1p = row(k1 + 1), *x2p = row(k1 + 2), *x3p = row(k1 + 3);
+    acrossRow<P>([=](auto q, int j) {
+      using Q = decltype(q);
+      const auto x0 = Q::load(x0p + j);
+      auto x1 = Q::load(x1p + j), x2 = Q::load(x2p + j), x3 = Q::load(x3p + j);
+      x1 = Q::sub(x1, Q::mul(x0, Q::set1(l10)));
+      x2 = Q::sub(x2, Q::mul(x0, Q::set1(l20)));
+      x3 = Q::sub(x3, Q::mul(x0, Q::set1(l30)));
+      x2 = Q::sub(x2, Q::mul(x1, Q::set1(l21)));
+      x3 = Q::sub(x3, Q::mul(x1, Q::set1(l31)));
+      x3 = Q::sub(x3, Q::mul(x2, Q::set1(l32)));
+      Q::store(x1p + j, x1);
+      Q::store(x2p + j, x2);
+      Q::store(x3p + j, x3);
+    });
     const double* const panel[4] = {row(k1), row(k1 + 1), row(k1 + 2), row(k1 + 3)};
-    for (int r = k1 + 4; r < kKernelRows; r += 2) {
-      const double l[4] = {at(r, k1), at(r, k1 + 1), at(r, k1 + 2), at(r, k1 + 3)};
-      const double m[4] = {at(r + 1, k1), at(r + 1, k1 + 1), at(r + 1, k1 + 2), at(r + 1, k1 + 3)};
-      subtractPanel2<P>(row(r), row(r + 1), l, m, panel);
+    for (int r = k1 + 4; r < n; r += 2) {
+      subtractPanel2<P>(row(r), row(r + 1), L + r + n * k1, L + r + 1 + n * k1, n, panel);
     }
   }
 
   // X = D^-1 X; a vanishing pivot gives zeros.
-  for (int r = 0; r < kKernelRows; ++r) {
+  for (int r = 0; r < n; ++r) {
     const double d = at(r, r);
     double* xr = row(r);
     if (d > std::numeric_limits<double>::min() || d < -std::numeric_limits<double>::min()) {
@@ -133,30 +142,30 @@ void triangularSolves(const double* L, double* const* rows) {
 
   // X = L^-T X, four rows at a time from the bottom: inside the panel each row takes the rows
   // below it in one sum, then every row above the panel takes the panel's four rows.
-  for (int k1 = 0; k1 < kKernelRows; k1 += 4) {
-    const int top = kKernelRows - 4 - k1;
-    for (int i = top + 2; i >= top; --i) {
-      double* xi = row(i);
-      const int below = top + 3 - i;
-      const double c0 = at(i + 1, i), c1 = below > 1 ? at(i + 2, i) : 0.0,
-                   c2 = below > 2 ? at(i + 3, i) : 0.0;
-      const double* x0 = row(i + 1);
-      const double* x1 = below > 1 ? row(i + 2) : x0;
-      const double* x2 = below > 2 ? row(i + 3) : x0;
-      acrossRow<P>([=](auto q, int j) {
-        using Q = decltype(q);
-        auto b = Q::add(Q::zero(), Q::mul(Q::set1(c0), Q::load(x0 + j)));
-        if (below > 1) b = Q::add(b, Q::mul(Q::set1(c1), Q::load(x1 + j)));
-        if (below > 2) b = Q::add(b, Q::mul(Q::set1(c2), Q::load(x2 + j)));
-        Q::store(xi + j, Q::sub(Q::load(xi + j), b));
-      });
-    }
+  for (int k1 = 0; k1 < n; k1 += 4) {
+    const int top = n - 4 - k1;
+    const double c21 = at(top + 3, top + 2);
+    const double c10 = at(top + 2, top + 1), c11 = at(top + 3, top + 1);
+    const double c00 = at(top + 1, top), c01 = at(top + 2, top), c02 = at(top + 3, top);
+    double *x0p = row(top), *x1p = row(top + 1), *x2p = row(top + 2);
+    const double* x3p = row(top + 3);
+    acrossRow<P>([=](auto q, int j) {
+      using Q = decltype(q);
+      const auto x3 = Q::load(x3p + j);
+      const auto x2 = Q::sub(Q::load(x2p + j), Q::add(Q::zero(), Q::mul(Q::set1(c21), x3)));
+      auto b = Q::add(Q::zero(), Q::mul(Q::set1(c10), x2));
+      b = Q::add(b, Q::mul(Q::set1(c11), x3));
+      const auto x1 = Q::sub(Q::load(x1p + j), b);
+      b = Q::add(Q::zero(), Q::mul(Q::set1(c00), x1));
+      b = Q::add(b, Q::mul(Q::set1(c01), x2));
+      b = Q::add(b, Q::mul(Q::set1(c02), x3));
+      Q::store(x0p + j, Q::sub(Q::load(x0p + j), b));
+      Q::store(x1p + j, x1);
+      Q::store(x2p + j, x2);
+    });
     const double* const panel[4] = {row(top), row(top + 1), row(top + 2), row(top + 3)};
     for (int r = 0; r < top; r += 2) {
-      const double l[4] = {at(top, r), at(top + 1, r), at(top + 2, r), at(top + 3, r)};
-      const double m[4] = {at(top, r + 1), at(top + 1, r + 1), at(top + 2, r + 1),
-                           at(top + 3, r + 1)};
-      subtractPanel2<P>(row(r), row(r + 1), l, m, panel);
+      subtractPanel2<P>(row(r), row(r + 1), L + top + n * r, L + top + n * (r + 1), 1, panel);
     }
   }
 }
@@ -169,11 +178,12 @@ void triangularSolves(const double* L, double* X) {
   triangularSolves<P>(L, rows);
 }
 
-// For the C columns from j and the N packets of rows from i: P[rows, column] -= K[rows, :] times
-// CP's column, each sum from +0.0 in column order (K 42 x 40, CP 40 x 42, P 42 x 42, column
-// order). The C columns share the loads of K.
+// For the C columns from j and the N packets of rows from i: P[rows, column] = (P[rows, column] -
+// K[rows, :] times CP's column) scale, each sum from +0.0 in column order (K 42 x 40, CP 40 x 42, P
+// 42 x 42, column order). The C columns share the loads of K.
 template <class P, int N, int C>
-inline void subtractProductBlock(const double* K, const double* B, double* out, int i, int j) {
+inline void subtractProductBlock(const double* K, const double* B, double* out, int i, int j,
+                                 typename P::V scale) {
   typename P::V acc[C][N];
 #pragma GCC unroll 8
   for (int c = 0; c < C; ++c) {
@@ -198,21 +208,21 @@ inline void subtractProductBlock(const double* K, const double* B, double* out, 
     double* o = out + kKernelSide * (j + c) + i;
 #pragma GCC unroll 8
     for (int p = 0; p < N; ++p) {
-      P::store(o + P::kWidth * p, P::sub(P::load(o + P::kWidth * p), acc[c][p]));
+      P::store(o + P::kWidth * p, P::mul(P::sub(P::load(o + P::kWidth * p), acc[c][p]), scale));
     }
   }
 }
 
-// P -= K CP (K 42 x 40, CP 40 x 42, P 42 x 42, all in column order). Rows 0..39 take their sums
-// in one run over the depth; rows 40 and 41 sum even and odd terms apart and add the two, except
-// in the last two columns.
+// P = (P - K CP) scale (K 42 x 40, CP 40 x 42, P 42 x 42, all in column order). Rows 0..39 take
+// their sums in one run over the depth; rows 40 and 41 sum even and odd terms apart and add the
+// two, except in the last two columns.
 template <class P>
-void subtractProduct(const double* K, const double* B, double* out) {
+void subtractProduct(const double* K, const double* B, double* out, double scale) {
   constexpr int kChunk = 5;  // packets of rows per block, two columns at a time
   static_assert(40 % (kChunk * P::kWidth) == 0, "rows 0..39 split into whole blocks");
   for (int j = 0; j < kKernelSide; j += 2) {
     for (int i = 0; i < 40; i += kChunk * P::kWidth) {
-      subtractProductBlock<P, kChunk, 2>(K, B, out, i, j);
+      subtractProductBlock<P, kChunk, 2>(K, B, out, i, j, P::set1(scale));
     }
   }
   // Rows 40 and 41, four columns at a time so that their sums run side by side.
@@ -232,8 +242,8 @@ void subtractProduct(const double* K, const double* B, double* out) {
     }
     for (int c = 0; c < 4; ++c) {
       double* o = out + kKernelSide * (j + c) + 40;
-      o[0] -= even[c][0] + odd[c][0];
-      o[1] -= even[c][1] + odd[c][1];
+      o[0] = (o[0] - (even[c][0] + odd[c][0])) * scale;
+      o[1] = (o[1] - (even[c][1] + odd[c][1])) * scale;
     }
   }
   double sum[2][2] = {};
@@ -246,8 +256,9 @@ void subtractProduct(const double* K, const double* B, double* out) {
     }
   }
   for (int c = 0; c < 2; ++c) {
-    out[kKernelSide * (40 + c) + 40] -= sum[c][0];
-    out[kKernelSide * (40 + c) + 41] -= sum[c][1];
+    double* o = out + kKernelSide * (40 + c) + 40;
+    o[0] = (o[0] - sum[c][0]) * scale;
+    o[1] = (o[1] - sum[c][1]) * scale;
   }
 }
 

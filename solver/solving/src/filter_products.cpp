@@ -96,9 +96,17 @@ void solveGain(Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& s
   double* X = gain.data();
   double* rows[kRows];
   for (int r = 0; r < kRows; ++r) rows[r] = X + kSide * order[r];
+  // X = CP, row after row from CP's columns, in blocks of two by two.
   const double* B = cp.data();
-  for (int r = 0; r < kRows; ++r) {
-    for (int j = 0; j < kSide; ++j) X[kSide * r + j] = B[r + kRows * j];
+  for (int r = 0; r < kRows; r += 2) {
+    double* x0 = X + kSide * r;
+    double* x1 = x0 + kSide;
+    for (int j = 0; j < kSide; j += 2) {
+      const __m128d a = load(B + r + kRows * j);        // CP(r, j), CP(r + 1, j)
+      const __m128d b = load(B + r + kRows * (j + 1));  // CP(r, j + 1), CP(r + 1, j + 1)
+      store(x0 + j, _mm_unpacklo_pd(a, b));
+      store(x1 + j, _mm_unpackhi_pd(a, b));
+    }
   }
 
   if (avx) {
@@ -109,15 +117,16 @@ void solveGain(Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& s
 #endif
 }
 
-void subtractGainProduct(const Eigen::MatrixXd& gain, const Eigen::MatrixXd& cp,
-                         Eigen::MatrixXd& P) {
+void subtractGainProduct(const Eigen::MatrixXd& gain, const Eigen::MatrixXd& cp, Eigen::MatrixXd& P,
+                         double damping) {
 #ifndef CK_SSE2_GAIN
   P.noalias() -= gain * cp;
+  P *= damping;
 #else
   if (useAvx()) {
-    subtractProductAvx(gain.data(), cp.data(), P.data());
+    subtractProductAvx(gain.data(), cp.data(), P.data(), damping);
   } else {
-    subtractProduct<Sse2Packet>(gain.data(), cp.data(), P.data());
+    subtractProduct<Sse2Packet>(gain.data(), cp.data(), P.data(), damping);
   }
 #endif
 }
@@ -140,44 +149,41 @@ void applyGain(const Eigen::MatrixXd& gain, const double* innovation, double* co
 #endif
 }
 
-void propagateCovariance(Eigen::MatrixXd& P, Eigen::MatrixXd& T, double dt, double damp) {
+void propagateCovariance(Eigen::MatrixXd& P, double dt, double damp) {
+  // T = Fa P down each column: a block's pair (top, bottom) becomes ((0 + top) + dt bottom,
+  // 0 + damp bottom); then P = T Fa^T across the columns: a block's column pair likewise. A
+  // column pair of the result needs only the same pair of P, so both run pair by pair in place.
   constexpr int n = kSide;
   double* p = P.data();
-  double* t = T.data();
 #ifdef __SSE2__
-  // Down each column: a block's pair (top, bottom) becomes ((0 + top) + dt bottom, 0 + damp
-  // bottom).
   const __m128d zero = _mm_setzero_pd();
   const __m128d factors = _mm_set_pd(damp, dt);
-  for (int c = 0; c < n; ++c) {
-    for (int s = 0; s < n; s += 2) {
-      const __m128d v = load(p + n * c + s);
-      const __m128d top = _mm_move_sd(zero, add(zero, v));
-      store(t + n * c + s, add(top, mul(_mm_unpackhi_pd(v, v), factors)));
-    }
-  }
-  // Across the columns: a block's column pair likewise.
   const __m128d dtv = _mm_set1_pd(dt), dampv = _mm_set1_pd(damp);
+  const auto down = [&](__m128d v) {
+    const __m128d top = _mm_move_sd(zero, add(zero, v));
+    return add(top, mul(_mm_unpackhi_pd(v, v), factors));
+  };
   for (int c = 0; c < n; c += 2) {
-    const double* t0 = t + n * c;
-    const double* t1 = t0 + n;
-    for (int r = 0; r < n; r += 2) {
-      const __m128d b = load(t1 + r);
-      store(p + n * c + r, add(add(zero, load(t0 + r)), mul(dtv, b)));
-      store(p + n * (c + 1) + r, add(zero, mul(dampv, b)));
+    double* p0 = p + n * c;
+    double* p1 = p0 + n;
+    for (int s = 0; s < n; s += 2) {
+      const __m128d t0 = down(load(p0 + s));
+      const __m128d t1 = down(load(p1 + s));
+      store(p0 + s, add(add(zero, t0), mul(dtv, t1)));
+      store(p1 + s, add(zero, mul(dampv, t1)));
     }
   }
 #else
-  for (int c = 0; c < n; ++c) {
-    for (int s = 0; s < n; s += 2) {
-      t[n * c + s] = (0.0 + p[n * c + s]) + dt * p[n * c + s + 1];
-      t[n * c + s + 1] = 0.0 + damp * p[n * c + s + 1];
-    }
-  }
   for (int c = 0; c < n; c += 2) {
-    for (int r = 0; r < n; ++r) {
-      p[n * c + r] = (0.0 + t[n * c + r]) + dt * t[n * (c + 1) + r];
-      p[n * (c + 1) + r] = 0.0 + damp * t[n * (c + 1) + r];
+    double* p0 = p + n * c;
+    double* p1 = p0 + n;
+    for (int s = 0; s < n; s += 2) {
+      const double t0[2] = {(0.0 + p0[s]) + dt * p0[s + 1], 0.0 + damp * p0[s + 1]};
+      const double t1[2] = {(0.0 + p1[s]) + dt * p1[s + 1], 0.0 + damp * p1[s + 1]};
+      for (int k = 0; k < 2; ++k) {
+        p0[s + k] = (0.0 + t0[k]) + dt * t1[k];
+        p1[s + k] = 0.0 + damp * t1[k];
+      }
     }
   }
 #endif

@@ -18,9 +18,9 @@ inline constexpr int kJointChild[20] = {1,  2,  3,  4,  5,  6,  7,  7,  8,  9,
 inline constexpr int kJointParent[20] = {0, 1,  2,  0,  4,  5,  11, 17, 7,  8,
                                          9, 11, 12, 13, 15, 16, 17, 18, 19, 20};
 
-// P = Fa P Fa^T through the scratch T (both 42 x 42), Fa holding 1 and dt in the first row of each
-// segment's 2 x 2 block and damp in the second.
-void propagateCovariance(Eigen::MatrixXd& P, Eigen::MatrixXd& T, double dt, double damp);
+// P = Fa P Fa^T (42 x 42), Fa holding 1 and dt in the first row of each segment's 2 x 2 block and
+// damp in the second.
+void propagateCovariance(Eigen::MatrixXd& P, double dt, double damp);
 
 // CP = Ca P (40 x 42) and S = CP Ca^T (40 x 40), Ca's joint rows +1 at the child, -1 at the parent.
 void jointProducts(const Eigen::MatrixXd& P, Eigen::MatrixXd& CP, Eigen::MatrixXd& S);
@@ -31,9 +31,9 @@ void jointProducts(const Eigen::MatrixXd& P, Eigen::MatrixXd& CP, Eigen::MatrixX
 void solveGain(Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& scratch,
                Eigen::MatrixXd& gain);
 
-// P -= gain CP (42 x 40 times 40 x 42).
-void subtractGainProduct(const Eigen::MatrixXd& gain, const Eigen::MatrixXd& cp,
-                         Eigen::MatrixXd& P);
+// P = (P - gain CP) damping (42 x 40 times 40 x 42): the difference, then the product.
+void subtractGainProduct(const Eigen::MatrixXd& gain, const Eigen::MatrixXd& cp, Eigen::MatrixXd& P,
+                         double damping);
 
 // For the three coordinates k: correction[42 k + i] = sum over r of gain(i, r) innovation[3 r + k]
 // (gain 42 x 40, innovation 120 entries, correction 126); the same bits as gain times the

@@ -32,8 +32,8 @@ void factorLdltAvx(double* A, double* T, int* swaps) { factorLdlt<AvxPacket>(A, 
 void triangularSolvesAvx(const double* L, double* const* rows) {
   triangularSolves<AvxPacket>(L, rows);
 }
-void subtractProductAvx(const double* K, const double* B, double* P) {
-  subtractProduct<AvxPacket>(K, B, P);
+void subtractProductAvx(const double* K, const double* B, double* P, double scale) {
+  subtractProduct<AvxPacket>(K, B, P, scale);
 }
 
 }  // namespace ck
@@ -45,7 +45,7 @@ namespace ck {
 bool avxKernelsBuilt() { return false; }
 void factorLdltAvx(double*, double*, int*) {}
 void triangularSolvesAvx(const double*, double* const*) {}
-void subtractProductAvx(const double*, const double*, double*) {}
+void subtractProductAvx(const double*, const double*, double*, double) {}
 
 }  // namespace ck
 

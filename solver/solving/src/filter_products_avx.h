@@ -7,6 +7,6 @@ namespace ck {
 bool avxKernelsBuilt();
 void factorLdltAvx(double* A, double* T, int* swaps);
 void triangularSolvesAvx(const double* L, double* const* rows);
-void subtractProductAvx(const double* K, const double* B, double* P);
+void subtractProductAvx(const double* K, const double* B, double* P, double scale);
 
 }  // namespace ck

@@ -135,7 +135,7 @@ void KalmanFilter::Predict(Eigen::VectorXd& state) {
   }
 
   // P = Fa P Fa^T + Q; CP = Ca P; S = CP Ca^T + R.
-  propagateCovariance(P_, scratch42_, dt, damp);
+  propagateCovariance(P_, dt, damp);
   P_ += Q_;
   jointProducts(P_, CP_, S_);
   S_ += R_;
@@ -165,8 +165,7 @@ void KalmanFilter::Correct(Eigen::VectorXd& state, const KalmanParams& params, d
       x[3 * i + k] += c * correction[kCovarianceSide * k + i];
   }
 
-  subtractGainProduct(K_, CP_, P_);
-  P_ *= pDamping;
+  subtractGainProduct(K_, CP_, P_, pDamping);
 }
 
 }  // namespace ck

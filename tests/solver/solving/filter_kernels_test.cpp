@@ -49,14 +49,18 @@ template <class P>
 struct Kernels {
   static void factor(double* a, double* t, int* swaps) { factorLdlt<P>(a, t, swaps); }
   static void solve(const double* l, double* const* rows) { triangularSolves<P>(l, rows); }
-  static void subtract(const double* k, const double* b, double* p) { subtractProduct<P>(k, b, p); }
+  static void subtract(const double* k, const double* b, double* p, double scale) {
+    subtractProduct<P>(k, b, p, scale);
+  }
 };
 
 // The AVX file's kernels.
 struct AvxKernels {
   static void factor(double* a, double* t, int* swaps) { factorLdltAvx(a, t, swaps); }
   static void solve(const double* l, double* const* rows) { triangularSolvesAvx(l, rows); }
-  static void subtract(const double* k, const double* b, double* p) { subtractProductAvx(k, b, p); }
+  static void subtract(const double* k, const double* b, double* p, double scale) {
+    subtractProductAvx(k, b, p, scale);
+  }
 };
 
 // ldlt.solve(cp) through the kernel from the factor l and its swaps: each row of the right-hand
@@ -90,10 +94,12 @@ void expectEigensBits() {
 
     const Eigen::MatrixXd k = randomMatrix(rng, 42, 40, signedZeros);
     const Eigen::MatrixXd start = randomMatrix(rng, 42, 42, signedZeros);
+    const double scale = trial % 2 == 0 ? 1.0 : 0.99;  // the covariance's damping
     Eigen::MatrixXd product = start;
     product.noalias() -= k * cp;
+    product *= scale;
     Eigen::MatrixXd mine = start;
-    Kernels::subtract(k.data(), cp.data(), mine.data());
+    Kernels::subtract(k.data(), cp.data(), mine.data(), scale);
     EXPECT_TRUE(sameBits(mine, product));
   }
 }

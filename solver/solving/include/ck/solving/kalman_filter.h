@@ -68,7 +68,7 @@ class KalmanFilter {
   Eigen::VectorXd d_;                // 120 joint targets
   Eigen::MatrixXd CP_;               // 40 x 42
   Eigen::MatrixXd S_;                // 40 x 40 innovation, then its factorisation
-  Eigen::MatrixXd scratch42_;        // 42 x 42, for the covariance and the factorisation
+  Eigen::MatrixXd scratch42_;        // 42 x 42, for the factorisation
   Eigen::VectorXd innovation_;       // 120
   Eigen::VectorXd coordCorrection_;  // 3 x 42, the correction of each coordinate
 };
