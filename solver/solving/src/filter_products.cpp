@@ -70,20 +70,21 @@ inline void productBlock(const double* K, const double* innovation, double* corr
 
 }  // namespace
 
-void solveGain(Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& scratch,
+void solveGain(const Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& factor,
                Eigen::MatrixXd& gain) {
 #ifndef CK_SSE2_GAIN
-  (void)scratch;
+  (void)factor;
   const Eigen::LDLT<Eigen::MatrixXd> ldlt(S);
   gain = ldlt.solve(cp).transpose();
 #else
   static_assert(kSse2Kernels, "the packet layout differs from the one these orders follow");
+  // The gain serves as the factorisation's scratch until the solve fills it.
   int swaps[kRows];
   const bool avx = useAvx();
   if (avx) {
-    factorLdltAvx(S.data(), scratch.data(), swaps);
+    factorLdltAvx(S.data(), factor.data(), gain.data(), swaps);
   } else {
-    factorLdlt<Sse2Packet>(S.data(), scratch.data(), swaps);
+    factorLdlt<Sse2Packet>(S.data(), factor.data(), gain.data(), swaps);
   }
 
   // Row r of the solution X (40 x 42) is column r of the gain, so every step runs along the 42
@@ -110,9 +111,9 @@ void solveGain(Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& s
   }
 
   if (avx) {
-    triangularSolvesAvx(S.data(), rows);
+    triangularSolvesAvx(factor.data(), rows);
   } else {
-    triangularSolves<Sse2Packet>(S.data(), rows);
+    triangularSolves<Sse2Packet>(factor.data(), rows);
   }
 #endif
 }

@@ -26,9 +26,9 @@ void propagateCovariance(Eigen::MatrixXd& P, double dt, double damp);
 void jointProducts(const Eigen::MatrixXd& P, Eigen::MatrixXd& CP, Eigen::MatrixXd& S);
 
 // gain = (S^-1 CP)^T for S (40 x 40, its lower triangle read) and CP (40 x 42); gain is 42 x 40.
-// The same bits as Eigen::LDLT(S).solve(CP).transpose(). S is factorised in place; `scratch` (at
-// least 40 x 40) serves the factorisation.
-void solveGain(Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& scratch,
+// The same bits as Eigen::LDLT(S).solve(CP).transpose(). `factor` (at least 40 x 40; its upper
+// triangle kept at zero) receives the factorisation.
+void solveGain(const Eigen::MatrixXd& S, const Eigen::MatrixXd& cp, Eigen::MatrixXd& factor,
                Eigen::MatrixXd& gain);
 
 // P = (P - gain CP) damping (42 x 40 times 40 x 42): the difference, then the product.

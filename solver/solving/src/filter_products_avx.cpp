@@ -28,7 +28,9 @@ struct AvxPacket {
 }  // namespace
 
 bool avxKernelsBuilt() { return true; }
-void factorLdltAvx(double* A, double* T, int* swaps) { factorLdlt<AvxPacket>(A, T, swaps); }
+void factorLdltAvx(const double* S, double* A, double* T, int* swaps) {
+  factorLdlt<AvxPacket>(S, A, T, swaps);
+}
 void triangularSolvesAvx(const double* L, double* const* rows) {
   triangularSolves<AvxPacket>(L, rows);
 }
@@ -43,7 +45,7 @@ void subtractProductAvx(const double* K, const double* B, double* P, double scal
 namespace ck {
 
 bool avxKernelsBuilt() { return false; }
-void factorLdltAvx(double*, double*, int*) {}
+void factorLdltAvx(const double*, double*, double*, int*) {}
 void triangularSolvesAvx(const double*, double* const*) {}
 void subtractProductAvx(const double*, const double*, double*, double) {}
 

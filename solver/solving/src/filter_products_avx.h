@@ -5,7 +5,7 @@ namespace ck {
 
 // Whether this build has the AVX kernels at all; the processor must have AVX as well.
 bool avxKernelsBuilt();
-void factorLdltAvx(double* A, double* T, int* swaps);
+void factorLdltAvx(const double* S, double* A, double* T, int* swaps);
 void triangularSolvesAvx(const double* L, double* const* rows);
 void subtractProductAvx(const double* K, const double* B, double* P, double scale);
 

@@ -101,13 +101,13 @@ void KalmanFilter::Allocate() {
   K_ = Eigen::MatrixXd::Zero(kCovarianceSide, 2 * kJointCount);
   CP_ = Eigen::MatrixXd::Zero(2 * kJointCount, kCovarianceSide);
   S_ = Eigen::MatrixXd::Zero(2 * kJointCount, 2 * kJointCount);
-  scratch42_ = Eigen::MatrixXd::Zero(kCovarianceSide, kCovarianceSide);
+  factor_ = Eigen::MatrixXd::Zero(2 * kJointCount, 2 * kJointCount);
 }
 
 void KalmanFilter::ClearWork() {
   CP_.setZero();
   S_.setZero();
-  scratch42_.setZero();
+  factor_.setZero();
   u_.setZero();
   d_.setZero();
   K_.setZero();
@@ -139,7 +139,7 @@ void KalmanFilter::Predict(Eigen::VectorXd& state) {
   P_ += Q_;
   jointProducts(P_, CP_, S_);
   S_ += R_;
-  solveGain(S_, CP_, scratch42_, K_);
+  solveGain(S_, CP_, factor_, K_);
 }
 
 void KalmanFilter::Correct(Eigen::VectorXd& state, const KalmanParams& params, double pDamping) {

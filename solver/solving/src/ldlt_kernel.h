@@ -85,48 +85,63 @@ inline void updateColumn(double* A, const double* T, int k) {
   }
 }
 
-// Factorises A (40 x 40, column order; its lower triangle and diagonal are read) in place: the
-// unit lower L below the diagonal and D on it. The upper triangle is read (the results drawn from
-// it are dropped) but not written. T (40 x 40) receives D L^T below the diagonal: T(i, j) =
-// D(j) L(i, j), the terms of the sums. swaps[k] is the row exchanged with row k at step k. A zero
-// or NaN first pivot leaves every swap the identity and the rest of A unfactorised, as Eigen does;
-// the solve then gives zeros.
+// Factorises S (40 x 40, column order; its lower triangle and diagonal are read) into A: the unit
+// lower L below the diagonal and D on it. A's upper triangle is read (the results drawn from it
+// are dropped) but not written; it must not hold values that slow arithmetic down (zeros do).
+// T (40 x 40) is scratch. swaps[k] is the row exchanged with row k at step k. A zero or NaN first
+// pivot leaves every swap the identity and A a copy of S, as Eigen does; the solve then gives
+// zeros.
+//
+// Only steps before k change the diagonal at k, so every pivot is the largest of the diagonal as
+// it was given, in the order the exchanges before left it: the exchanges are all known at the
+// start. Each step works on its rows one by one, so exchanging rows before or after gives the same
+// values: A starts as S with all exchanges applied (each entry below the diagonal read from S's
+// lower triangle) and no step exchanges anything.
 template <class P>
-void factorLdlt(double* A, double* T, int* swaps) {
+void factorLdlt(const double* S, double* A, double* T, int* swaps) {
   constexpr int n = kKernelRows;
-  const auto at = [A](int r, int c) -> double& { return A[r + n * c]; };
-  const auto scaled = [T](int r, int c) -> double& { return T[r + n * c]; };
-  // The diagonal's dot products, summed as each column is done (dot[i] holds row i's terms of the
-  // columns so far, from the first) so that their sums run side by side; they move with the rows.
-  double dot[n] = {};
+  double diagonal[n];
+  int order[n];  // row r of A is row order[r] of S
+  for (int i = 0; i < n; ++i) {
+    diagonal[i] = std::abs(S[i + n * i]);
+    order[i] = i;
+  }
   for (int k = 0; k < n; ++k) {
-    // Only steps before k change the diagonal at k, so the pivot is the largest of the diagonal
-    // as it was given, in the order the exchanges left it.
     int biggest = k;
-    double largest = std::abs(at(k, k));
+    double largest = diagonal[k];
     for (int i = k + 1; i < n; ++i) {
-      const double v = std::abs(at(i, i));
-      if (v > largest) {
-        largest = v;
+      if (diagonal[i] > largest) {
+        largest = diagonal[i];
         biggest = i;
       }
     }
     swaps[k] = biggest;
-    if (biggest != k) {
-      for (int j = 0; j < k; ++j) {
-        std::swap(at(k, j), at(biggest, j));
-        std::swap(scaled(k, j), scaled(biggest, j));
+    std::swap(diagonal[k], diagonal[biggest]);
+    std::swap(order[k], order[biggest]);
+    if (k == 0 && !(largest > 0.0)) {
+      // Nothing to factorise: the first pivot is zero or NaN (and no exchange happened).
+      for (int c = 0; c < n; ++c) {
+        for (int r = c; r < n; ++r) A[r + n * c] = S[r + n * c];
       }
-      for (int i = biggest + 1; i < n; ++i) std::swap(at(i, k), at(i, biggest));
-      std::swap(at(k, k), at(biggest, biggest));
-      for (int i = k + 1; i < biggest; ++i) {
-        const double v = at(i, k);
-        at(i, k) = at(biggest, i);
-        at(biggest, i) = v;
-      }
-      std::swap(dot[k], dot[biggest]);
+      for (int j = 0; j < n; ++j) swaps[j] = j;
+      return;
     }
+  }
+  for (int c = 0; c < n; ++c) {
+    const int oc = order[c];
+    for (int r = c; r < n; ++r) {
+      const int o = order[r];
+      A[r + n * c] = o >= oc ? S[o + n * oc] : S[oc + n * o];
+    }
+  }
 
+  const auto at = [A](int r, int c) -> double& { return A[r + n * c]; };
+  const auto scaled = [T](int r, int c) -> double& { return T[r + n * c]; };
+  // T(i, j) = D(j) L(i, j), the terms of the sums; the diagonal's dot products are summed as each
+  // column is done (dot[i] holds row i's terms of the columns so far, from the first) so that
+  // their sums run side by side.
+  double dot[n] = {};
+  for (int k = 0; k < n; ++k) {
     const int below = n - k - 1;
     if (k > 0) {
       at(k, k) -= dot[k];
@@ -139,16 +154,12 @@ void factorLdlt(double* A, double* T, int* swaps) {
         updateColumn<P>(A, T, k);
       }
     }
-
-    const double pivot = at(k, k);
-    const bool valid = std::abs(pivot) > 0.0;
-    if (k == 0 && !valid) {
-      for (int j = 0; j < n; ++j) swaps[j] = j;
-      return;
-    }
     if (below == 0) break;
+
     // Column k divided by the pivot, then its terms of the later rows' sums. The lanes above row
     // k + 1 write only entries of T and dot already used.
+    const double pivot = at(k, k);
+    const bool valid = std::abs(pivot) > 0.0;
     const RowPackets<P> rows(k + 1);
     const auto d = P::set1(pivot);
     for (int i = rows.start; i < n; i += P::kWidth) {

@@ -47,7 +47,9 @@ Eigen::MatrixXd randomMatrix(std::mt19937& rng, int rows, int cols, bool signedZ
 // The kernels of one packet type, as the filter calls them.
 template <class P>
 struct Kernels {
-  static void factor(double* a, double* t, int* swaps) { factorLdlt<P>(a, t, swaps); }
+  static void factor(const double* s, double* a, double* t, int* swaps) {
+    factorLdlt<P>(s, a, t, swaps);
+  }
   static void solve(const double* l, double* const* rows) { triangularSolves<P>(l, rows); }
   static void subtract(const double* k, const double* b, double* p, double scale) {
     subtractProduct<P>(k, b, p, scale);
@@ -56,7 +58,9 @@ struct Kernels {
 
 // The AVX file's kernels.
 struct AvxKernels {
-  static void factor(double* a, double* t, int* swaps) { factorLdltAvx(a, t, swaps); }
+  static void factor(const double* s, double* a, double* t, int* swaps) {
+    factorLdltAvx(s, a, t, swaps);
+  }
   static void solve(const double* l, double* const* rows) { triangularSolvesAvx(l, rows); }
   static void subtract(const double* k, const double* b, double* p, double scale) {
     subtractProductAvx(k, b, p, scale);
@@ -159,10 +163,10 @@ void expectEigensFactorisation() {
   for (const auto& [name, s] : factorisationCases()) {
     SCOPED_TRACE(name);
     const Eigen::LDLT<Eigen::MatrixXd> ldlt(s);
-    Eigen::MatrixXd mine = s;
-    Eigen::MatrixXd scaled(40, 40);
+    Eigen::MatrixXd mine = Eigen::MatrixXd::Zero(40, 40);
+    Eigen::MatrixXd scratch(40, 40);
     int swaps[40];
-    Kernels::factor(mine.data(), scaled.data(), swaps);
+    Kernels::factor(s.data(), mine.data(), scratch.data(), swaps);
     const Eigen::MatrixXd& expected = ldlt.matrixLDLT();
     for (int c = 0; c < 40; ++c) {
       SCOPED_TRACE(c);

@@ -67,8 +67,8 @@ class KalmanFilter {
   Eigen::VectorXd u_;                // 63 control input, m/s^2
   Eigen::VectorXd d_;                // 120 joint targets
   Eigen::MatrixXd CP_;               // 40 x 42
-  Eigen::MatrixXd S_;                // 40 x 40 innovation, then its factorisation
-  Eigen::MatrixXd scratch42_;        // 42 x 42, for the factorisation
+  Eigen::MatrixXd S_;                // 40 x 40 innovation
+  Eigen::MatrixXd factor_;           // 40 x 40, S factorised for the gain
   Eigen::VectorXd innovation_;       // 120
   Eigen::VectorXd coordCorrection_;  // 3 x 42, the correction of each coordinate
 };
