@@ -85,6 +85,27 @@ inline void updateColumn(double* A, const double* T, int k) {
   }
 }
 
+// The first index from k on of the largest of v[k .. 39] as a running maximum that takes only
+// larger values finds it: a NaN at k stays, NaNs after it never win. The maximum is taken in four
+// independent runs, then its first place is looked up.
+inline int firstLargest(const double* v, int k) {
+  constexpr int n = kKernelRows;
+  const double first = v[k];
+  if (!(first == first)) return k;
+  double m[4] = {first, first, first, first};
+  int i = k + 1;
+  for (; i + 4 <= n; i += 4) {
+    for (int l = 0; l < 4; ++l) m[l] = v[i + l] > m[l] ? v[i + l] : m[l];
+  }
+  for (; i < n; ++i) m[0] = v[i] > m[0] ? v[i] : m[0];
+  double top = m[0];
+  for (int l = 1; l < 4; ++l) top = m[l] > top ? m[l] : top;
+  if (!(top > first)) return k;
+  i = k + 1;
+  while (v[i] != top) ++i;
+  return i;
+}
+
 // Factorises S (40 x 40, column order; its lower triangle and diagonal are read) into A: the unit
 // lower L below the diagonal and D on it. A's upper triangle is read (the results drawn from it
 // are dropped) but not written; it must not hold values that slow arithmetic down (zeros do).
@@ -107,14 +128,8 @@ void factorLdlt(const double* S, double* A, double* T, int* swaps) {
     order[i] = i;
   }
   for (int k = 0; k < n; ++k) {
-    int biggest = k;
-    double largest = diagonal[k];
-    for (int i = k + 1; i < n; ++i) {
-      if (diagonal[i] > largest) {
-        largest = diagonal[i];
-        biggest = i;
-      }
-    }
+    const int biggest = firstLargest(diagonal, k);
+    const double largest = diagonal[biggest];
     swaps[k] = biggest;
     std::swap(diagonal[k], diagonal[biggest]);
     std::swap(order[k], order[biggest]);
