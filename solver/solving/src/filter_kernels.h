@@ -124,19 +124,20 @@ void triangularSolves(const double* L, double* const* rows) {
     for (int r = k1 + 4; r < n; r += 2) {
       subtractPanel2<P>(row(r), row(r + 1), L + r + n * k1, L + r + 1 + n * k1, n, panel);
     }
-  }
 
-  // X = D^-1 X; a vanishing pivot gives zeros.
-  for (int r = 0; r < n; ++r) {
-    const double d = at(r, r);
-    double* xr = row(r);
-    if (d > std::numeric_limits<double>::min() || d < -std::numeric_limits<double>::min()) {
-      acrossRow<P>([=](auto q, int j) {
-        using Q = decltype(q);
-        Q::store(xr + j, Q::div(Q::load(xr + j), Q::set1(d)));
-      });
-    } else {
-      for (int j = 0; j < kKernelSide; ++j) xr[j] = 0.0;
+    // X = D^-1 X for the panel's rows, which the rest of L^-1 no longer reads (so the divisions
+    // overlap the next panel's work); a vanishing pivot gives zeros.
+    for (int r = k1; r < k1 + 4; ++r) {
+      const double d = at(r, r);
+      double* xr = row(r);
+      if (d > std::numeric_limits<double>::min() || d < -std::numeric_limits<double>::min()) {
+        acrossRow<P>([=](auto q, int j) {
+          using Q = decltype(q);
+          Q::store(xr + j, Q::div(Q::load(xr + j), Q::set1(d)));
+        });
+      } else {
+        for (int j = 0; j < kKernelSide; ++j) xr[j] = 0.0;
+      }
     }
   }
 

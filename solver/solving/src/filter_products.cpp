@@ -216,7 +216,8 @@ void jointProducts(const Eigen::MatrixXd& P, Eigen::MatrixXd& CP, Eigen::MatrixX
     const double* parent = cp + kRows * (2 * kJointParent[j] + k);
     double* out = s + kRows * i;
     const bool childFirst = kJointChild[j] < kJointParent[j];
-    for (int r = 0; r < kRows; r += 2) {
+    // The factorisation reads only S's lower triangle and diagonal.
+    for (int r = i & ~1; r < kRows; r += 2) {
       store(out + r, difference(childFirst, load(child + r), load(parent + r)));
     }
   }

@@ -23,6 +23,7 @@ inline constexpr int kJointParent[20] = {0, 1,  2,  0,  4,  5,  11, 17, 7,  8,
 void propagateCovariance(Eigen::MatrixXd& P, double dt, double damp);
 
 // CP = Ca P (40 x 42) and S = CP Ca^T (40 x 40), Ca's joint rows +1 at the child, -1 at the parent.
+// Only S's lower triangle and diagonal are sure to be written.
 void jointProducts(const Eigen::MatrixXd& P, Eigen::MatrixXd& CP, Eigen::MatrixXd& S);
 
 // gain = (S^-1 CP)^T for S (40 x 40, its lower triangle read) and CP (40 x 42); gain is 42 x 40.

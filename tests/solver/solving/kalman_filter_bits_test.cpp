@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Cholesky>
+#include <cmath>
 #include <cstring>
 #include <random>
 
 #include "ck/base/standard_bone_table.h"
 #include "ck/solving/kalman_filter.h"
 #include "ck/solving/kalman_params.h"
+#include "support/solver_rig.h"
 
 namespace ck {
 namespace {
@@ -161,6 +163,41 @@ TEST(KalmanFilterBits, StepsKeepTheBitsOfThePlainEigenProducts) {
       ASSERT_TRUE(sameBits(mine.data(), x.data(), kStateSize));
       ASSERT_TRUE(sameBits(f.Covariance().data(), ref.P.data(), kCovarianceSide * kCovarianceSide));
     }
+  }
+}
+
+// The filter of a solver running a motion: after each frame a copy of it takes one more step from
+// the solver's own covariance, noise, control input and targets, with the innovation matrices of a
+// real run, beside the plain Eigen step.
+TEST(KalmanFilterBits, StepsOfARealRunKeepTheBitsOfThePlainEigenProducts) {
+  testsupport::SolverRig rig;
+  const KalmanParams params = *rig.solver().GetKalmanParams();
+  for (int frame = 0; frame < 48; ++frame) {
+    SCOPED_TRACE(frame);
+    testsupport::InputFrame input;
+    for (int bone = 1; bone < kSegmentCount; bone += 3) {
+      const auto q =
+          testsupport::axisAngle({0, bone % 2 ? 1.0f : 0.0f, bone % 2 ? 0.0f : 1.0f},
+                                 0.3f * std::sin(0.2f * static_cast<float>(frame + bone)));
+      input.SetBone(bone, q.data(), {0.1f * std::cos(0.3f * static_cast<float>(frame)), 0, 0},
+                    {0, 0.5f, 0});
+    }
+    rig.Solve(input);
+
+    KalmanFilter f = rig.solver().Filter();
+    Reference ref(params);
+    ref.P = f.Covariance();
+    ref.Q = f.ProcessNoise();
+    ref.R = f.JointNoise();
+    Eigen::VectorXd x = rig.State();
+    Eigen::VectorXd mine = x;
+    const Eigen::VectorXd u = f.ControlInput();
+    const Eigen::VectorXd d = f.JointTargets();
+    f.Predict(mine);
+    f.Correct(mine, params, rig.solver().PDamping());
+    ref.Step(x, u, d, params.c, rig.solver().PDamping());
+    ASSERT_TRUE(sameBits(mine.data(), x.data(), kStateSize));
+    ASSERT_TRUE(sameBits(f.Covariance().data(), ref.P.data(), kCovarianceSide * kCovarianceSide));
   }
 }
 
