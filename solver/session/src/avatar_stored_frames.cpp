@@ -82,6 +82,15 @@ void AvatarStoredFrames::ClearStoredFrames() {
 }
 
 void AvatarStoredFrames::StoreFrame(CalculatedFrame* frame) {
+  const bool full = solvedMode(avatar_.Settings().CombinationMode());
+  if (IStoredFrameFeed* feed = feed_.load()) {
+    feed->FeedFrame(*frame, full);
+    return;
+  }
+  StoreFedFrame(frame, full);
+}
+
+void AvatarStoredFrames::StoreFedFrame(CalculatedFrame* frame, bool full) {
   // Running out of memory is noted rather than thrown through the solver and the parser in the
   // middle of their frame; the pre-calculation then gives up (error 3).
   if (storingFailed_) return;
@@ -90,8 +99,7 @@ void AvatarStoredFrames::StoreFrame(CalculatedFrame* frame) {
     // Frames of one run pack their covariance against the run's first.
     if (storedFrames_.size() % StoredFrame::kCovarianceKeyRun != 0 && !storedFrames_.empty())
       stored->ShareCovarianceKey(*storedFrames_.back());
-    CalculatedFrame::CopyFrom(stored.get(), frame,
-                              solvedMode(avatar_.Settings().CombinationMode()));
+    CalculatedFrame::CopyFrom(stored.get(), frame, full);
     stored->frameIndex = static_cast<int>(storedFrames_.size());
     storedFrames_.push_back(std::move(stored));
     storedCount_ = static_cast<int>(storedFrames_.size());

@@ -19,6 +19,14 @@ constexpr std::size_t kQueuedBatches = 4;
 // Batches per lane: queued ones, the one worked on, the one being filled, and one for the hand
 // over, so that the spare ones never run out.
 constexpr std::size_t kBatchesPerLane = kQueuedBatches + 3;
+// Solved frames per hand-over to the storing thread: about a sixth of a second of one avatar.
+constexpr std::size_t kFramesPerBatch = 16;
+// Frame batches queued per lane before its solving thread waits, which bounds the memory of the
+// frames on their way: the storing thread packs far faster than the solver solves.
+constexpr std::size_t kQueuedFrameBatches = 2;
+// Frame batches per lane: queued ones, the one being stored and the one being filled. A lane
+// never holds more, so that the spare ones never run out.
+constexpr std::size_t kFrameBatchesPerLane = kQueuedFrameBatches + 2;
 // Progress reports gathered before the lanes rest to run them.
 constexpr std::size_t kReportsPerBurst = 64;
 
@@ -33,12 +41,23 @@ bool SolvingLanes::Start(MultiAvatarManager& manager, int avatars) {
       spare_.emplace_back();
       spare_.back().reserve(kBatchEntries);
     }
+    spareFrames_.reserve(count * kFrameBatchesPerLane);
+    for (std::size_t i = 0; i < count * kFrameBatchesPerLane; ++i) {
+      spareFrames_.emplace_back();
+      spareFrames_.back().frames = std::make_unique<SolvedFrameCopy[]>(kFramesPerBatch);
+    }
     for (int i = 0; i < avatars; ++i) {
       lanes_.push_back(std::make_unique<Lane>(*this, *manager.AvatarAt(i)));
-      lanes_.back()->filling_ = std::move(spare_.back());
+      Lane& lane = *lanes_.back();
+      lane.filling_ = std::move(spare_.back());
       spare_.pop_back();
+      lane.framesFilling_ = std::move(spareFrames_.back());
+      spareFrames_.pop_back();
     }
-    for (const auto& lane : lanes_) lane->thread_ = std::thread([l = lane.get()] { l->Run(); });
+    for (const auto& lane : lanes_) {
+      lane->storing_ = std::thread([l = lane.get()] { l->Store(); });
+      lane->thread_ = std::thread([l = lane.get()] { l->Run(); });
+    }
   } catch (const std::bad_alloc&) {
     EndThreads();
     return false;
@@ -46,7 +65,10 @@ bool SolvingLanes::Start(MultiAvatarManager& manager, int avatars) {
     EndThreads();
     return false;
   }
-  for (const auto& lane : lanes_) lane->avatar_.Input().SetParserFeed(lane.get());
+  for (const auto& lane : lanes_) {
+    lane->avatar_.Input().SetParserFeed(lane.get());
+    lane->avatar_.StoredFrames().SetStoredFrameFeed(lane.get());
+  }
   return true;
 }
 
@@ -65,7 +87,15 @@ void SolvingLanes::EndThreads() {
   work_.notify_all();
   for (const auto& lane : lanes_) {
     if (lane->thread_.joinable()) lane->thread_.join();
+    // The solving thread has handed over its last frames (or never ran).
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      lane->solvingEnded_ = true;
+    }
+    frameWork_.notify_all();
+    if (lane->storing_.joinable()) lane->storing_.join();
     lane->avatar_.Input().SetParserFeed(nullptr);
+    lane->avatar_.StoredFrames().SetStoredFrameFeed(nullptr);
   }
   lanes_.clear();
 }
@@ -102,7 +132,7 @@ void SolvingLanes::Lane::Run() {
     queued_.pop_front();
     busy_ = true;
     // After a failure the rest of the packets only go: the pass gives up.
-    const bool skip = storingFailed_ || lanes.error_ != nullptr;
+    const bool skip = lanes.failed_.load() || lanes.error_ != nullptr;
     lock.unlock();
     lanes.room_.notify_all();
     std::exception_ptr error;
@@ -113,14 +143,58 @@ void SolvingLanes::Lane::Run() {
       } catch (...) {
         error = std::current_exception();
       }
-      storingFailed_ = avatar_.StoredFrames().StoringFailed();
-      if (storingFailed_) lanes.failed_ = true;
     }
+    // The batch's frames go to be stored before the lane counts as done with it.
+    if (framesFilling_.count > 0) HandFrames();
     batch.clear();
     lock.lock();
     if (error != nullptr && lanes.error_ == nullptr) lanes.error_ = error;
     busy_ = false;
     lanes.spare_.push_back(std::move(batch));  // within the reserved room
+    lanes.room_.notify_all();
+  }
+}
+
+void SolvingLanes::Lane::FeedFrame(const CalculatedFrame& frame, bool full) {
+  framesFilling_.frames[framesFilling_.count].Take(frame, full);
+  if (++framesFilling_.count == kFramesPerBatch) HandFrames();
+}
+
+void SolvingLanes::Lane::HandFrames() {
+  SolvingLanes& lanes = lanes_;
+  {
+    std::unique_lock<std::mutex> lock(lanes.mutex_);
+    lanes.room_.wait(lock, [&] { return framesQueued_.size() < kQueuedFrameBatches; });
+    framesQueued_.push_back(std::move(framesFilling_));
+    // A lane holds at most kFrameBatchesPerLane frame batches (queued, stored, being filled).
+    framesFilling_ = std::move(lanes.spareFrames_.back());
+    lanes.spareFrames_.pop_back();
+  }
+  lanes.frameWork_.notify_all();
+}
+
+void SolvingLanes::Lane::Store() {
+  SolvingLanes& lanes = lanes_;
+  AvatarStoredFrames& stored = avatar_.StoredFrames();
+  std::unique_lock<std::mutex> lock(lanes.mutex_);
+  for (;;) {
+    lanes.frameWork_.wait(lock, [&] { return !framesQueued_.empty() || solvingEnded_; });
+    if (framesQueued_.empty()) return;  // the solving thread has ended, and nothing is left
+    FrameBatch batch = std::move(framesQueued_.front());
+    framesQueued_.pop_front();
+    storingBusy_ = true;
+    lock.unlock();
+    lanes.room_.notify_all();
+    // Storing notes a lack of memory instead of throwing; from then on the frames only go.
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      SolvedFrameCopy& frame = batch.frames[i];
+      stored.StoreFedFrame(frame.Frame(), frame.Full());
+    }
+    if (stored.StoringFailed()) lanes.failed_ = true;
+    batch.count = 0;
+    lock.lock();
+    storingBusy_ = false;
+    lanes.spareFrames_.push_back(std::move(batch));  // within the reserved room
     lanes.room_.notify_all();
   }
 }
@@ -138,12 +212,13 @@ void SolvingLanes::RunReports() {
     resting_ = true;
     room_.wait(lock, [&] {
       for (const auto& lane : lanes_) {
-        if (lane->busy_) return false;
+        if (lane->busy_ || lane->storingBusy_ || !lane->framesQueued_.empty()) return false;
       }
       return true;
     });
   }
-  // Every lane stands between two batches until resting_ clears: the callbacks may read anything.
+  // Every lane stands between two batches, with every frame it solved stored, until resting_
+  // clears: the callbacks may read anything.
   struct Resume {
     SolvingLanes& lanes;
     ~Resume() {

@@ -1,7 +1,8 @@
 // A recording of two avatars is pre-calculated again and again, each avatar solved on a thread
-// of its own, while its loading progress callback reads the avatars' stored frames and other
-// threads read the avatars, ask for the playback's figures and push live packets: no race, no
-// hang, and every pass stores the same frames.
+// of its own and its frames stored on another, while its loading progress callback reads the
+// avatars' stored frames and solvers and other threads read the avatars, ask for the playback's
+// figures and push live packets: no race, no hang, every report finds the frames in their order
+// up to the last one solved, and every pass stores the same frames.
 #include <atomic>
 #include <string>
 
@@ -17,19 +18,30 @@ constexpr int kAvatars = 2;
 // Enough packets per avatar for several batches on each thread.
 constexpr int kDeviceFrames = 80;
 
-// Reads what the solving threads write: the progress reports run while they stand still.
+struct Reports {
+  std::atomic<int> count{0};
+  std::atomic<int> wrong{0};
+};
+
+// Reads what the solving and storing threads write: the progress reports run while they stand
+// still.
 void readStoredFrames(void* user, int done, int total) {
-  auto* reports = static_cast<std::atomic<int>*>(user);
+  auto* reports = static_cast<Reports*>(user);
   if (done < 0 || done > total) return;
-  ++*reports;
+  ++reports->count;
   for (int i = 0; i < ck::g_manager->AvatarCount(); ++i) {
-    const ck::AvatarStoredFrames& stored = ck::g_manager->AvatarAt(i)->StoredFrames();
+    ck::Avatar& avatar = *ck::g_manager->AvatarAt(i);
+    const ck::AvatarStoredFrames& stored = avatar.StoredFrames();
     const int count = stored.StoredFrameCount();
+    for (int f = 0; f < count; ++f) {
+      if (stored.StoredFrameAt(f)->frameIndex != f) ++reports->wrong;
+    }
     if (count == 0) continue;
     const ck::StoredFrame* last = stored.StoredFrameAt(count - 1);
-    if (last != nullptr && last->state != nullptr) {
-      volatile double x = last->state[0];
-      (void)x;
+    // The solver's frame, only read here.
+    const double* solved = const_cast<ck::Kalmansteps&>(avatar.Solving().Solver()).Frame().state;
+    if (last->state == nullptr || solved == nullptr || last->state[0] != solved[0]) {
+      ++reports->wrong;
     }
   }
 }
@@ -53,7 +65,7 @@ class PreCalculationLanes : public HammerTest {
   }
 
   std::string recording;
-  std::atomic<int> reports{0};
+  Reports reports;
 };
 
 TEST_F(PreCalculationLanes, PassesWhileOthersReadAndPush) {
@@ -75,7 +87,8 @@ TEST_F(PreCalculationLanes, PassesWhileOthersReadAndPush) {
   const Part pusher{[&live](int) { live.PushNextFrame(); }};
   RunSideBySide({calculator, reader, pusher}, 2);
   EXPECT_EQ(differing.load(), 0);
-  EXPECT_GT(reports.load(), 2 * kDeviceFrames);
+  EXPECT_GT(reports.count.load(), 2 * kDeviceFrames);
+  EXPECT_EQ(reports.wrong.load(), 0);
   EXPECT_EQ(CkRawDataPlayGetTotalFrames(), expected);
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "CkLib.h"
+#include "ck/api/library_frame.h"
+#include "ck/session/avatar.h"
 #include "resource_limits.h"
 #include "support/ck_fixture.h"
 #include "support/raw_recording.h"
@@ -44,6 +46,20 @@ TEST_F(ExhaustedResources, PreCalculationThatDoesNotFitGivesThree) {
   EXPECT_EQ(CkGetLastErrorCode(), 31) << "nothing is pre-calculated, no playback runs";
   EXPECT_EQ(CkPreCalculateRawFile(0), 120) << CkGetLastErrorMessage();
   EXPECT_EQ(CkRawDataPlayStart(), 120);
+}
+
+// With room for the solving lanes' buffers (a few megabytes) but not for every stored frame,
+// memory runs out on an avatar's storing thread midway: the frames made so far go, error 3.
+TEST_F(ExhaustedResources, PreCalculationOnLanesThatRunsOutMidwayDropsItsFrames) {
+  RecordAndOpen(400);  // 800 frames, some 6.5 MB stored
+  {
+    limits::MemoryLimit limit(4 << 20);
+    EXPECT_EQ(CkPreCalculateRawFile(0), 0);
+    EXPECT_EQ(CkGetLastErrorCode(), 3);
+    EXPECT_EQ(ck::g_manager->AvatarAt(0)->StoredFrames().StoredFrameCount(), 0);
+  }
+  EXPECT_EQ(CkRawDataPlayGetTotalFrames(), 0);
+  EXPECT_EQ(CkPreCalculateRawFile(0), 800) << CkGetLastErrorMessage();
 }
 
 TEST_F(ExhaustedResources, RecordingThatDoesNotFitLeavesTheOpenOneInPlace) {

@@ -1,6 +1,7 @@
-// Pre-calculation with each avatar parsed and solved on a lane of its own gives what the pass on
-// the caller's thread alone gives: the same stored frames, frame-state blocks, frame counts,
-// loading progress reports (on the caller's thread, in order).
+// Pre-calculation with each avatar parsed and solved on a lane of its own, and its frames stored
+// on a thread of their own, gives what the pass on the caller's thread alone gives: the same
+// stored frames, frame-state blocks, frame counts, loading progress reports (on the caller's
+// thread, in order), and every report finds each avatar's last solved frame stored.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,6 +85,8 @@ struct Outcome {
   std::vector<int> progressDone;
   std::vector<int> progressTotals;
   bool progressOnCallerThread = true;
+  // Reports that found an avatar's last stored frame other than the frame its solver made last.
+  int reportsBehindTheSolver = 0;
 };
 
 struct Observer {
@@ -99,12 +102,20 @@ void onProgress(void* user, int done, int total) {
     observer->outcome->progressOnCallerThread = false;
   }
   // The avatars stand still while a report runs: reading them is safe (ASan and TSan watch).
+  // Every frame solved so far is stored by then: the last stored one is the solver's last.
   for (int i = 0; i < ck::g_manager->AvatarCount(); ++i) {
-    const ck::AvatarStoredFrames& stored = ck::g_manager->AvatarAt(i)->StoredFrames();
+    ck::Avatar& avatar = *ck::g_manager->AvatarAt(i);
+    const ck::AvatarStoredFrames& stored = avatar.StoredFrames();
     const int count = stored.StoredFrameCount();
-    if (count > 0 && stored.StoredFrameAt(count - 1)->state != nullptr) {
-      volatile double first = stored.StoredFrameAt(count - 1)->state[0];
-      (void)first;
+    if (count == 0) continue;
+    const ck::StoredFrame& last = *stored.StoredFrameAt(count - 1);
+    // The solver's frame, only read here.
+    const ck::CalculatedFrame& solved =
+        const_cast<ck::Kalmansteps&>(avatar.Solving().Solver()).Frame();
+    const int mode = avatar.Settings().CombinationMode();
+    if ((mode == 2 || mode == 3) && last.state != nullptr && solved.state != nullptr &&
+        std::memcmp(last.state, solved.state, sizeof(double) * ck::kStateSize) != 0) {
+      ++observer->outcome->reportsBehindTheSolver;
     }
   }
 }
@@ -151,6 +162,8 @@ void expectSame(const Outcome& oneThread, const Outcome& lanes) {
   EXPECT_EQ(lanes.progressTotals, oneThread.progressTotals);
   EXPECT_TRUE(oneThread.progressOnCallerThread);
   EXPECT_TRUE(lanes.progressOnCallerThread);
+  EXPECT_EQ(oneThread.reportsBehindTheSolver, 0);
+  EXPECT_EQ(lanes.reportsBehindTheSolver, 0);
 }
 
 struct RecordedCase {

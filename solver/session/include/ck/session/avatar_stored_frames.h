@@ -22,6 +22,18 @@ class Avatar;
 class Kalmansteps;
 class MultiAvatarManager;
 
+// Takes the frames a pre-calculation stores, in place of storing them on the solving thread,
+// while the avatar's frames are packed and stored on a thread of its own.
+class IStoredFrameFeed {
+ public:
+  // A solved frame to be stored (with its contact data when full); frame is valid only during
+  // the call.
+  virtual void FeedFrame(const CalculatedFrame& frame, bool full) = 0;
+
+ protected:
+  ~IStoredFrameFeed() = default;
+};
+
 class AvatarStoredFrames final {
  public:
   AvatarStoredFrames(Avatar& avatar, MultiAvatarManager& manager);
@@ -73,6 +85,14 @@ class AvatarStoredFrames final {
   bool WriteFrameState(std::FILE* file);
   bool ReadFrameState(std::FILE* file, std::uint64_t version);
 
+  // While a feed is set, the frames a pre-calculation stores go to it instead of into the list.
+  // Set and cleared by the thread that holds the frame road, while no frame of the avatar is on
+  // its way.
+  void SetStoredFrameFeed(IStoredFrameFeed* feed) { feed_ = feed; }
+  // A frame stored at the end of the list: on the pre-calculation's thread, or on the feed's
+  // storing thread for a frame the feed took (the feed's owner holds the road for it).
+  void StoreFedFrame(CalculatedFrame* frame, bool full);
+
  private:
   friend class AvatarOutputs;
   friend class AvatarCalibration;
@@ -106,6 +126,8 @@ class AvatarStoredFrames final {
   std::atomic<int> storedCount_{0};
   // A frame could not be stored (memory ran out) since the frames were last dropped.
   bool storingFailed_ = false;
+  // See SetStoredFrameFeed: read by the solving thread.
+  std::atomic<IStoredFrameFeed*> feed_{nullptr};
   // The stored frame being re-solved, whose results go back into it; -1 outside a re-solve.
   int resolvingStoredFrame_ = -1;
   Eigen::Vector3f recordingRootPosition_ = Eigen::Vector3f::Zero();
