@@ -269,6 +269,20 @@ bool DataPlayRaw::SolvingLanesFit() {
   return true;
 }
 
+bool DataPlayRaw::StoringThreadsFit(int avatars) const {
+  switch (storingThreads_.load()) {
+    case StoringThreads::kAlways:
+      return true;
+    case StoringThreads::kNever:
+      return false;
+    case StoringThreads::kAutomatic:
+      break;
+  }
+  // Beside the pass thread, a solving and a storing thread per avatar, each on a core of its
+  // own; with fewer cores they would only take turns, and the solving thread stores as well.
+  return 2u * static_cast<unsigned>(avatars) + 1u <= std::thread::hardware_concurrency();
+}
+
 void DataPlayRaw::SolveAllFrames() {
   {
     FlagOn preCalculating(manager_.Switches().preCalculating);
@@ -280,8 +294,9 @@ void DataPlayRaw::SolveAllFrames() {
     // Each avatar parses and solves on a lane of its own while this thread cuts and routes the
     // packets in the file's order, as before, and reports the progress.
     SolvingLanes lanes;
+    const int laneCount = std::min(avatarCount_, manager_.AvatarCount());
     SolvingLanes* const solving =
-        SolvingLanesFit() && lanes.Start(manager_, std::min(avatarCount_, manager_.AvatarCount()))
+        SolvingLanesFit() && lanes.Start(manager_, laneCount, StoringThreadsFit(laneCount))
             ? &lanes
             : nullptr;
     auto failed = [&] { return solving != nullptr ? solving->StoringFailed() : StorageFailed(); };

@@ -32,7 +32,8 @@ constexpr std::size_t kReportsPerBurst = 64;
 
 }  // namespace
 
-bool SolvingLanes::Start(MultiAvatarManager& manager, int avatars) {
+bool SolvingLanes::Start(MultiAvatarManager& manager, int avatars, bool storingThreads) {
+  storingThreads_ = storingThreads;
   try {
     const auto count = static_cast<std::size_t>(avatars);
     reports_.reserve(kReportsPerBurst);
@@ -41,8 +42,9 @@ bool SolvingLanes::Start(MultiAvatarManager& manager, int avatars) {
       spare_.emplace_back();
       spare_.back().reserve(kBatchEntries);
     }
-    spareFrames_.reserve(count * kFrameBatchesPerLane);
-    for (std::size_t i = 0; i < count * kFrameBatchesPerLane; ++i) {
+    const std::size_t frameBatches = storingThreads ? count * kFrameBatchesPerLane : 0;
+    spareFrames_.reserve(frameBatches);
+    for (std::size_t i = 0; i < frameBatches; ++i) {
       spareFrames_.emplace_back();
       spareFrames_.back().frames = std::make_unique<SolvedFrameCopy[]>(kFramesPerBatch);
     }
@@ -51,11 +53,13 @@ bool SolvingLanes::Start(MultiAvatarManager& manager, int avatars) {
       Lane& lane = *lanes_.back();
       lane.filling_ = std::move(spare_.back());
       spare_.pop_back();
-      lane.framesFilling_ = std::move(spareFrames_.back());
-      spareFrames_.pop_back();
+      if (storingThreads) {
+        lane.framesFilling_ = std::move(spareFrames_.back());
+        spareFrames_.pop_back();
+      }
     }
     for (const auto& lane : lanes_) {
-      lane->storing_ = std::thread([l = lane.get()] { l->Store(); });
+      if (storingThreads) lane->storing_ = std::thread([l = lane.get()] { l->Store(); });
       lane->thread_ = std::thread([l = lane.get()] { l->Run(); });
     }
   } catch (const std::bad_alloc&) {
@@ -67,7 +71,7 @@ bool SolvingLanes::Start(MultiAvatarManager& manager, int avatars) {
   }
   for (const auto& lane : lanes_) {
     lane->avatar_.Input().SetParserFeed(lane.get());
-    lane->avatar_.StoredFrames().SetStoredFrameFeed(lane.get());
+    if (storingThreads) lane->avatar_.StoredFrames().SetStoredFrameFeed(lane.get());
   }
   return true;
 }
@@ -143,11 +147,18 @@ void SolvingLanes::Lane::Run() {
       } catch (...) {
         error = std::current_exception();
       }
+      // Without a storing thread this thread stores, and notes a lack of memory itself.
+      if (!lanes.storingThreads_ && avatar_.StoredFrames().StoringFailed()) lanes.failed_ = true;
     }
-    // The batch's frames go to be stored before the lane counts as done with it.
-    if (framesFilling_.count > 0) HandFrames();
     batch.clear();
     lock.lock();
+    // Before the lane stands still (nothing queued, a rest, the end) every frame it solved goes
+    // to be stored, so that a lane at rest has handed over all its frames.
+    while (framesFilling_.count > 0 && (queued_.empty() || lanes.resting_)) {
+      lock.unlock();
+      HandFrames();
+      lock.lock();
+    }
     if (error != nullptr && lanes.error_ == nullptr) lanes.error_ = error;
     busy_ = false;
     lanes.spare_.push_back(std::move(batch));  // within the reserved room
@@ -164,7 +175,7 @@ void SolvingLanes::Lane::HandFrames() {
   SolvingLanes& lanes = lanes_;
   {
     std::unique_lock<std::mutex> lock(lanes.mutex_);
-    lanes.room_.wait(lock, [&] { return framesQueued_.size() < kQueuedFrameBatches; });
+    lanes.frameRoom_.wait(lock, [&] { return framesQueued_.size() < kQueuedFrameBatches; });
     framesQueued_.push_back(std::move(framesFilling_));
     // A lane holds at most kFrameBatchesPerLane frame batches (queued, stored, being filled).
     framesFilling_ = std::move(lanes.spareFrames_.back());
@@ -184,7 +195,7 @@ void SolvingLanes::Lane::Store() {
     framesQueued_.pop_front();
     storingBusy_ = true;
     lock.unlock();
-    lanes.room_.notify_all();
+    lanes.frameRoom_.notify_all();
     // Storing notes a lack of memory instead of throwing; from then on the frames only go.
     for (std::size_t i = 0; i < batch.count; ++i) {
       SolvedFrameCopy& frame = batch.frames[i];
@@ -195,7 +206,8 @@ void SolvingLanes::Lane::Store() {
     lock.lock();
     storingBusy_ = false;
     lanes.spareFrames_.push_back(std::move(batch));  // within the reserved room
-    lanes.room_.notify_all();
+    // Only a rest waits for a storing thread to stand still.
+    if (lanes.resting_) lanes.room_.notify_all();
   }
 }
 

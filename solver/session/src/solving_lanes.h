@@ -7,7 +7,8 @@
 //   pass) makes the lanes, feeds them through each avatar's input (Feed), calls Report for each
 //   progress report, and ends them with Finish; nothing else of the lanes is called from it;
 // - each lane's solving thread drives only its own avatar's parser and solver, and hands every
-//   frame the avatar stores over to the lane's storing thread (FeedFrame), in batches;
+//   frame the avatar stores over to the lane's storing thread (FeedFrame), in batches; without
+//   storing threads it stores them itself;
 // - each lane's storing thread appends the handed frames, in their order, to its own avatar's
 //   stored frames.
 // Nobody else touches an avatar while its lane lives: the road held by the pass thread keeps
@@ -40,10 +41,12 @@ class MultiAvatarManager;
 
 class SolvingLanes {
  public:
-  // A lane for each avatar; the avatars' inputs hand their packets over from now on. Everything
-  // the lanes need is allocated here, so that the pass allocates nothing more for them. Nothing
-  // is left and no input changes when a thread cannot be started or memory runs out (false).
-  bool Start(MultiAvatarManager& manager, int avatars);
+  // A lane for each avatar; the avatars' inputs hand their packets over from now on, and with
+  // storingThreads their stored frames go to a storing thread each (else the solving thread
+  // stores them). Everything the lanes need is allocated here, so that the pass allocates
+  // nothing more for them. Nothing is left and no input changes when a thread cannot be started
+  // or memory runs out (false).
+  bool Start(MultiAvatarManager& manager, int avatars, bool storingThreads);
   // Waits for every lane to work off its packets and store their frames, ends the threads and
   // gives the avatars their parsers and stored frames back. An exception a lane met is thrown again
   // here, on the pass thread.
@@ -100,7 +103,7 @@ class SolvingLanes {
     SolvingLanes& lanes_;
     Avatar& avatar_;
     std::thread thread_;        // solving
-    std::thread storing_;       // storing
+    std::thread storing_;       // storing, when the lanes have storing threads
     Batch filling_;             // pass thread only
     FrameBatch framesFilling_;  // solving thread only
     // Guarded by the lanes' mutex.
@@ -122,6 +125,7 @@ class SolvingLanes {
   void EndThreads();
 
   std::vector<std::unique_ptr<Lane>> lanes_;
+  bool storingThreads_ = false;  // set by Start before the threads start
   // Guards every lane's queues, busy flags and end flag, resting_, ending_, spare_, spareFrames_
   // and error_.
   std::mutex mutex_;
@@ -129,9 +133,10 @@ class SolvingLanes {
   std::condition_variable work_;
   // Storing threads wait for a frame batch or for the end of their solving thread.
   std::condition_variable frameWork_;
-  // The pass thread waits for room in a queue or for rest; solving threads for room in their
-  // storing thread's queue.
+  // The pass thread waits for room in a queue or for rest.
   std::condition_variable room_;
+  // Solving threads wait for room in their storing thread's queue.
+  std::condition_variable frameRoom_;
   bool resting_ = false;                 // the lanes take no further batch
   bool ending_ = false;                  // the lanes end once their queues are empty
   std::vector<Batch> spare_;             // worked-off batches, kept for reuse

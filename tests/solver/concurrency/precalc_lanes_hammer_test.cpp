@@ -8,6 +8,7 @@
 
 #include "ck/api/library_frame.h"
 #include "ck/session/avatar.h"
+#include "ck/session/data_play_raw.h"
 #include "hammer.h"
 #include "support/raw_recording.h"
 
@@ -56,11 +57,13 @@ class PreCalculationLanes : public HammerTest {
     recording = testsupport::recordSwayingActors(options);
     ASSERT_FALSE(recording.empty()) << CkGetLastErrorMessage();
     CkSetRunningMode(1);
+    ck::g_manager->Playback().SetStoringThreads(ck::DataPlayRaw::StoringThreads::kAlways);
     ASSERT_EQ(CkOpenRawDataFile(recording.c_str()), kAvatars) << CkGetLastErrorMessage();
     CkRegisterRawFileLoadingProgressHandle(&reports, &readStoredFrames);
   }
   void TearDown() override {
     CkRegisterRawFileLoadingProgressHandle(nullptr, nullptr);
+    ck::g_manager->Playback().SetStoringThreads(ck::DataPlayRaw::StoringThreads::kAutomatic);
     HammerTest::TearDown();
   }
 

@@ -8,6 +8,7 @@
 #include "CkLib.h"
 #include "ck/api/library_frame.h"
 #include "ck/session/avatar.h"
+#include "ck/session/data_play_raw.h"
 #include "resource_limits.h"
 #include "support/ck_fixture.h"
 #include "support/raw_recording.h"
@@ -52,6 +53,7 @@ TEST_F(ExhaustedResources, PreCalculationThatDoesNotFitGivesThree) {
 // memory runs out on an avatar's storing thread midway: the frames made so far go, error 3.
 TEST_F(ExhaustedResources, PreCalculationOnLanesThatRunsOutMidwayDropsItsFrames) {
   RecordAndOpen(400);  // 800 frames, some 6.5 MB stored
+  ck::g_manager->Playback().SetStoringThreads(ck::DataPlayRaw::StoringThreads::kAlways);
   {
     limits::MemoryLimit limit(4 << 20);
     EXPECT_EQ(CkPreCalculateRawFile(0), 0);
@@ -60,6 +62,7 @@ TEST_F(ExhaustedResources, PreCalculationOnLanesThatRunsOutMidwayDropsItsFrames)
   }
   EXPECT_EQ(CkRawDataPlayGetTotalFrames(), 0);
   EXPECT_EQ(CkPreCalculateRawFile(0), 800) << CkGetLastErrorMessage();
+  ck::g_manager->Playback().SetStoringThreads(ck::DataPlayRaw::StoringThreads::kAutomatic);
 }
 
 TEST_F(ExhaustedResources, RecordingThatDoesNotFitLeavesTheOpenOneInPlace) {

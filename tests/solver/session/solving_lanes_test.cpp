@@ -1,5 +1,5 @@
-// Pre-calculation with each avatar parsed and solved on a lane of its own, and its frames stored
-// on a thread of their own, gives what the pass on the caller's thread alone gives: the same
+// Pre-calculation with each avatar parsed and solved on a lane of its own, its frames stored there
+// or on a thread of their own, gives what the pass on the caller's thread alone gives: the same
 // stored frames, frame-state blocks, frame counts, loading progress reports (on the caller's
 // thread, in order), and every report finds each avatar's last solved frame stored.
 #include <gtest/gtest.h>
@@ -120,15 +120,23 @@ void onProgress(void* user, int done, int total) {
   }
 }
 
-Outcome preCalculate(const std::string& path, int avatars, bool lanes) {
+// The roads of a pass: every avatar on the caller's thread, on lanes whose solving threads also
+// store, and on lanes with a storing thread each.
+enum class Road { kOneThread, kLanes, kLanesStoringApart };
+
+Outcome preCalculate(const std::string& path, int avatars, Road road) {
   Outcome outcome;
   Observer observer{std::this_thread::get_id(), &outcome};
   CkRegisterRawFileLoadingProgressHandle(&observer, &onProgress);
   EXPECT_EQ(CkOpenRawDataFile(path.c_str()), avatars) << CkGetLastErrorMessage();
-  ck::g_manager->Playback().SetSolvingLanes(lanes);
+  using Storing = ck::DataPlayRaw::StoringThreads;
+  ck::g_manager->Playback().SetSolvingLanes(road != Road::kOneThread);
+  ck::g_manager->Playback().SetStoringThreads(road == Road::kLanesStoringApart ? Storing::kAlways
+                                                                               : Storing::kNever);
   outcome.total = CkPreCalculateRawFile(0);
   outcome.error = CkGetLastErrorCode();
   ck::g_manager->Playback().SetSolvingLanes(true);
+  ck::g_manager->Playback().SetStoringThreads(Storing::kAutomatic);
   for (int i = 0; i < CkGetAvatarCount(); ++i) {
     ck::Avatar& avatar = *ck::g_manager->AvatarAt(i);
     const int count = avatar.StoredFrames().StoredFrameCount();
@@ -192,9 +200,9 @@ TEST_P(SolvingLanesTest, LanesGiveWhatOneThreadGives) {
   const std::string path = testsupport::recordSwayingActors(options);
   ASSERT_FALSE(path.empty()) << CkGetLastErrorMessage();
   CkSetRunningMode(1);
-  const Outcome oneThread = preCalculate(path, options.avatars, false);
-  const Outcome lanes = preCalculate(path, options.avatars, true);
-  expectSame(oneThread, lanes);
+  const Outcome oneThread = preCalculate(path, options.avatars, Road::kOneThread);
+  expectSame(oneThread, preCalculate(path, options.avatars, Road::kLanes));
+  expectSame(oneThread, preCalculate(path, options.avatars, Road::kLanesStoringApart));
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, SolvingLanesTest, ::testing::ValuesIn(kRecordedCases),
@@ -242,9 +250,9 @@ TEST_F(OlderRecordingLanes, GivesWhatOneThreadGives) {
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
   CkSetRunningMode(1);
-  const Outcome oneThread = preCalculate(path, 2, false);
-  const Outcome lanes = preCalculate(path, 2, true);
-  expectSame(oneThread, lanes);
+  const Outcome oneThread = preCalculate(path, 2, Road::kOneThread);
+  expectSame(oneThread, preCalculate(path, 2, Road::kLanes));
+  expectSame(oneThread, preCalculate(path, 2, Road::kLanesStoringApart));
 }
 
 }  // namespace

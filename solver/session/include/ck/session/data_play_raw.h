@@ -67,6 +67,11 @@ class DataPlayRaw {
   // default) or every avatar on the caller's thread; the results are the same. Set between
   // pre-calculations only.
   void SetSolvingLanes(bool on) { solvingLanes_ = on; }
+  // Whether the lanes also pack and store each avatar's frames on a thread of its own: when the
+  // machine has a core for every such thread (automatic, the default), always, or never; the
+  // results are the same. Set between pre-calculations only.
+  enum class StoringThreads { kAutomatic, kAlways, kNever };
+  void SetStoringThreads(StoringThreads mode) { storingThreads_ = mode; }
   // Stops the thread (joined before anything it reads goes), drops the file and stored frames.
   void Close();
   // Close for a caller that holds the lifecycle lock already.
@@ -137,6 +142,8 @@ class DataPlayRaw {
   // Solving lanes are used unless a client callback of the pass (raw sensor data, a
   // calibration's progress) could fire on this thread between two packets.
   bool SolvingLanesFit();
+  // Whether the lanes of this many avatars store their frames on threads of their own.
+  bool StoringThreadsFit(int avatars) const;
   // Reported at once, or through the lanes when they run.
   void ReportLoadingProgress(int starts, SolvingLanes* lanes);
 
@@ -177,6 +184,7 @@ class DataPlayRaw {
   // Set from any thread (the benchmark, a test); read once per pre-calculation, under
   // lifecycle_, by the thread that runs it.
   std::atomic<bool> solvingLanes_{true};
+  std::atomic<StoringThreads> storingThreads_{StoringThreads::kAutomatic};
 
   std::thread thread_;
   std::atomic<int> running_{0};
