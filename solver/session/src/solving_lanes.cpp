@@ -22,8 +22,9 @@ constexpr std::size_t kBatchesPerLane = kQueuedBatches + 3;
 // Solved frames per hand-over to the storing thread: about a sixth of a second of one avatar.
 constexpr std::size_t kFramesPerBatch = 16;
 // Frame batches queued per lane before its solving thread waits, which bounds the memory of the
-// frames on their way: the storing thread packs far faster than the solver solves.
-constexpr std::size_t kQueuedFrameBatches = 2;
+// frames on their way (about 3 MB): the storing thread packs far faster than the solver solves,
+// and the slack rides out the moments it waits for a core.
+constexpr std::size_t kQueuedFrameBatches = 4;
 // Frame batches per lane: queued ones, the one being stored and the one being filled. A lane
 // never holds more, so that the spare ones never run out.
 constexpr std::size_t kFrameBatchesPerLane = kQueuedFrameBatches + 2;

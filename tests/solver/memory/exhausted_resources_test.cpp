@@ -55,7 +55,7 @@ TEST_F(ExhaustedResources, PreCalculationOnLanesThatRunsOutMidwayDropsItsFrames)
   RecordAndOpen(400);  // 800 frames, some 6.5 MB stored
   ck::g_manager->Playback().SetStoringThreads(ck::DataPlayRaw::StoringThreads::kAlways);
   {
-    limits::MemoryLimit limit(4 << 20);
+    limits::MemoryLimit limit(5 << 20);
     EXPECT_EQ(CkPreCalculateRawFile(0), 0);
     EXPECT_EQ(CkGetLastErrorCode(), 3);
     EXPECT_EQ(ck::g_manager->AvatarAt(0)->StoredFrames().StoredFrameCount(), 0);
