@@ -23,7 +23,62 @@ EulerConverter::Matrix rotationAbout(int axis, double angle) {
   }
 }
 
+bool isKnownOrder(int order) { return order >= 0 && order < kRotationOrderCount; }
+
 double clampedAsin(double v) { return std::asin(std::clamp(v, -1.0, 1.0)); }
+
+using Rows = double[3][3];
+
+// The elementary rotation about an axis, entry for entry as RotationX/Y/Z fill it.
+void elementary(int axis, double angle, Rows& m) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double x[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}};
+  const double y[3][3] = {{c, 0, s}, {0, 1, 0}, {-s, 0, c}};
+  const double z[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
+  const double(&chosen)[3][3] = axis == 0 ? x : (axis == 1 ? y : z);
+  for (int r = 0; r < 3; ++r) {
+    for (int k = 0; k < 3; ++k) m[r][k] = chosen[r][k];
+  }
+}
+
+// Entry (i, j) of l r summed as Eigen's fixed-size 3x3 product sums it: rows 0 and 1 go through a
+// two-lane packet that adds each term onto the running sum, row 2 is a scalar reduction that
+// pairs the last two terms first. Every term is kept, zero factors included, so that the signs of
+// zero entries come out the same. (A product of elementary rotations has at most two non-zero
+// terms per entry, so the order of the sums could only show in the payload of a NaN.)
+double productEntry(const Rows& l, const Rows& r, int i, int j) {
+  if (i < 2) return l[i][2] * r[2][j] + (l[i][1] * r[1][j] + l[i][0] * r[0][j]);
+  return l[2][0] * r[0][j] + (l[2][1] * r[1][j] + l[2][2] * r[2][j]);
+}
+
+// The five entries MatrixToEuler reads for each order, in its reading order.
+constexpr int kReadEntries[kRotationOrderCount][5][2] = {
+    {{2, 1}, {1, 1}, {0, 1}, {0, 2}, {0, 0}}, {{0, 2}, {2, 2}, {1, 2}, {1, 0}, {1, 1}},
+    {{1, 2}, {2, 2}, {0, 2}, {0, 1}, {0, 0}}, {{2, 0}, {0, 0}, {1, 0}, {1, 2}, {1, 1}},
+    {{0, 1}, {1, 1}, {2, 1}, {2, 0}, {2, 2}}, {{1, 0}, {0, 0}, {2, 0}, {2, 1}, {2, 2}}};
+
+// MatrixToEuler of EulerToMatrix for two known orders, computing only the entries that are read.
+void convertKnownOrders(const double a[3], int fromOrder, int toOrder, double out[3]) {
+  const int* axes = kOrderAxes[fromOrder];
+  Rows first, second, third;
+  elementary(axes[0], a[0], first);
+  elementary(axes[1], a[1], second);
+  elementary(axes[2], a[2], third);
+  Rows product{};
+  const auto& read = kReadEntries[toOrder];
+  bool rowDone[3] = {false, false, false};
+  for (const auto& entry : read) {
+    const int row = entry[0];
+    if (rowDone[row]) continue;
+    for (int k = 0; k < 3; ++k) product[row][k] = productEntry(first, second, row, k);
+    rowDone[row] = true;
+  }
+  EulerConverter::Matrix m = EulerConverter::Matrix::Zero();
+  for (const auto& entry : read) {
+    m(entry[0], entry[1]) = productEntry(product, third, entry[0], entry[1]);
+  }
+  EulerConverter::MatrixToEuler(out, m, toOrder);
+}
 
 }  // namespace
 
@@ -96,10 +151,15 @@ std::array<float, 3> EulerConverter::ConvertEulerOrder(float angles[3], int from
                                                        int toOrder) {
   float radians[3];
   for (int i = 0; i < 3; ++i) radians[i] = static_cast<float>(angles[i] * kRadiansPerDegree);
-  Matrix m = Matrix::Identity();
-  EulerToMatrix(m, radians[0], radians[1], radians[2], fromOrder);
   double result[3];
-  MatrixToEuler(result, m, toOrder);
+  if (isKnownOrder(fromOrder) && isKnownOrder(toOrder)) {
+    const double a[3] = {radians[0], radians[1], radians[2]};
+    convertKnownOrders(a, fromOrder, toOrder, result);
+  } else {
+    Matrix m = Matrix::Identity();
+    EulerToMatrix(m, radians[0], radians[1], radians[2], fromOrder);
+    MatrixToEuler(result, m, toOrder);
+  }
   std::array<float, 3> degrees;
   for (int i = 0; i < 3; ++i) {
     degrees[i] = static_cast<float>(static_cast<float>(result[i]) * kDegreesPerRadian);

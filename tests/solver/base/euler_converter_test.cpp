@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "support/former_euler_conversion.h"
 
 namespace ck {
 namespace {
@@ -107,6 +112,77 @@ TEST_P(EulerOrders, ConversionKeepsTheRotation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOrders, EulerOrders, ::testing::Range(0, kRotationOrderCount));
+
+// Equal bits, or NaN on both sides (whose sign the compiler may take from either operand).
+bool sameBits(float a, float b) {
+  if (std::isnan(a) && std::isnan(b)) return true;
+  std::uint32_t x = 0, y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+
+// Compares one triple over every pair of orders, unknown ones included; returns the number of
+// differing results.
+int countDifferences(const float angles[3]) {
+  int differences = 0;
+  for (int from = -1; from <= kRotationOrderCount; ++from) {
+    for (int to = -1; to <= kRotationOrderCount; ++to) {
+      float fast[3] = {angles[0], angles[1], angles[2]};
+      float former[3] = {angles[0], angles[1], angles[2]};
+      const auto result = EulerConverter::ConvertEulerOrder(fast, from, to);
+      testsupport::formerConvertEulerOrder(former, from, to);
+      for (int i = 0; i < 3; ++i) {
+        if (!sameBits(fast[i], former[i]) || !sameBits(result[i], former[i])) {
+          ADD_FAILURE() << angles[0] << ", " << angles[1] << ", " << angles[2] << " from " << from
+                        << " to " << to << ": " << fast[i] << " against " << former[i];
+          ++differences;
+          break;
+        }
+      }
+    }
+  }
+  return differences;
+}
+
+// Angles whose sines or cosines are exactly zero or round to it, on both sides of the zeros,
+// signed zeros, the gimbal angles and values near the ends of the float range.
+const float kSpecialAngles[] = {0.0f,    -0.0f,  90.0f,  -90.0f, 180.0f, -180.0f, 270.0f,
+                                -270.0f, 360.0f, 720.0f, 45.0f,  1e-30f, -1e-30f, 1e-45f,
+                                -1e-45f, 89.99f, 90.01f, 1e30f,  -1e30f, 5156.62f};
+// Every triple of these goes through every pair of orders.
+const float kGridAngles[] = {0.0f,    -0.0f,  90.0f,   -90.0f, 180.0f,
+                             -180.0f, 270.0f, -360.0f, 1e-30f, -1e-45f};
+
+TEST(ConvertEulerOrder, GivesTheFullProductsBitsOnEveryTripleOfZeroAndGimbalAngles) {
+  int differences = 0;
+  for (float a : kGridAngles) {
+    for (float b : kGridAngles) {
+      for (float c : kGridAngles) {
+        const float angles[3] = {a, b, c};
+        differences += countDifferences(angles);
+        if (differences > 10) return;
+      }
+    }
+  }
+}
+
+TEST(ConvertEulerOrder, GivesTheFullProductsBitsOnRandomAngles) {
+  std::mt19937 rng(20261217);
+  std::uniform_real_distribution<float> wide(-400.0f, 400.0f);
+  std::uniform_real_distribution<float> narrow(-2.0f, 2.0f);
+  std::uniform_int_distribution<int> kind(0, 5);
+  std::uniform_int_distribution<std::size_t> special(0, std::size(kSpecialAngles) - 1);
+  int differences = 0;
+  for (int triple = 0; triple < 3000 && differences <= 10; ++triple) {
+    float angles[3];
+    for (float& a : angles) {
+      const int k = kind(rng);
+      a = k == 0 ? kSpecialAngles[special(rng)] : (k == 1 ? narrow(rng) : wide(rng));
+    }
+    differences += countDifferences(angles);
+  }
+}
 
 TEST(EulerConverter, ZyxYawBecomesTheLastXyzAngle) {
   EulerConverter c;
