@@ -216,19 +216,30 @@ void BVHDataConvert::ComputeLocalRotations() {
   }
 }
 
+void BVHDataConvert::BodyAngles(int bone, float out[3]) {
+  AngleMemo<4>& memo = eulerMemo_[static_cast<std::size_t>(bone)];
+  const float* q = local_[static_cast<std::size_t>(bone)];
+  if (memo.Find(q, rotationOrder_, 0, out)) return;
+  EulerConverter::QuatToEulerDegrees(q, rotationOrder_, out);
+  memo.Keep(q, rotationOrder_, 0, out);
+}
+
 void BVHDataConvert::ComputeEulerAngles() {
-  for (std::size_t bone = 0; bone < rotations_.size(); ++bone) {
-    EulerConverter::QuatToEulerDegrees(local_[bone], rotationOrder_, rotations_[bone]);
-  }
-  ApplyFingerRules();
-  auto clear = [&](int first, int last) {
-    for (int bone = first; bone <= last; ++bone) {
-      auto& r = rotations_[static_cast<std::size_t>(bone)];
+  // Cleared limbs read zeros; the finger bones are read by the finger rules when they need them.
+  const bool legsCleared = combinationMode_ == 0 || combinationMode_ == 1;
+  const bool armsCleared = combinationMode_ == 3;
+  for (int bone = 0; bone < kBoneCount; ++bone) {
+    float* r = rotations_[static_cast<std::size_t>(bone)];
+    const bool cleared = (legsCleared && inBoneRange(bone, kRightUpLeg, kLeftFoot)) ||
+                         (armsCleared && bone >= kRightShoulder);
+    if (cleared) {
       r[0] = r[1] = r[2] = 0;
+    } else if (!isHandFingerBone(bone)) {
+      BodyAngles(bone, r);
     }
-  };
-  if (combinationMode_ == 0 || combinationMode_ == 1) clear(kRightUpLeg, kLeftFoot);
-  if (combinationMode_ == 3) clear(kRightShoulder, kBoneCount - 1);
+  }
+  MarkPosedFingers();
+  if (!armsCleared) ApplyFingerRules();
   ApplyDefaultFingerPose();
 }
 

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
 
 #include "ck/base/euler_converter.h"
 #include "ck/base/quaternion.h"
@@ -17,6 +19,7 @@
 #include "ck/solving/kalman_params.h"
 #include "ck/solving/kalmansteps.h"
 #include "ck/solving/segment_mass_table.h"
+#include "support/former_euler_conversion.h"
 
 namespace ck {
 namespace {
@@ -196,6 +199,197 @@ TEST(BlendByBendAngle, WeightsFollowTheAngleBetween) {
   // Half-way: (15 x 0.4 + 15 x 0.9) / 30 and (15 x 0.6 + 15 x 0.1) / 30.
   EXPECT_NEAR(blend(55).x(), 0.35f * std::sin(55 * kPi / 180), 1e-4);
   EXPECT_NEAR(blend(55).z(), 0.65f + 0.35f * std::cos(55 * kPi / 180), 1e-4);
+}
+
+// The rotation channels computed as the converter first computed them from its local rotations:
+// every finger bone through its working order and back, the relaxed pose converted bone by bone.
+class FormerRotationChannels {
+ public:
+  FormerRotationChannels(const SensorBindingTable& binding, int order, int mode, bool gameMode,
+                         bool antiJoint)
+      : binding_(binding), order_(order), mode_(mode), gameMode_(gameMode), antiJoint_(antiJoint) {}
+
+  void Compute(const float (*local)[4]) {
+    for (int bone = 0; bone < kBoneCount; ++bone)
+      EulerConverter::QuatToEulerDegrees(local[bone], order_, r_[bone]);
+    FingerRules();
+    auto clear = [&](int first, int last) {
+      for (int bone = first; bone <= last; ++bone) r_[bone][0] = r_[bone][1] = r_[bone][2] = 0;
+    };
+    if (mode_ == 0 || mode_ == 1) clear(1, 6);
+    if (mode_ == 3) clear(7, kBoneCount - 1);
+    DefaultPose();
+  }
+  const float* Angles(int bone) const { return r_[bone]; }
+
+ private:
+  bool Bound(int bone) const { return binding_.HasSensor(bone); }
+  static bool Thumb(int bone) { return (bone >= 25 && bone <= 28) || (bone >= 56 && bone <= 59); }
+  static bool Finger(int bone) {
+    return ((bone >= 25 && bone <= 48) || (bone >= 56 && bone <= 79)) && !Thumb(bone);
+  }
+  static void Set(float* r, float a, float b, float c) {
+    r[0] = a;
+    r[1] = b;
+    r[2] = c;
+  }
+
+  void FingerRules() {
+    for (int bone = 25; bone <= 79; ++bone) {
+      if (Thumb(bone)) testsupport::formerConvertEulerOrder(r_[bone], order_, 3);
+      if (Finger(bone)) testsupport::formerConvertEulerOrder(r_[bone], order_, 1);
+    }
+    for (int inHand : {29, 34, 39, 44, 60, 65, 70, 75}) Set(r_[inHand], 0, 0, 0);
+    for (int shift : {0, 31}) {
+      float* t1 = r_[25 + shift];
+      float* t2 = r_[26 + shift];
+      float* t3 = r_[27 + shift];
+      t1[0] += t2[0] / 3;
+      t2[0] = 2 * t2[0] / 3;
+      const float half = t2[1] * 0.5f;
+      t1[1] += half;
+      t2[1] = half;
+      t3[1] = 0;
+      t1[2] = t2[2] = t3[2] = 0;
+      if (!Bound(27 + shift)) Set(t3, 0.75f * t2[0], 0, 0);
+    }
+    for (int second : {31, 36, 41, 46, 62, 67, 72, 77}) {
+      float* p = r_[second - 1];
+      float* s = r_[second];
+      float* n = r_[second + 1];
+      if (Bound(second - 1) && Bound(second)) {
+        s[0] = s[1] = 0;
+        Set(n, 0, 0, 0.5f * s[2]);
+      } else if (Bound(second - 1)) {
+        const float curl = p[2];
+        Set(s, 0, 0, 2 * curl);
+        Set(n, 0, 0, curl);
+      } else if (Bound(second)) {
+        float z = p[2];
+        if (antiJoint_ && second < 56 && z < -90) z += 360;
+        if (antiJoint_ && second > 56 && z > 90) z -= 360;
+        Set(p, p[0], 0, 0.5f * z);
+        Set(s, 0, 0, 0.5f * z);
+        Set(n, 0, 0, 0.5f * z);
+      }
+    }
+    for (int shift : {0, 31}) {
+      for (int first : {35, 40, 45}) {
+        const int bone = first + shift;
+        if (Bound(bone) || Bound(bone + 1)) continue;
+        for (int k = 0; k < 3; ++k) std::memcpy(r_[bone + k], r_[bone - 5 + k], sizeof r_[0]);
+      }
+    }
+    if (gameMode_) {
+      const std::pair<int, float> spreads[] = {{30, 15},  {40, -15}, {45, -25},
+                                               {61, -15}, {71, 15},  {76, 25}};
+      for (int shift : {0, 31}) {
+        for (int first : {30, 35, 40, 45}) {
+          for (int k = 0; k < 4; ++k) {
+            const int bone = first + shift + k;
+            r_[bone][0] = 0;
+            for (const auto& spread : spreads) {
+              if (spread.first == bone) r_[bone][0] = spread.second;
+            }
+            r_[bone][1] = 0;
+          }
+        }
+      }
+    }
+    for (int bone = 25; bone <= 79; ++bone) {
+      if (Thumb(bone)) testsupport::formerConvertEulerOrder(r_[bone], 3, order_);
+      if (Finger(bone)) testsupport::formerConvertEulerOrder(r_[bone], 1, order_);
+    }
+  }
+
+  void DefaultPose() {
+    static const float kPose[24][3] = {
+        {21.86f, 0, 30}, {-10, 0, 0}, {-10, 0, 0},     {0, 0, 0},   {0, 0, 0},  {2.55f, 0, 20},
+        {0, 0, 24},      {0, 0, 20},  {0, 0, 0},       {0, 0, 0},   {0, 0, 20}, {0, 0, 24},
+        {0, 0, 20},      {0, 0, 0},   {0, 0, 0},       {-3, 0, 20}, {0, 0, 24}, {0, 0, 20},
+        {0, 0, 0},       {0, 0, 0},   {-8.83f, 0, 20}, {0, 0, 24},  {0, 0, 20}, {0, 0, 0}};
+    auto pose = [&](int bone) {
+      const bool left = bone >= 56;
+      const float* e = kPose[(left ? bone - 31 : bone) - 25];
+      float angles[3] = {left ? -e[0] : e[0], e[1], left ? -e[2] : e[2]};
+      testsupport::formerConvertEulerOrder(angles, 1, order_);
+      std::memcpy(r_[bone], angles, sizeof angles);
+    };
+    for (int shift : {0, 31}) {
+      if (!Bound(26 + shift) && !Bound(27 + shift)) {
+        for (int bone = 25; bone <= 27; ++bone) pose(bone + shift);
+      }
+      if (Bound(30 + shift) || Bound(31 + shift) || Bound(32 + shift)) continue;
+      for (int bone = 30; bone <= 32; ++bone) pose(bone + shift);
+      for (int first : {35, 40, 45}) {
+        if (Bound(first + 1 + shift)) continue;
+        for (int k = 0; k < 3; ++k) pose(first + k + shift);
+      }
+    }
+  }
+
+  const SensorBindingTable& binding_;
+  int order_;
+  int mode_;
+  bool gameMode_;
+  bool antiJoint_;
+  float r_[kBoneCount][3] = {};
+};
+
+bool sameBits(const float* a, const float* b) { return std::memcmp(a, b, 3 * sizeof(float)) == 0; }
+
+TEST(BVHDataConvert, RotationChannelsKeepTheirBitsOverBindingsOrdersAndModes) {
+  ConverterRig rig;
+  std::mt19937 rng(1217);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 99);
+  auto randomQuat = [&]() {
+    Quat q = {unit(rng), unit(rng), unit(rng), unit(rng)};
+    const float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (float& c : q) c /= n;
+    return q;
+  };
+  int order = 1, mode = 2;
+  int mismatches = 0;
+  for (int frame = 0; frame < 240 && mismatches < 5; ++frame) {
+    // Every few frames a new binding of the finger bones, order and switches; in between the
+    // bones move, partly stand still (repeated inputs) or all return to the identity.
+    if (frame % 6 == 0) {
+      rig.binding_.Clear();
+      const int density = pick(rng);
+      for (int bone = 25; bone <= 79; ++bone) {
+        if (pick(rng) < density) rig.binding_.Bind(bone, bone);
+      }
+      order = frame % 48 == 42 ? 6 : pick(rng) % 6;  // now and then an unknown order
+      mode = pick(rng) % 4;
+      rig.converter.SetRotationOrder(order);
+      rig.converter.SetCombinationMode(mode);
+      rig.fingerGameMode_ = pick(rng) < 30 ? 1 : 0;
+      rig.fingerAntiJoint_ = pick(rng) < 70 ? 1 : 0;
+    }
+    const int motion = pick(rng);
+    for (int bone = 0; bone < kBoneCount; ++bone) {
+      const bool moves = motion < 60 || (motion < 80 && bone % 3 == 0);
+      if (moves) rig.quats[static_cast<std::size_t>(bone)] = randomQuat();
+    }
+    if (motion >= 95) {
+      for (auto& q : rig.quats) q = {1, 0, 0, 0};
+    }
+    rig.Convert();
+    FormerRotationChannels former(rig.binding_, order, mode, rig.fingerGameMode_ != 0,
+                                  rig.fingerAntiJoint_ != 0);
+    former.Compute(rig.converter.LocalRotations());
+    for (int bone = 0; bone < kBoneCount; ++bone) {
+      const float* now = rig.converter.RotationTable()[bone];
+      const float* was = former.Angles(bone);
+      if (!sameBits(now, was)) {
+        ADD_FAILURE() << "frame " << frame << " bone " << bone << " order " << order << " mode "
+                      << mode << ": " << now[0] << ", " << now[1] << ", " << now[2] << " against "
+                      << was[0] << ", " << was[1] << ", " << was[2];
+        ++mismatches;
+      }
+    }
+  }
 }
 
 TEST(BVHDataConvert, TheStandingBodyHasNoRotationsButRelaxedFingers) {

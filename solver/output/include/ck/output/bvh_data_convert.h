@@ -10,8 +10,10 @@
 #include <cstdint>
 
 #include "CkLib/ck_solver.h"
+#include "ck/base/bone_topology.h"
 #include "ck/base/quaternion.h"
 #include "ck/base/standard_bone_table.h"
+#include "ck/output/angle_memo.h"
 #include "ck/output/position_averager.h"
 #include "ck/output/rotation_order.h"
 #include "ck/solving/body_dimensions.h"
@@ -109,12 +111,20 @@ class BVHDataConvert {
   void ComputeGlobalRotations(const float (*q)[4]);
   void ComputeLocalRotations();
   void ComputeEulerAngles();
+  void BodyAngles(int bone, float out[3]);
   void ApplyFingerRules();
+  void ThumbRule(int shift);
   void DistributeFingerCurl(int second, bool rightHand);
   void CopyMissingFingerCurls(int shift);
   void ApplyFingerGameMode();
+  void MarkPosedFingers();
   void ApplyDefaultFingerPose();
   bool Bound(int bone) const;
+  bool Posed(int bone) const { return posed_[static_cast<std::size_t>(bone)]; }
+  // A finger bone's angles in its working order, converted on the first read of the frame.
+  float* Working(int bone);
+  // The same bone for a rule that sets all three angles: nothing to convert.
+  float* Overwritten(int bone);
 
   // Position side.
   void ComputeSegmentPoints(const double (*segments)[6], const float (*q)[4]);
@@ -159,6 +169,15 @@ class BVHDataConvert {
 
   Table3 positions_{};
   Table3 rotations_{};
+  // Per frame: the finger bones the relaxed pose sets, and those already in their working order.
+  std::array<bool, kBoneCount> posed_{};
+  std::array<bool, kBoneCount> working_{};
+  // The conversions of the last frame by bone: local quaternion to angles, finger angles into
+  // their working order and back.
+  std::array<AngleMemo<4>, kBoneCount> eulerMemo_{};
+  static constexpr int kFingerRows = kLeftHandLastFinger - kRightHandFirstFinger + 1;
+  std::array<AngleMemo<3>, kFingerRows> toWorkingMemo_{};
+  std::array<AngleMemo<3>, kFingerRows> fromWorkingMemo_{};
   Table4 global_{};
   Table4 local_{};
 };
