@@ -175,6 +175,10 @@ void BVHDataConvert::ComputeGlobalRotations(const float (*q)[4]) {
   setZero(b);
   for (int bone = 0; bone < kBoneCount; ++bone) {
     if (!hasGlobalRotation(bone)) continue;
+    if (bone >= kSegmentCount) {
+      GlobalRotationOfLimbEnd(bone, q[bone]);
+      continue;
+    }
     Eigen::Vector3f pa = Eigen::Vector3f::Zero(), pb = Eigen::Vector3f::Zero();
     SegmentFrame(bone, q, pa, pb);
     if (bone < kSegmentCount) {
@@ -192,6 +196,22 @@ void BVHDataConvert::ComputeGlobalRotations(const float (*q)[4]) {
   blended(kSpine3, a[kSpine2] * 0.95f + a[kHead] * 0.05f, b[kSpine2] * 0.95f + b[kHead] * 0.05f);
   blended(kSpine1, a[kSpine2] * 0.75f + a[kHips] * 0.25f, b[kSpine2] * 0.75f + b[kHips] * 0.25f);
   blended(kSpine, a[kHips] * 0.4f + a[kSpine2] * 0.6f, b[kHips] * 0.4f + b[kSpine2] * 0.6f);
+}
+
+void BVHDataConvert::GlobalRotationOfLimbEnd(int bone, const float q[4]) {
+  const BodyModel& model = *links_.bodyModel;
+  const Eigen::Vector3f& primary = model.PrimaryDirections()[static_cast<std::size_t>(bone)];
+  const Eigen::Vector3f& secondary = model.SecondaryDirections()[static_cast<std::size_t>(bone)];
+  const float inputs[14] = {q[0],          q[1],          q[2],          q[3],
+                            faceQuat_.w(), faceQuat_.x(), faceQuat_.y(), faceQuat_.z(),
+                            primary.x(),   primary.y(),   primary.z(),   secondary.x(),
+                            secondary.y(), secondary.z()};
+  BitsMemo<14, 4>& memo = frameMemo_[static_cast<std::size_t>(bone - kSegmentCount)];
+  float* global = global_[static_cast<std::size_t>(bone)];
+  if (memo.Find(inputs, 0, 0, global)) return;
+  const Eigen::Quaternionf r = FaceTimes(q);
+  frameRotation(bone, toBvh(rotate(r, primary)), toBvh(rotate(r, secondary)), global);
+  memo.Keep(inputs, 0, 0, global);
 }
 
 void BVHDataConvert::ComputeLocalRotations() {
@@ -217,7 +237,7 @@ void BVHDataConvert::ComputeLocalRotations() {
 }
 
 void BVHDataConvert::BodyAngles(int bone, float out[3]) {
-  AngleMemo<4>& memo = eulerMemo_[static_cast<std::size_t>(bone)];
+  BitsMemo<4>& memo = eulerMemo_[static_cast<std::size_t>(bone)];
   const float* q = local_[static_cast<std::size_t>(bone)];
   if (memo.Find(q, rotationOrder_, 0, out)) return;
   EulerConverter::QuatToEulerDegrees(q, rotationOrder_, out);

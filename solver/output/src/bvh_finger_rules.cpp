@@ -104,7 +104,7 @@ float* BVHDataConvert::Working(int bone) {
   working_[static_cast<std::size_t>(bone)] = true;
   float avatarOrder[3];
   BodyAngles(bone, avatarOrder);
-  AngleMemo<3>& memo = toWorkingMemo_[fingerRow(bone)];
+  BitsMemo<3>& memo = toWorkingMemo_[fingerRow(bone)];
   const int order = workingOrder(bone);
   if (memo.Find(avatarOrder, rotationOrder_, order, r)) return r;
   float converted[3] = {avatarOrder[0], avatarOrder[1], avatarOrder[2]};
@@ -137,7 +137,7 @@ void BVHDataConvert::ApplyFingerRules() {
     if (!isHandFingerBone(bone) || Posed(bone)) continue;
     float* r = Working(bone);
     const int order = workingOrder(bone);
-    AngleMemo<3>& memo = fromWorkingMemo_[fingerRow(bone)];
+    BitsMemo<3>& memo = fromWorkingMemo_[fingerRow(bone)];
     if (memo.Find(r, order, rotationOrder_, r)) continue;
     const float working[3] = {r[0], r[1], r[2]};
     EulerConverter::ConvertEulerOrder(r, order, rotationOrder_);

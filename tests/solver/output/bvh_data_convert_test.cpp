@@ -88,6 +88,12 @@ class ConverterRig {
     inputs.lengths = &lengths;
     UpdateBvhJointOffsets(inputs, skeleton_.get(), offsets_.data());
 
+    Link(converter);
+    for (auto& q : quats) q = {1, 0, 0, 0};
+    for (auto& s : segments) s.fill(0);
+  }
+
+  void Link(BVHDataConvert& c) {
     ConverterLinks links;
     links.solver = &solver_;
     links.bodyModel = &model_;
@@ -95,11 +101,9 @@ class ConverterRig {
     links.fingerAntiJoint = &fingerAntiJoint_;
     links.fingerGameMode = &fingerGameMode_;
     links.boneOffsets = offsets_.data();
-    converter.Link(links);
-    converter.SetBodyDimensions(defaultBodyDimensions());
-    converter.SetWithDisplacement(1);
-    for (auto& q : quats) q = {1, 0, 0, 0};
-    for (auto& s : segments) s.fill(0);
+    c.Link(links);
+    c.SetBodyDimensions(defaultBodyDimensions());
+    c.SetWithDisplacement(1);
   }
 
   void Convert() {
@@ -336,9 +340,7 @@ class FormerRotationChannels {
   float r_[kBoneCount][3] = {};
 };
 
-bool sameBits(const float* a, const float* b) { return std::memcmp(a, b, 3 * sizeof(float)) == 0; }
-
-TEST(BVHDataConvert, RotationChannelsKeepTheirBitsOverBindingsOrdersAndModes) {
+TEST(BVHDataConvert, RotationsKeepTheirBitsOverBindingsOrdersModesAndFrames) {
   ConverterRig rig;
   std::mt19937 rng(1217);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -350,7 +352,16 @@ TEST(BVHDataConvert, RotationChannelsKeepTheirBitsOverBindingsOrdersAndModes) {
     return q;
   };
   int order = 1, mode = 2;
+  double face = 0;
   int mismatches = 0;
+  auto compare = [&](const char* what, int frame, int bone, const float* now, const float* was,
+                     int count) {
+    if (std::memcmp(now, was, sizeof(float) * static_cast<std::size_t>(count)) == 0) return;
+    ADD_FAILURE() << what << ": frame " << frame << " bone " << bone << " order " << order
+                  << " mode " << mode << ": " << now[0] << ", " << now[1] << ", " << now[2]
+                  << " against " << was[0] << ", " << was[1] << ", " << was[2];
+    ++mismatches;
+  };
   for (int frame = 0; frame < 240 && mismatches < 5; ++frame) {
     // Every few frames a new binding of the finger bones, order and switches; in between the
     // bones move, partly stand still (repeated inputs) or all return to the identity.
@@ -367,27 +378,45 @@ TEST(BVHDataConvert, RotationChannelsKeepTheirBitsOverBindingsOrdersAndModes) {
       rig.fingerGameMode_ = pick(rng) < 30 ? 1 : 0;
       rig.fingerAntiJoint_ = pick(rng) < 70 ? 1 : 0;
     }
-    const int motion = pick(rng);
+    // Now and then the output turns or a bone's model directions change under unchanged inputs.
+    const int change = pick(rng);
+    if (change < 10) {
+      face = unit(rng) * 3;
+      rig.converter.SetFaceRotation(face);
+    } else if (change < 20) {
+      const Eigen::Quaternionf t = fromWxyz(randomQuat().data());
+      for (int bone = 25; bone < kBoneCount; ++bone) {
+        rig.model_.SetBoneDirections(bone, rotate(t, {1, 0, 0}), rotate(t, {0, 1, 0}));
+      }
+    }
+    const int motion = change < 20 ? 100 : pick(rng);
     for (int bone = 0; bone < kBoneCount; ++bone) {
       const bool moves = motion < 60 || (motion < 80 && bone % 3 == 0);
       if (moves) rig.quats[static_cast<std::size_t>(bone)] = randomQuat();
     }
-    if (motion >= 95) {
+    if (motion >= 95 && motion < 100) {
       for (auto& q : rig.quats) q = {1, 0, 0, 0};
     }
     rig.Convert();
     FormerRotationChannels former(rig.binding_, order, mode, rig.fingerGameMode_ != 0,
                                   rig.fingerAntiJoint_ != 0);
     former.Compute(rig.converter.LocalRotations());
+    // A converter without a history computes the same frame: what it kept from earlier frames
+    // never shows.
+    BVHDataConvert fresh;
+    rig.Link(fresh);
+    fresh.SetRotationOrder(order);
+    fresh.SetCombinationMode(mode);
+    fresh.SetFaceRotation(face);
+    fresh.ConvertFrame(reinterpret_cast<const double(*)[6]>(rig.segments.data()),
+                       reinterpret_cast<const float(*)[4]>(rig.quats.data()));
+    const BVHDataConvert& c = rig.converter;
     for (int bone = 0; bone < kBoneCount; ++bone) {
-      const float* now = rig.converter.RotationTable()[bone];
-      const float* was = former.Angles(bone);
-      if (!sameBits(now, was)) {
-        ADD_FAILURE() << "frame " << frame << " bone " << bone << " order " << order << " mode "
-                      << mode << ": " << now[0] << ", " << now[1] << ", " << now[2] << " against "
-                      << was[0] << ", " << was[1] << ", " << was[2];
-        ++mismatches;
-      }
+      compare("channels", frame, bone, c.RotationTable()[bone], former.Angles(bone), 3);
+      compare("fresh channels", frame, bone, c.RotationTable()[bone], fresh.RotationTable()[bone],
+              3);
+      compare("global", frame, bone, c.GlobalRotations()[bone], fresh.GlobalRotations()[bone], 4);
+      compare("local", frame, bone, c.LocalRotations()[bone], fresh.LocalRotations()[bone], 4);
     }
   }
 }

@@ -13,7 +13,7 @@
 #include "ck/base/bone_topology.h"
 #include "ck/base/quaternion.h"
 #include "ck/base/standard_bone_table.h"
-#include "ck/output/angle_memo.h"
+#include "ck/output/bits_memo.h"
 #include "ck/output/position_averager.h"
 #include "ck/output/rotation_order.h"
 #include "ck/solving/body_dimensions.h"
@@ -109,6 +109,8 @@ class BVHDataConvert {
   // Rotation side.
   void SegmentFrame(int bone, const float (*q)[4], Eigen::Vector3f& a, Eigen::Vector3f& b) const;
   void ComputeGlobalRotations(const float (*q)[4]);
+  // Fingers and props: no leg solution, no blending.
+  void GlobalRotationOfLimbEnd(int bone, const float q[4]);
   void ComputeLocalRotations();
   void ComputeEulerAngles();
   void BodyAngles(int bone, float out[3]);
@@ -174,10 +176,13 @@ class BVHDataConvert {
   std::array<bool, kBoneCount> working_{};
   // The conversions of the last frame by bone: local quaternion to angles, finger angles into
   // their working order and back.
-  std::array<AngleMemo<4>, kBoneCount> eulerMemo_{};
+  std::array<BitsMemo<4>, kBoneCount> eulerMemo_{};
+  // The global rotation of each finger and prop bone by its inputs: the solver's quaternion, the
+  // face rotation and the bone's two model directions.
+  std::array<BitsMemo<14, 4>, kBoneCount - kSegmentCount> frameMemo_{};
   static constexpr int kFingerRows = kLeftHandLastFinger - kRightHandFirstFinger + 1;
-  std::array<AngleMemo<3>, kFingerRows> toWorkingMemo_{};
-  std::array<AngleMemo<3>, kFingerRows> fromWorkingMemo_{};
+  std::array<BitsMemo<3>, kFingerRows> toWorkingMemo_{};
+  std::array<BitsMemo<3>, kFingerRows> fromWorkingMemo_{};
   Table4 global_{};
   Table4 local_{};
 };
