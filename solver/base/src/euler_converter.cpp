@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "ck/base/angles.h"
 
@@ -32,12 +34,22 @@ using Rows = double[3][3];
 // The elementary rotation about an axis, entry for entry as RotationX/Y/Z fill it.
 void elementary(int axis, double angle, Rows& m) {
   const double c = std::cos(angle), s = std::sin(angle);
-  const double x[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}};
-  const double y[3][3] = {{c, 0, s}, {0, 1, 0}, {-s, 0, c}};
-  const double z[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
-  const double(&chosen)[3][3] = axis == 0 ? x : (axis == 1 ? y : z);
-  for (int r = 0; r < 3; ++r) {
-    for (int k = 0; k < 3; ++k) m[r][k] = chosen[r][k];
+  auto fill = [&m](std::initializer_list<double> rowByRow) {
+    const double* v = rowByRow.begin();
+    for (int r = 0; r < 3; ++r) {
+      for (int k = 0; k < 3; ++k) m[r][k] = *v++;
+    }
+  };
+  switch (axis) {
+    case 0:
+      fill({1, 0, 0, 0, c, -s, 0, s, c});
+      break;
+    case 1:
+      fill({c, 0, s, 0, 1, 0, -s, 0, c});
+      break;
+    default:
+      fill({c, -s, 0, s, c, 0, 0, 0, 1});
+      break;
   }
 }
 
@@ -57,28 +69,47 @@ constexpr int kReadEntries[kRotationOrderCount][5][2] = {
     {{1, 2}, {2, 2}, {0, 2}, {0, 1}, {0, 0}}, {{2, 0}, {0, 0}, {1, 0}, {1, 2}, {1, 1}},
     {{0, 1}, {1, 1}, {2, 1}, {2, 0}, {2, 2}}, {{1, 0}, {0, 0}, {2, 0}, {2, 1}, {2, 2}}};
 
-// MatrixToEuler of EulerToMatrix for two known orders, computing only the entries that are read.
-void convertKnownOrders(const double a[3], int fromOrder, int toOrder, double out[3]) {
-  const int* axes = kOrderAxes[fromOrder];
+// MatrixToEuler of EulerToMatrix for two known orders, computing only the entries that are read;
+// one instance per pair of orders, so that every index is a constant. The angles come as the
+// floats they were rounded to and are widened only here: GCC 12 at -O2 dropped that rounding for
+// a double copy made by the caller, which the bit-for-bit comparison with the full product caught.
+template <int From, int To>
+void convertKnownOrders(const float a[3], double out[3]) {
   Rows first, second, third;
-  elementary(axes[0], a[0], first);
-  elementary(axes[1], a[1], second);
-  elementary(axes[2], a[2], third);
-  Rows product{};
-  const auto& read = kReadEntries[toOrder];
-  bool rowDone[3] = {false, false, false};
-  for (const auto& entry : read) {
-    const int row = entry[0];
-    if (rowDone[row]) continue;
+  elementary(kOrderAxes[From][0], a[0], first);
+  elementary(kOrderAxes[From][1], a[1], second);
+  elementary(kOrderAxes[From][2], a[2], third);
+  constexpr auto& read = kReadEntries[To];
+  Rows product;
+  for (int row = 0; row < 3; ++row) {
+    bool needed = false;
+    for (const auto& entry : read) needed = needed || entry[0] == row;
+    if (!needed) continue;
     for (int k = 0; k < 3; ++k) product[row][k] = productEntry(first, second, row, k);
-    rowDone[row] = true;
   }
   EulerConverter::Matrix m = EulerConverter::Matrix::Zero();
   for (const auto& entry : read) {
     m(entry[0], entry[1]) = productEntry(product, third, entry[0], entry[1]);
   }
-  EulerConverter::MatrixToEuler(out, m, toOrder);
+  EulerConverter::MatrixToEuler(out, m, To);
 }
+
+using Conversion = void (*)(const float a[3], double out[3]);
+
+template <int From, int... To>
+constexpr std::array<Conversion, kRotationOrderCount> conversionsFrom(
+    std::integer_sequence<int, To...>) {
+  return {&convertKnownOrders<From, To>...};
+}
+
+template <int... From>
+constexpr std::array<std::array<Conversion, kRotationOrderCount>, kRotationOrderCount>
+conversionTable(std::integer_sequence<int, From...>) {
+  return {conversionsFrom<From>(std::make_integer_sequence<int, kRotationOrderCount>())...};
+}
+
+constexpr auto kConversions =
+    conversionTable(std::make_integer_sequence<int, kRotationOrderCount>());
 
 }  // namespace
 
@@ -153,8 +184,9 @@ std::array<float, 3> EulerConverter::ConvertEulerOrder(float angles[3], int from
   for (int i = 0; i < 3; ++i) radians[i] = static_cast<float>(angles[i] * kRadiansPerDegree);
   double result[3];
   if (isKnownOrder(fromOrder) && isKnownOrder(toOrder)) {
-    const double a[3] = {radians[0], radians[1], radians[2]};
-    convertKnownOrders(a, fromOrder, toOrder, result);
+    const Conversion convert =
+        kConversions[static_cast<std::size_t>(fromOrder)][static_cast<std::size_t>(toOrder)];
+    convert(radians, result);
   } else {
     Matrix m = Matrix::Identity();
     EulerToMatrix(m, radians[0], radians[1], radians[2], fromOrder);
