@@ -85,7 +85,10 @@ function(tk_add_test_folder name dir)
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
   endif()
   if(TK_TSAN)
-    list(APPEND env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${TK_TSAN_SUPPRESSIONS}")
+    # Qt is not built with the sanitizer: the memory its own calls allocate, copy and free (a
+    # queued signal's event crossing threads through Qt's queue, whose lock the sanitizer cannot
+    # see) is not checked; every access of our code still is.
+    list(APPEND env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=${TK_TSAN_SUPPRESSIONS}")
   endif()
   set(labels ${arg_LABELS})
   if(arg_THREADS)
