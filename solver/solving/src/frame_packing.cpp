@@ -126,22 +126,19 @@ void packBoneArrays(const CalculatedFrame& f, std::vector<std::uint8_t>& out) {
         size += 16;
       }
     }
-    if (f.globalAccelerations != nullptr) {
-      if (f.quaternions != nullptr && f.accelerations != nullptr &&
-          turnedEquals(f.quaternions[b], f.accelerations[b], f.globalAccelerations[b])) {
-        setBit(accelerationTurned, b);
+    // A solver-frame vector that is the input's own turned by the input's rotation is left out.
+    const auto turnedOrStored = [&](const float(*input)[3], const float(*global)[3],
+                                    std::uint8_t* turnedMask) {
+      if (global == nullptr) return;
+      if (f.quaternions != nullptr && input != nullptr &&
+          turnedEquals(f.quaternions[b], input[b], global[b])) {
+        setBit(turnedMask, b);
       } else {
         size += 12;
       }
-    }
-    if (f.globalAngularRates != nullptr) {
-      if (f.quaternions != nullptr && f.angularRates != nullptr &&
-          turnedEquals(f.quaternions[b], f.angularRates[b], f.globalAngularRates[b])) {
-        setBit(rateTurned, b);
-      } else {
-        size += 12;
-      }
-    }
+    };
+    turnedOrStored(f.accelerations, f.globalAccelerations, accelerationTurned);
+    turnedOrStored(f.angularRates, f.globalAngularRates, rateTurned);
   }
   std::vector<std::uint8_t> packed(size);
   Writer w(packed.data());
@@ -187,22 +184,19 @@ void unpackBoneArrays(const std::vector<std::uint8_t>& packed, std::uint8_t pres
         r.Get(out.globalQuaternions[b], 16);
       }
     }
-    if ((present & kPackedGlobalAccelerations) != 0) {
-      if (hasBit(masks[2], b)) {
-        const Eigen::Vector3f t = turned(out.quaternions[b], out.accelerations[b]);
-        std::memcpy(out.globalAccelerations[b], t.data(), 12);
+    // A vector left out is the input's own turned by the input's rotation.
+    const auto turnedOrRead = [&](std::uint8_t bit, const std::uint8_t* turnedMask,
+                                  const float(*input)[3], float(*global)[3]) {
+      if ((present & bit) == 0) return;
+      if (hasBit(turnedMask, b)) {
+        const Eigen::Vector3f t = turned(out.quaternions[b], input[b]);
+        std::memcpy(global[b], t.data(), 12);
       } else {
-        r.Get(out.globalAccelerations[b], 12);
+        r.Get(global[b], 12);
       }
-    }
-    if ((present & kPackedGlobalAngularRates) != 0) {
-      if (hasBit(masks[3], b)) {
-        const Eigen::Vector3f t = turned(out.quaternions[b], out.angularRates[b]);
-        std::memcpy(out.globalAngularRates[b], t.data(), 12);
-      } else {
-        r.Get(out.globalAngularRates[b], 12);
-      }
-    }
+    };
+    turnedOrRead(kPackedGlobalAccelerations, masks[2], out.accelerations, out.globalAccelerations);
+    turnedOrRead(kPackedGlobalAngularRates, masks[3], out.angularRates, out.globalAngularRates);
   }
 }
 
