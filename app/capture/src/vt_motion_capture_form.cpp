@@ -11,7 +11,7 @@
 #include "host/tellur_application.h"
 #include "host/vt_gui_manager.h"
 #include "host/vt_recent_recorder.h"
-#include "host/vt_settings.h"
+#include "tlbase/vt_settings.h"
 #include "tlsdk/device_parameter_store.h"
 #include "tlsdk/tl_application.h"
 

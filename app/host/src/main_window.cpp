@@ -31,7 +31,6 @@
 #include "appcomm/app_comm_channel.h"
 #include "capture/vt_bone_map_generator_dlg.h"
 #include "capture/vt_motion_capture_form.h"
-#include "host/data_folders.h"
 #include "host/float_label.h"
 #include "host/language_manager.h"
 #include "host/tellur_application.h"
@@ -40,11 +39,12 @@
 #include "host/vt_dock_widget.h"
 #include "host/vt_gui_manager.h"
 #include "host/vt_recent_recorder.h"
-#include "host/vt_settings.h"
 #include "host/vt_settings_dlg.h"
 #include "host/vt_shortcut_manager.h"
 #include "host/vt_status_bar.h"
 #include "host/welcome_dialog.h"
+#include "tlbase/data_folders.h"
+#include "tlbase/vt_settings.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "host/main_window.h"
 #include "host/vt_gui_manager.h"
 #include "host/vt_recent_recorder.h"
-#include "host/vt_settings.h"
 #include "host/vt_shortcut_manager.h"
-#include "tlhost/process_statics.h"
+#include "tlbase/process_statics.h"
+#include "tlbase/vt_settings.h"
 #include "tlsdk/tl_application.h"
 
 namespace {
@@ -29,7 +29,7 @@ const char kNodeServerName[] = "ORVANE_TELLUR_KINODE_NODE_SVR";
 
 TellurApplication::TellurApplication(int& argc, char** argv)
     : QApplication(argc, argv), backend_(std::make_unique<HostBackend>()) {
-  tlhost::registerCompiledResources();
+  tlbase::registerCompiledResources();
   SetStyleSheet(0);
   setWindowIcon(QIcon(kWindowIcon));
 }
@@ -59,7 +59,10 @@ bool TellurApplication::Initialize() {
   setApplicationName("Tellur Kinode Pro");
   setOrganizationName("Orvane");
   setWindowIcon(QIcon(kWindowIcon));
-  if (!settings_) settings_ = new VTSettings(this);
+  if (!settings_) {
+    settings_ = new VTSettings(this);
+    VTSettings::setApplication(settings_);
+  }
 
   if (!appComm_) {
     AppCommChannel::Create(appComm_);

@@ -9,7 +9,6 @@ target_link_libraries(tk_host_test_support PUBLIC tk_host GTest::gtest PRIVATE t
 add_library(tk_host_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/support/host_test_main.cpp)
 target_link_libraries(tk_host_test_main PUBLIC tk_host_test_support PRIVATE tk_options)
 
-tk_add_test_folder(test_app_host_tables ${CMAKE_CURRENT_LIST_DIR}/tables tk_host_tables CkLib Qt5::Gui)
 tk_add_test_folder(test_app_host_version ${CMAKE_CURRENT_LIST_DIR}/version MAIN core tk_host)
 tk_add_test_folder(test_app_host_widgets ${CMAKE_CURRENT_LIST_DIR}/widgets MAIN widgets tk_host)
 tk_add_test_folder(test_app_host_application ${CMAKE_CURRENT_LIST_DIR}/application

@@ -8,7 +8,7 @@
 
 #include "body_dimension_private.h"
 #include "free_file_name.h"
-#include "host/data_folders.h"
+#include "tlbase/data_folders.h"
 
 namespace tlsdk {
 namespace internal {

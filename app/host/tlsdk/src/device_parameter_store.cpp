@@ -7,8 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "host/data_folders.h"
 #include "parameter_file.h"
+#include "tlbase/data_folders.h"
 
 namespace tlsdk {
 

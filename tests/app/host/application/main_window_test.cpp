@@ -20,8 +20,8 @@
 #include "host/tellur_application.h"
 #include "host/vt_dock_widget.h"
 #include "host/vt_layout_manager.h"
-#include "host/vt_settings.h"
 #include "host_frame.h"
+#include "tlbase/vt_settings.h"
 #include "tlsdk/dock_panel.h"
 
 namespace {

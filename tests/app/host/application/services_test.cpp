@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/data_folders.h"
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_gui_manager.h"
 #include "host/vt_recent_recorder.h"
-#include "host/vt_settings.h"
 #include "host/vt_shortcut_manager.h"
 #include "host_frame.h"
+#include "tlbase/data_folders.h"
+#include "tlbase/vt_settings.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "capture/vt_motion_capture_form.h"
-#include "host/data_folders.h"
 #include "host/language_manager.h"
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
 #include "host_frame.h"
+#include "tlbase/data_folders.h"
 #include "tlsdk/module.h"
 #include "tlsdk/tl_application.h"
 #include "tlsdk/tl_settings.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "host/tellur_application.h"
-#include "host/vt_settings.h"
 #include "host_frame.h"
+#include "tlbase/vt_settings.h"
 #include "tlsdk/tl_settings.h"
 
 namespace {

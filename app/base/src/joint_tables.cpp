@@ -1,6 +1,6 @@
-#include "tlhost/joint_tables.h"
+#include "tlbase/joint_tables.h"
 
-namespace tlhost {
+namespace tlbase {
 
 // clang-format off
 const std::array<const char*, kBvhJointCount> kBvhJointNamesStandardOrder = {
@@ -49,4 +49,4 @@ const std::array<const char*, kBvhJointCount> kBvhJointNamesHierarchyOrder = {
 const std::array<const char*, 3> kVectorComponentLabels = {"X", "Y", "Z"};
 const std::array<const char*, 4> kQuaternionComponentLabels = {"S", "X", "Y", "Z"};
 
-}  // namespace tlhost
+}  // namespace tlbase

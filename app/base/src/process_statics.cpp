@@ -1,4 +1,4 @@
-#include "tlhost/process_statics.h"
+#include "tlbase/process_statics.h"
 
 #include <QtGlobal>
 
@@ -10,7 +10,7 @@ static void registerResourceTrees() {
   Q_INIT_RESOURCE(application);
 }
 
-namespace tlhost {
+namespace tlbase {
 namespace {
 
 std::chrono::steady_clock::time_point processStart() {
@@ -42,4 +42,4 @@ std::mutex& deviceMutex() {
 
 void registerCompiledResources() { registerResourceTrees(); }
 
-}  // namespace tlhost
+}  // namespace tlbase

@@ -10,19 +10,19 @@
 #include <gtest/gtest.h>
 
 #include "CkLib.h"
-#include "tlhost/default_accelerators.h"
-#include "tlhost/joint_tables.h"
-#include "tlhost/process_statics.h"
+#include "tlbase/default_accelerators.h"
+#include "tlbase/joint_tables.h"
+#include "tlbase/process_statics.h"
 
 namespace {
 
-using tlhost::kBvhJointCount;
+using tlbase::kBvhJointCount;
 
 TEST(JointTables, HierarchyOrderIsAPermutationOfStandardOrder) {
-  std::multiset<std::string> standard(tlhost::kBvhJointNamesStandardOrder.begin(),
-                                      tlhost::kBvhJointNamesStandardOrder.end());
-  std::multiset<std::string> hierarchy(tlhost::kBvhJointNamesHierarchyOrder.begin(),
-                                       tlhost::kBvhJointNamesHierarchyOrder.end());
+  std::multiset<std::string> standard(tlbase::kBvhJointNamesStandardOrder.begin(),
+                                      tlbase::kBvhJointNamesStandardOrder.end());
+  std::multiset<std::string> hierarchy(tlbase::kBvhJointNamesHierarchyOrder.begin(),
+                                       tlbase::kBvhJointNamesHierarchyOrder.end());
   EXPECT_EQ(standard.size(), 59u);
   EXPECT_EQ(std::set<std::string>(standard.begin(), standard.end()).size(), 59u)
       << "duplicate name";
@@ -33,17 +33,17 @@ TEST(JointTables, EachNameNamesItsStandardBone) {
   const StandardBoneEntry* bones = CkGetStandardBoneTable();
   ASSERT_NE(bones, nullptr);
   for (int i = 0; i < kBvhJointCount; ++i) {
-    const int bone = tlhost::kBvhJointBoneIndices[i];
+    const int bone = tlbase::kBvhJointBoneIndices[i];
     ASSERT_GE(bone, 0);
     ASSERT_LT(bone, 167);
-    EXPECT_STREQ(bones[bone].name, tlhost::kBvhJointNamesStandardOrder[i]) << "joint " << i;
+    EXPECT_STREQ(bones[bone].name, tlbase::kBvhJointNamesStandardOrder[i]) << "joint " << i;
   }
 }
 
 TEST(JointTables, GapsAreTheBonesTheJointSetLeavesOut) {
   // Body joints 0..20 without a gap, then each hand's 19 joints: its finger base and in-hand thumb
   // (2 bones) come before the thumb, and every finger's fourth segment is skipped.
-  const auto& indices = tlhost::kBvhJointBoneIndices;
+  const auto& indices = tlbase::kBvhJointBoneIndices;
   for (int i = 0; i < 21; ++i) EXPECT_EQ(indices[i], i);
   const int handStarts[] = {23, 54};
   for (int hand = 0; hand < 2; ++hand) {
@@ -59,24 +59,24 @@ TEST(JointTables, GapsAreTheBonesTheJointSetLeavesOut) {
 }
 
 TEST(DefaultAccelerators, MatchTheTable) {
-  const char* expected[tlhost::kAcceleratorCount] = {
+  const char* expected[tlbase::kAcceleratorCount] = {
       "Ctrl+Up",   "Ctrl+Down", "Ctrl+Right", "Ctrl+Left", "Ctrl+Home", "Ctrl+End",
       "Ctrl+PgUp", "Q",         "W",          "E",         "R",         "T",
       "Shift+Q",   "Shift+W",   "Shift+E",    "Shift+R",   "Shift+T",   "Ctrl+1",
       "Ctrl+2",    "Ctrl+3",    "Ctrl+W",     "Ctrl+Z",    "Ctrl+R",    "Ctrl+F"};
-  for (int id = 0; id < tlhost::kAcceleratorCount; ++id) {
-    EXPECT_EQ(QKeySequence(tlhost::defaultAcceleratorKeys[id]).toString(QKeySequence::PortableText),
+  for (int id = 0; id < tlbase::kAcceleratorCount; ++id) {
+    EXPECT_EQ(QKeySequence(tlbase::defaultAcceleratorKeys[id]).toString(QKeySequence::PortableText),
               QString(expected[id]))
         << "accelerator " << id;
   }
-  EXPECT_EQ(tlhost::defaultAcceleratorKeys[0], 0x5000013);  // the raw code a stored file carries
-  EXPECT_EQ(tlhost::defaultAcceleratorKeys[23], 0x4000046);
+  EXPECT_EQ(tlbase::defaultAcceleratorKeys[0], 0x5000013);  // the raw code a stored file carries
+  EXPECT_EQ(tlbase::defaultAcceleratorKeys[23], 0x4000046);
 }
 
 // One known path of each compiled-in tree resolves. A program names the trees once, which links
 // their registration; it runs while the program loads.
 TEST(CompiledResources, EachTreeResolves) {
-  tlhost::registerCompiledResources();
+  tlbase::registerCompiledResources();
   const char* paths[] = {
       ":/propertybrowser/images/collapsed.png",
       ":/resource/modeltemplate/Legacy.png",
@@ -101,7 +101,7 @@ TEST(CompiledResources, EachTreeResolves) {
 
 // The pictures the main window and the scene tool bar name decode as images of their size.
 TEST(CompiledResources, ScenePicturesDecode) {
-  tlhost::registerCompiledResources();
+  tlbase::registerCompiledResources();
   const struct {
     const char* path;
     QSize size;

@@ -4,10 +4,10 @@
 
 #include <array>
 
-namespace tlhost {
+namespace tlbase {
 
 constexpr int kAcceleratorCount = 24;
 
 extern const std::array<int, kAcceleratorCount> defaultAcceleratorKeys;
 
-}  // namespace tlhost
+}  // namespace tlbase

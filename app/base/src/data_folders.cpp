@@ -1,4 +1,4 @@
-#include "host/data_folders.h"
+#include "tlbase/data_folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

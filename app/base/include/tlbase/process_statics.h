@@ -5,7 +5,7 @@
 #include <chrono>
 #include <mutex>
 
-namespace tlhost {
+namespace tlbase {
 
 // Monotonic time since the program was loaded.
 std::chrono::steady_clock::duration processElapsed();
@@ -18,4 +18,4 @@ std::mutex& deviceMutex();
 // calling this again changes nothing. It exists so that a program can name the dependency.
 void registerCompiledResources();
 
-}  // namespace tlhost
+}  // namespace tlbase

@@ -1,15 +1,24 @@
-#include "host/vt_settings.h"
+#include "tlbase/vt_settings.h"
 
-#include "host/tellur_application.h"
+#include <QPointer>
+
+namespace {
+
+// The application object's store; cleared by itself when the store goes. GUI thread only.
+QPointer<VTSettings>& applicationStore() {
+  static QPointer<VTSettings> store;
+  return store;
+}
+
+}  // namespace
 
 VTSettings::VTSettings(QObject* parent)
     : QSettings(QSettings::NativeFormat, QSettings::UserScope, tr("Orvane"),
                 tr("Tellur Kinode Pro"), parent) {}
 
-VTSettings* VTSettings::application() {
-  TellurApplication* app = TellurApplication::instance();
-  return app ? app->settings() : nullptr;
-}
+VTSettings* VTSettings::application() { return applicationStore(); }
+
+void VTSettings::setApplication(VTSettings* store) { applicationStore() = store; }
 
 bool VTSettings::boolValue(const char* key, bool defaultValue) const {
   return value(key, defaultValue).toBool();

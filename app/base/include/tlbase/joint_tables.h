@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace tlhost {
+namespace tlbase {
 
 constexpr int kBvhJointCount = 59;
 
@@ -19,4 +19,4 @@ extern const std::array<const char*, kBvhJointCount> kBvhJointNamesHierarchyOrde
 extern const std::array<const char*, 3> kVectorComponentLabels;
 extern const std::array<const char*, 4> kQuaternionComponentLabels;
 
-}  // namespace tlhost
+}  // namespace tlbase

@@ -1,8 +1,8 @@
-#include "tlhost/default_accelerators.h"
+#include "tlbase/default_accelerators.h"
 
 #include <Qt>
 
-namespace tlhost {
+namespace tlbase {
 
 const std::array<int, kAcceleratorCount> defaultAcceleratorKeys = {
     // Playback.
@@ -35,4 +35,4 @@ const std::array<int, kAcceleratorCount> defaultAcceleratorKeys = {
     Qt::CTRL | Qt::Key_F,
 };
 
-}  // namespace tlhost
+}  // namespace tlbase

@@ -13,6 +13,9 @@ class VTSettings : public QSettings {
 
   // The application object's store; null before it exists or outside the application.
   static VTSettings* application();
+  // Made by the application object when it creates its store; the store stays named until it is
+  // deleted.
+  static void setApplication(VTSettings* store);
 
   bool boolValue(const char* key, bool defaultValue) const;
   // The default when the stored value does not convert.
