@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
-#include "capture/q_tool_bar_ex.h"
 #include "host/language_manager.h"
 #include "host/tellur_application.h"
 #include "host/vt_gui_manager.h"
@@ -14,6 +13,7 @@
 #include "tlbase/vt_settings.h"
 #include "tlsdk/device_parameter_store.h"
 #include "tlsdk/tl_application.h"
+#include "widgets/q_tool_bar_ex.h"
 
 VTMotionCaptureForm::VTMotionCaptureForm(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags) {

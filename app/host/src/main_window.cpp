@@ -36,7 +36,6 @@
 #include "host/tellur_application.h"
 #include "host/vt_about_dialog.h"
 #include "host/vt_app_comm_msg_handler.h"
-#include "host/vt_dock_widget.h"
 #include "host/vt_gui_manager.h"
 #include "host/vt_recent_recorder.h"
 #include "host/vt_settings_dlg.h"
@@ -45,6 +44,7 @@
 #include "host/welcome_dialog.h"
 #include "tlbase/data_folders.h"
 #include "tlbase/vt_settings.h"
+#include "widgets/vt_dock_widget.h"
 
 namespace {
 

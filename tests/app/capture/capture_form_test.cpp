@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/q_tool_bar_ex.h"
 #include "capture/vt_motion_capture_form.h"
 #include "host/main_window.h"
 #include "host/tellur_application.h"
@@ -21,6 +20,7 @@
 #include "tlsdk/device_actor_control.h"
 #include "tlsdk/device_parameter_store.h"
 #include "tlsdk/tl_application.h"
+#include "widgets/q_tool_bar_ex.h"
 
 namespace {
 

@@ -10,7 +10,6 @@ add_library(tk_host_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/support/host_test
 target_link_libraries(tk_host_test_main PUBLIC tk_host_test_support PRIVATE tk_options)
 
 tk_add_test_folder(test_app_host_version ${CMAKE_CURRENT_LIST_DIR}/version MAIN core tk_host)
-tk_add_test_folder(test_app_host_widgets ${CMAKE_CURRENT_LIST_DIR}/widgets MAIN widgets tk_host)
 tk_add_test_folder(test_app_host_application ${CMAKE_CURRENT_LIST_DIR}/application
   MAIN tk_host_test_main tk_host Qt5::Test)
 tk_add_test_folder(test_app_host_tlsdk ${CMAKE_CURRENT_LIST_DIR}/tlsdk MAIN tk_host_test_main tk_host

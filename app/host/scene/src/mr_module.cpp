@@ -7,10 +7,10 @@
 #include <QSignalMapper>
 #include <QToolButton>
 
-#include "capture/q_tool_bar_ex.h"
 #include "host/main_window.h"
 #include "scene/vt_motion_scene_widget.h"
 #include "tlsdk/ui_manager.h"
+#include "widgets/q_tool_bar_ex.h"
 
 namespace ts = tlcore::solver;
 

@@ -4,10 +4,10 @@
 
 #include "host/main_window.h"
 #include "host/tellur_application.h"
-#include "host/vt_dock_widget.h"
 #include "listener_list.h"
 #include "tlsdk/tl_application.h"
 #include "tlsdk/ui_manager.h"
+#include "widgets/vt_dock_widget.h"
 
 namespace tlsdk {
 namespace internal {

@@ -10,13 +10,13 @@
 #include "capture/vt_motion_capture_form.h"
 #include "host/main_window.h"
 #include "host/tellur_application.h"
-#include "host/vt_dock_widget.h"
 #include "host/vt_gui_manager.h"
 #include "host/vt_settings_dlg.h"
 #include "host/vt_shortcut_manager.h"
 #include "tlsdk/dock_panel.h"
 #include "tlsdk/menu.h"
 #include "tlsdk/progress_bar.h"
+#include "widgets/vt_dock_widget.h"
 
 namespace tlsdk {
 namespace internal {

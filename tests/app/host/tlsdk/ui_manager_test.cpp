@@ -18,7 +18,6 @@
 #include "capture/vt_motion_capture_form.h"
 #include "host/main_window.h"
 #include "host/tellur_application.h"
-#include "host/vt_dock_widget.h"
 #include "host/vt_settings_dlg.h"
 #include "host/vt_shortcut_manager.h"
 #include "host/vt_status_bar.h"
@@ -29,6 +28,7 @@
 #include "tlsdk/settings_panel.h"
 #include "tlsdk/tl_application.h"
 #include "tlsdk/ui_manager.h"
+#include "widgets/vt_dock_widget.h"
 
 namespace {
 

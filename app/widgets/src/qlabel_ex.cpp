@@ -1,4 +1,4 @@
-#include "host/qlabel_ex.h"
+#include "widgets/qlabel_ex.h"
 
 QLabelEx::QLabelEx(QWidget* parent) : QLabel(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 

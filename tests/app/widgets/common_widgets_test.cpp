@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/qkeysequenceeditex.h"
-#include "host/qlabel_ex.h"
-#include "host/qwidget_ex.h"
-#include "host/vt_dock_widget.h"
+#include "widgets/qkeysequenceeditex.h"
+#include "widgets/qlabel_ex.h"
+#include "widgets/qwidget_ex.h"
+#include "widgets/vt_dock_widget.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/qwidget_ex.h"
+#include "widgets/qwidget_ex.h"
 
 QWidgetEx::QWidgetEx(QWidget*) : QWidget(nullptr) {}
 

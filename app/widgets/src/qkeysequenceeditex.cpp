@@ -1,4 +1,4 @@
-#include "host/qkeysequenceeditex.h"
+#include "widgets/qkeysequenceeditex.h"
 
 #include <QEvent>
 #include <QLayout>

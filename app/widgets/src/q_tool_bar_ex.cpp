@@ -1,4 +1,4 @@
-#include "capture/q_tool_bar_ex.h"
+#include "widgets/q_tool_bar_ex.h"
 
 #include <QWidget>
 

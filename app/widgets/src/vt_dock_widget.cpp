@@ -1,4 +1,4 @@
-#include "host/vt_dock_widget.h"
+#include "widgets/vt_dock_widget.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -13,7 +13,7 @@
 #include <QSpacerItem>
 #include <QStyleOption>
 
-#include "host/qlabel_ex.h"
+#include "widgets/qlabel_ex.h"
 
 namespace {
 
