@@ -9,7 +9,7 @@
 #include <QMessageBox>
 
 #include "appcomm/app_comm_channel.h"
-#include "capture/vt_motion_capture_form.h"
+#include "frame_host.h"
 #include "host/language_manager.h"
 #include "host/main_window.h"
 #include "host/vt_gui_manager.h"
@@ -28,7 +28,9 @@ const char kNodeServerName[] = "ORVANE_TELLUR_KINODE_NODE_SVR";
 }  // namespace
 
 TellurApplication::TellurApplication(int& argc, char** argv)
-    : QApplication(argc, argv), backend_(std::make_unique<HostBackend>()) {
+    : QApplication(argc, argv),
+      backend_(std::make_unique<HostBackend>()),
+      host_(std::make_unique<FrameHost>(*this)) {
   tlbase::registerCompiledResources();
   SetStyleSheet(0);
   setWindowIcon(QIcon(kWindowIcon));
@@ -77,7 +79,7 @@ bool TellurApplication::Initialize() {
 
   recentRecorder_ = new VTRecentRecorder(this);
   shortcutManager_ = new VTShortCutManager();
-  if (!framework_) framework_ = new tlsdk::TLApplication(moduleTable_);
+  if (!framework_) framework_ = new tlsdk::TLApplication(moduleTable_, host_.get());
   return true;
 }
 
@@ -132,7 +134,7 @@ void TellurApplication::Release() {
 }
 
 bool TellurApplication::isRecording() const {
-  return mainWindow_ && mainWindow_->captureForm()->IsRecording();
+  return mainWindow_ && mainWindow_->captureForm() && mainWindow_->captureForm()->IsRecording();
 }
 
 QString TellurApplication::OpenFile(const QString& path) {

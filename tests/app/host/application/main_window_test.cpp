@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/vt_motion_capture_form.h"
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_layout_manager.h"
 #include "host_frame.h"
 #include "tlbase/vt_settings.h"
+#include "tlsdk/capture_form.h"
 #include "tlsdk/dock_panel.h"
 #include "widgets/vt_dock_widget.h"
 

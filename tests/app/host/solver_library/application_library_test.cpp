@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/vt_motion_capture_form.h"
 #include "host/main_window.h"
 #include "host/solver_backend.h"
 #include "host/tellur_application.h"
@@ -31,6 +30,7 @@
 #include "tlcore/solver/device_actor.h"
 #include "tlcore/solver/equipments_manager_ext.h"
 #include "tlcore/solver/play_controller.h"
+#include "tlsdk/capture_form.h"
 #include "tlsdk/device_actor_control.h"
 
 namespace {
