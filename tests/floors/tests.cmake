@@ -21,19 +21,16 @@ if(NOT TK_TSAN)
   set_tests_properties(test_floors_check_names_the_include PROPERTIES PASS_REGULAR_EXPRESSION
     "low/src/clock.cpp: includes \"high/widget.h\": climbs from floor 1 \\(low\\) to floor 2 \\(high\\)")
 
-  # Reported only until the last cycle is gone.
-  set(tk_cycles_strict OFF)
   set(tk_cycles_check -DGRAPH=${CMAKE_BINARY_DIR}/target_graph.txt
     -P ${PROJECT_SOURCE_DIR}/tests/check_target_cycles.cmake)
-  add_test(NAME test_target_cycles
-    COMMAND ${CMAKE_COMMAND} -DSTRICT=${tk_cycles_strict} ${tk_cycles_check})
+  add_test(NAME test_target_cycles COMMAND ${CMAKE_COMMAND} -DSTRICT=ON ${tk_cycles_check})
   # The library's lowest layer made to depend on the library closes a loop through every layer.
   add_test(NAME test_target_cycles_check_fails
     COMMAND ${CMAKE_COMMAND} "-DPLANT=ck_base>CkLib" -DSTRICT=ON ${tk_cycles_check})
   add_test(NAME test_target_cycles_check_names_the_cycle
     COMMAND ${CMAKE_COMMAND} "-DPLANT=ck_base>CkLib" -DSTRICT=ON ${tk_cycles_check})
   set_tests_properties(test_target_cycles PROPERTIES PASS_REGULAR_EXPRESSION
-    "[1-9][0-9]* targets, (no cycle among them|with the cycles above)")
+    "[1-9][0-9]* targets, no cycle among them")
   set_tests_properties(test_target_cycles_check_fails PROPERTIES WILL_FAIL TRUE)
   set_tests_properties(test_target_cycles_check_names_the_cycle PROPERTIES PASS_REGULAR_EXPRESSION
     "CkLib -> ck_api -> ck_session -> ck_output -> ck_solving -> ck_input -> ck_base -> CkLib")
