@@ -1,5 +1,6 @@
-// What the application frame asks of the solver and device layers below it. The application object
-// calls each operation at one fixed point of its start-up and shutdown (named with each). This base
+// What the application frame, and the capture form through the framework's host, ask of the solver
+// and device layers below them. The application object calls each of its operations at one fixed
+// point of its start-up and shutdown (named with each). This base
 // is the frame without those layers: no library is loaded, no device starts and no recording can
 // be opened. The layers' own implementation is installed with TellurApplication::setBackend.
 #pragma once
