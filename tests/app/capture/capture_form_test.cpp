@@ -10,21 +10,27 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/q_tool_bar_ex.h"
 #include "capture/vt_motion_capture_form.h"
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
-#include "host/vt_settings.h"
 #include "host/vt_status_bar.h"
 #include "host_frame.h"
+#include "tlbase/vt_settings.h"
 #include "tlsdk/device_actor_control.h"
 #include "tlsdk/device_parameter_store.h"
 #include "tlsdk/tl_application.h"
+#include "widgets/q_tool_bar_ex.h"
 
 namespace {
 
 using hosttest::HostFrame;
+
+// The main window's capture form: the capture workflow's, which the test program installs as the
+// program does.
+VTMotionCaptureForm* captureForm(HostFrame& frame) {
+  return qobject_cast<VTMotionCaptureForm*>(frame.window()->captureForm());
+}
 
 // The content row: the form layout's last item holds it.
 QBoxLayout* contentRow(VTMotionCaptureForm* form) {
@@ -35,7 +41,8 @@ QBoxLayout* contentRow(VTMotionCaptureForm* form) {
 
 TEST(CaptureForm, Layout) {
   HostFrame frame;
-  VTMotionCaptureForm* form = frame.window()->captureForm();
+  VTMotionCaptureForm* form = captureForm(frame);
+  ASSERT_NE(form, nullptr);
   QToolBar* capture = form->captureToolBar();
   EXPECT_EQ(capture->objectName(), "MotionCaptureToolBar");
   EXPECT_STREQ(capture->metaObject()->className(), "QToolBarEx");
@@ -62,7 +69,7 @@ TEST(CaptureForm, Layout) {
 
 TEST(CaptureForm, RecordingNeedsADevice) {
   HostFrame frame;
-  VTMotionCaptureForm* form = frame.window()->captureForm();
+  VTMotionCaptureForm* form = captureForm(frame);
   EXPECT_FALSE(form->BeginRecord(QString()));
   EXPECT_EQ(frame.boxTexts(), QStringList{"There is no device connecting."});
   EXPECT_EQ(frame.boxes().back().title, "Warning");
@@ -131,7 +138,7 @@ TEST(CaptureForm, RecordingRefusals) {
     SCOPED_TRACE(row.name);
     HostFrame frame;
     row.setUp(frame);
-    VTMotionCaptureForm* form = frame.window()->captureForm();
+    VTMotionCaptureForm* form = captureForm(frame);
     QSignalSpy begun(form, &VTMotionCaptureForm::OnBeginRecord);
     const QString path = row.path.isEmpty() ? QString() : frame.scratch().filePath(row.path);
     EXPECT_FALSE(form->BeginRecord(path));
@@ -165,7 +172,7 @@ TEST(CaptureForm, RecordingStartsAndEnds) {
   takes.cd("takes");
   const QString path = takes.filePath("take.raw");
 
-  VTMotionCaptureForm* form = frame.window()->captureForm();
+  VTMotionCaptureForm* form = captureForm(frame);
   QSignalSpy begun(form, &VTMotionCaptureForm::OnBeginRecord);
   QSignalSpy ended(form, &VTMotionCaptureForm::OnEndRecord);
   ASSERT_TRUE(form->BeginRecord(path));
@@ -233,8 +240,8 @@ TEST(ActorRowCommands, ReachTheDeviceLayerWithTheActor) {
   frame.app()->settings()->setValue("Settings/Advanced/gyroType", 5);
   control.reconnect();
   // The form's own commands, as the capture tool bar will call them.
-  frame.window()->captureForm()->ZeroOutActor(nullptr);
-  frame.window()->captureForm()->ReconnectActor(nullptr);
+  captureForm(frame)->ZeroOutActor(nullptr);
+  captureForm(frame)->ReconnectActor(nullptr);
   tlsdk::DeviceActorControl(nullptr).sendPowerCommand(1);
 
   EXPECT_EQ(commandsOf(),

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "tlhost/process_statics.h"
+#include "tlbase/process_statics.h"
 
 namespace tlcore {
 namespace comm {
@@ -14,7 +14,7 @@ namespace internal {
 
 namespace {
 
-LLocalServer* server = nullptr;  // guarded by tlhost::deviceMutex()
+LLocalServer* server = nullptr;  // guarded by tlbase::deviceMutex()
 
 }  // namespace
 
@@ -30,7 +30,7 @@ LLocalSocket::~LLocalSocket() { close(); }
 bool LLocalSocket::ConnectToServer() {
   if (pair_) return false;
   {
-    std::lock_guard<std::mutex> lock(tlhost::deviceMutex());
+    std::lock_guard<std::mutex> lock(tlbase::deviceMutex());
     if (!server) return false;
     auto* peer = new (std::nothrow) LLocalSocket;
     auto pair = std::shared_ptr<Pair>(new (std::nothrow) Pair);
@@ -144,18 +144,18 @@ bool LLocalSocket::IsConnected() const {
 }
 
 LLocalServer* LLocalServer::Create() {
-  std::lock_guard<std::mutex> lock(tlhost::deviceMutex());
+  std::lock_guard<std::mutex> lock(tlbase::deviceMutex());
   if (!server) server = new (std::nothrow) LLocalServer;
   return server;
 }
 
 LLocalServer* LLocalServer::Instance() {
-  std::lock_guard<std::mutex> lock(tlhost::deviceMutex());
+  std::lock_guard<std::mutex> lock(tlbase::deviceMutex());
   return server;
 }
 
 void LLocalServer::Unregister() {
-  std::lock_guard<std::mutex> lock(tlhost::deviceMutex());
+  std::lock_guard<std::mutex> lock(tlbase::deviceMutex());
   server = nullptr;
 }
 
