@@ -9,6 +9,7 @@ namespace resource_maker {
 bool writeLayoutStates(const QString& resourcesDir);
 bool writePictures(const QString& resourcesDir);
 bool writeSounds(const QString& resourcesDir);
+bool writePlaybackPictures(const QString& resourcesDir);
 
 // Writes bytes to resourcesDir/relativePath, creating the folders on the way.
 bool writeResourceFile(const QString& resourcesDir, const QString& relativePath,
