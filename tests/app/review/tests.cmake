@@ -4,3 +4,14 @@
 #           arithmetic, signals and mouse handling (no pixels compared)
 tk_add_test_folder(test_app_review_widgets ${CMAKE_CURRENT_LIST_DIR}/widgets MAIN widgets
   tk_review_widgets Qt5::Test)
+# modules/  the contact editor's and the play controller's modules in the application frame, over
+#           the real library with a recording of the simulated suit opened through the play
+#           controller
+tk_add_test_folder(test_app_review_modules ${CMAKE_CURRENT_LIST_DIR}/modules
+  MAIN tk_host_test_main tk_review_contacts tk_review_playback tk_host tk_app_solver
+  tk_app_solver_fixtures tk_app_solver_test_headers Qt5::Test)
+foreach(review_test test_app_review_widgets test_app_review_modules)
+  if(TARGET ${review_test})
+    target_include_directories(${review_test} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+  endif()
+endforeach()

@@ -3,7 +3,6 @@
 // warning in the menu's place, an inert strip, and a window without frames.
 #include <QAction>
 #include <QMenu>
-#include <QTest>
 #include <QToolTip>
 
 #include <functional>
@@ -60,28 +59,9 @@ struct Strip {
   int xOf(int frame) const {
     return static_cast<int>((frame - strip.minBound() + 0.5) * strip.pixelsPerFrame());
   }
-  // Chooses the menu entry of that text when the menu next opens (an empty text closes it without
-  // a choice), as a user would with the keyboard.
-  void answerMenu(const QString& text) {
-    QMenu* menu = strip.contextMenu();
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu, text, connection] {
-      QObject::disconnect(*connection);
-      ++menusShown;
-      QMetaObject::invokeMethod(
-          menu,
-          [menu, text] {
-            for (QAction* action : menu->actions()) {
-              if (!text.isEmpty() && action->text() == text) menu->setActiveAction(action);
-            }
-            QTest::keyClick(menu, text.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
-          },
-          Qt::QueuedConnection);
-    });
-  }
   // A right-button selection from one frame to another, released.
   void select(int from, int to, const QString& menuEntry) {
-    answerMenu(menuEntry);
+    reviewtest::answerNextMenu(strip.contextMenu(), menuEntry, &menusShown);
     press(&strip, QPoint(xOf(from), 10), Qt::RightButton);
     if (to != from) drag(&strip, QPoint(xOf(to), 10), Qt::RightButton);
     release(&strip, QPoint(xOf(to), 10), Qt::RightButton);
@@ -211,7 +191,7 @@ TEST(PixelSlider, TheLeftButtonMovesTheCurrentFrameAndTellsOnlyANewOne) {
 
 TEST(PixelSlider, ADragFromTwentyBackToFifteenSelectsBothAndSendsThemSorted) {
   Strip s;
-  s.answerMenu("Contact");
+  reviewtest::answerNextMenu(s.strip.contextMenu(), "Contact", &s.menusShown);
   press(&s.strip, QPoint(s.xOf(20), 10), Qt::RightButton);
   EXPECT_TRUE(s.strip.isSelectionShown());
   EXPECT_EQ(QToolTip::text(), "[20]");

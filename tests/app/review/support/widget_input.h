@@ -1,12 +1,18 @@
 // Mouse input for the review widgets' tests, sent straight to the widget with the buttons that
-// are held, and a signal log that keeps the order of what several signals said.
+// are held; a menu answered as a user would with the keyboard; and a signal log that keeps the
+// order of what several signals said.
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
+
+#include <memory>
 
 namespace reviewtest {
 
@@ -31,6 +37,25 @@ inline void release(QWidget* widget, QPoint pos, Qt::MouseButton button = Qt::Le
 
 inline void doubleClick(QWidget* widget, QPoint pos) {
   sendMouse(widget, QEvent::MouseButtonDblClick, pos, Qt::LeftButton, Qt::LeftButton);
+}
+
+// Chooses the entry of that text when the menu next opens (an empty text closes it without a
+// choice), once; counts the menus it answered in *shown when given.
+inline void answerNextMenu(QMenu* menu, const QString& text, int* shown = nullptr) {
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, text, shown, connection] {
+    QObject::disconnect(*connection);
+    if (shown != nullptr) ++*shown;
+    QMetaObject::invokeMethod(
+        menu,
+        [menu, text] {
+          for (QAction* action : menu->actions()) {
+            if (!text.isEmpty() && action->text() == text) menu->setActiveAction(action);
+          }
+          QTest::keyClick(menu, text.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 // "name a,b" lines in the order the signals came.
