@@ -210,7 +210,8 @@ void PixelRuler::moveBounds(int minBound, int maxBound, bool notify) {
   minBound_ = minBound;
   maxBound_ = maxBound;
   if (notify) emit minMaxBoundChanged(minBound, maxBound);
-  const int clamped = value_ < minBound ? minBound : (value_ > maxBound ? maxBound : value_);
+  // In a window without frames (bounds 0 .. -1) the value stays at its lower bound.
+  const int clamped = std::max(minBound, std::min(value_, maxBound));
   if (clamped != value_) {
     value_ = clamped;
     if (notify) emit valueChanged(value_);

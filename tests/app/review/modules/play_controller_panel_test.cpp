@@ -432,4 +432,22 @@ TEST_F(PlayControllerPanel, DuringLiveCaptureTheTransportAndTheSpeedDoNothing) {
   rig.layer.core.SetRunningMode(ts::CoreSolver::kRecording, false);
 }
 
+// The library opens no recording without frames; a player that reported none would give the panel
+// a file of bounds 0 .. -1.
+TEST_F(PlayControllerPanel, AFileWithoutFramesDividesByNothing) {
+  panel()->slotFileOpen(0);
+  EXPECT_EQ(panel()->lastFrame(), -1);
+  EXPECT_EQ(panel()->rangeEnd(), -1);
+  EXPECT_EQ(ruler()->minBound(), 0);
+  EXPECT_EQ(ruler()->maxBound(), -1);
+  EXPECT_EQ(ruler()->value(), 0);
+  EXPECT_EQ(ruler()->pixelsPerFrame(), 0.0);
+  EXPECT_TRUE(ruler()->ticks().empty());
+  EXPECT_EQ(rangeSlider()->upperBound(), -1.0);
+  EXPECT_FALSE(panel()->grab().isNull());
+  panel()->slotRangeChanged(0, 5);
+  EXPECT_EQ(panel()->rangeEnd(), -1) << "clamped to the last frame";
+  EXPECT_FALSE(panel()->grab().isNull());
+}
+
 }  // namespace

@@ -183,7 +183,9 @@ TEST(PixelRuler, TheLeftButtonMovesTheHandleAndTellsOnlyANewFrame) {
 
 TEST(PixelRuler, AWindowWithoutFramesDividesByNothingAndDrawsNoTick) {
   Ruler r(600);
+  r.ruler.setValuePrivate(5);
   r.ruler.setMinMaxBoundPrivate(0, -1);
+  EXPECT_EQ(r.ruler.value(), 0) << "the lower bound";
   EXPECT_EQ(r.ruler.pixelsPerFrame(), 0.0);
   EXPECT_EQ(r.ruler.tickStep(), 0);
   EXPECT_TRUE(r.ruler.ticks().empty());
