@@ -227,14 +227,17 @@ void ContactEdit::setJointsPixmap() {
     }
     return;
   }
-  for (int row = 0; row < kRows; ++row) {
-    QVector<bool> frames(std::max(total, 0));
-    for (int frame = 0; frame < total; ++frame) {
+  // One pass over the frames, all five points of a frame together: the library keeps each stored
+  // frame apart, so a pass per point would fetch every frame five times.
+  std::array<QVector<bool>, kRows> frames;
+  for (QVector<bool>& row : frames) row.resize(std::max(total, 0));
+  for (int frame = 0; frame < total; ++frame) {
+    for (int row = 0; row < kRows; ++row) {
       // The library reports true for a point that is NOT in contact.
-      frames[frame] = !editor_->GetContactStatus(kRowJoints[row], frame, actor);
+      frames[row][frame] = !editor_->GetContactStatus(kRowJoints[row], frame, actor);
     }
-    contactStrips_[row]->setPixmap(std::move(frames));
   }
+  for (int row = 0; row < kRows; ++row) contactStrips_[row]->setPixmap(std::move(frames[row]));
   for (PixelSlider* strip : contactStrips_) {
     strip->setMinMaxValuePrivate(0, total - 1);
     strip->setMinMaxBoundPrivate(start, end);
