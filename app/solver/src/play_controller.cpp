@@ -262,10 +262,16 @@ void PlayController::OnPlayingProgress(int position, int total, IPlayControllerB
   if (player != player_.load()) return;
   const int start = rangeStart_.load();
   const int end = rangeEnd_.load();
-  if (position < start || position > end) return;
+  const bool inside = position >= start && position <= end;
+  // A player that was set going at a bound reports the frame after it first: a report past the
+  // end in its direction ends the range as one at the end does, or it would play on unseen.
+  const int playing = state_.load();
+  const bool beyond =
+      (playing == kPlaying && position > end) || (playing == kPlayingReverse && position < start);
+  if (!inside && !beyond) return;
 
   std::lock_guard<std::mutex> lock(mutex_);
-  NotifyPlaying(position, total);
+  if (inside) NotifyPlaying(position, total);
   const int state = state_.load();
   if (state == kPlaying && position >= end) {
     player->Pause();

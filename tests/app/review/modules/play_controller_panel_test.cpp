@@ -22,7 +22,7 @@
 namespace {
 
 using reviewtest::Events;
-using reviewtest::WithoutFrames;
+using reviewtest::withoutFrames;
 namespace ts = tlcore::solver;
 
 const char* const kTransport[] = {"Button_First", "Button_Previous", "Button_Playback",
@@ -195,7 +195,7 @@ TEST_F(PlayControllerPanel, TheTransportKeepsToTheEndsOfThePlayRange) {
     log.Take();
     const int before = controller().GetPlayer()->GetPlayingPosition();
     button(c.button)->click();
-    Events sent = WithoutFrames(log.Take());
+    Events sent = withoutFrames(log.Take());
     Events expected = c.sent;
     // A step while playing goes one past wherever the player was.
     if (!expected.empty() && expected.front() == "position +1") {
@@ -252,14 +252,33 @@ TEST_F(PlayControllerPanel, ARangeIsClampedToTheFileAndTheFrameFollowsIntoIt) {
     settle();
     log.Take();
     panel()->slotRangeChanged(200, 500);
-    EXPECT_EQ(WithoutFrames(log.Take()), c.sent) << c.what;
+    EXPECT_EQ(withoutFrames(log.Take()), c.sent) << c.what;
     pauseAndForget();
   }
+  // Playing forward beyond the new end: the player goes on from the end and pauses there at once
+  // (its next report lies past the end), instead of playing on unseen.
+  panel()->slotRangeChanged(0, last);
+  pauseAndForget();
+  seek(900);
+  controller().Play(true);
+  settle();
+  log.Take();
+  panel()->slotRangeChanged(200, 500);
+  ASSERT_TRUE(waitFor([this] {
+    const Events events = withoutFrames(log.Events());
+    return events.size() >= 5 && events[4] == "pause";
+  }));
+  EXPECT_EQ(withoutFrames(log.Take()),
+            (Events{"range 200 500", "pause", "position 500", "play", "pause"}));
+  settle();
+  EXPECT_FALSE(button("Button_Play")->isChecked());
+  EXPECT_EQ(ruler()->value(), 500);
+
   // Paused inside the range: the frame stays, playback stays paused.
   seek(300);
   log.Take();
   panel()->slotRangeChanged(250, 400);
-  EXPECT_EQ(WithoutFrames(log.Take()), (Events{"range 250 400", "pause"}));
+  EXPECT_EQ(withoutFrames(log.Take()), (Events{"range 250 400", "pause"}));
 }
 
 TEST_F(PlayControllerPanel, TheRangeSliderSetsThePlayRange) {
@@ -295,7 +314,7 @@ TEST_F(PlayControllerPanel, WithTheLoopOnPlaybackReturnsToTheRangeStart) {
   button("Button_Play")->click();
   // At the range end the player pauses, goes back to the start and plays again.
   ASSERT_TRUE(waitFor([this] {
-    const Events events = WithoutFrames(log.Events());
+    const Events events = withoutFrames(log.Events());
     for (std::size_t i = 0; i + 3 < events.size(); ++i) {
       if (events[i] == "play" && events[i + 1] == "pause" && events[i + 2] == "position 10" &&
           events[i + 3] == "play") {
@@ -405,11 +424,11 @@ TEST_F(PlayControllerPanel, TheSevenShortcutsAreRegisteredAndCtrlUpPlays) {
   activateWindow();
   log.Take();
   QTest::keyClick(window(), Qt::Key_Up, Qt::ControlModifier);
-  EXPECT_EQ(WithoutFrames(log.Take()), (Events{"play"}));
+  EXPECT_EQ(withoutFrames(log.Take()), (Events{"play"}));
   settle();
   EXPECT_TRUE(button("Button_Play")->isChecked());
   QTest::keyClick(window(), Qt::Key_Up, Qt::ControlModifier);
-  EXPECT_EQ(WithoutFrames(log.Take()), (Events{"pause"}));
+  EXPECT_EQ(withoutFrames(log.Take()), (Events{"pause"}));
   QTest::keyClick(window(), Qt::Key_PageUp, Qt::ControlModifier);
   EXPECT_TRUE(controller().IsRepeat());
 }
@@ -423,7 +442,7 @@ TEST_F(PlayControllerPanel, DuringLiveCaptureTheTransportAndTheSpeedDoNothing) {
   log.Take();
   for (const char* name : kTransport) button(name)->click();
   speeds()->setCurrentIndex(0);
-  EXPECT_TRUE(WithoutFrames(log.Take()).empty());
+  EXPECT_TRUE(withoutFrames(log.Take()).empty());
   EXPECT_FLOAT_EQ(controller().GetSpeed(), speed);
   EXPECT_EQ(controller().GetPlayState(), ts::PlayController::kStopped);
   // The loop button still answers.
