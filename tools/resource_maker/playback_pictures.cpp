@@ -3,7 +3,6 @@
 // direction), the loop button in its two states, the ruler's handle and the slider's grips.
 #include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -127,18 +126,6 @@ QImage ridges(int width, int height, int count) {
   return image;
 }
 
-QByteArray encodePng(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(image)) {
-    std::fprintf(stderr, "cannot encode png: %s\n", qPrintable(writer.errorString()));
-    return {};
-  }
-  return bytes;
-}
-
 }  // namespace
 
 bool writePlaybackPictures(const QString& resourcesDir) {
@@ -160,9 +147,15 @@ bool writePlaybackPictures(const QString& resourcesDir) {
       {"thumb.png", ridges(14, 16, 3)},
   };
   for (const auto& picture : pictures) {
-    const QByteArray bytes = encodePng(picture.image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     const QString path = QStringLiteral("application/pic/") + QLatin1String(picture.name);
-    if (bytes.isEmpty() || !writeResourceFile(resourcesDir, path, bytes)) return false;
+    if (!picture.image.save(&buffer, "png")) {
+      std::fprintf(stderr, "cannot encode %s\n", qPrintable(path));
+      return false;
+    }
+    if (!writeResourceFile(resourcesDir, path, bytes)) return false;
   }
   return true;
 }

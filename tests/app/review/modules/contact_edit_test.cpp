@@ -25,7 +25,7 @@
 namespace {
 
 using reviewtest::Events;
-using reviewtest::WithoutFrames;
+using reviewtest::withoutFrames;
 namespace ts = tlcore::solver;
 using Joint = ts::ContactEditor::EContactJoint;
 
@@ -132,7 +132,7 @@ TEST_F(ContactEditor, AnOpenedRecordingFillsTheStripsFromTheLibraryAndFollowsThe
   log.Take();
   reviewtest::press(strip(kHipRow), QPoint(xOf(kHipRow, 310), 2));
   settle();
-  EXPECT_EQ(WithoutFrames(log.Take()), (Events{"position 310"}));
+  EXPECT_EQ(withoutFrames(log.Take()), (Events{"position 310"}));
   for (int row = 0; row < ContactEdit::kRows; ++row) EXPECT_EQ(strip(row)->value(), 310);
   EXPECT_EQ(editor()->pixelRuler()->value(), 310);
 }
@@ -238,10 +238,10 @@ TEST_F(ContactEditor, ASelectionTakesOverPlaybackAndTheClosingMenuGivesItBack) {
     reviewtest::answerNextMenu(strip(kLeftFootRow)->contextMenu(), QString());
     reviewtest::press(strip(kLeftFootRow), QPoint(xOf(kLeftFootRow, c.from), 2), Qt::RightButton);
     reviewtest::drag(strip(kLeftFootRow), QPoint(xOf(kLeftFootRow, c.to), 2), Qt::RightButton);
-    EXPECT_EQ(WithoutFrames(log.Take()), c.whileSelecting) << c.what;
+    EXPECT_EQ(withoutFrames(log.Take()), c.whileSelecting) << c.what;
     EXPECT_TRUE(editor()->isSelectionPaused());
     reviewtest::release(strip(kLeftFootRow), QPoint(xOf(kLeftFootRow, c.to), 2), Qt::RightButton);
-    EXPECT_EQ(WithoutFrames(log.Take()), c.afterMenu) << c.what;
+    EXPECT_EQ(withoutFrames(log.Take()), c.afterMenu) << c.what;
     EXPECT_FALSE(editor()->isSelectionPaused());
     EXPECT_EQ(controller().GetPlayState(), c.state) << c.what;
   }
@@ -250,7 +250,7 @@ TEST_F(ContactEditor, ASelectionTakesOverPlaybackAndTheClosingMenuGivesItBack) {
   settle();
   log.Take();
   select(kLeftFootRow, 12, 12);
-  EXPECT_TRUE(WithoutFrames(log.Take()).empty());
+  EXPECT_TRUE(withoutFrames(log.Take()).empty());
 }
 
 TEST_F(ContactEditor, WithSmoothingOnTheWarningEndsTheSelectionAndPlaybackResumes) {
@@ -273,7 +273,7 @@ TEST_F(ContactEditor, WithSmoothingOnTheWarningEndsTheSelectionAndPlaybackResume
   EXPECT_EQ(frame->boxes().front().text,
             "Contact Editing is unavailable because smooth factor is enabled.");
   EXPECT_EQ(frame->boxes().front().buttons, (QStringList{"OK"}));
-  EXPECT_EQ(WithoutFrames(log.Take()), (Events{"pause", "position 124", "position 124", "play"}));
+  EXPECT_EQ(withoutFrames(log.Take()), (Events{"pause", "position 124", "position 124", "play"}));
   EXPECT_FALSE(editor()->isSelectionPaused());
   EXPECT_EQ(controller().GetPlayState(), ts::PlayController::kPlaying);
 
@@ -449,7 +449,7 @@ TEST_F(ContactEditor, AnActorThatIsNotFullBodyGetsPlainStripsThatIgnoreTheMouse)
   reviewtest::release(strip(kLeftFootRow), QPoint(xOf(kLeftFootRow, 25), 2), Qt::RightButton);
   settle();
   EXPECT_EQ(menus, 0);
-  EXPECT_TRUE(WithoutFrames(log.Take()).empty());
+  EXPECT_TRUE(withoutFrames(log.Take()).empty());
 
   // Full body again: editable, and the hand rows follow their switch.
   rig.layer.actorSolver.SetSensorCombinationMode(ts::CoreSolver::kFullBody, fileActor);

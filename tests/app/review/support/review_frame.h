@@ -35,13 +35,13 @@ namespace ts = tlcore::solver;
 using Events = std::vector<std::string>;
 
 // Ten seconds of the simulated suit, made once per process.
-inline const appsolvertest::SimulatedSuit& TenSecondSuit() {
+inline const appsolvertest::SimulatedSuit& tenSecondSuit() {
   static const appsolvertest::SimulatedSuit suit = appsolvertest::SimulateFullBodySuit(10.0);
   return suit;
 }
 
 // The events without the frame reports of playback, which come as fast as the player plays.
-inline Events WithoutFrames(const Events& events) {
+inline Events withoutFrames(const Events& events) {
   Events kept;
   for (const std::string& event : events) {
     if (event.rfind("playing ", 0) != 0) kept.push_back(event);
@@ -53,7 +53,7 @@ class ReviewFrame : public ::testing::Test {
  protected:
   // The recording has that many actors; the first wears the suit (full body).
   explicit ReviewFrame(int actors = 1) {
-    recording = rig.Record(actors, TenSecondSuit());
+    recording = rig.Record(actors, tenSecondSuit());
     tlsdk::ModuleTable modules = tlsdk::standardModuleTable();
     modules[tlsdk::kContactEditModule].create = [this] {
       contactModule = new ContactEditModule(rig.layer.Peers());

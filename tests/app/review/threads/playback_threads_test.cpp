@@ -6,8 +6,9 @@
 #include <QLineEdit>
 #include <QThread>
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,34 +37,53 @@ class PlaybackThreads {
   PlaybackThreads(ScriptedPlayer& player, int count) {
     for (int t = 0; t < count; ++t) {
       threads_.emplace_back([this, &player, t] {
-        for (int frame = t; !stop_.load();) {
-          if (allowed_.fetch_sub(1) <= 0) {
-            allowed_.fetch_add(1);
-            std::this_thread::yield();
-            continue;
-          }
+        for (int frame = t; takeReport(); frame = (frame + 7) % kFrames) {
           player.Report(frame);
-          reports_.fetch_add(1);
-          frame = (frame + 7) % kFrames;
+          std::lock_guard<std::mutex> lock(mutex_);
+          ++reports_;
+          changed_.notify_all();
         }
       });
     }
   }
   ~PlaybackThreads() {
-    stop_.store(true);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
   }
-  void allow(int reports) { allowed_.fetch_add(reports); }
-  // Until every report allowed so far has been made.
-  void waitForReports(int total) const {
-    while (reports_.load() < total) std::this_thread::yield();
+  void allow(int reports) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    allowed_ += reports;
+    changed_.notify_all();
   }
-  int reports() const { return reports_.load(); }
+  // Until every report allowed so far has been made.
+  void waitForReports(int total) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return reports_ >= total; });
+  }
+  int reports() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reports_;
+  }
 
  private:
-  std::atomic<bool> stop_{false};
-  std::atomic<int> allowed_{0};
-  std::atomic<int> reports_{0};
+  // Waits for a report to be allowed; false when the threads are to stop.
+  bool takeReport() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return stop_ || allowed_ > 0; });
+    if (stop_) return false;
+    --allowed_;
+    return true;
+  }
+
+  std::mutex mutex_;  // guards the counts and the stop flag; never held while reporting
+  std::condition_variable changed_;
+  bool stop_ = false;
+  int allowed_ = 0;
+  int reports_ = 0;
   std::vector<std::thread> threads_;
 };
 
