@@ -105,6 +105,10 @@ bool PlayController::Open(const std::string& path, bool notify) {
   }
 
   player->SetSpeed(speed_.load());
+  // A file plays whole until a range is set: a range left from the file before would end its
+  // playback anywhere. Set silently; the range's owner sets it again as the file opens.
+  rangeStart_.store(0);
+  rangeEnd_.store(player->GetTotalFrames() - 1);
   state_.store(kStopped);
   NotifyDelegates([&](IDelegate* d) { d->OnStop(this); });
   fileKind_ = kind;

@@ -205,6 +205,25 @@ TEST_F(PlayControllerTest, AReportPastTheRangeEndInThePlayingDirectionEndsTheRan
   EXPECT_TRUE(log.Take().empty());
 }
 
+TEST_F(PlayControllerTest, ANewFilePlaysWholeWhateverRangeTheFileBeforeHad) {
+  OpenTake();
+  controller.SetPlayRange(10, 20);
+  controller.Close(PlayController::kCloseForNextFile);
+  player.total = 60;
+  ASSERT_TRUE(controller.Open("/data/second.raw", true));
+  int start = -1;
+  int end = -1;
+  controller.GetPlayRange(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 59);
+  controller.Play(true);
+  log.Take();
+  for (int position : {5, 30}) player.Report(position);
+  EXPECT_EQ(log.Take(), Events({"playing 5", "playing 30"}));
+  player.Report(59);
+  EXPECT_EQ(log.Take(), Events({"playing 59", "pause"}));
+}
+
 TEST_F(PlayControllerTest, ProgressOfAnotherPlayerReachesNobody) {
   OpenTake();
   controller.SetPlayRange(0, 50);
