@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <regex>
@@ -215,6 +216,28 @@ TEST_F(DataExportTest, WriteErrorsAreReportedAsError7) {
   std::signal(SIGXFSZ, previous);
   EXPECT_TRUE(exporter.WriteFailed());
   EXPECT_EQ(failures.LastCode(), ck::kErrOpenFile);
+}
+
+// The failure the close reports names the reason the first write failed, though that write ran
+// on a writer thread and the close's own writes went through.
+TEST_F(DataExportTest, TheCloseNamesTheReasonAWriterThreadsWriteFailed) {
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  exporter.SetBufferSize(38 * 8);
+  ASSERT_NE(exporter.OpenBinary("Full"), nullptr);
+  // Buffers of 8 records: the writer threads of the first ones have failed and been joined.
+  for (int i = 0; i < 200; ++i) exporter.PushRecord(record(i).data());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  errno = 0;
+  exporter.Close();
+  EXPECT_EQ(failures.LastCode(), ck::kErrOpenFile);
+  EXPECT_EQ(failures.LastSystemCode(), static_cast<std::uint32_t>(EFBIG));
 }
 
 // The client stops and restarts the export while the frame thread pushes: no record is torn
