@@ -4,11 +4,6 @@
 // hubs that come and go as the dispatcher's clock lets them fall silent.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <atomic>
@@ -17,6 +12,7 @@
 
 #include "network_support.h"
 #include "packet_encoder/packet_encoder.h"
+#include "spoofing_socket.h"
 #include "tlcore/comm/network/local_socket.h"
 
 namespace {
@@ -113,30 +109,8 @@ TEST(NetworkHammer, PairsCarryPacketsBothWaysAndCloseAtOnce) {
   delete server;
 }
 
-// A datagram socket bound to the address and port with address reuse on, so that a second one can
-// share them (a spoofer); -1 when it cannot be made.
-int sharedUdpSocket(const std::string& address, quint16 port) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in self{};
-  self.sin_family = AF_INET;
-  self.sin_port = htons(port);
-  ::inet_pton(AF_INET, address.c_str(), &self.sin_addr);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 void sendTo(int fd, const std::vector<std::uint8_t>& datagram, quint16 port) {
-  sockaddr_in pc{};
-  pc.sin_family = AF_INET;
-  pc.sin_port = htons(port);
-  ::inet_pton(AF_INET, kPc, &pc.sin_addr);
-  ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&pc),
-           sizeof pc);
+  sendDatagram(fd, datagram, kPc, port);
 }
 
 TEST(NetworkHammer, AFloodSpoofingAHubMeetsHubsThatComeAndGo) {
