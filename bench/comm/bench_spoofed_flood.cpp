@@ -36,32 +36,32 @@ constexpr auto kFlood = std::chrono::seconds(8);
 constexpr int kLiveFrames = 40;
 constexpr std::uint8_t kLiveSensor = 1;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double ResidentMegabytes() {
+double residentMegabytes() {
   std::ifstream statm("/proc/self/statm");
   long pages = 0, resident = 0;
   statm >> pages >> resident;
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
-int HubSocket(quint16 port) { return networktest::sharedUdpSocket(kHub, port); }
+int hubSocket(quint16 port) { return networktest::sharedUdpSocket(kHub, port); }
 
-void SendToPc(int fd, const std::vector<std::uint8_t>& datagram, quint16 port) {
+void sendToPc(int fd, const std::vector<std::uint8_t>& datagram, quint16 port) {
   networktest::sendDatagram(fd, datagram, kPc, port);
 }
 
 // A motion frame of one sensor, or a second of a 17-sensor suit's frames in one datagram.
-std::vector<std::uint8_t> Frame(std::uint8_t sensor, std::uint8_t frameId) {
+std::vector<std::uint8_t> frame(std::uint8_t sensor, std::uint8_t frameId) {
   tk::SensorFrameSamples samples{};
   samples.sensorId = sensor;
   return tk::encodeDeviceFrame(frameId, {samples});
 }
-std::vector<std::uint8_t> SuitSecond() {
+std::vector<std::uint8_t> suitSecond() {
   std::vector<std::uint8_t> all;
   for (int instant = 0; instant < 48; ++instant) {
     for (std::uint8_t sensor = 2; sensor <= 18; ++sensor) {
-      const std::vector<std::uint8_t> f = Frame(sensor, static_cast<std::uint8_t>(instant));
+      const std::vector<std::uint8_t> f = frame(sensor, static_cast<std::uint8_t>(instant));
       all.insert(all.end(), f.begin(), f.end());
     }
   }
@@ -100,7 +100,7 @@ class Announced : public UdpDispatcher::IDelegate {
   bool bound = false;
 };
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds patience) {
+bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds patience) {
   const auto until = Clock::now() + patience;
   while (!done()) {
     if (Clock::now() > until) return false;
@@ -110,15 +110,15 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds patience)
 }
 
 // Lags, in ms, of live frames sent one at a time, each once the one before has arrived.
-std::vector<double> LiveLags(int hub, quint16 port, LiveFrames& frames, std::uint8_t firstId) {
+std::vector<double> liveLags(int hub, quint16 port, LiveFrames& frames, std::uint8_t firstId) {
   std::vector<double> lags;
   for (int i = 0; i < kLiveFrames; ++i) {
     const auto id = static_cast<std::uint8_t>(firstId + i);
     const auto sent = Clock::now();
-    SendToPc(hub, Frame(kLiveSensor, id), port);
+    sendToPc(hub, frame(kLiveSensor, id), port);
     Clock::time_point at;
-    if (!PumpUntil([&] { return frames.Arrived(id, &at); }, std::chrono::seconds(30))) break;
-    lags.push_back(Ms(at - sent));
+    if (!pumpUntil([&] { return frames.Arrived(id, &at); }, std::chrono::seconds(30))) break;
+    lags.push_back(ms(at - sent));
   }
   return lags;
 }
@@ -132,21 +132,21 @@ struct Figures {
   double dropped = 0;
   bool complete = false;
 };
-Figures& Results() {
+Figures& results() {
   static Figures figures;
   return figures;
 }
 
 void BM_SpoofedFlood(benchmark::State& state) {
   for (auto _ : state) {
-    Figures& f = Results();
+    Figures& f = results();
     NetAddress::SetLocalAddressProvider([] { return std::vector<std::string>{kPc}; });
     int hub = -1, spoofer = -1;
     quint16 port = 0;
     while (hub < 0 || spoofer < 0) {
       port = static_cast<quint16>(20000 + Clock::now().time_since_epoch().count() % 20000);
-      hub = HubSocket(port);
-      spoofer = hub >= 0 ? HubSocket(port) : -1;
+      hub = hubSocket(port);
+      spoofer = hub >= 0 ? hubSocket(port) : -1;
     }
     Announced announced;
     UdpDispatcher dispatcher;
@@ -156,36 +156,36 @@ void BM_SpoofedFlood(benchmark::State& state) {
     dispatcher.Start(&announced);
     LiveFrames frames;
     const std::vector<std::uint8_t> reply = {'O', 'K', 1, 0, 0, 0, 1, 2, 'H', 'K', 'C', '\r', '\n'};
-    if (PumpUntil([&] { return announced.bound; }, std::chrono::seconds(10))) {
-      SendToPc(hub, reply, port);
+    if (pumpUntil([&] { return announced.bound; }, std::chrono::seconds(10))) {
+      sendToPc(hub, reply, port);
     }
-    if (PumpUntil([&] { return announced.equipment != nullptr; }, std::chrono::seconds(10))) {
+    if (pumpUntil([&] { return announced.equipment != nullptr; }, std::chrono::seconds(10))) {
       announced.equipment->SetAsyncDelegate(&frames);
-      const std::vector<double> before = LiveLags(hub, port, frames, 0);
+      const std::vector<double> before = liveLags(hub, port, frames, 0);
       frames.Forget();
 
       std::atomic<bool> flooding{true};
       std::atomic<std::uint64_t> sent{0};
       std::thread flood([&] {
-        const std::vector<std::uint8_t> suit = SuitSecond();
+        const std::vector<std::uint8_t> suit = suitSecond();
         while (flooding.load()) {
-          SendToPc(spoofer, suit, port);
+          sendToPc(spoofer, suit, port);
           sent.fetch_add(1, std::memory_order_relaxed);
         }
       });
       // The first second fills what is bounded; growth is measured over the rest.
-      PumpUntil([] { return false; }, std::chrono::seconds(1));
-      const double startMb = ResidentMegabytes();
+      pumpUntil([] { return false; }, std::chrono::seconds(1));
+      const double startMb = residentMegabytes();
       const auto start = Clock::now();
       const std::uint64_t startSent = sent.load();
-      PumpUntil([] { return false; }, kFlood);
+      pumpUntil([] { return false; }, kFlood);
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      f.growthMbPerSecond = (ResidentMegabytes() - startMb) / seconds;
+      f.growthMbPerSecond = (residentMegabytes() - startMb) / seconds;
       f.datagramsPerSecond = static_cast<double>(sent.load() - startSent) / seconds;
       flooding = false;
       flood.join();
 
-      const std::vector<double> after = LiveLags(hub, port, frames, 100);
+      const std::vector<double> after = liveLags(hub, port, frames, 100);
       f.dropped = static_cast<double>(announced.equipment->GetDroppedPackets());
       if (!before.empty() && after.size() == static_cast<std::size_t>(kLiveFrames)) {
         f.baselineLagMs = *std::max_element(before.begin(), before.end());
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  const Figures& f = Results();
+  const Figures& f = results();
   if (!f.complete) {
     std::printf("spoofed flood: the hub or its live frames did not come through\n");
     return 1;
