@@ -1,11 +1,5 @@
 # Tests of the 3D view libraries.
 
-# The temporary-folder helpers alone, without the solver that the other shared helpers bring in
-# (the thread tests are also built with ThreadSanitizer, which should not rebuild the solver).
-add_library(tk_view3d_test_files STATIC ${CMAKE_CURRENT_LIST_DIR}/../support/temp_folder.cpp)
-target_include_directories(tk_view3d_test_files PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(tk_view3d_test_files PRIVATE tk_options)
-
 # A library of its own that reads the render-state registry, to show that every library of the
 # process reaches the same one.
 add_library(tk_test_statura_probe SHARED ${CMAKE_CURRENT_LIST_DIR}/support/statura_probe.cpp)
@@ -21,8 +15,8 @@ if(TARGET test_view3d_framewell)
   add_dependencies(test_view3d_framewell Faultbook)
 endif()
 tk_add_test_folder(test_view3d_faultbook ${CMAKE_CURRENT_LIST_DIR}/faultbook
-  faultbook_objects tk_view3d_test_files)
+  faultbook_objects tk_test_files)
 tk_add_test_folder(test_view3d_stageplay ${CMAKE_CURRENT_LIST_DIR}/stageplay
-  Taskora Statura tk_view3d_test_files)
+  Taskora Statura tk_test_files)
 tk_add_test_folder(test_view3d_threads ${CMAKE_CURRENT_LIST_DIR}/threads THREADS
-  Framewell Statura faultbook_objects tk_view3d_test_files)
+  Framewell Statura faultbook_objects tk_test_files)

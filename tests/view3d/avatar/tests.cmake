@@ -1,7 +1,7 @@
 # The generated avatar model and the label font beside the programs: loaded through Meshora and
 # Glyphora, analysed by the avatar visitors, and checked against CkLib's skeleton.
 tk_add_test_folder(test_view3d_avatar ${CMAKE_CURRENT_LIST_DIR}
-  Meshora Glyphora figura_objects tk_avatar_model tk_view3d_test_files tk_view3d_bvh_text)
+  Meshora Glyphora figura_objects tk_avatar_model tk_test_files tk_view3d_bvh_text)
 if(TARGET test_view3d_avatar)
   target_compile_definitions(test_view3d_avatar PRIVATE
     TK_AVATAR_MODEL="${TK_RUNTIME_OUTPUT_DIRECTORY}/Data/IVE/avatar.ive"

@@ -2,7 +2,7 @@
 # fitting, the actor build and the actors' update callbacks, on a scene set up as the view host
 # sets it up, with the generated avatar model and label font and with small hand-made skeletons.
 tk_add_test_folder(test_view3d_characters ${CMAKE_CURRENT_LIST_DIR}
-  figura_objects tk_avatar_model tk_view3d_test_files tk_view3d_bvh_text osg::osgUtil)
+  figura_objects tk_avatar_model tk_test_files tk_view3d_bvh_text osg::osgUtil)
 if(TARGET test_view3d_characters)
   target_include_directories(test_view3d_characters PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(test_view3d_characters PRIVATE

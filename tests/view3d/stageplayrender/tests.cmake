@@ -4,7 +4,7 @@
 tk_add_test_folder(test_view3d_stageplay_threads ${CMAKE_CURRENT_LIST_DIR}/threads THREADS
   stageplay_call_gate)
 tk_add_test_folder(test_view3d_stageplay_window ${CMAKE_CURRENT_LIST_DIR}/window MAIN gl
-  stageplay_objects viewra_objects figura_objects tk_view3d_bvh_text tk_view3d_test_files)
+  stageplay_objects viewra_objects figura_objects tk_view3d_bvh_text tk_test_files)
 if(TARGET test_view3d_stageplay_window)
   target_compile_definitions(test_view3d_stageplay_window PRIVATE
     TK_DATA_FOLDER="${TK_RUNTIME_OUTPUT_DIRECTORY}")

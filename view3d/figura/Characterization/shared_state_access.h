@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "commora/figura_common_def.h"
 #include "commora/records.h"
+#include "statura/figura_common_def.h"
 
 namespace Figura {
 

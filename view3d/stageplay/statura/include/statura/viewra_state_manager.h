@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "commora/figura_common_def.h"
 #include "commora/records.h"
+#include "statura/figura_common_def.h"
 #include "statura/statura_export.h"
 
 namespace Framewell {
