@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <thread>
 
-#include "bvh_text/bvh_text.h"
 #include "faultbook/stageplay_common_error_msg.h"
 #include "framewell/scene_cfg_share.h"
 #include "gl_widget.h"
 #include "render_window.h"
 #include "statura/viewra_state_manager.h"
+#include "view3d/support/bvh_text.h"
 #include "window_shown.h"
 
 namespace stageplaytest {

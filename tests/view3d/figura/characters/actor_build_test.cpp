@@ -4,10 +4,10 @@
 #include <osg/Material>
 #include <osgText/Text3D>
 
-#include "bvh_text/bvh_text.h"
 #include "framewell/actor_frame_manager.h"
 #include "statura/viewra_state_manager.h"
 #include "support/characters_fixture.h"
+#include "view3d/support/bvh_text.h"
 
 namespace {
 

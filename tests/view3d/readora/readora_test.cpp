@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "animora/animation.h"
 #include "animora/skeleton.h"
 #include "bvh_hierarchy.h"
-#include "posing_support.h"
 #include "readora/reader_writer_bvh.h"
+#include "view3d/support/bvh_text.h"
 
 namespace {
 
-using posing::TextJoint;
+using bvhtext::TextJoint;
 
 // Every bone below a node in traversal order (each before its children).
 void collectBones(osg::Node* node, std::vector<Animora::Bone*>& bones) {
@@ -44,7 +45,7 @@ class ReadoraOrders : public ::testing::TestWithParam<int> {};
 TEST_P(ReadoraOrders, EveryJointIsABoneNamedWithTheIdAtItsOffsetTurnedToZUp) {
   for (const bool displacement : {true, false}) {
     SCOPED_TRACE(displacement ? "with displacement" : "without displacement");
-    const std::string text = posing::ckHierarchy(GetParam(), displacement);
+    const std::string text = bvhtext::ckHierarchy(GetParam(), displacement);
     const Read result = read(text);
     ASSERT_TRUE(result.ok);
     osg::Group* group = result.node->asGroup();
@@ -56,7 +57,7 @@ TEST_P(ReadoraOrders, EveryJointIsABoneNamedWithTheIdAtItsOffsetTurnedToZUp) {
     EXPECT_EQ(result.animation->getId(), "7");
     EXPECT_EQ(result.animation->getActorKey(), 7u);
 
-    const std::vector<TextJoint> joints = posing::scanJoints(text);
+    const std::vector<TextJoint> joints = bvhtext::scanJoints(text);
     std::vector<Animora::Bone*> bones;
     collectBones(group, bones);
     ASSERT_EQ(bones.size(), joints.size());  // one bone per joint and per end site
@@ -79,7 +80,7 @@ TEST_P(ReadoraOrders, EveryJointIsABoneNamedWithTheIdAtItsOffsetTurnedToZUp) {
 INSTANTIATE_TEST_SUITE_P(AllRotationOrders, ReadoraOrders, ::testing::Range(0, 6));
 
 TEST(Readora, NamesWithoutThePrefixWhenNotAskedFor) {
-  const Read result = read(posing::ckHierarchy(1, true), "3", false);
+  const Read result = read(bvhtext::ckHierarchy(1, true), "3", false);
   ASSERT_TRUE(result.ok);
   std::vector<Animora::Bone*> bones;
   collectBones(result.node.get(), bones);

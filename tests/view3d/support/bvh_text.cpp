@@ -1,4 +1,4 @@
-#include "bvh_text/bvh_text.h"
+#include "view3d/support/bvh_text.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include "animora/animation.h"
 #include "animora/basic_animation_manager.h"
-#include "bvh_text/bvh_text.h"
+#include "view3d/support/bvh_text.h"
 #include "view3d/support/frame_writes.h"
 
 namespace posing {

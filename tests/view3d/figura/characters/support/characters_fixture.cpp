@@ -1,7 +1,7 @@
 #include "support/characters_fixture.h"
 
-#include "bvh_text/bvh_text.h"
 #include "taskora/task_command.h"
+#include "view3d/support/bvh_text.h"
 
 namespace characters {
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "avatar_model.h"
-#include "bvh_text/bvh_text.h"
 #include "meshora/reader_writer_ive.h"
 #include "skeleton_node_visitors.h"
 #include "support/temp_folder.h"
+#include "view3d/support/bvh_text.h"
 
 namespace {
 
