@@ -11,7 +11,6 @@
 #include "figura/characterization_manager.h"
 #include "framewell/actor_frame_manager.h"
 #include "framewell/scene_cfg_share.h"
-#include "shared_state_access.h"
 #include "taskora/task_command.h"
 #include "viewra/viewra_qt_ins.h"
 
@@ -33,6 +32,8 @@ Figura::CharacterizationManager& characters() {
 Viewra::ViewraQTIns& views() { return *Viewra::ViewraQTIns::instance(); }
 
 Framewell::ActorFrameManager& frames() { return *Framewell::ActorFrameManager::Ins(); }
+
+Framewell::SceneCfgShare& registry() { return *Framewell::SceneCfgShare::instance(); }
 
 // A new command filled by an export of the character library or the render window, queued on the
 // render window, which holds the last reference to it and frees it once it has run.
@@ -56,7 +57,7 @@ void StageplayManager::ReleaseIns() {
     // character library's maps.
     Viewra::ViewraQTIns::releaseIns();
     Figura::CharacterizationManager::releaseIns();
-    SharedStateAccess::setBaseAnimationManager(nullptr);
+    registry().setBaseAnimationSceneNode(nullptr);
     parts.animations = nullptr;
     Framewell::ActorFrameManager::ReleasIns();
   });
@@ -70,13 +71,13 @@ bool StageplayManager::InitalStageplayManager(QWidget* host, const std::string& 
   if (m_parts->gate.isOpen()) return true;
   if (host == nullptr) return false;
   Faultbook::StageplayCommonErrorMsg::instance()->InitalExecDir(applicationFolder);
-  SharedStateAccess::setExecDir(applicationFolder);
+  registry().setExecDir(applicationFolder);
   frames().EnableDataFlush();
 
   if (!m_parts->animations) m_parts->animations = new Animora::BasicAnimationManager;
-  SharedStateAccess::setBaseAnimationManager(m_parts->animations.get());
+  registry().setBaseAnimationSceneNode(m_parts->animations.get());
   const bool made = views().initalRenderIns(host);
-  osg::Group* characterGroup = Framewell::SceneCfgShare::instance()->getCharacterSceneNode();
+  osg::Group* characterGroup = registry().getCharacterSceneNode();
   if (characterGroup != nullptr && characterGroup->getUpdateCallback() != m_parts->animations) {
     characterGroup->addUpdateCallback(m_parts->animations.get());
   }

@@ -33,7 +33,8 @@ void StageplayWindow::open(const std::string& applicationFolder) {
   host.resize(kHostWidth, kHostHeight);
   host.show();
   ASSERT_TRUE(view().InitalStageplayManager(&host, applicationFolder));
-  window = Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread();
+  window = static_cast<Viewra::QTWidgetRenderSingleThread*>(
+      Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread());
   ASSERT_NE(window, nullptr);
   // The tests draw every frame themselves, once Qt has laid the window out and the X server
   // shows it; the render window keeps a pixel's margin around its view.

@@ -13,24 +13,11 @@
 #include "statura/viewra_state_manager.h"
 #include "taskora/task_command.h"
 
-// Stand in for the view host's and the render window's access classes: the scene registry opens
-// its setters to them only.
-namespace Stageplay {
-class SharedStateAccess {
- public:
-  static void registerScene(osg::Group* characters, Animora::BasicAnimationManager* animations) {
-    Framewell::SceneCfgShare& registry = *Framewell::SceneCfgShare::instance();
-    registry.setCharacterSceneNode(characters);
-    registry.setBaseAnimationSceneNode(animations);
-  }
-};
-}  // namespace Stageplay
+// Stands in for the render window's access class: the render-state registry opens its setters to
+// it only.
 namespace Viewra {
 class SharedStateAccess {
  public:
-  static void registerViewer(osgViewer::CompositeViewer* viewer) {
-    Framewell::SceneCfgShare::instance()->setCompositeViewer(viewer);
-  }
   static void setCenterOfMassShow(bool show) {
     ViewraState::ViewraStateManager::instance()->setCenterOfMassShow(show);
   }
@@ -38,18 +25,26 @@ class SharedStateAccess {
 }  // namespace Viewra
 
 namespace characters {
+namespace {
+
+// The scene registry as the view host and the render window fill it.
+Framewell::SceneCfgShare& registry() { return *Framewell::SceneCfgShare::instance(); }
+
+}  // namespace
 
 Stage::Stage()
     : m_characters(new osg::Group),
       m_animations(new Animora::BasicAnimationManager),
       m_stamp(new osg::FrameStamp) {
   m_characters->setUpdateCallback(m_animations);
-  Stageplay::SharedStateAccess::registerScene(m_characters.get(), m_animations.get());
+  registry().setCharacterSceneNode(m_characters.get());
+  registry().setBaseAnimationSceneNode(m_animations.get());
 }
 
 Stage::~Stage() {
-  Stageplay::SharedStateAccess::registerScene(nullptr, nullptr);
-  Viewra::SharedStateAccess::registerViewer(nullptr);
+  registry().setCharacterSceneNode(nullptr);
+  registry().setBaseAnimationSceneNode(nullptr);
+  registry().setCompositeViewer(nullptr);
   Figura::CharacterizationManager::releaseIns();
   Figura::BVHPropsProertyManager::releaseIns();
   Framewell::ActorFrameManager::ReleasIns();
@@ -71,7 +66,7 @@ bool Stage::run(Taskora::ICmdExcDelegate* work) {
 }
 
 void Stage::registerViewer(osgViewer::CompositeViewer* viewer) {
-  Viewra::SharedStateAccess::registerViewer(viewer);
+  registry().setCompositeViewer(viewer);
 }
 
 void Stage::setCenterOfMassShow(bool show) { Viewra::SharedStateAccess::setCenterOfMassShow(show); }
