@@ -7,5 +7,6 @@ if(TARGET test_common_appcomm)
     TK_APP_COMPANION="$<TARGET_FILE:tk_app_companion>")
 endif()
 tk_add_test_folder(test_common_commora ${CMAKE_CURRENT_LIST_DIR}/commora Commora tk_test_files)
-# The BVH text parser, fed hierarchies and value records in pieces.
-tk_add_test_folder(test_common_bvh_text ${CMAKE_CURRENT_LIST_DIR}/bvh_text tk_bvh_text)
+# The BVH text parser, fed hierarchies and value records in pieces, in any locale.
+tk_add_test_folder(test_common_bvh_text ${CMAKE_CURRENT_LIST_DIR}/bvh_text tk_bvh_text
+  tk_test_files)

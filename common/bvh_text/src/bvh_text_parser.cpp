@@ -1,5 +1,8 @@
 #include "bvh_text/bvh_text_parser.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,15 @@ bool isNameChar(char c) {
 // A value record, and the last token of a record, begins like a number.
 bool beginsLikeNumber(std::string_view text) {
   return !text.empty() && (isDigit(text[0]) || text[0] == '+' || text[0] == '-');
+}
+
+// Numbers are read as the C library reads them in the "C" locale, whatever the program's locale: a
+// Qt program takes the user's, whose decimal separator may be a comma, and BVH text always writes
+// a point.
+double toNumber(const char* text, char** end) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (cLocale == static_cast<locale_t>(nullptr)) return std::strtod(text, end);
+  return strtod_l(text, end, cLocale);
 }
 
 void skipSpace(const std::string& text, std::size_t& at) {
@@ -46,7 +58,7 @@ std::string readName(const std::string& text, std::size_t& at) {
 double readNumber(const std::string& text, std::size_t& at) {
   const char* start = text.c_str() + at;
   char* end = nullptr;
-  const double value = std::strtod(start, &end);
+  const double value = toNumber(start, &end);
   at += static_cast<std::size_t>(end - start);
   return value;
 }
@@ -236,7 +248,7 @@ void BvhTextParser::parseValueRecord(std::string_view record) {
     token.assign(text);
     frame->values()[static_cast<std::size_t>(target.joint->index) * 6 +
                     static_cast<std::size_t>(target.channel)] =
-        static_cast<float>(std::strtod(token.c_str(), nullptr));
+        static_cast<float>(toNumber(token.c_str(), nullptr));
   };
   std::size_t column = 0;
   std::size_t at = 0;

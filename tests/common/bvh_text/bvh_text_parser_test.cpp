@@ -1,4 +1,7 @@
 // The BVH text parser: hierarchies into joint trees, value records into frames, text in pieces.
+#include <locale.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "bvh_text/bvh_text_parser.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -264,6 +268,49 @@ TEST(BvhTextParser, FramesWithoutAListenerAreDropped) {
   Feed(parser, std::string());
   parser.parse(nullptr, 10);
   EXPECT_EQ(parser.jointCount(), 3u);
+}
+
+// Puts the program's numbers in a locale for the life of the object, then back in the one before.
+// The program's only thread calls it: the locale is the whole process's.
+class ScopedNumericLocale {
+ public:
+  explicit ScopedNumericLocale(const char* name) : before_(setlocale(LC_NUMERIC, nullptr)) {
+    set_ = setlocale(LC_NUMERIC, name) != nullptr;
+  }
+  ~ScopedNumericLocale() { setlocale(LC_NUMERIC, before_.c_str()); }
+  ScopedNumericLocale(const ScopedNumericLocale&) = delete;
+  ScopedNumericLocale& operator=(const ScopedNumericLocale&) = delete;
+
+  bool set() const { return set_; }
+
+ private:
+  std::string before_;
+  bool set_ = false;
+};
+
+// A Qt program takes the user's locale, whose numbers may have a decimal comma; BVH text always has
+// a point, and reads the same whatever the program's locale.
+TEST(BvhTextParser, NumbersReadAlikeInALocaleWithADecimalComma) {
+  // A German locale made for this test alone: the machine need not have one installed.
+  testsupport::TempFolder folder("bvh_text_locale");
+  const std::string make = "localedef -i de_DE -f UTF-8 '" + folder.File("de_DE.UTF-8") + "'";
+  std::system(make.c_str());
+  const testsupport::ScopedEnv localePath("LOCPATH", folder.Path().c_str());
+  BvhTextParser parser;
+  Collector collector;
+  parser.setListener(&collector);
+  {
+    const ScopedNumericLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.set()) << "localedef could not make de_DE.UTF-8";
+    ASSERT_STREQ(localeconv()->decimal_point, ",");
+    Feed(parser, std::string(kSkeleton) + "||1.5 -2.25 3.125||");
+  }
+
+  ASSERT_EQ(parser.jointCount(), 3u);
+  EXPECT_DOUBLE_EQ(parser.joint(0)->offset[2], 2.5);
+  EXPECT_DOUBLE_EQ(parser.joint(1)->endSiteOffset[2], -1.5);
+  ASSERT_EQ(collector.frames.size(), 1u);
+  EXPECT_EQ(collector.Slots(0, 0), std::vector<float>({1.5f, -2.25f, 3.125f, 0, 0, 0}));
 }
 
 }  // namespace
