@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -19,6 +20,10 @@ bool isNameChar(char c) {
 // A value record, and the last token of a record, begins like a number.
 bool beginsLikeNumber(std::string_view text) {
   return !text.empty() && (isDigit(text[0]) || text[0] == '+' || text[0] == '-');
+}
+// Where a word ends: at the end of the text or before white space.
+bool endsWord(const std::string& text, std::size_t at) {
+  return at >= text.size() || isSpace(text[at]);
 }
 
 // Numbers are read as the C library reads them in the "C" locale, whatever the program's locale: a
@@ -55,23 +60,123 @@ std::string readName(const std::string& text, std::size_t& at) {
   return text.substr(start, at - start);
 }
 
-double readNumber(const std::string& text, std::size_t& at) {
-  const char* start = text.c_str() + at;
-  char* end = nullptr;
-  const double value = toNumber(start, &end);
-  at += static_cast<std::size_t>(end - start);
-  return value;
-}
+const char* const kChannelNames[] = {"Xposition", "Yposition", "Zposition",
+                                     "Xrotation", "Yrotation", "Zrotation"};
 
 BvhChannelType channelOfName(const std::string& name) {
-  static const char* const kNames[] = {"Xposition", "Yposition", "Zposition",
-                                       "Xrotation", "Yrotation", "Zrotation"};
   for (int code = 0; code < 6; ++code) {
-    if (name.compare(0, std::strlen(kNames[code]), kNames[code]) == 0) {
+    if (name.compare(0, std::strlen(kChannelNames[code]), kChannelNames[code]) == 0) {
       return static_cast<BvhChannelType>(code);
     }
   }
   return kBvhUnknownChannel;
+}
+
+// Follows a hierarchy as the parser reads it, keyword by keyword, and keeps the first place where
+// the text leaves the BVH grammar: "HIERARCHY", then one ROOT block; a joint's block is its name,
+// "{", OFFSET with three numbers, CHANNELS with a count and as many channel names, then JOINT
+// blocks and at most one End Site block ("{", OFFSET, "}"), then "}"; after the root's block only
+// "MOTION" or the end of the text. The parser reads on whatever the form finds; the form judges.
+class HierarchyForm {
+ public:
+  enum class Word { kRoot, kJoint, kOffset, kChannels, kEndSite, kOpen, kClose };
+
+  void take(Word word) {
+    switch (state_) {
+      case State::kRoot:
+        if (word == Word::kRoot) return moveTo(State::kJointOpen);
+        return fault("HIERARCHY is not followed by a ROOT joint");
+      case State::kJointOpen:
+        if (word != Word::kOpen) return fault("a joint's name is not followed by \"{\"");
+        endSites_.push_back(false);
+        return moveTo(State::kJointOffset);
+      case State::kJointOffset:
+        if (word == Word::kOffset) return moveTo(State::kJointChannels);
+        return fault("a joint's block does not begin with OFFSET");
+      case State::kJointChannels:
+        if (word == Word::kChannels) return moveTo(State::kJointBody);
+        return fault("a joint's OFFSET is not followed by CHANNELS");
+      case State::kJointBody:
+        return takeInBody(word);
+      case State::kEndSiteOpen:
+        if (word == Word::kOpen) return moveTo(State::kEndSiteOffset);
+        return fault("End Site is not followed by \"{\"");
+      case State::kEndSiteOffset:
+        if (word == Word::kOffset) return moveTo(State::kEndSiteClose);
+        return fault("an end site has no OFFSET");
+      case State::kEndSiteClose:
+        if (word == Word::kClose) return moveTo(State::kJointBody);
+        return fault("an end site's OFFSET is not followed by \"}\"");
+      case State::kDone:
+        return fault("the root joint's block is followed by more joints or braces");
+    }
+  }
+
+  // Keeps the first fault only: what follows a fault says little.
+  void fault(const char* what) {
+    if (fault_.empty()) fault_ = what;
+  }
+
+  // Reading stopped at 'at', past any white space, where no keyword stands.
+  void finish(const std::string& text, std::size_t at) {
+    if (state_ != State::kDone) {
+      return fault(at >= text.size() ? "the text ends inside the hierarchy"
+                                     : "the hierarchy holds a word that is no keyword");
+    }
+    if (at < text.size() && !matchKeyword(text, at, "MOTION")) {
+      fault("the root joint's block is followed by something other than MOTION");
+    }
+  }
+
+  const std::string& faultText() const { return fault_; }
+
+ private:
+  enum class State {
+    kRoot,           // after HIERARCHY
+    kJointOpen,      // after ROOT or JOINT and the joint's name
+    kJointOffset,    // after a joint's "{"
+    kJointChannels,  // after a joint's OFFSET
+    kJointBody,      // after a joint's CHANNELS, or after the block of one of its children
+    kEndSiteOpen,    // after End Site
+    kEndSiteOffset,  // after an end site's "{"
+    kEndSiteClose,   // after an end site's OFFSET
+    kDone,           // after the root joint's "}"
+  };
+
+  void moveTo(State state) { state_ = state; }
+
+  void takeInBody(Word word) {
+    switch (word) {
+      case Word::kJoint:
+        return moveTo(State::kJointOpen);
+      case Word::kEndSite:
+        if (endSites_.back()) return fault("a joint has two end sites");
+        endSites_.back() = true;
+        return moveTo(State::kEndSiteOpen);
+      case Word::kClose:
+        endSites_.pop_back();
+        return moveTo(endSites_.empty() ? State::kDone : State::kJointBody);
+      default:
+        return fault("a joint's block holds a second ROOT, OFFSET or CHANNELS, or a stray \"{\"");
+    }
+  }
+
+  State state_ = State::kRoot;
+  std::vector<bool> endSites_;  // one per open joint block: whether it has had its end site
+  std::string fault_;
+};
+
+// Reads a number at the position (white space before it skipped) and moves past it. 0 when none
+// stands there; the form hears of a number that is missing, runs into other text or is not finite.
+double readNumber(const std::string& text, std::size_t& at, HierarchyForm& form) {
+  const char* start = text.c_str() + at;
+  char* end = nullptr;
+  const double value = toNumber(start, &end);
+  at += static_cast<std::size_t>(end - start);
+  if (end == start || !endsWord(text, at) || !std::isfinite(value)) {
+    form.fault("an OFFSET value is not a finite number");
+  }
+  return value;
 }
 
 }  // namespace
@@ -133,7 +238,7 @@ bool BvhTextParser::parse(const char* text, std::size_t length) {
   if (piece.empty()) return true;
   std::size_t at = 0;
   if (std::isalpha(static_cast<unsigned char>(piece.front())) != 0) {
-    const std::size_t stop = parseHierarchy(piece);
+    const std::size_t stop = parseHierarchy(piece, false, nullptr);
     notifyHierarchy();
     const std::size_t end = piece.find(delimiter_, stop);
     at = end != std::string_view::npos ? end + delimiter_.size() : stop;
@@ -147,12 +252,19 @@ bool BvhTextParser::parse(const char* text, std::size_t length) {
   return true;
 }
 
+bool BvhTextParser::readHierarchy(std::string_view text, std::string* fault) {
+  std::string found;
+  parseHierarchy(text, true, &found);
+  if (fault != nullptr) *fault = found;
+  return found.empty();
+}
+
 void BvhTextParser::parseWaitingRecord(std::string_view record) {
   if (beginsLikeNumber(record)) {
     parseValueRecord(record);
     return;
   }
-  parseHierarchy(record);
+  parseHierarchy(record, false, nullptr);
   notifyHierarchy();
 }
 
@@ -160,18 +272,31 @@ void BvhTextParser::notifyHierarchy() {
   if (listener_ != nullptr && !joints_.empty()) listener_->onHierarchy(joints_.front().get());
 }
 
-std::size_t BvhTextParser::parseHierarchy(std::string_view piece) {
-  // A copy ends in a zero, which the number reader needs.
-  const std::string text(piece);
+std::size_t BvhTextParser::parseHierarchy(std::string_view piece, bool whole, std::string* fault) {
+  // A copy ends in a zero, which the number reader needs. A whole text ends where its last word
+  // does, as if white space followed: a closing brace at its very end still counts.
+  std::string text(piece);
+  if (whole) text += '\n';
+  HierarchyForm form;
+  const auto done = [&](std::size_t stop) {
+    if (fault != nullptr) *fault = form.faultText();
+    return stop;
+  };
+  using Word = HierarchyForm::Word;
   std::size_t at = 0;
   skipSpace(text, at);
-  if (!matchKeyword(text, at, "HIERARCHY")) return 0;
+  if (!matchKeyword(text, at, "HIERARCHY")) {
+    form.fault("the text does not begin with HIERARCHY");
+    return done(0);
+  }
 
   BvhTextJoint* current = nullptr;
   BvhTextJoint* lastCreated = nullptr;
   bool endSite = false;
   std::vector<BvhTextJoint*> stack;
   const auto newJoint = [&](std::string name) {
+    if (name.empty()) form.fault("a joint has no name");
+    if (!endsWord(text, at)) form.fault("a joint's name holds a character that no name may hold");
     auto joint = std::make_unique<BvhTextJoint>();
     joint->index = joints_.size();
     joint->name = std::move(name);
@@ -183,14 +308,21 @@ std::size_t BvhTextParser::parseHierarchy(std::string_view piece) {
   for (;;) {
     skipSpace(text, at);
     if (matchKeyword(text, at, "ROOT")) {
+      form.take(Word::kRoot);
       newJoint(readName(text, at));
     } else if (matchKeyword(text, at, "JOINT")) {
+      form.take(Word::kJoint);
       std::string name = readName(text, at);
-      if (current != nullptr) current->addChild(newJoint(std::move(name)));
+      if (current != nullptr) {
+        current->addChild(newJoint(std::move(name)));
+      } else {
+        form.fault("a JOINT stands outside every joint");
+      }
     } else if (matchKeyword(text, at, "OFFSET")) {
-      const double x = readNumber(text, at);
-      const double y = readNumber(text, at);
-      const double z = readNumber(text, at);
+      form.take(Word::kOffset);
+      const double x = readNumber(text, at, form);
+      const double y = readNumber(text, at, form);
+      const double z = readNumber(text, at, form);
       if (current == nullptr) continue;
       if (endSite) {
         current->setEndSite(x, y, z);
@@ -198,35 +330,48 @@ std::size_t BvhTextParser::parseHierarchy(std::string_view piece) {
         current->setOffset(x, y, z);
       }
     } else if (matchKeyword(text, at, "CHANNELS")) {
+      form.take(Word::kChannels);
       std::size_t count = 0;
+      const std::size_t digits = at;
       while (at < text.size() && isDigit(text[at])) {
         // No more names can follow than there are characters left: a larger count never matches.
         if (count <= text.size()) count = count * 10 + static_cast<std::size_t>(text[at] - '0');
         ++at;
       }
+      if (at == digits || !endsWord(text, at)) form.fault("a CHANNELS count is not a number");
       if (at < text.size()) ++at;
       std::vector<BvhChannelType> channels;
       const std::size_t toRead = count <= text.size() ? count : 0;
       for (std::size_t i = 0; i < toRead; ++i) {
-        channels.push_back(channelOfName(readName(text, at)));
+        const std::string name = readName(text, at);
+        const BvhChannelType channel = channelOfName(name);
+        if (channel == kBvhUnknownChannel || name.size() != std::strlen(kChannelNames[channel]) ||
+            !endsWord(text, at)) {
+          form.fault("a CHANNELS line names something other than a channel");
+        }
+        channels.push_back(channel);
         skipSpace(text, at);
       }
       if (current == nullptr) continue;
       for (BvhChannelType channel : channels) current->addChannel(channel);
       if (current->channels.size() != count) {
         // The rest of the text is not trusted.
+        form.fault("a CHANNELS line does not hold as many names as its count");
         at = text.size();
         break;
       }
     } else if (matchKeyword(text, at, "End Site")) {
+      form.take(Word::kEndSite);
       if (current == nullptr) continue;
       endSite = true;
       current->hasEndSite = true;
       lastCreated = current;
     } else if (matchKeyword(text, at, "{")) {
+      form.take(Word::kOpen);
       stack.push_back(current);
       current = lastCreated;
     } else if (matchKeyword(text, at, "}")) {
+      form.take(Word::kClose);
       current = stack.empty() ? nullptr : stack.back();
       if (!stack.empty()) stack.pop_back();
       endSite = false;
@@ -234,8 +379,9 @@ std::size_t BvhTextParser::parseHierarchy(std::string_view piece) {
       break;
     }
   }
+  form.finish(text, at);
   rebuildColumns();
-  return at;
+  return done(at);
 }
 
 void BvhTextParser::parseValueRecord(std::string_view record) {

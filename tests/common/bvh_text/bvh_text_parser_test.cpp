@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -268,6 +269,141 @@ TEST(BvhTextParser, FramesWithoutAListenerAreDropped) {
   Feed(parser, std::string());
   parser.parse(nullptr, 10);
   EXPECT_EQ(parser.jointCount(), 3u);
+}
+
+// A line per joint of a parser: its parent's index, name, offset, end site and channel codes.
+std::vector<std::string> describe(const BvhTextParser& parser) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < parser.jointCount(); ++i) {
+    const BvhTextJoint& joint = *parser.joint(i);
+    std::string line =
+        (joint.parent != nullptr ? std::to_string(joint.parent->index) : "-") + " " + joint.name;
+    for (double value : joint.offset) line += " " + std::to_string(value);
+    if (joint.hasEndSite) {
+      line += " end";
+      for (double value : joint.endSiteOffset) line += " " + std::to_string(value);
+    }
+    for (BvhChannelType channel : joint.channels) line += " c" + std::to_string(channel);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(BvhTextParser, AWellFormedHierarchyIsReadWhole) {
+  const std::string joint =
+      "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 3 Xrotation Yrotation Zrotation";
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t joints;
+  } cases[] = {
+      {"a file's header, up to MOTION", kSkeleton, 3},
+      {"the root's brace the last character", joint + " }", 1},
+      {"white space first, and lines ended by CR LF",
+       " \r\nHIERARCHY\r\nROOT A\r\n{\r\n\tOFFSET 0 1 2\r\n\tCHANNELS 3 Xrotation Yrotation "
+       "Zrotation\r\n\tEnd Site\r\n\t{\r\n\t\tOFFSET 0 0 1\r\n\t}\r\n}\r\n",
+       1},
+      {"names of digits, points, signs and dashes",
+       "HIERARCHY ROOT 0.Hips+1 { OFFSET 0 0 0 CHANNELS 3 Xrotation Yrotation Zrotation JOINT "
+       "L-Arm { OFFSET -1.5e1 +2 .5 CHANNELS 0 } }",
+       2},
+      // What follows MOTION is not read.
+      {"MOTION and anything after it", joint + " }\nMOTION ROOT { } } garbage", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BvhTextParser parser;
+    Collector collector;
+    parser.setListener(&collector);
+    std::string fault = "not cleared";
+    EXPECT_TRUE(parser.readHierarchy(c.text, &fault));
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(parser.jointCount(), c.joints);
+    EXPECT_TRUE(collector.roots.empty());
+  }
+  BvhTextParser parser;
+  ASSERT_TRUE(parser.readHierarchy(kSkeleton));
+  BvhTextParser pieces;
+  Feed(pieces, kSkeleton);
+  EXPECT_EQ(describe(parser), describe(pieces));
+  EXPECT_EQ(parser.columns().size(), 12u);
+}
+
+// Texts that leave the BVH grammar are refused with what is wrong; the joints read stay what
+// parse() reads of the same text.
+TEST(BvhTextParser, AHierarchyOutsideTheGrammarIsRefused) {
+  const std::string rotations = "CHANNELS 3 Zrotation Xrotation Yrotation";
+  const std::string body = "OFFSET 0 1 2 " + rotations;
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"blank", " \n\t "},
+      {"no HIERARCHY", "ROOT A { " + body + " }"},
+      {"HIERARCHY alone", "HIERARCHY"},
+      {"no ROOT", "HIERARCHY JOINT A { " + body + " }"},
+      {"no name", "HIERARCHY ROOT { " + body + " }"},
+      {"a name stopped by an underscore", "HIERARCHY ROOT Left_Arm { " + body + " }"},
+      {"control character in a name", std::string("HIERARCHY ROOT A\0 { ", 20) + body + " }"},
+      {"no opening brace", "HIERARCHY ROOT A " + body + " }"},
+      {"closing brace missing", "HIERARCHY ROOT A { " + body + " JOINT B { " + body + " }"},
+      {"closing brace extra", "HIERARCHY ROOT A { " + body + " } }"},
+      {"second root", "HIERARCHY ROOT A { " + body + " } ROOT B { " + body + " }"},
+      {"a word after the root", "HIERARCHY ROOT A { " + body + " } MOTIONS"},
+      {"letters for a number", "HIERARCHY ROOT A { OFFSET 0 x 2 " + rotations + " }"},
+      {"two points in a number", "HIERARCHY ROOT A { OFFSET 0 1.2.3 2 " + rotations + " }"},
+      {"not a number", "HIERARCHY ROOT A { OFFSET 0 nan 2 " + rotations + " }"},
+      {"too large", "HIERARCHY ROOT A { OFFSET 0 1e999 2 " + rotations + " }"},
+      {"two offset values", "HIERARCHY ROOT A { OFFSET 0 1 " + rotations + " }"},
+      {"no OFFSET", "HIERARCHY ROOT A { " + rotations + " }"},
+      {"CHANNELS before OFFSET", "HIERARCHY ROOT A { " + rotations + " OFFSET 0 1 2 }"},
+      {"a second OFFSET", "HIERARCHY ROOT A { " + body + " OFFSET 0 1 2 }"},
+      {"no CHANNELS", "HIERARCHY ROOT A { OFFSET 0 1 2 }"},
+      {"channel count not a number",
+       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS three Xrotation Yrotation Zrotation }"},
+      {"unknown channel",
+       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 3 Xrotation Yrotation Wrotation }"},
+      {"a channel name that only begins like one",
+       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 3 Xrotation Yrotation Zrotations }"},
+      {"channels cut short", "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 6 Xposition Yposition"},
+      {"fewer channel names than the count",
+       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 4 Xrotation Yrotation Zrotation }"},
+      {"End without Site", "HIERARCHY ROOT A { " + body + " End { OFFSET 0 0 1 } }"},
+      {"end site without offset", "HIERARCHY ROOT A { " + body + " End Site { } }"},
+      {"two end sites",
+       "HIERARCHY ROOT A { " + body + " End Site { OFFSET 0 0 1 } End Site { OFFSET 0 0 1 } }"},
+      {"stray word", "HIERARCHY ROOT A { " + body + " Joint B { " + body + " } }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BvhTextParser parser;
+    std::string fault;
+    EXPECT_FALSE(parser.readHierarchy(c.text, &fault));
+    EXPECT_NE(fault, "");
+    EXPECT_FALSE(parser.readHierarchy(c.text));
+    BvhTextParser pieces;
+    Feed(pieces, c.text + "\n");
+    BvhTextParser once;
+    once.readHierarchy(c.text);
+    EXPECT_EQ(describe(once), describe(pieces));
+  }
+}
+
+// A text cut anywhere before its root's closing brace is refused; reading stays inside the text
+// (the sanitizer watches each cut, handed over as a view of exactly that many characters).
+TEST(BvhTextParser, EveryCutBeforeTheLastBraceIsRefused) {
+  const std::string text =
+      "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 90 0\n  CHANNELS 6 Xposition Yposition Zposition "
+      "Yrotation Xrotation Zrotation\n  JOINT Spine\n  {\n    OFFSET 0 10.5 0\n    CHANNELS 3 "
+      "Yrotation Xrotation Zrotation\n    End Site\n    {\n      OFFSET 0 -8 19.6\n    }\n  }\n}\n";
+  const std::size_t lastBrace = text.rfind('}');
+  for (std::size_t length = 0; length < text.size(); ++length) {
+    const std::vector<char> copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+    BvhTextParser parser;
+    EXPECT_EQ(parser.readHierarchy(std::string_view(copy.data(), copy.size())), length > lastBrace)
+        << "cut at " << length;
+  }
 }
 
 // Puts the program's numbers in a locale for the life of the object, then back in the one before.

@@ -1,7 +1,8 @@
-// An incremental reader of BVH text. It is fed text in pieces of any size: a hierarchy text
-// becomes a tree of joints, and each value record, ended by the delimiter "||", becomes a frame of
-// channel values. Records cut between two pieces wait for the rest. Text it cannot read is skipped;
-// the parser never fails. One owner, one thread.
+// The reader of BVH text. Fed text in pieces of any size, a hierarchy text becomes a tree of
+// joints, and each value record, ended by the delimiter "||", becomes a frame of channel values.
+// Records cut between two pieces wait for the rest. Text it cannot read is skipped; the parser
+// never fails. A whole hierarchy text can also be read at once and judged against the BVH grammar,
+// for readers that take only well-formed text. One owner, one thread.
 #pragma once
 
 #include <cstddef>
@@ -87,6 +88,16 @@ class BvhTextParser {
   // Feeds the next piece of text. Always true.
   bool parse(const char* text, std::size_t length);
 
+  // Reads one whole hierarchy text (white space before "HIERARCHY" is skipped) into joints, as
+  // parse() reads one at the start of a piece, but tells no listener; the joints follow those
+  // already read. What follows "MOTION" is not read. True when the text is well-formed:
+  // "HIERARCHY", then one ROOT joint; each joint a name of letters, digits, "-", "." and "+",
+  // "{", OFFSET with three finite numbers, CHANNELS with a count and as many of the six channel
+  // names, then its JOINTs and at most one End Site ("{", OFFSET, "}"), then "}"; after the root
+  // joint only "MOTION" or the end of the text. Otherwise false, with what is wrong in fault (when
+  // given); the joints read are kept all the same. Nothing is read outside the text.
+  bool readHierarchy(std::string_view text, std::string* fault = nullptr);
+
   // The first joint of the list, null while it is empty.
   BvhTextJoint* rootJoint() const;
   // The caller keeps i below jointCount().
@@ -102,8 +113,9 @@ class BvhTextParser {
   void clear();
 
  private:
-  // Reads a hierarchy from the start of text; the position where reading stopped.
-  std::size_t parseHierarchy(std::string_view text);
+  // Reads a hierarchy from the start of text; the position where reading stopped. A whole text
+  // ends as if white space followed it; fault, when given, gets what leaves the BVH grammar.
+  std::size_t parseHierarchy(std::string_view text, bool whole, std::string* fault);
   void parseValueRecord(std::string_view record);
   // A finished record that had waited for its delimiter.
   void parseWaitingRecord(std::string_view record);
