@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "bvh_text/bvh_text_parser.h"
+#include "common/bvh_text/malformed_hierarchies.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -332,50 +333,7 @@ TEST(BvhTextParser, AWellFormedHierarchyIsReadWhole) {
 // Texts that leave the BVH grammar are refused with what is wrong; the joints read stay what
 // parse() reads of the same text.
 TEST(BvhTextParser, AHierarchyOutsideTheGrammarIsRefused) {
-  const std::string rotations = "CHANNELS 3 Zrotation Xrotation Yrotation";
-  const std::string body = "OFFSET 0 1 2 " + rotations;
-  const struct {
-    const char* what;
-    std::string text;
-  } cases[] = {
-      {"empty", ""},
-      {"blank", " \n\t "},
-      {"no HIERARCHY", "ROOT A { " + body + " }"},
-      {"HIERARCHY alone", "HIERARCHY"},
-      {"no ROOT", "HIERARCHY JOINT A { " + body + " }"},
-      {"no name", "HIERARCHY ROOT { " + body + " }"},
-      {"a name stopped by an underscore", "HIERARCHY ROOT Left_Arm { " + body + " }"},
-      {"control character in a name", std::string("HIERARCHY ROOT A\0 { ", 20) + body + " }"},
-      {"no opening brace", "HIERARCHY ROOT A " + body + " }"},
-      {"closing brace missing", "HIERARCHY ROOT A { " + body + " JOINT B { " + body + " }"},
-      {"closing brace extra", "HIERARCHY ROOT A { " + body + " } }"},
-      {"second root", "HIERARCHY ROOT A { " + body + " } ROOT B { " + body + " }"},
-      {"a word after the root", "HIERARCHY ROOT A { " + body + " } MOTIONS"},
-      {"letters for a number", "HIERARCHY ROOT A { OFFSET 0 x 2 " + rotations + " }"},
-      {"two points in a number", "HIERARCHY ROOT A { OFFSET 0 1.2.3 2 " + rotations + " }"},
-      {"not a number", "HIERARCHY ROOT A { OFFSET 0 nan 2 " + rotations + " }"},
-      {"too large", "HIERARCHY ROOT A { OFFSET 0 1e999 2 " + rotations + " }"},
-      {"two offset values", "HIERARCHY ROOT A { OFFSET 0 1 " + rotations + " }"},
-      {"no OFFSET", "HIERARCHY ROOT A { " + rotations + " }"},
-      {"CHANNELS before OFFSET", "HIERARCHY ROOT A { " + rotations + " OFFSET 0 1 2 }"},
-      {"a second OFFSET", "HIERARCHY ROOT A { " + body + " OFFSET 0 1 2 }"},
-      {"no CHANNELS", "HIERARCHY ROOT A { OFFSET 0 1 2 }"},
-      {"channel count not a number",
-       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS three Xrotation Yrotation Zrotation }"},
-      {"unknown channel",
-       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 3 Xrotation Yrotation Wrotation }"},
-      {"a channel name that only begins like one",
-       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 3 Xrotation Yrotation Zrotations }"},
-      {"channels cut short", "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 6 Xposition Yposition"},
-      {"fewer channel names than the count",
-       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 4 Xrotation Yrotation Zrotation }"},
-      {"End without Site", "HIERARCHY ROOT A { " + body + " End { OFFSET 0 0 1 } }"},
-      {"end site without offset", "HIERARCHY ROOT A { " + body + " End Site { } }"},
-      {"two end sites",
-       "HIERARCHY ROOT A { " + body + " End Site { OFFSET 0 0 1 } End Site { OFFSET 0 0 1 } }"},
-      {"stray word", "HIERARCHY ROOT A { " + body + " Joint B { " + body + " } }"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : bvhtexts::malformedHierarchies()) {
     SCOPED_TRACE(c.what);
     BvhTextParser parser;
     std::string fault;

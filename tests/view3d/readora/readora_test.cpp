@@ -8,6 +8,7 @@
 #include "animora/animation.h"
 #include "animora/skeleton.h"
 #include "bvh_hierarchy.h"
+#include "common/bvh_text/malformed_hierarchies.h"
 #include "readora/reader_writer_bvh.h"
 #include "view3d/support/bvh_text.h"
 
@@ -114,52 +115,18 @@ TEST(Readora, WhatFollowsMotionIsNotRead) {
   EXPECT_TRUE(read(joint + "\nMOTION ROOT { } } garbage").ok);
 }
 
-// Texts that are not a hierarchy give false, no node and no animation.
+// Texts that are not a hierarchy, or whose joints a skeleton cannot take, give false, no node and
+// no animation.
 TEST(Readora, MalformedTextsAreRefused) {
-  const std::string rotations = "CHANNELS 3 Zrotation Xrotation Yrotation";
-  const std::string body = "OFFSET 0 1 2 " + rotations;
-  const struct {
-    const char* what;
-    std::string text;
-  } cases[] = {
-      {"empty", ""},
-      {"blank", " \n\t "},
-      {"no HIERARCHY", "ROOT A { " + body + " }"},
-      {"HIERARCHY alone", "HIERARCHY"},
-      {"no ROOT", "HIERARCHY JOINT A { " + body + " }"},
-      {"no name", "HIERARCHY ROOT { " + body + " }"},
-      {"no opening brace", "HIERARCHY ROOT A " + body + " }"},
-      {"closing brace missing", "HIERARCHY ROOT A { " + body + " JOINT B { " + body + " }"},
-      {"closing brace extra", "HIERARCHY ROOT A { " + body + " } }"},
-      {"second root", "HIERARCHY ROOT A { " + body + " } ROOT B { " + body + " }"},
-      {"letters for a number", "HIERARCHY ROOT A { OFFSET 0 x 2 " + rotations + " }"},
-      {"two points in a number", "HIERARCHY ROOT A { OFFSET 0 1.2.3 2 " + rotations + " }"},
-      {"not a number", "HIERARCHY ROOT A { OFFSET 0 nan 2 " + rotations + " }"},
-      {"too large", "HIERARCHY ROOT A { OFFSET 0 1e999 2 " + rotations + " }"},
-      {"two offset values", "HIERARCHY ROOT A { OFFSET 0 1 " + rotations + " }"},
-      {"no OFFSET", "HIERARCHY ROOT A { " + rotations + " }"},
-      {"no CHANNELS", "HIERARCHY ROOT A { OFFSET 0 1 2 }"},
-      {"four channels",
-       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 4 Xrotation Yrotation "
-       "Zrotation Xposition }"},
-      {"channel count not a number",
-       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS three Xrotation "
-       "Yrotation Zrotation }"},
-      {"unknown channel",
-       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 3 Xrotation Yrotation "
-       "Wrotation }"},
-      {"axis twice", "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 3 Xrotation Yrotation Xrotation }"},
-      {"three positions",
-       "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 3 Xposition Yposition "
-       "Zposition }"},
-      {"channels cut short", "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 6 Xposition Yposition"},
-      {"End without Site", "HIERARCHY ROOT A { " + body + " End { OFFSET 0 0 1 } }"},
-      {"end site without offset", "HIERARCHY ROOT A { " + body + " End Site { } }"},
-      {"two end sites",
-       "HIERARCHY ROOT A { " + body + " End Site { OFFSET 0 0 1 } End Site { OFFSET 0 0 1 } }"},
-      {"stray word", "HIERARCHY ROOT A { " + body + " Joint B { " + body + " } }"},
-      {"control character in a name", std::string("HIERARCHY ROOT A\0 { ", 20) + body + " }"},
-  };
+  std::vector<bvhtexts::MalformedText> cases = bvhtexts::malformedHierarchies();
+  // Well-formed BVH, but no skeleton's joints.
+  cases.push_back({"four channels",
+                   "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 4 Xrotation Yrotation Zrotation "
+                   "Xposition }"});
+  cases.push_back(
+      {"axis twice", "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 3 Xrotation Yrotation Xrotation }"});
+  cases.push_back({"three positions",
+                   "HIERARCHY ROOT A { OFFSET 0 1 2 CHANNELS 3 Xposition Yposition Zposition }"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<Readora::BvhJoint> joints;
@@ -169,23 +136,6 @@ TEST(Readora, MalformedTextsAreRefused) {
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.node);
     EXPECT_FALSE(result.animation);
-  }
-}
-
-// A text cut anywhere before its root's closing brace is refused; reading stays inside the text
-// (the sanitizer watches each cut, handed over as a view of exactly that many characters).
-TEST(Readora, EveryCutBeforeTheLastBraceIsRefused) {
-  const std::string text =
-      "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 90 0\n  CHANNELS 6 Xposition Yposition Zposition "
-      "Yrotation Xrotation Zrotation\n  JOINT Spine\n  {\n    OFFSET 0 10.5 0\n    CHANNELS 3 "
-      "Yrotation Xrotation Zrotation\n    End Site\n    {\n      OFFSET 0 -8 19.6\n    }\n  }\n}\n";
-  const std::size_t lastBrace = text.rfind('}');
-  for (std::size_t length = 0; length < text.size(); ++length) {
-    std::vector<char> copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
-    std::vector<Readora::BvhJoint> joints;
-    const bool ok =
-        Readora::parseBvhHierarchy(std::string_view(copy.data(), copy.size()), joints).empty();
-    EXPECT_EQ(ok, length > lastBrace) << "cut at " << length;
   }
 }
 

@@ -1,4 +1,4 @@
-// The HIERARCHY part of a BVH text, parsed into a list of joints.
+// The joints of a motion skeleton, from the HIERARCHY part of a BVH text.
 #pragma once
 
 #include <osg/Vec3d>
@@ -20,13 +20,14 @@ struct BvhJoint {
   osg::Vec3d endSite;  // from this joint, as written
 };
 
-// The deepest nesting of joints read; deeper texts are refused rather than risking the stack.
+// The deepest nesting of joints taken; deeper texts are refused rather than risking the stack of
+// whoever walks the skeleton.
 constexpr int kMaxJointDepth = 256;
 
-// Parses "HIERARCHY", one ROOT joint and its JOINT and End Site blocks, up to "MOTION" or the end
-// of the text; what follows "MOTION" is not read. Every joint has a name of printable characters,
-// an OFFSET of three finite numbers and a CHANNELS line of three rotations, or of three positions
-// and three rotations, each axis once; a joint has at most one end site.
+// Reads the text with the BVH text parser, which takes only a well-formed hierarchy up to
+// "MOTION" or the end of the text (what follows "MOTION" is not read), and keeps it when every
+// joint has what a skeleton's joint needs: a CHANNELS line of three rotations, or of three
+// positions and three rotations, each axis once, and fewer than kMaxJointDepth ancestors.
 // On success fills joints in hierarchy order (each parent before its children) and returns an
 // empty text; otherwise returns what is wrong and leaves joints empty. Never reads outside text.
 std::string parseBvhHierarchy(std::string_view text, std::vector<BvhJoint>& joints);
