@@ -10,6 +10,8 @@
 #include "capture/q_tool_bar_ex.h"
 #include "host/main_window.h"
 #include "scene/vt_motion_scene_widget.h"
+#include "tlcore/solver/core_solver.h"
+#include "tlcore/solver/output_settings.h"
 #include "tlsdk/ui_manager.h"
 
 namespace ts = tlcore::solver;
@@ -25,8 +27,13 @@ void leaveFullScreen() {
 
 }  // namespace
 
-MR_Module::MR_Module(HostFactory makeHost, const ts::SolverPeers& peers)
-    : makeHost_(std::move(makeHost)), peers_(peers) {}
+MR_Module::MR_Module(HostFactory makeHost)
+    : MR_Module(std::move(makeHost), ts::CoreSolver::GetInstance(),
+                ts::ActorsManager::GetInstance(), ts::OutputSettings::GetInstance()) {}
+
+MR_Module::MR_Module(HostFactory makeHost, ts::CoreSolver* core, ts::ActorsManager* actors,
+                     ts::OutputSettings* settings)
+    : makeHost_(std::move(makeHost)), core_(core), actors_(actors), settings_(settings) {}
 
 MR_Module::~MR_Module() { uninitialize(); }
 
@@ -37,7 +44,7 @@ bool MR_Module::initialize(tlsdk::TLApplication* app) {
   QWidget* central = ui->centralWidget();
 
   BuildToolBar(central);
-  auto* widget = new VTMotionSceneWidget(makeHost_(), central, peers_);
+  auto* widget = new VTMotionSceneWidget(makeHost_(), central, core_, actors_, settings_);
   widget->setObjectName("VTMotionSceneWidget");
   widget->setFullScreenExit(leaveFullScreen);
   sceneWidget_ = widget;
@@ -50,7 +57,7 @@ bool MR_Module::initialize(tlsdk::TLApplication* app) {
     connect(window, &MainWindow::sigCtrlKeyUp, this, &MR_Module::OnCtrlKeyUpEvent);
   }
   app->addDelegate(this);
-  peers_.Actors()->AddDelegate(this);
+  actors_->AddDelegate(this);
   listening_ = true;
   return true;
 }
@@ -59,7 +66,7 @@ void MR_Module::uninitialize() {
   if (!listening_) return;
   listening_ = false;
   if (app_ != nullptr) app_->removeDelegate(this);
-  peers_.Actors()->RemoveDelegate(this);
+  actors_->RemoveDelegate(this);
 }
 
 void MR_Module::release() { delete this; }
@@ -160,7 +167,7 @@ void MR_Module::ToggleFullScreen() {
 
 void MR_Module::OnCameraTrackToggled(bool checked) {
   cameraTrack_ = checked;
-  sceneWidget_->SetCameraTrace(peers_.Actors()->GetCurrentActor(), checked);
+  sceneWidget_->SetCameraTrace(actors_->GetCurrentActor(), checked);
 }
 
 void MR_Module::OnCenterOfMassToggled(bool checked) {
