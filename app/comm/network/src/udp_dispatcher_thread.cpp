@@ -31,12 +31,14 @@ std::uint64_t keyOf(const QHostAddress& address, quint16 port) {
 }  // namespace
 
 UDPDispatcherThread::UDPDispatcherThread(NetAddress address, bool bind, int startStatus,
-                                         QHostAddress stopTarget)
+                                         QHostAddress stopTarget,
+                                         std::function<void(bool newHub)> intakeWatch)
     : home_(QThread::currentThread()),
       startAddress_(std::move(address)),
       bindAtStart_(bind),
       startStatus_(startStatus),
-      stopTarget_(std::move(stopTarget)) {
+      stopTarget_(std::move(stopTarget)),
+      intakeWatch_(std::move(intakeWatch)) {
   qRegisterMetaType<NetAddress>("NetAddress");
   moveToThread(this);
   connect(this, &QThread::started, this, &UDPDispatcherThread::started_handle);
@@ -127,8 +129,9 @@ void UDPDispatcherThread::ReadDatagrams() {
                                       linked != linkedSockets_.end());
     if (route == Route::kForward) linked.value()->Write(datagram.constData(), datagram.size());
     if (route != Route::kCheck) continue;
-    if (intake_.Check(key, datagram) == HubIntake::Outcome::kNewHub)
-      AsyncNewEquipment(NetAddress(sender.toString().toStdString(), port));
+    const bool newHub = intake_.Check(key, datagram) == HubIntake::Outcome::kNewHub;
+    if (newHub) AsyncNewEquipment(NetAddress(sender.toString().toStdString(), port));
+    if (intakeWatch_) intakeWatch_(newHub);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QUdpSocket>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -32,8 +33,10 @@ class UDPDispatcherThread : public QThread {
 
  public:
   // `address` is bound at the start when `bind` holds, and `startStatus` reported once it is;
-  // without `bind`, `startStatus` is reported at once.
-  UDPDispatcherThread(NetAddress address, bool bind, int startStatus, QHostAddress stopTarget);
+  // without `bind`, `startStatus` is reported at once. `intakeWatch`, when set, hears of every
+  // datagram examined as maybe a hub's (UdpDispatcher::IntakeWatch), on this thread.
+  UDPDispatcherThread(NetAddress address, bool bind, int startStatus, QHostAddress stopTarget,
+                      std::function<void(bool newHub)> intakeWatch);
   ~UDPDispatcherThread() override;
 
   // After QThread::wait: returns once the thread's last act is over, through a lock that tools
@@ -66,6 +69,7 @@ class UDPDispatcherThread : public QThread {
   bool bindAtStart_;
   int startStatus_;
   QHostAddress stopTarget_;
+  std::function<void(bool newHub)> intakeWatch_;
 
   QUdpSocket* socket_ = nullptr;
   LLocalServer* localServer_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QUdpSocket>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,12 @@ class ManagerLog : public EquipmentsManager::IEquipmentsDelegate,
   std::vector<int> events;
 };
 
+// What the dispatcher's thread decided of the datagrams it examined as maybe a hub's.
+struct IntakeLog {
+  std::atomic<int> examined{0};
+  std::atomic<int> newHubs{0};
+};
+
 // A manager over no serial ports, with the network side on loopback.
 struct NetworkManager {
   explicit NetworkManager(
@@ -95,6 +102,10 @@ struct NetworkManager {
     dispatcher->SetStopBroadcastTarget(QHostAddress(kHub));
     dispatcher->SetHelperSetup(
         [](tlcore::comm::internal::TamberHelperImpl& helper) { helper.SetPause([](int) {}); });
+    dispatcher->SetIntakeWatch([this](bool newHub) {
+      if (newHub) ++intake.newHubs;
+      ++intake.examined;
+    });
     status = manager.SetNetAddress(NetAddress(kPc, port));
     started = manager.Initialize(mode);
     manager.SetEquipmentsDelegate(&log);
@@ -120,6 +131,7 @@ struct NetworkManager {
   EquipmentsManager manager;
   quint16 port;
   ManagerLog log;
+  IntakeLog intake;
   int status = -1;
   bool started = false;
 };

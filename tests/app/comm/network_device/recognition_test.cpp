@@ -79,9 +79,11 @@ TEST(HubRecognition, NoMoreThanSixteenHubsBecomeEquipment) {
     ASSERT_TRUE(senders.back()->bound);
     senders.back()->send(kReply, port);
   }
+  // Once the dispatcher has examined every sender's datagram, every hub it will announce has
+  // been decided.
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return net.intake.examined.load() >= 18; }));
+  EXPECT_EQ(net.intake.newHubs.load(), 16);
   ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.added.size() >= 16; }));
-  // A seventeenth can only come too late for this look, never too early: no false alarm.
-  EXPECT_FALSE(QTest::qWaitFor([&] { return net.log.added.size() > 16; }, 300));
   EXPECT_EQ(net.log.added.size(), 16u);
   std::vector<Equipment*> listed;
   net.manager.GetEquipments(listed);

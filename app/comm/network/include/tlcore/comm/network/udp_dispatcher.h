@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tlcore/comm/equipment/equipment.h"
@@ -60,6 +61,9 @@ class UdpDispatcher : public QObject {
   };
   static constexpr int kMaxEquipments = 16;
   static constexpr std::uint16_t kDefaultPort = 7009;
+  // Told, on the dispatcher's thread, of every datagram examined as maybe a hub's: true when it
+  // made its sender a new hub. Lets a caller (a test) know when the senders have been decided.
+  using IntakeWatch = std::function<void(bool newHub)>;
 
   explicit UdpDispatcher(QObject* parent = nullptr);
   // Stops when still running.
@@ -86,6 +90,8 @@ class UdpDispatcher : public QObject {
   QHostAddress GetStopBroadcastTarget() const { return stopTarget_; }
   // Runs on each new equipment's helper before it starts. Read as equipment is made.
   void SetHelperSetup(UDPSocketEquipment::HelperSetup setup) { helperSetup_ = std::move(setup); }
+  // None unless set. Read at Start.
+  void SetIntakeWatch(IntakeWatch watch) { intakeWatch_ = std::move(watch); }
 
  private slots:
   void AllocMocapEquipment(NetAddress hub);
@@ -104,6 +110,7 @@ class UdpDispatcher : public QObject {
   NetAddress localAddress_{"", kDefaultPort};
   QHostAddress stopTarget_{QHostAddress::Broadcast};
   UDPSocketEquipment::HelperSetup helperSetup_;
+  IntakeWatch intakeWatch_;
 };
 
 }  // namespace internal
