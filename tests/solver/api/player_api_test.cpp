@@ -10,6 +10,7 @@
 #include "support/avatar_probe.h"
 #include "support/ck_fixture.h"
 #include "support/fake_player.h"
+#include "support/latch.h"
 #include "support/synthetic_frame.h"
 
 namespace {
@@ -211,12 +212,22 @@ TEST_F(PlayerApiTest, FramesPassWhileAHeaderTextWaits) {
   CkCreateAvatar();
   CkCreateAvatar();
   CkCreateStageplay(&player);
-  ck::g_manager->PlayerBridge().SetHeaderDelay(std::chrono::milliseconds(400));
+  // The header text waits until the frame has gone through.
+  testsupport::Latch waiting;
+  testsupport::Latch framePassed;
+  ck::StageplayWrapper& bridge = ck::g_manager->PlayerBridge();
+  bridge.SetHeaderDelay(std::chrono::milliseconds(400));
+  bridge.SetHeaderWait([&](std::chrono::milliseconds) {
+    waiting.Open();
+    framePassed.Wait();
+  });
   std::thread header([] { CkUpdateBvhHeader(0); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(waiting.Wait()) << "the header text never waited";
   SyntheticFrame f;
   testsupport::AvatarProbe::UpdatePlayer(avatar(1), &f.frame);
+  framePassed.Open();
   header.join();
+  bridge.SetHeaderWait(nullptr);
   std::vector<std::string> order;
   for (const std::string& e : player.events) {
     if (e == "frame" || e == "header") order.push_back(e);
