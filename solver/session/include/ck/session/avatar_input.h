@@ -14,6 +14,7 @@
 #include "ck/input/sensor_binding_table.h"
 #include "ck/input/sensor_payload.h"
 #include "ck/input/sensor_scale_table.h"
+#include "ck/session/calls_in_flight.h"
 #include "ck/solving/state_tester.h"
 
 namespace testsupport {
@@ -95,7 +96,7 @@ class AvatarInput final : public IRawPackParsedHandleDelegate {
   void RestoreParserState(const float (*quaternions)[4], const float (*accelerations)[3],
                           const float (*gyros)[3]);
   void SetReceivingFrequency(unsigned hz) { stateTester_.SetFrequency(hz); }
-  // Waits (bounded) for packet and sample calls still in flight, then drops the parser.
+  // Waits for the packet and sample calls still in flight, then drops the parser.
   void ReleaseParser();
 
   Avatar& avatar_;
@@ -107,7 +108,7 @@ class AvatarInput final : public IRawPackParsedHandleDelegate {
   LastGoodQuaternions quaternionStates_;
   std::unique_ptr<RawDataParse> parser_;
   // Packet and sample calls in flight, waited for before the parser goes away.
-  std::atomic<int> inputCallsInFlight_{0};
+  CallsInFlight callsInFlight_;
   // See SetParserFeed: read by the routing thread and the feed's solving thread.
   std::atomic<IParserFeed*> feed_{nullptr};
 };
