@@ -6,3 +6,7 @@ if(TARGET test_common_appcomm)
   target_compile_definitions(test_common_appcomm PRIVATE
     TK_APP_COMPANION="$<TARGET_FILE:tk_app_companion>")
 endif()
+
+# The model views, with the model templates of the application's compiled-in resource trees.
+tk_add_test_folder(test_common_modelview ${CMAKE_CURRENT_LIST_DIR}/modelview MAIN widgets
+  tk_modelview tk_app_base Qt5::Test)
