@@ -1,16 +1,12 @@
 // Drops on a model view, as Qt delivers them to its viewport: only an enabled, visible draggable
 // node takes one; the view reports the node dropped on and the node the dropped id names, and
 // changes nothing.
-#include <QCoreApplication>
-#include <QDragMoveEvent>
-#include <QDropEvent>
-#include <QMimeData>
-
 #include <gtest/gtest.h>
 
 #include "modelview/bone_node.h"
 #include "modelview/model_view.h"
 #include "template_files.h"
+#include "view_events.h"
 
 namespace {
 
@@ -40,28 +36,14 @@ class DropRig {
     });
   }
 
-  QPoint centreOf(int id) {
-    return view.mapFromScene(view.boneNode(id)->sceneBoundingRect().center());
-  }
-  // Enters the view and moves to pos; whether the view would take a drop there.
+  QPoint centreOf(int id) { return modelviewtest::centreOf(view, id); }
   bool moveTo(const QPoint& pos, const QString& text) {
-    mime.setText(text);
-    QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.viewport(), &enter);
-    QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.viewport(), &move);
-    return move.isAccepted();
+    return modelviewtest::dragTo(view, pos, text);
   }
-  // As Qt delivers a drop: after the drag has entered and moved to pos.
-  void dropAt(const QPoint& pos, const QString& text) {
-    moveTo(pos, text);
-    QDropEvent drop(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.viewport(), &drop);
-  }
+  void dropAt(const QPoint& pos, const QString& text) { modelviewtest::dropAt(view, pos, text); }
 
   TemplateFolder folder;
   ModelView view;
-  QMimeData mime;
   int reports = 0;
   BoneNode* target = nullptr;
   BoneNode* source = nullptr;
@@ -103,6 +85,23 @@ TEST(Drops, ATextThatNamesNoNodeGivesANullSource) {
     EXPECT_EQ(rig.source, nullptr) << text;
   }
   EXPECT_EQ(rig.reports, 3);
+}
+
+// Dragging an enabled draggable marker: its id as text and its drag picture, enlarged by the item
+// scale plus 0.2, held where it was pressed.
+TEST(Drops, ADragCarriesTheIdAndTheMarkersPicture) {
+  DropRig rig;
+  modelviewtest::pressAndMove(rig.view, 2);
+  const QList<QDrag*> drags = modelviewtest::startedDrags(rig.view);
+  ASSERT_EQ(drags.size(), 1);
+  EXPECT_EQ(drags[0]->mimeData()->text(), "2");
+  EXPECT_EQ(drags[0]->pixmap().size(), QSize(48, 48));  // 40 x (1.0 + 0.2)
+  EXPECT_EQ(drags[0]->hotSpot(), QPoint(26, 26));       // (20 + 2) x 1.2
+  delete drags[0];
+
+  // A disabled marker starts none.
+  modelviewtest::pressAndMove(rig.view, 3);
+  EXPECT_TRUE(modelviewtest::startedDrags(rig.view).isEmpty());
 }
 
 }  // namespace
