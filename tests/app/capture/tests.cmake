@@ -20,8 +20,9 @@ tk_add_test_folder(test_app_capture_candidate_map_library
 tk_add_test_folder(test_app_capture_sensor_dialogs ${CMAKE_CURRENT_LIST_DIR}/sensor_dialogs
   MAIN widgets tk_capture_sensor_dialogs tk_app_base tk_cklib_double tk_app_solver_test_headers
   Qt5::Test)
-tk_add_test_folder(test_app_capture_sensor_screens ${CMAKE_CURRENT_LIST_DIR}/sensor_screens XVFB
-  MAIN widgets tk_capture_sensor_dialogs tk_app_base tk_cklib_double tk_app_solver_test_headers
+# On X, a window loads the GL driver: the GL entry point keeps it loaded (tests/qt_main).
+tk_add_test_folder(test_app_capture_sensor_screens ${CMAKE_CURRENT_LIST_DIR}/sensor_screens
+  MAIN gl tk_capture_sensor_dialogs tk_app_base tk_cklib_double tk_app_solver_test_headers
   Qt5::Test)
 foreach(program test_app_capture_candidate_map test_app_capture_candidate_map_library
     test_app_capture_sensor_dialogs test_app_capture_sensor_screens)

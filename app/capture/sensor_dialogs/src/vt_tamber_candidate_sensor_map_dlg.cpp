@@ -1,0 +1,40 @@
+#include "capture/vt_tamber_candidate_sensor_map_dlg.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include "capture/tamber_candidate_sensor_map_wiget.h"
+#include "tlcore/solver/device_actor.h"
+
+VTTamberCandidateSensorMapDlg::VTTamberCandidateSensorMapDlg(
+    tlcore::DeviceActor* actor, QWidget* parent, const tlcore::solver::SolverPeers& peers)
+    : QDialog(parent), actor_(actor), peers_(peers) {
+  peers_.Actors()->AddDelegate(this);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+  auto* column = new QVBoxLayout(this);
+  sensorMap_ = new TamberCandidateSensorMapWiget(actor, this, peers);
+  column->addWidget(sensorMap_);
+  auto* row = new QHBoxLayout;
+  row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  okButton_ = new QPushButton(tr("   OK   "), this);
+  row->addWidget(okButton_);
+  column->addLayout(row);
+  connect(okButton_, &QPushButton::clicked, this, [this] {
+    sensorMap_->apply();
+    close();
+  });
+  setMinimumHeight(500);
+  setMinimumWidth(700);
+}
+
+VTTamberCandidateSensorMapDlg::~VTTamberCandidateSensorMapDlg() {
+  peers_.Actors()->RemoveDelegate(this);
+}
+
+void VTTamberCandidateSensorMapDlg::OnActorRemoving(tlcore::solver::Actor* actor,
+                                                    tlcore::solver::ActorsManager*) {
+  if (actor == actor_) close();
+}
