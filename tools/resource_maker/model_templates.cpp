@@ -11,32 +11,31 @@
 #include <cstdio>
 #include <vector>
 
+#include "ck/base/standard_bone_table.h"
 #include "resource_maker.h"
 
 namespace resource_maker {
 namespace {
 
-// Standard bone indices the templates mark.
-enum Bone {
-  kHips = 0,
-  kRightUpLeg = 1,
-  kRightLeg = 2,
-  kRightFoot = 3,
-  kLeftUpLeg = 4,
-  kLeftLeg = 5,
-  kLeftFoot = 6,
-  kRightShoulder = 7,
-  kRightArm = 8,
-  kRightForeArm = 9,
-  kRightHand = 10,
-  kLeftShoulder = 11,
-  kLeftArm = 12,
-  kLeftForeArm = 13,
-  kLeftHand = 14,
-  kHead = 15,
-  kSpine2 = 18,
-  kProps0 = 160,
-};
+// The standard bone indices the templates mark.
+using ck::kFirstPropBone;
+using ck::kHead;
+using ck::kHips;
+using ck::kLeftArm;
+using ck::kLeftFoot;
+using ck::kLeftForeArm;
+using ck::kLeftHand;
+using ck::kLeftLeg;
+using ck::kLeftShoulder;
+using ck::kLeftUpLeg;
+using ck::kRightArm;
+using ck::kRightFoot;
+using ck::kRightForeArm;
+using ck::kRightHand;
+using ck::kRightLeg;
+using ck::kRightShoulder;
+using ck::kRightUpLeg;
+using ck::kSpine2;
 
 // The joints of the figure in its own frame: the legacy picture's pixels before its shift. The hips
 // and the head are the two positions every legacy template gives.
@@ -98,7 +97,7 @@ QPointF bodyPoint(int bone) {
       return kHeadCentre;
     case kSpine2:
       return QPointF(447, 450);
-    case kProps0:
+    case kFirstPropBone:
       return midpoint(kPropTop, kPropBottom);
     default:
       return QPointF();
@@ -329,7 +328,7 @@ std::vector<Marker> fullBodyMarkers(const Placement& at, double size, bool prop,
     for (Marker& m : markers) {
       if (m.id == kHead + 1) m.size = headSize;
     }
-    markers.push_back({kProps0 + 1, markerCentre(at, kProps0), propSize});
+    markers.push_back({kFirstPropBone + 1, markerCentre(at, kFirstPropBone), propSize});
   }
   return markers;
 }

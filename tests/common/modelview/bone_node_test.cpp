@@ -1,6 +1,9 @@
 // A bone node's colour, tooltip and template properties, and the family of node classes.
+#include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
 #include <QImage>
 #include <QPainter>
+#include <QToolTip>
 
 #include <functional>
 
@@ -81,6 +84,28 @@ TEST(BoneNodeColour, LevelsAndTooltipsFollowEachChange) {
     EXPECT_EQ(node.currentColor(), s.colour) << s.step;
     EXPECT_EQ(node.toolTip(), s.tooltip) << s.step;
   }
+}
+
+// While the mouse is over a node its tooltip follows the value at once; once it has left, the
+// tooltip shown stays as it was.
+TEST(BoneNodeColour, AHoveredNodeShowsItsNewTooltipAtOnce) {
+  QGraphicsScene scene;
+  auto* node = new BoneNode(QRectF(0, 0, 10, 10));
+  scene.addItem(node);
+  node->setEnabled(true);
+  node->setLabel("Head");
+  QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+  scene.sendEvent(node, &enter);
+  node->setRatio(50.0f);
+  EXPECT_EQ(QToolTip::text(), "Head\nRatio: 50");
+  node->setRatio(75.0f);
+  EXPECT_EQ(QToolTip::text(), "Head\nRatio: 75");
+  QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+  scene.sendEvent(node, &leave);
+  node->setRatio(20.0f);
+  EXPECT_EQ(QToolTip::text(), "Head\nRatio: 75");
+  EXPECT_EQ(node->toolTip(), "Head\nRatio: 20");
+  QToolTip::hideText();
 }
 
 TEST(BoneNodeProperties, ReadAndWriteTheirTextForms) {
