@@ -17,9 +17,7 @@
 namespace ts = tlcore::solver;
 
 TamberCandidateSensorMapWiget::TamberCandidateSensorMapWiget(ts::Actor* actor, QWidget* parent)
-    : TamberCandidateSensorMapWiget(actor, parent, ts::CoreSolver::GetInstance(),
-                                    ts::ActorSolver::GetInstance(),
-                                    ts::ActorsManager::GetInstance()) {}
+    : TamberCandidateSensorMapWiget(actor, parent, nullptr, nullptr, nullptr) {}
 
 TamberCandidateSensorMapWiget::TamberCandidateSensorMapWiget(ts::Actor* actor, QWidget* parent,
                                                              ts::CoreSolver* core,
@@ -62,10 +60,10 @@ void TamberCandidateSensorMapWiget::fill() {
   if (!actor_) return;
   const int type = actor_->GetDeviceType();
   const ts::CoreSolver::SensorIds typeIds = ts::CoreSolver::GetDefaultSensorIdList(type);
-  for (int bone : core_->GetDefaultBoneList(type)) {
+  for (int bone : core()->GetDefaultBoneList(type)) {
     BoneNode* node = view_->boneNode(bone + 1);
     if (!node) continue;
-    const int sensor = solver_->GetSensorId(bone, actor_);
+    const int sensor = solver()->GetSensorId(bone, actor_);
     if (sensor == 0) {
       node->setVisible(true);
       node->setRatio(0);
@@ -77,9 +75,21 @@ void TamberCandidateSensorMapWiget::fill() {
   }
 }
 
+ts::CoreSolver* TamberCandidateSensorMapWiget::core() const {
+  return core_ ? core_ : ts::CoreSolver::GetInstance();
+}
+
+ts::ActorSolver* TamberCandidateSensorMapWiget::solver() const {
+  return solver_ ? solver_ : ts::ActorSolver::GetInstance();
+}
+
+ts::ActorsManager* TamberCandidateSensorMapWiget::actors() const {
+  return actors_ ? actors_ : ts::ActorsManager::GetInstance();
+}
+
 bool TamberCandidateSensorMapWiget::actorIsListed() const {
-  for (int i = 0; i < actors_->GetActorCount(); ++i) {
-    if (actors_->GetActor(i) == actor_) return true;
+  for (int i = 0; i < actors()->GetActorCount(); ++i) {
+    if (actors()->GetActor(i) == actor_) return true;
   }
   return false;
 }
@@ -90,15 +100,15 @@ void TamberCandidateSensorMapWiget::apply() {
     if (!node->isVisible()) continue;
     const int bone = node->id() - 1;
     if (node->sensorId() < 1) {
-      solver_->RemoveSensor(bone, actor_);
+      solver()->RemoveSensor(bone, actor_);
     } else {
-      solver_->BindSensor(bone, static_cast<std::uint8_t>(node->sensorId() & 0xFF), actor_);
+      solver()->BindSensor(bone, static_cast<std::uint8_t>(node->sensorId() & 0xFF), actor_);
     }
   }
 
   // The hub family's bones, read from a copy when the map holds only its other direction: the
   // core solver's map stays as it is.
-  const ts::JoinSensorMap* hubMap = core_->GetJoinSensorMap(1);
+  const ts::JoinSensorMap* hubMap = core()->GetJoinSensorMap(1);
   if (!hubMap) return;
   ts::JoinSensorMap derived;
   const ts::JoinSensorMap* table = hubMap;
@@ -109,7 +119,7 @@ void TamberCandidateSensorMapWiget::apply() {
   }
   ts::CoreSolver::Bones carrying;
   for (const auto& entry : table->GetBoneToSensor()) {
-    if (solver_->GetSensorId(entry.first, actor_) != 0) carrying.push_back(entry.first);
+    if (solver()->GetSensorId(entry.first, actor_) != 0) carrying.push_back(entry.first);
   }
-  solver_->SetSensorCombinationMode(ts::CoreSolver::DetectSensorCombinationMode(carrying), actor_);
+  solver()->SetSensorCombinationMode(ts::CoreSolver::DetectSensorCombinationMode(carrying), actor_);
 }

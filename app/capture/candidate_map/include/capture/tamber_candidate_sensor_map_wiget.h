@@ -26,7 +26,7 @@ class TamberCandidateSensorMapWiget : public QWidget {
 
  public:
   // Builds the picture and fills it from the actor (none: every marker hidden), over the
-  // process-wide solver objects.
+  // process-wide solver objects, reached only once an actor needs them.
   TamberCandidateSensorMapWiget(tlcore::solver::Actor* actor, QWidget* parent);
   // The same over the given solver objects (not owned), which outlive the widget.
   TamberCandidateSensorMapWiget(tlcore::solver::Actor* actor, QWidget* parent,
@@ -51,9 +51,13 @@ class TamberCandidateSensorMapWiget : public QWidget {
  private:
   void fill();
   bool actorIsListed() const;
+  tlcore::solver::CoreSolver* core() const;
+  tlcore::solver::ActorSolver* solver() const;
+  tlcore::solver::ActorsManager* actors() const;
 
   tlcore::solver::Actor* actor_;
   TamberCandidateSensorView* view_;
+  // The solver objects given, or null for the process-wide ones.
   tlcore::solver::CoreSolver* core_;
   tlcore::solver::ActorSolver* solver_;
   tlcore::solver::ActorsManager* actors_;
