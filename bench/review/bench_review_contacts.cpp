@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     const std::string recording = bench::makeSuitRecording(1, kSeconds);
     QWidget window;
     auto* column = new QVBoxLayout(&window);
-    auto* editor = new ContactEdit(&window, layer.Peers());
-    auto* panel = new VTPlayControllerPanel(&window, layer.Peers());
+    auto* editor = new ContactEdit(&window, &layer.controller, &layer.actors, &layer.actorSolver);
+    auto* panel = new VTPlayControllerPanel(&window, &layer.core, &layer.controller);
     column->addWidget(editor, 1);
     column->addWidget(panel);
     window.resize(1200, 320);

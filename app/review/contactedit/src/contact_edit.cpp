@@ -33,10 +33,16 @@ constexpr GroupRows kGroups[] = {
 
 }  // namespace
 
-ContactEdit::ContactEdit(QWidget* parent, const ts::SolverPeers& peers,
-                         ts::ContactEditorBase* editor)
+ContactEdit::ContactEdit(QWidget* parent)
+    : ContactEdit(parent, ts::PlayController::GetInstance(), ts::ActorsManager::GetInstance(),
+                  ts::ActorSolver::GetInstance()) {}
+
+ContactEdit::ContactEdit(QWidget* parent, ts::PlayController* controller, ts::ActorsManager* actors,
+                         ts::ActorSolver* solver, ts::ContactEditorBase* editor)
     : QWidget(parent),
-      peers_(peers),
+      controller_(controller),
+      actors_(actors),
+      solver_(solver),
       editor_(editor != nullptr ? editor : ts::ContactEditor::GetInstance()) {
   qRegisterMetaType<ts::Actor*>("tlcore::solver::Actor*");
   qRegisterMetaType<ts::ActorSolver::EContactPoint>("tlcore::solver::ActorSolver::EContactPoint");
@@ -57,17 +63,17 @@ ContactEdit::ContactEdit(QWidget* parent, const ts::SolverPeers& peers,
   connect(pixelRuler_, &PixelRuler::valueChanged, this, &ContactEdit::setPlayPosition);
   for (int row = 0; row < kRows; ++row) connectStrip(contactStrips_[row], kRowJoints[row]);
 
-  peers_.Controller()->AddDelegate(this);
-  peers_.Controller()->AddPlayingDelegate(this);
-  peers_.Actors()->AddDelegate(this);
-  peers_.Solver()->AddSolvingFactorsListener(this);
+  controller_->AddDelegate(this);
+  controller_->AddPlayingDelegate(this);
+  actors_->AddDelegate(this);
+  solver_->AddSolvingFactorsListener(this);
 }
 
 ContactEdit::~ContactEdit() {
-  peers_.Controller()->RemoveDelegate(this);
-  peers_.Controller()->RemovePlayingDelegate(this);
-  peers_.Actors()->RemoveDelegate(this);
-  peers_.Solver()->RemoveSolvingFactorsListener(this);
+  controller_->RemoveDelegate(this);
+  controller_->RemovePlayingDelegate(this);
+  actors_->RemoveDelegate(this);
+  solver_->RemoveSolvingFactorsListener(this);
 }
 
 // Strips at column 1 with their labels at column 3, the ruler under them across columns 0 to 2:
@@ -114,19 +120,19 @@ void ContactEdit::connectStrip(PixelSlider* strip, EContactJoint joint) {
   connect(strip, &PixelSlider::defaultActionClicked, this,
           [this, joint](long begin, long end) { resetRange(joint, begin, end); });
   connect(strip, &PixelSlider::recalcAllActionClicked, this,
-          [this] { recalculate(0, peers_.Controller()->GetTotalFrames() - 1); });
+          [this] { recalculate(0, controller_->GetTotalFrames() - 1); });
   connect(strip, &PixelSlider::recalcCurrentToEndActionClicked, this, [this](long current) {
-    recalculate(static_cast<int>(current), peers_.Controller()->GetTotalFrames() - 1);
+    recalculate(static_cast<int>(current), controller_->GetTotalFrames() - 1);
   });
   connect(strip, &PixelSlider::recalcSelectedActionClicked, this, [this](long begin, long end) {
     recalculate(static_cast<int>(begin), static_cast<int>(end));
   });
 }
 
-ts::Actor* ContactEdit::currentActor() const { return peers_.Actors()->GetCurrentActor(); }
+ts::Actor* ContactEdit::currentActor() const { return actors_->GetCurrentActor(); }
 
 bool ContactEdit::currentFrame(int& frame) const {
-  ts::IPlayControllerBase* player = peers_.Controller()->GetPlayer();
+  ts::IPlayControllerBase* player = controller_->GetPlayer();
   if (player == nullptr) return false;
   frame = player->GetPlayingPosition();
   return true;
@@ -183,7 +189,7 @@ void ContactEdit::showRow(int row, bool shown) {
 // is not full body.
 void ContactEdit::setContactJoints() {
   Actor* actor = currentActor();
-  ts::ActorSolver* solver = peers_.Solver();
+  ts::ActorSolver* solver = solver_;
   const bool fullBody =
       actor != nullptr && solver->GetSensorCombinationMode(actor) == ts::CoreSolver::kFullBody;
   if (!fullBody) {
@@ -199,19 +205,19 @@ void ContactEdit::setContactJoints() {
 
 void ContactEdit::setJointsGroup() {
   Actor* actor = currentActor();
-  const bool editable = actor != nullptr && peers_.Solver()->GetSensorCombinationMode(actor) ==
-                                                ts::CoreSolver::kFullBody;
+  const bool editable =
+      actor != nullptr && solver_->GetSensorCombinationMode(actor) == ts::CoreSolver::kFullBody;
   for (PixelSlider* strip : contactStrips_) strip->setEditable(editable);
 }
 
 void ContactEdit::setJointsSmooth() {
   Actor* actor = currentActor();
-  const bool smoothing = actor != nullptr && peers_.Solver()->IsSmoothFilterEnabled(actor);
+  const bool smoothing = actor != nullptr && solver_->IsSmoothFilterEnabled(actor);
   for (PixelSlider* strip : contactStrips_) strip->setSmoothFactorEnabled(smoothing);
 }
 
 void ContactEdit::setJointsPixmap() {
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   Actor* actor = currentActor();
   const int total = controller->GetTotalFrames();
   int start = 0;
@@ -261,7 +267,7 @@ void ContactEdit::setValue(long value) {
 
 void ContactEdit::setValue2(long, long end) {
   if (!isEnabled()) return;
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   if (!selectionPaused_) {
     savedPlayState_ = controller->GetPlayState();
     if (savedPlayState_ == ts::PlayController::kPlaying ||
@@ -277,7 +283,7 @@ void ContactEdit::setValue2(long, long end) {
 
 void ContactEdit::restorePlayingState(long begin, long end) {
   if (!selectionPaused_) return;
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   switch (savedPlayState_) {
     case ts::PlayController::kPaused:
     case ts::PlayController::kStopped:
@@ -298,7 +304,7 @@ void ContactEdit::restorePlayingState(long begin, long end) {
 }
 
 void ContactEdit::setPlayPosition(long value) {
-  peers_.Controller()->SetPlayingPosition(static_cast<int>(value));
+  controller_->SetPlayingPosition(static_cast<int>(value));
 }
 
 void ContactEdit::onFileClosed() {
@@ -358,7 +364,7 @@ void ContactEdit::resetRange(EContactJoint joint, long begin, long end) {
 void ContactEdit::recalculate(int first, int last) {
   Actor* actor = currentActor();
   if (actor == nullptr) return;
-  peers_.Solver()->CalculateFrames(first, last, actor);
+  solver_->CalculateFrames(first, last, actor);
   setJointsPixmap();
 }
 

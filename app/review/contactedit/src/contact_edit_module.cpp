@@ -43,12 +43,18 @@ constexpr ContactShortcut kShortcuts[] = {
 
 }  // namespace
 
-ContactEditModule::ContactEditModule(const ts::SolverPeers& peers) : peers_(peers) {}
+ContactEditModule::ContactEditModule()
+    : ContactEditModule(ts::PlayController::GetInstance(), ts::ActorsManager::GetInstance(),
+                        ts::ActorSolver::GetInstance()) {}
+
+ContactEditModule::ContactEditModule(ts::PlayController* controller, ts::ActorsManager* actors,
+                                     ts::ActorSolver* solver)
+    : controller_(controller), actors_(actors), solver_(solver) {}
 
 ContactEditModule::~ContactEditModule() { delete widget_; }
 
 bool ContactEditModule::initialize(tlsdk::TLApplication* app) {
-  widget_ = new ContactEdit(nullptr, peers_);
+  widget_ = new ContactEdit(nullptr, controller_, actors_, solver_);
   tlsdk::TLUIManager* ui = app != nullptr ? app->uiManager() : nullptr;
   if (ui != nullptr) ui->setContactEditWidget(widget_);
   if (app != nullptr) app->addDelegate(this);

@@ -2,8 +2,8 @@
 
 namespace ts = tlcore::solver;
 
-PlayControllerCallBack::PlayControllerCallBack(QObject* parent, const ts::SolverPeers& peers)
-    : QObject(parent), controller_(peers.Controller()) {
+PlayControllerCallBack::PlayControllerCallBack(QObject* parent, ts::PlayController* controller)
+    : QObject(parent), controller_(controller) {
   controller_->AddDelegate(this);
   controller_->AddPlayingDelegate(this);
 }

@@ -1,12 +1,19 @@
 #include "review/play_controller_module.h"
 
 #include "review/vt_play_controller_panel.h"
+#include "tlcore/solver/core_solver.h"
+#include "tlcore/solver/play_controller.h"
 #include "tlsdk/dock_panel.h"
 #include "tlsdk/tl_application.h"
 #include "tlsdk/ui_manager.h"
 
-PlayControllerModule::PlayControllerModule(const tlcore::solver::SolverPeers& peers)
-    : peers_(peers) {}
+namespace ts = tlcore::solver;
+
+PlayControllerModule::PlayControllerModule()
+    : PlayControllerModule(ts::CoreSolver::GetInstance(), ts::PlayController::GetInstance()) {}
+
+PlayControllerModule::PlayControllerModule(ts::CoreSolver* core, ts::PlayController* controller)
+    : core_(core), controller_(controller) {}
 
 PlayControllerModule::~PlayControllerModule() { dropPanel(); }
 
@@ -14,7 +21,7 @@ bool PlayControllerModule::initialize(tlsdk::TLApplication* app) {
   tlsdk::TLUIManager* ui = app != nullptr ? app->uiManager() : nullptr;
   if (ui == nullptr) return false;
   dockPanel_ = new tlsdk::DockPanel("PlayController");
-  panel_ = new VTPlayControllerPanel(nullptr, peers_);
+  panel_ = new VTPlayControllerPanel(nullptr, core_, controller_);
   if (!dockPanel_->setWidget(panel_)) return false;
   app->addDelegate(panel_);
   dockPanel_->addDelegate(panel_);

@@ -74,10 +74,15 @@ struct VTPlayControllerPanel::Form {
   }
 };
 
-VTPlayControllerPanel::VTPlayControllerPanel(QWidget* parent, const ts::SolverPeers& peers)
-    : QWidget(parent), peers_(peers), form_(std::make_unique<Form>()) {
+VTPlayControllerPanel::VTPlayControllerPanel(QWidget* parent)
+    : VTPlayControllerPanel(parent, ts::CoreSolver::GetInstance(),
+                            ts::PlayController::GetInstance()) {}
+
+VTPlayControllerPanel::VTPlayControllerPanel(QWidget* parent, ts::CoreSolver* core,
+                                             ts::PlayController* controller)
+    : QWidget(parent), core_(core), controller_(controller), form_(std::make_unique<Form>()) {
   setupForm();
-  callBack_ = new PlayControllerCallBack(this, peers_);
+  callBack_ = new PlayControllerCallBack(this, controller_);
   resetControls();
   setupRangeSlider();
   hostContactEditWidget();
@@ -311,7 +316,7 @@ void VTPlayControllerPanel::showPlayButtons(bool playing, bool playingBack) {
 }
 
 bool VTPlayControllerPanel::isLive() const {
-  return peers_.Core()->GetRunningMode() == ts::CoreSolver::kLive;
+  return core_->GetRunningMode() == ts::CoreSolver::kLive;
 }
 
 float VTPlayControllerPanel::speedOfIndex(int index) {
@@ -323,14 +328,14 @@ float VTPlayControllerPanel::speedOfIndex(int index) {
 
 void VTPlayControllerPanel::on_Button_First_clicked() {
   if (isLive()) return;
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   controller->Pause(true);
   controller->SetPlayingPosition(rangeStart_);
 }
 
 void VTPlayControllerPanel::on_Button_Last_clicked() {
   if (isLive()) return;
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   controller->Pause(true);
   controller->Stop(true);
   controller->SetPlayingPosition(rangeEnd_);
@@ -338,7 +343,7 @@ void VTPlayControllerPanel::on_Button_Last_clicked() {
 
 void VTPlayControllerPanel::on_Button_Next_clicked() {
   if (isLive() || form_->m_pixRuler->value() >= rangeEnd_) return;
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   ts::IPlayControllerBase* player = controller->GetPlayer();
   if (player == nullptr) return;
   controller->SetPlayingPosition(player->GetPlayingPosition() + 1);
@@ -346,7 +351,7 @@ void VTPlayControllerPanel::on_Button_Next_clicked() {
 
 void VTPlayControllerPanel::on_Button_Previous_clicked() {
   if (isLive()) return;
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   ts::IPlayControllerBase* player = controller->GetPlayer();
   if (player == nullptr) return;
   const int position = player->GetPlayingPosition();
@@ -355,7 +360,7 @@ void VTPlayControllerPanel::on_Button_Previous_clicked() {
 
 void VTPlayControllerPanel::on_Button_Play_clicked() {
   if (isLive()) return;
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   const int state = controller->GetPlayState();
   if (state == ts::PlayController::kPlaying) {
     controller->Pause(true);
@@ -368,7 +373,7 @@ void VTPlayControllerPanel::on_Button_Play_clicked() {
 
 void VTPlayControllerPanel::on_Button_Playback_clicked() {
   if (isLive()) return;
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   const int state = controller->GetPlayState();
   if (state == ts::PlayController::kPlayingReverse) {
     controller->Pause(true);
@@ -380,7 +385,7 @@ void VTPlayControllerPanel::on_Button_Playback_clicked() {
 }
 
 void VTPlayControllerPanel::on_Button_Repeat_clicked() {
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   const bool repeat = !controller->IsRepeat();
   form_->Button_Repeat->setChecked(repeat);
   controller->SetRepeat(repeat);
@@ -388,11 +393,11 @@ void VTPlayControllerPanel::on_Button_Repeat_clicked() {
 
 void VTPlayControllerPanel::on_comboBox_Rate_currentIndexChanged(int index) {
   if (isLive()) return;
-  peers_.Controller()->SetSpeed(speedOfIndex(index));
+  controller_->SetSpeed(speedOfIndex(index));
 }
 
 void VTPlayControllerPanel::slotGaugeValueChanged(long frame) {
-  peers_.Controller()->SetPlayingPosition(static_cast<int>(frame));
+  controller_->SetPlayingPosition(static_cast<int>(frame));
 }
 
 // --- Following the controller ---
@@ -401,7 +406,7 @@ void VTPlayControllerPanel::slotFileOpen(long totalFrame) {
   Form& f = *form_;
   rangeStart_ = 0;
   rangeEnd_ = lastFrame_ = static_cast<int>(totalFrame) - 1;
-  peers_.Controller()->SetPlayRange(0, rangeEnd_);
+  controller_->SetPlayRange(0, rangeEnd_);
   f.m_pixRuler->setMinMaxBoundPrivate(rangeStart_, rangeEnd_);
   f.m_pixRuler->setValue(0);
   f.d_sliderRange->setScale(rangeStart_, rangeEnd_);
@@ -425,7 +430,7 @@ void VTPlayControllerPanel::slotFileClose() {
   f.d_sliderRange->setScale(0, 100);
   f.d_sliderRange->setSelection(0.0, 1.0);
   setEnabled(false);
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   if (controller->IsRepeat()) {
     f.Button_Repeat->setChecked(false);
     controller->SetRepeat(false);
@@ -460,7 +465,7 @@ void VTPlayControllerPanel::slotRangeChanged(int low, int high) {
   high = std::min(high, lastFrame_);
   low = std::max(low, 0);
   form_->m_pixRuler->setMinMaxBoundPrivate(low, high);
-  ts::PlayController* controller = peers_.Controller();
+  ts::PlayController* controller = controller_;
   controller->SetPlayRange(low, high);
   rangeStart_ = low;
   rangeEnd_ = high;
@@ -489,7 +494,7 @@ void VTPlayControllerPanel::onLanguageChanged() {
   f.Button_Playback->setToolTip(tr("Play Back"));
   f.Button_Next->setToolTip(tr("Next Frame"));
   f.Button_Last->setToolTip(tr("End Frame"));
-  const int state = peers_.Controller()->GetPlayState();
+  const int state = controller_->GetPlayState();
   f.Button_Play->setToolTip(state == ts::PlayController::kPlaying ? tr("Pause") : tr("Play"));
   f.Button_Playback->setToolTip(state == ts::PlayController::kPlayingReverse ? tr("Pause")
                                                                              : tr("Play Back"));

@@ -56,11 +56,12 @@ class ReviewFrame : public ::testing::Test {
     recording = rig.Record(actors, tenSecondSuit());
     tlsdk::ModuleTable modules = tlsdk::standardModuleTable();
     modules[tlsdk::kContactEditModule].create = [this] {
-      contactModule = new ContactEditModule(rig.layer.Peers());
+      contactModule =
+          new ContactEditModule(&rig.layer.controller, &rig.layer.actors, &rig.layer.actorSolver);
       return contactModule;
     };
     modules[tlsdk::kPlayControllerModule].create = [this] {
-      playModule = new PlayControllerModule(rig.layer.Peers());
+      playModule = new PlayControllerModule(&rig.layer.core, &rig.layer.controller);
       return playModule;
     };
     frame = std::make_unique<hosttest::HostFrame>(true, modules);

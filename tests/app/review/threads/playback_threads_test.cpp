@@ -107,8 +107,9 @@ TEST(ReviewThreads, ReportsFromPlaybackThreadsChangeThePanelAndTheEditorOnTheGui
   for (int round = 0; round < 120; ++round) {
     // Half of the round's reports while the widgets are made and register, half after.
     playback.allow(75);
-    auto panel = std::make_unique<VTPlayControllerPanel>(nullptr, layer.Peers());
-    auto editor = std::make_unique<ContactEdit>(nullptr, layer.Peers());
+    auto panel = std::make_unique<VTPlayControllerPanel>(nullptr, &layer.core, &layer.controller);
+    auto editor = std::make_unique<ContactEdit>(nullptr, &layer.controller, &layer.actors,
+                                                &layer.actorSolver);
     // Opening again tells the new editor of the raw file, and the new panel of its frames.
     if (round % 2 == 0) reopen(controller);
     playback.allow(75);

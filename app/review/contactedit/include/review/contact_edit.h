@@ -24,7 +24,6 @@
 #include "tlcore/solver/actors_manager.h"
 #include "tlcore/solver/contact_editor.h"
 #include "tlcore/solver/play_controller.h"
-#include "tlcore/solver/solver_peers.h"
 
 class PixelRuler;
 class PixelSlider;
@@ -52,10 +51,12 @@ class ContactEdit : public QWidget,
       tlcore::solver::ContactEditor::kLeftFoot, tlcore::solver::ContactEditor::kRightFoot,
       tlcore::solver::ContactEditor::kHips};
 
-  // The peers name the solver layer's objects (the process-wide ones by default); the editor is
-  // the process-wide contact editor when none is given.
-  explicit ContactEdit(QWidget* parent = nullptr, const tlcore::solver::SolverPeers& peers = {},
-                       tlcore::solver::ContactEditorBase* editor = nullptr);
+  // Over the process-wide play controller, actors manager, actor solver and contact editor.
+  explicit ContactEdit(QWidget* parent = nullptr);
+  // Over these, which must outlive the widget; the process-wide contact editor when none is given.
+  ContactEdit(QWidget* parent, tlcore::solver::PlayController* controller,
+              tlcore::solver::ActorsManager* actors, tlcore::solver::ActorSolver* solver,
+              tlcore::solver::ContactEditorBase* editor = nullptr);
   ~ContactEdit() override;
 
   PixelRuler* pixelRuler() const { return pixelRuler_; }
@@ -120,7 +121,9 @@ class ContactEdit : public QWidget,
   void recalculate(int first, int last);
   void showRow(int row, bool shown);
 
-  tlcore::solver::SolverPeers peers_;
+  tlcore::solver::PlayController* controller_;
+  tlcore::solver::ActorsManager* actors_;
+  tlcore::solver::ActorSolver* solver_;
   tlcore::solver::ContactEditorBase* editor_;
   PixelRuler* pixelRuler_ = nullptr;
   std::array<PixelSlider*, kRows> contactStrips_{};

@@ -7,16 +7,25 @@
 
 #include <QString>
 
-#include "tlcore/solver/solver_peers.h"
 #include "tlsdk/module.h"
 #include "tlsdk/tl_application.h"
 
 class ContactEdit;
+namespace tlcore {
+namespace solver {
+class ActorSolver;
+class ActorsManager;
+class PlayController;
+}  // namespace solver
+}  // namespace tlcore
 
 class ContactEditModule : public tlsdk::IModule, public tlsdk::TLApplication::IDelegate {
  public:
-  // The peers name the solver layer's objects; the process-wide ones by default.
-  explicit ContactEditModule(const tlcore::solver::SolverPeers& peers = {});
+  // Over the process-wide play controller, actors manager and actor solver.
+  ContactEditModule();
+  // Over these, which must outlive the module.
+  ContactEditModule(tlcore::solver::PlayController* controller,
+                    tlcore::solver::ActorsManager* actors, tlcore::solver::ActorSolver* solver);
   ~ContactEditModule() override;
 
   // Always true.
@@ -31,6 +40,8 @@ class ContactEditModule : public tlsdk::IModule, public tlsdk::TLApplication::ID
   ContactEdit* widget() const { return widget_; }
 
  private:
-  tlcore::solver::SolverPeers peers_;
+  tlcore::solver::PlayController* controller_;
+  tlcore::solver::ActorsManager* actors_;
+  tlcore::solver::ActorSolver* solver_;
   ContactEdit* widget_ = nullptr;  // owned
 };

@@ -12,7 +12,6 @@
 #include <QObject>
 
 #include "tlcore/solver/play_controller.h"
-#include "tlcore/solver/solver_peers.h"
 
 class PlayControllerCallBack : public QObject,
                                public tlcore::solver::PlayController::IDelegate,
@@ -20,8 +19,8 @@ class PlayControllerCallBack : public QObject,
   Q_OBJECT
 
  public:
-  // Registers with the peers' play controller (the process-wide one by default).
-  explicit PlayControllerCallBack(QObject* parent, const tlcore::solver::SolverPeers& peers = {});
+  // Registers with the play controller, which must outlive it.
+  PlayControllerCallBack(QObject* parent, tlcore::solver::PlayController* controller);
   ~PlayControllerCallBack() override;
 
   void OnFileOpened(const std::string& path, int kind,

@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include "review/vt_play_controller_panel.h"
-#include "tlcore/solver/solver_peers.h"
 #include "tlsdk/module.h"
 
 namespace tlsdk {
@@ -18,8 +17,11 @@ class PlayControllerModule : public QObject, public tlsdk::IModule {
   Q_OBJECT
 
  public:
-  // The peers name the solver layer's objects; the process-wide ones by default.
-  explicit PlayControllerModule(const tlcore::solver::SolverPeers& peers = {});
+  // Over the process-wide core solver and play controller.
+  PlayControllerModule();
+  // Over these, which must outlive the module.
+  PlayControllerModule(tlcore::solver::CoreSolver* core,
+                       tlcore::solver::PlayController* controller);
   ~PlayControllerModule() override;
 
   // Docks the panel; false when the dock panel cannot take it.
@@ -37,7 +39,8 @@ class PlayControllerModule : public QObject, public tlsdk::IModule {
  private:
   void dropPanel();
 
-  tlcore::solver::SolverPeers peers_;
+  tlcore::solver::CoreSolver* core_;
+  tlcore::solver::PlayController* controller_;
   tlsdk::DockPanel* dockPanel_ = nullptr;  // owned
   // Owned; guarded, since the dock widget that holds it belongs to the main window.
   QPointer<VTPlayControllerPanel> panel_;

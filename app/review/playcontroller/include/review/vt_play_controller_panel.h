@@ -11,11 +11,16 @@
 
 #include <memory>
 
-#include "tlcore/solver/solver_peers.h"
 #include "tlsdk/dock_panel.h"
 #include "tlsdk/tl_application.h"
 
 class PlayControllerCallBack;
+namespace tlcore {
+namespace solver {
+class CoreSolver;
+class PlayController;
+}  // namespace solver
+}  // namespace tlcore
 
 class VTPlayControllerPanel : public QWidget,
                               public tlsdk::DockPanel::IDelegate,
@@ -23,9 +28,11 @@ class VTPlayControllerPanel : public QWidget,
   Q_OBJECT
 
  public:
-  // The peers name the solver layer's objects; the process-wide ones by default.
-  explicit VTPlayControllerPanel(QWidget* parent = nullptr,
-                                 const tlcore::solver::SolverPeers& peers = {});
+  // Over the process-wide core solver and play controller.
+  explicit VTPlayControllerPanel(QWidget* parent = nullptr);
+  // Over these, which must outlive the panel.
+  VTPlayControllerPanel(QWidget* parent, tlcore::solver::CoreSolver* core,
+                        tlcore::solver::PlayController* controller);
   // Hands the hosted contact-editing widget back (hidden, without a parent) to its module.
   ~VTPlayControllerPanel() override;
 
@@ -72,7 +79,8 @@ class VTPlayControllerPanel : public QWidget,
   void showPlayButtons(bool playing, bool playingBack);
   bool isLive() const;
 
-  tlcore::solver::SolverPeers peers_;
+  tlcore::solver::CoreSolver* core_;
+  tlcore::solver::PlayController* controller_;
   std::unique_ptr<Form> form_;
   PlayControllerCallBack* callBack_ = nullptr;  // a child; deleted first
   int lastFrame_ = 0;
