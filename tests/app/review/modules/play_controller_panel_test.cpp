@@ -3,6 +3,8 @@
 // after a file, the transport at the ends of the play range, the range slider, looping, the speed,
 // live capture, closing, the language and the shortcuts.
 #include <QComboBox>
+#include <QDataStream>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "host/language_manager.h"
+#include "host/vt_layout_manager.h"
 #include "host/vt_shortcut_manager.h"
 #include "review/pixel_ruler.h"
 #include "review/qwt_range_slider.h"
@@ -86,6 +89,31 @@ TEST_F(PlayControllerPanel, DocksAtTheBottomAsContactEditingWithTheEditorAboveTh
   EXPECT_EQ(rangeSlider()->handleSize(), QSize(30, 40));
   EXPECT_EQ(rangeSlider()->borderWidth(), 0);
   EXPECT_EQ(rangeSlider()->minimumHeight(), 28);
+}
+
+// The built-in layouts' window states also name a dock "ContactEditing" that nothing makes: the
+// main window passes over it and places the panel's dock as each layout says.
+TEST_F(PlayControllerPanel, EveryBuiltInLayoutPlacesTheDockAndPassesOverAContactEditingDock) {
+  QDockWidget* dock = playModule->dockPanel()->dockWidget();
+  QByteArray contactEditing;  // the dock's name as a saved state holds it
+  {
+    QDataStream stream(&contactEditing, QIODevice::WriteOnly);
+    stream << QString("ContactEditing");
+  }
+  MainWindow* main = frame->window();
+  for (int id = 0; id < 4; ++id) {
+    LayoutContent content;
+    main->layoutManager()->loadDefault(id, content);
+    ASSERT_FALSE(content.mainWindowStatus.isEmpty()) << id;
+    ASSERT_TRUE(content.mainWindowStatus.contains(contactEditing)) << id;
+    main->applyLayoutState(content);
+    settle();
+    EXPECT_EQ(window()->dockWidgetArea(dock), Qt::BottomDockWidgetArea) << id;
+    EXPECT_TRUE(dock->isVisibleTo(window())) << id;
+    EXPECT_EQ(window()->findChild<QDockWidget*>("ContactEditing"), nullptr) << id;
+    EXPECT_EQ(dock->widget(), panel()) << id;
+    EXPECT_EQ(editor()->parentWidget(), find<QWidget>("m_contactEdit")) << id;
+  }
 }
 
 TEST_F(PlayControllerPanel, WithoutAFileOnlyTheLoopTheSpeedAndTheFrameFieldAnswer) {
