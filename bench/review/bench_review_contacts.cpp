@@ -20,11 +20,11 @@
 #include <memory>
 #include <string>
 
-#include "../suit_recording.h"
 #include "fixtures/solver_layer.h"
 #include "review/contact_edit.h"
 #include "review/pixel_slider.h"
 #include "review/vt_play_controller_panel.h"
+#include "suit_recording.h"
 
 namespace {
 
