@@ -11,6 +11,7 @@ bool writePictures(const QString& resourcesDir);
 bool writeSounds(const QString& resourcesDir);
 // The model templates of the sensor-map views with their pictures (model_templates.cpp).
 bool writeModelTemplates(const QString& resourcesDir);
+bool writePlaybackPictures(const QString& resourcesDir);
 
 // Writes bytes to resourcesDir/relativePath, creating the folders on the way.
 bool writeResourceFile(const QString& resourcesDir, const QString& relativePath,

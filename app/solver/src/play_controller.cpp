@@ -107,6 +107,10 @@ bool PlayController::Open(const std::string& path, bool notify) {
   }
 
   player->SetSpeed(speed_.load());
+  // A file plays whole until a range is set: a range left from the file before would end its
+  // playback anywhere. Set silently; the range's owner sets it again as the file opens.
+  rangeStart_.store(0);
+  rangeEnd_.store(player->GetTotalFrames() - 1);
   state_.store(kStopped);
   NotifyDelegates([&](IDelegate* d) { d->OnStop(this); });
   fileKind_ = kind;
@@ -264,10 +268,16 @@ void PlayController::OnPlayingProgress(int position, int total, IPlayControllerB
   if (player != player_.load()) return;
   const int start = rangeStart_.load();
   const int end = rangeEnd_.load();
-  if (position < start || position > end) return;
+  const bool inside = position >= start && position <= end;
+  // A player that was set going at a bound reports the frame after it first: a report past the
+  // end in its direction ends the range as one at the end does, or it would play on unseen.
+  const int playing = state_.load();
+  const bool beyond =
+      (playing == kPlaying && position > end) || (playing == kPlayingReverse && position < start);
+  if (!inside && !beyond) return;
 
   std::lock_guard<std::mutex> lock(mutex_);
-  NotifyPlaying(position, total);
+  if (inside) NotifyPlaying(position, total);
   const int state = state_.load();
   if (state == kPlaying && position >= end) {
     player->Pause();

@@ -133,7 +133,7 @@ TEST_F(ProgramOnADisplay, StartsWithTheSceneBuildsTheRecordingsActorAndClosesWit
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->isVisible());
     EXPECT_TRUE(scene->isReady()) << "the view was made in the scene widget";
-    EXPECT_EQ(loaded, Names{"MR_Module"});
+    EXPECT_EQ(loaded, (Names{"ContactEditModule", "PlayControllerModule", "MR_Module"}));
 
     // The command-line recording opens with one actor, whose character the view builds.
     osg::Group* group = Framewell::SceneCfgShare::instance()->getCharacterSceneNode();

@@ -150,7 +150,7 @@ TEST_F(PlayControllerTest, TheRangeFiltersProgressAndItsEndPausesOrLoops) {
   controller.Play(true);
   log.Take();
   player.ClearCalls();
-  for (int position : {9, 10, 15, 21}) player.Report(position);
+  for (int position : {9, 10, 15}) player.Report(position);
   EXPECT_EQ(log.Take(), Events({"playing 10", "playing 15"}));
 
   player.Report(20);
@@ -174,6 +174,54 @@ TEST_F(PlayControllerTest, TheRangeFiltersProgressAndItsEndPausesOrLoops) {
   EXPECT_EQ(log.Take(), Events({"playing 10", "pause", "position 20", "playing 20", "reverse"}));
   EXPECT_EQ(player.Calls(), std::vector<std::string>({"pause", "seek 20", "reverse on", "play"}));
   EXPECT_EQ(controller.GetPlayState(), PlayController::kPlayingReverse);
+}
+
+// A player set going at a bound reports the frame after it first; that report ends the range as
+// one at the bound does, unseen by the playing delegates.
+TEST_F(PlayControllerTest, AReportPastTheRangeEndInThePlayingDirectionEndsTheRange) {
+  OpenTake();
+  controller.SetPlayRange(10, 20);
+  controller.Play(true);
+  log.Take();
+  player.Report(21);
+  EXPECT_EQ(log.Take(), Events({"pause"}));
+  EXPECT_EQ(controller.GetPlayState(), PlayController::kPaused);
+  player.Report(23);  // paused: no end to reach
+  EXPECT_TRUE(log.Take().empty());
+
+  controller.SetRepeat(true);
+  controller.Play(true);
+  log.Take();
+  player.Report(22);
+  EXPECT_EQ(log.Take(), Events({"pause", "position 10", "playing 10", "play"}));
+  player.Report(5);  // before the start while playing forward: nothing to end
+  EXPECT_TRUE(log.Take().empty());
+
+  controller.ReversePlay(true);
+  log.Take();
+  player.Report(9);
+  EXPECT_EQ(log.Take(), Events({"pause", "position 20", "playing 20", "reverse"}));
+  player.Report(25);  // past the end while playing backward: nothing to end
+  EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(PlayControllerTest, ANewFilePlaysWholeWhateverRangeTheFileBeforeHad) {
+  OpenTake();
+  controller.SetPlayRange(10, 20);
+  controller.Close(PlayController::kCloseForNextFile);
+  player.total = 60;
+  ASSERT_TRUE(controller.Open("/data/second.raw", true));
+  int start = -1;
+  int end = -1;
+  controller.GetPlayRange(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 59);
+  controller.Play(true);
+  log.Take();
+  for (int position : {5, 30}) player.Report(position);
+  EXPECT_EQ(log.Take(), Events({"playing 5", "playing 30"}));
+  player.Report(59);
+  EXPECT_EQ(log.Take(), Events({"playing 59", "pause"}));
 }
 
 TEST_F(PlayControllerTest, ProgressOfAnotherPlayerReachesNobody) {

@@ -38,13 +38,15 @@ class RecordingRig {
     }
   }
 
-  // A raw recording of the whole simulated stream with that many actors, the first one wearing
-  // the suit; the actors are removed again. Its path.
-  std::string Record(int actors) {
+  // A raw recording of the whole simulated stream (one second, or the suit's) with that many
+  // actors, the first one wearing the suit; the actors are removed again. Its path.
+  std::string Record(int actors, const SimulatedSuit& suit = SimulatedFullBodySuit()) {
     std::vector<ts::Actor*> added{AddSuitActor()};
     for (int i = 1; i < actors; ++i) added.push_back(layer.actors.AddActor(new ts::Actor, false));
     const std::string path = ts::internal::OriginExporter().ExportRawData();
-    Push(added.front(), 0, static_cast<int>(SimulatedFullBodySuit().deviceFrames.size()));
+    for (const auto& frame : suit.deviceFrames) {
+      layer.actorSolver.PushData(frame.data(), static_cast<int>(frame.size()), added.front());
+    }
     ts::internal::OriginExporter().StopExportRawData();
     for (auto it = added.rbegin(); it != added.rend(); ++it) layer.actors.RemoveActor(*it, false);
     return path;
