@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/bvh_text/decimal_comma_locale.h"
 #include "export/center_of_mass_exporter.h"
 #include "fixtures/double_rig.h"
 #include "fixtures/message_log.h"
@@ -81,6 +82,19 @@ TEST_F(CenterOfMassTest, AFileThatCannotBeMadeLeavesTheOthers) {
   ckdouble::FireCenterOfMass(0, "AID0-vect_Mass:4.000 5.000 6.000 ||");
   rig.Player().Report(1);
   EXPECT_EQ(readFileText(Target(0)), "4 5 6\n");
+}
+
+// A Qt program takes the user's locale, whose numbers may have a decimal comma; the library's
+// centre-of-mass text always has a point.
+TEST_F(CenterOfMassTest, ReportsReadAlikeInALocaleWithADecimalComma) {
+  ASSERT_TRUE(exporter.Export({{rig.actors[0], Target(0)}}, &progress, 0, 1));
+  {
+    const bvhtexts::DecimalCommaLocale german;
+    ASSERT_TRUE(german.set()) << "localedef could not make de_DE.UTF-8";
+    ckdouble::FireCenterOfMass(0, "AID0-vect_Mass:1.500 -2.250 0.125 ||");
+  }
+  rig.Player().Report(1);
+  EXPECT_EQ(readFileText(Target(0)), "1.5 -2.25 0.125\n");
 }
 
 }  // namespace
