@@ -20,9 +20,11 @@ QString fromLocal(const std::string& path) { return QString::fromLocal8Bit(path.
 bool readWholeFile(const std::string& path, std::string& text) {
   QFile file(fromLocal(path));
   if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
-  text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  return file.error() == QFileDevice::NoError;
+  text.resize(static_cast<std::size_t>(file.size()));
+  const qint64 read = file.read(text.data(), static_cast<qint64>(text.size()));
+  if (read < 0) return false;
+  text.resize(static_cast<std::size_t>(read));
+  return file.atEnd();
 }
 
 bool writeWholeFile(const std::string& path, const std::string& text) {

@@ -3,15 +3,13 @@
 // the export dialog finishes them.
 #pragma once
 
-#include <QThread>
-
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "fixtures/event_log.h"
 #include "fixtures/process_events.h"
+#include "fixtures/progress_log.h"
 #include "recordings/recording_rig.h"
 #include "support/assimp_motion.h"
 #include "tlcore/solver/base_exporter.h"
@@ -21,28 +19,6 @@
 namespace exporttest {
 
 namespace ts = tlcore::solver;
-
-// Finishes the export at its final progress, on the thread that reports it; counts the finals.
-class FinishAtTheEnd : public ts::BaseExporter::IDelegate {
- public:
-  void OnExportProgress(ts::BaseExporter* exporter, double progress) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    last_ = progress;
-    if (progress >= 1.0) {
-      ++finals_;
-      exporter->Finish();
-    }
-  }
-  int Finals() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return finals_;
-  }
-
- private:
-  std::mutex mutex_;
-  double last_ = 0;
-  int finals_ = 0;
-};
 
 // Cancels the export at its first progress report, on the replay thread: no report after it
 // reaches the exporter, and the cancel itself runs on the GUI thread when its events are next
@@ -106,7 +82,7 @@ class ExportRecordingRig {
   ts::OutputPipe pipe;
   std::string recording;
   bool opened = false;
-  FinishAtTheEnd owner;
+  ProgressLog owner;  // finishes each export at its final progress
 };
 
 }  // namespace exporttest
