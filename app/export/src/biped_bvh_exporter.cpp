@@ -38,7 +38,10 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-BipedBvhExporter::BipedBvhExporter(const ts::SolverPeers& peers) : BvhExporter(peers) {}
+BipedBvhExporter::BipedBvhExporter(ts::CoreSolver* core, ts::PlayController* controller,
+                                   ts::internal::RawPlayController* rawPlayer,
+                                   ts::OutputSettings* settings)
+    : BvhExporter(core, controller, rawPlayer, settings) {}
 
 BipedBvhExporter::~BipedBvhExporter() { EndExportBeforeDestruction(); }
 

@@ -5,8 +5,10 @@
 
 namespace ts = tlcore::solver;
 
-CenterOfMassExporter::CenterOfMassExporter(ts::OutputPipe* pipe, const ts::SolverPeers& peers)
-    : BaseExporter(peers), pipe_(pipe) {}
+CenterOfMassExporter::CenterOfMassExporter(ts::CoreSolver* core, ts::PlayController* controller,
+                                           ts::internal::RawPlayController* rawPlayer,
+                                           ts::OutputPipe* pipe)
+    : BaseExporter(core, controller, rawPlayer), pipe_(pipe) {}
 
 CenterOfMassExporter::~CenterOfMassExporter() {
   EndExportBeforeDestruction();

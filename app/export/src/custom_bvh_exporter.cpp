@@ -12,8 +12,14 @@ constexpr double kProgressScale = 1.100000023841858;
 
 }  // namespace
 
-CustomBvhExporter::CustomBvhExporter(ts::OutputPipe* pipe, const ts::SolverPeers& peers)
-    : BaseExporter(peers), pipe_(pipe) {}
+CustomBvhExporter::CustomBvhExporter(ts::CoreSolver* core, ts::PlayController* controller,
+                                     ts::internal::RawPlayController* rawPlayer,
+                                     ts::OutputSettings* settings, ts::ActorSolver* solver,
+                                     ts::OutputPipe* pipe)
+    : BaseExporter(core, controller, rawPlayer),
+      settings_(settings),
+      solver_(solver),
+      pipe_(pipe) {}
 
 CustomBvhExporter::~CustomBvhExporter() { EndExportBeforeDestruction(); }
 
@@ -24,15 +30,13 @@ void CustomBvhExporter::SetBvhFormat(bool withDisplacement, std::uint32_t rotati
 void CustomBvhExporter::SetTPoseMode(std::uint32_t mode) { tPoseMode_ = mode; }
 
 std::uint32_t CustomBvhExporter::GetRotationOrder() const {
-  return static_cast<std::uint32_t>(Peers().Settings()->GetRotationOrder());
+  return static_cast<std::uint32_t>(settings_->GetRotationOrder());
 }
 
-bool CustomBvhExporter::GetWithDisplacement() const {
-  return Peers().Settings()->IsWithDisplacement();
-}
+bool CustomBvhExporter::GetWithDisplacement() const { return settings_->IsWithDisplacement(); }
 
 void CustomBvhExporter::Start() {
-  ts::OutputSettings* settings = Peers().Settings();
+  ts::OutputSettings* settings = settings_;
   savedWithDisplacement = settings->IsWithDisplacement();
   savedRotationOrder = static_cast<std::uint32_t>(settings->GetRotationOrder());
   savedWithReference = settings->IsWithReference();
@@ -43,7 +47,7 @@ void CustomBvhExporter::Start() {
   if (format_) {
     settings->SetBvhDataFormat(format_->withDisplacement, static_cast<int>(format_->rotationOrder));
   }
-  auto manager = std::make_unique<HPBVHManager>(pipe_, Peers().Solver(), tPoseMode_);
+  auto manager = std::make_unique<HPBVHManager>(pipe_, solver_, tPoseMode_);
   // The files are open before the first frame can arrive.
   manager->Prepare(targets, endFrame - startFrame + 1);
   manager->StartListening();
@@ -65,7 +69,7 @@ bool CustomBvhExporter::FinishRun() {
 void CustomBvhExporter::RestoreSettings() {
   if (!settingsSaved_) return;
   settingsSaved_ = false;
-  ts::OutputSettings* settings = Peers().Settings();
+  ts::OutputSettings* settings = settings_;
   settings->SetBvhDataFormat(savedWithDisplacement, static_cast<int>(savedRotationOrder));
   settings->SetBvhDataWithReference(savedWithReference);
 }

@@ -25,8 +25,10 @@
 
 class BipedBvhExporter : public tlcore::solver::BvhExporter {
  public:
-  explicit BipedBvhExporter(
-      const tlcore::solver::SolverPeers& peers = tlcore::solver::SolverPeers());
+  // The objects as for BvhExporter.
+  BipedBvhExporter(tlcore::solver::CoreSolver* core, tlcore::solver::PlayController* controller,
+                   tlcore::solver::internal::RawPlayController* rawPlayer,
+                   tlcore::solver::OutputSettings* settings);
   ~BipedBvhExporter() override;
 
   // The library's BVH export of every target actor in the exporter's format.

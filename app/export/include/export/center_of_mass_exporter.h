@@ -18,9 +18,10 @@
 
 class CenterOfMassExporter : public tlcore::solver::BaseExporter {
  public:
-  explicit CenterOfMassExporter(
-      tlcore::solver::OutputPipe* pipe = tlcore::solver::OutputPipe::GetInstance(),
-      const tlcore::solver::SolverPeers& peers = tlcore::solver::SolverPeers());
+  // The reports come through `pipe`; the other objects as for BaseExporter.
+  CenterOfMassExporter(tlcore::solver::CoreSolver* core, tlcore::solver::PlayController* controller,
+                       tlcore::solver::internal::RawPlayController* rawPlayer,
+                       tlcore::solver::OutputPipe* pipe);
   ~CenterOfMassExporter() override;
 
   // Opens a file per target (created or truncated), then listens to the reports.

@@ -22,11 +22,21 @@
 
 class HPBVHManager;
 
+namespace tlcore {
+namespace solver {
+class ActorSolver;
+class OutputSettings;
+}  // namespace solver
+}  // namespace tlcore
+
 class CustomBvhExporter : public tlcore::solver::BaseExporter {
  public:
-  explicit CustomBvhExporter(
-      tlcore::solver::OutputPipe* pipe = tlcore::solver::OutputPipe::GetInstance(),
-      const tlcore::solver::SolverPeers& peers = tlcore::solver::SolverPeers());
+  // The files are written from the frames of `pipe` and the header texts of `solver`, in the
+  // format that `settings` hold; the other objects as for BaseExporter.
+  CustomBvhExporter(tlcore::solver::CoreSolver* core, tlcore::solver::PlayController* controller,
+                    tlcore::solver::internal::RawPlayController* rawPlayer,
+                    tlcore::solver::OutputSettings* settings, tlcore::solver::ActorSolver* solver,
+                    tlcore::solver::OutputPipe* pipe);
   ~CustomBvhExporter() override;
 
   // The format of the next exports (rotation order 0 to 5). Without it they keep the output
@@ -60,6 +70,8 @@ class CustomBvhExporter : public tlcore::solver::BaseExporter {
   bool FinishRun();
   void RestoreSettings();
 
+  tlcore::solver::OutputSettings* settings_;
+  tlcore::solver::ActorSolver* solver_;
   tlcore::solver::OutputPipe* pipe_;
   std::optional<BvhFormat> format_;
   std::uint32_t tPoseMode_ = 0;

@@ -71,7 +71,8 @@ class ExportRecordingRig {
   // The library's own BVH file of the range for the actor, in the format.
   std::string LibraryBvh(ts::Actor* actor, int first, int last, bool withDisplacement, int order,
                          const std::string& name) {
-    ts::BvhExporter exporter(rig.layer.Peers());
+    ts::BvhExporter exporter(&rig.layer.core, &rig.layer.controller, &rig.layer.player,
+                             &rig.layer.settings);
     exporter.SetBvhFormat({withDisplacement, static_cast<std::uint32_t>(order)});
     const std::string path = rig.folder.File(name);
     Export(exporter, {{actor, path}}, first, last);

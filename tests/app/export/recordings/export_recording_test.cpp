@@ -135,7 +135,8 @@ TEST_F(ExportRecordingTest, CentreOfMassHasOneLinePerFrameOfTheRangeForTheTarget
   const std::map<int, std::string> played = PlayedCenterOfMass(rig, 1, 10, 19);
   std::vector<std::string> expected;
   for (int frame = 10; frame <= 19; ++frame) expected.push_back(played.at(frame));
-  CenterOfMassExporter exporter(&rig.pipe, rig.rig.layer.Peers());
+  CenterOfMassExporter exporter(&rig.rig.layer.core, &rig.rig.layer.controller,
+                                &rig.rig.layer.player, &rig.pipe);
   ASSERT_TRUE(rig.Export(exporter, {{rig.Actor(1), File("second.txt")}}, 10, 19));
   EXPECT_EQ(Lines(readFileText(File("second.txt"))), expected);
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(File("first.txt"))));
@@ -154,7 +155,8 @@ TEST_F(ExportRecordingTest, ProcessedBvhAddsTheTPoseFramesOfEachMode) {
     bool tail;
   } cases[] = {
       {0, 20, false, false}, {1, 21, true, false}, {2, 21, false, true}, {3, 22, true, true}};
-  CustomBvhExporter exporter(&rig.pipe, rig.rig.layer.Peers());
+  CustomBvhExporter exporter(&rig.rig.layer.core, &rig.rig.layer.controller, &rig.rig.layer.player,
+                             &rig.rig.layer.settings, &rig.rig.layer.actorSolver, &rig.pipe);
   exporter.SetBvhFormat(false, 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -182,7 +184,8 @@ TEST_F(ExportRecordingTest, ProcessedBvhAddsTheTPoseFramesOfEachMode) {
 // Header lines end in a line feed, value lines in a blank, a carriage return and a line feed;
 // the hierarchy is indented with TABs.
 TEST_F(ExportRecordingTest, ProcessedBvhHasItsTabAndLineEndLayout) {
-  CustomBvhExporter exporter(&rig.pipe, rig.rig.layer.Peers());
+  CustomBvhExporter exporter(&rig.rig.layer.core, &rig.rig.layer.controller, &rig.rig.layer.player,
+                             &rig.rig.layer.settings, &rig.rig.layer.actorSolver, &rig.pipe);
   exporter.SetBvhFormat(true, 2);
   exporter.SetTPoseMode(3);
   const std::string path = File("layout.bvh");
@@ -212,7 +215,9 @@ TEST_F(ExportRecordingTest, ProcessedBvhHasTheLibrarysRotationsInEveryFrame) {
     SCOPED_TRACE(order);
     const std::string library = rig.LibraryBvh(rig.Actor(0), 30, 59, true, order,
                                                "library" + std::to_string(order) + ".bvh");
-    CustomBvhExporter exporter(&rig.pipe, rig.rig.layer.Peers());
+    CustomBvhExporter exporter(&rig.rig.layer.core, &rig.rig.layer.controller,
+                               &rig.rig.layer.player, &rig.rig.layer.settings,
+                               &rig.rig.layer.actorSolver, &rig.pipe);
     exporter.SetBvhFormat(true, static_cast<std::uint32_t>(order));
     const std::string processed = File("processed" + std::to_string(order) + ".bvh");
     ASSERT_TRUE(rig.Export(exporter, {{rig.Actor(0), processed}}, 30, 59));
@@ -236,7 +241,9 @@ TEST_F(ExportRecordingTest, ProcessedBvhGivesTheOutputSettingsBackAfterTheFinish
     SCOPED_TRACE(cancel ? "cancelled" : "finished");
     settings.SetBvhDataFormat(true, 5);
     settings.SetBvhDataWithReference(true);
-    CustomBvhExporter exporter(&rig.pipe, rig.rig.layer.Peers());
+    CustomBvhExporter exporter(&rig.rig.layer.core, &rig.rig.layer.controller,
+                               &rig.rig.layer.player, &rig.rig.layer.settings,
+                               &rig.rig.layer.actorSolver, &rig.pipe);
     exporter.SetBvhFormat(false, 0);
     exporter.SetTPoseMode(2);
     const std::string path = File(cancel ? "cancelled.bvh" : "finished.bvh");
@@ -274,7 +281,8 @@ class BipedRecordingTest : public ExportRecordingTest {
   }
   // Both actors' frames first to last in the rotation order.
   void ExportBoth(int order, int first, int last) {
-    BipedBvhExporter exporter(rig.rig.layer.Peers());
+    BipedBvhExporter exporter(&rig.rig.layer.core, &rig.rig.layer.controller, &rig.rig.layer.player,
+                              &rig.rig.layer.settings);
     exporter.SetBvhFormat({false, static_cast<std::uint32_t>(order)});
     ASSERT_TRUE(rig.Export(
         exporter, {{rig.Actor(0), BipedFile(0, order)}, {rig.Actor(1), BipedFile(1, order)}}, first,
@@ -380,7 +388,8 @@ TEST_F(BipedRecordingTest, AfterACancelNoLibraryExportRuns) {
     return names;
   };
   const std::set<std::string> before = entries();
-  BipedBvhExporter exporter(rig.rig.layer.Peers());
+  BipedBvhExporter exporter(&rig.rig.layer.core, &rig.rig.layer.controller, &rig.rig.layer.player,
+                            &rig.rig.layer.settings);
   exporter.SetBvhFormat({false, 1});
   exporttest::CancelAtTheFirstReport canceller;
   ASSERT_TRUE(exporter.Export({{rig.Actor(0), BipedFile(0, 1)}, {rig.Actor(1), BipedFile(1, 1)}},

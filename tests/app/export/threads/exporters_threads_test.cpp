@@ -79,7 +79,8 @@ TEST(ExportersThreads, AProcessedBvhFileIsWholeWhereverTheCancelComes) {
   for (int cancelAt = 0; cancelAt <= kLast + 1; ++cancelAt) {
     SCOPED_TRACE(cancelAt);
     rig.layer.settings.SetBvhDataWithReference(true);
-    CustomBvhExporter exporter(&rig.pipe, rig.layer.Peers());
+    CustomBvhExporter exporter(&rig.layer.core, &rig.layer.controller, &rig.layer.player,
+                               &rig.layer.settings, &rig.layer.actorSolver, &rig.pipe);
     exporter.SetBvhFormat(true, 3);
     exporter.SetTPoseMode(3);
     ProgressLog progress;
@@ -126,7 +127,8 @@ TEST(ExportersThreads, ABipedExportIsConvertedWholeOrLeavesNothing) {
     SCOPED_TRACE(cancelAt);
     rig.PutLibraryFile(0, text);
     rig.PutLibraryFile(1, text);
-    BipedBvhExporter exporter(rig.layer.Peers());
+    BipedBvhExporter exporter(&rig.layer.core, &rig.layer.controller, &rig.layer.player,
+                              &rig.layer.settings);
     exporter.SetBvhFormat({false, 1});
     ProgressLog progress;
     const std::string a = rig.folder.File("a" + std::to_string(cancelAt) + ".bvh");
@@ -160,7 +162,8 @@ TEST(ExportersThreads, CentreOfMassLinesAreWholeWhereverTheCancelComes) {
   DoubleRig rig;
   for (int cancelAt = 0; cancelAt <= kLast + 1; ++cancelAt) {
     SCOPED_TRACE(cancelAt);
-    CenterOfMassExporter exporter(&rig.pipe, rig.layer.Peers());
+    CenterOfMassExporter exporter(&rig.layer.core, &rig.layer.controller, &rig.layer.player,
+                                  &rig.pipe);
     ProgressLog progress;
     const std::string path = rig.folder.File("mass" + std::to_string(cancelAt) + ".txt");
     ASSERT_TRUE(exporter.Export({{rig.actors[1], path}}, &progress, 0, kLast));

@@ -114,7 +114,8 @@ class BipedExportTest : public ::testing::Test {
   DoubleRig rig;
   std::string temporary = rig.folder.File("tmp");
   testsupport::ScopedEnv temporaryFolder{"TMPDIR", temporary.c_str()};
-  BipedBvhExporter exporter{rig.layer.Peers()};
+  BipedBvhExporter exporter{&rig.layer.core, &rig.layer.controller, &rig.layer.player,
+                            &rig.layer.settings};
   ProgressLog progress;
 };
 

@@ -25,7 +25,8 @@ class CenterOfMassTest : public ::testing::Test {
   std::string Target(int actor) { return rig.folder.File(actor == 0 ? "a.txt" : "b.txt"); }
 
   DoubleRig rig;
-  CenterOfMassExporter exporter{&rig.pipe, rig.layer.Peers()};
+  CenterOfMassExporter exporter{&rig.layer.core, &rig.layer.controller, &rig.layer.player,
+                                &rig.pipe};
   ProgressLog progress;
 };
 

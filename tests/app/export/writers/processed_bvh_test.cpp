@@ -142,7 +142,8 @@ class ProcessedBvhTest : public ::testing::Test {
   std::string Target(int actor) { return rig.folder.File(actor == 0 ? "a.bvh" : "b.bvh"); }
 
   DoubleRig rig;
-  CustomBvhExporter exporter{&rig.pipe, rig.layer.Peers()};
+  CustomBvhExporter exporter{&rig.layer.core,     &rig.layer.controller,  &rig.layer.player,
+                             &rig.layer.settings, &rig.layer.actorSolver, &rig.pipe};
   ProgressLog progress;
 };
 
