@@ -32,7 +32,7 @@ bool HasHandler(const ListenerRecord& record, OutputPipePrivate::Broadcast broad
 // locale's form whatever the program's locale: a Qt program takes the user's, whose decimal
 // separator may be a comma, and the library always writes a point. Numbers that cannot be read
 // stay as they were.
-void ReadCenterOfMass(const char* text, float position[3]) {
+void readCenterOfMass(const char* text, float position[3]) {
   const char* end = text + std::strlen(text);
   const auto skipSpace = [end](const char*& at) {
     while (at < end && std::isspace(static_cast<unsigned char>(*at)) != 0) ++at;
@@ -177,7 +177,7 @@ void OutputPipePrivate::OnCenterOfMassData(int avatar, const char* text) {
   float position[3] = {0, 0, 0};
   FanOut(kCenterOfMass, [&](ListenerRecord& record) {
     if (!parsed) {
-      ReadCenterOfMass(text, position);
+      readCenterOfMass(text, position);
       parsed = true;
     }
     record.centerOfMassHandler(avatar, position);

@@ -50,12 +50,13 @@ const char kMotion[] =
     "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n"
     "-1 -2 -3 40 50 60 70 80 90 -10 -11 -12 -13 -14 -15\n";
 
-std::string Write(const TempFolder& folder, const std::string& name, const std::string& text) {
+std::string writeDocument(const TempFolder& folder, const std::string& name,
+                          const std::string& text) {
   writeFileBytes(folder.File(name), std::vector<std::uint8_t>(text.begin(), text.end()));
   return folder.File(name);
 }
 
-std::vector<std::string> Names(const std::vector<BvhNode*>& nodes) {
+std::vector<std::string> nodeNames(const std::vector<BvhNode*>& nodes) {
   std::vector<std::string> names;
   for (const BvhNode* node : nodes) names.push_back(node->name);
   return names;
@@ -64,7 +65,7 @@ std::vector<std::string> Names(const std::vector<BvhNode*>& nodes) {
 TEST(BvhDocument, AFileBecomesNodesWithTheirMotionInXYZOrder) {
   TempFolder folder("bvh_document");
   const BvhDocument document =
-      ReadBvhFile(Write(folder, "a.bvh", std::string(kHierarchy) + kMotion));
+      ReadBvhFile(writeDocument(folder, "a.bvh", std::string(kHierarchy) + kMotion));
   ASSERT_NE(document.root, nullptr);
   EXPECT_FLOAT_EQ(document.frameTime, 0.0104167f);
   const BvhNode& hips = *document.root;
@@ -92,7 +93,7 @@ TEST(BvhDocument, AFileBecomesNodesWithTheirMotionInXYZOrder) {
   const BvhNode& leg = *hips.children[1];
   EXPECT_EQ(leg.positionOrder, kOrderYXZ);
   EXPECT_EQ(leg.values, std::vector<float>({11, 10, 12, 13, 14, 15, -11, -10, -12, -13, -14, -15}));
-  EXPECT_EQ(Names(CollectMotionNodes(document.root.get())),
+  EXPECT_EQ(nodeNames(CollectMotionNodes(document.root.get())),
             std::vector<std::string>({"Hips", "Spine", "LeftUpLeg"}));
 }
 
@@ -125,7 +126,7 @@ TEST(BvhDocument, WhatReadsTheSame) {
   TempFolder folder("bvh_document");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const BvhDocument document = ReadBvhFile(Write(folder, "case.bvh", c.text));
+    const BvhDocument document = ReadBvhFile(writeDocument(folder, "case.bvh", c.text));
     ASSERT_NE(document.root, nullptr);
     EXPECT_FLOAT_EQ(document.frameTime, 0.5f);
     EXPECT_EQ(document.root->values, std::vector<float>({1, 2, 3, 5, 6, 4}));
@@ -137,7 +138,7 @@ TEST(BvhDocument, WhatReadsTheSame) {
 // keeps the same number of frames and the writer never reads past a node's values.
 TEST(BvhDocument, AShortFrameLineReadsTheMissingNumbersAsZero) {
   TempFolder folder("bvh_document");
-  const BvhDocument document = ReadBvhFile(Write(
+  const BvhDocument document = ReadBvhFile(writeDocument(
       folder, "short.bvh",
       std::string(kHierarchy) + "MOTION\nFrames: 2\nFrame Time: 0.5\n1 2 3 4 5 6 7 8\n1 x 3\n"));
   ASSERT_NE(document.root, nullptr);
@@ -167,7 +168,7 @@ TEST(BvhDocument, TheRootMustBeHips) {
     SCOPED_TRACE(c.rootLine);
     std::string text = std::string(kHierarchy) + kMotion;
     text.replace(text.find("ROOT Hips"), 9, c.rootLine);
-    const BvhDocument document = ReadBvhFile(Write(folder, "root.bvh", text));
+    const BvhDocument document = ReadBvhFile(writeDocument(folder, "root.bvh", text));
     ASSERT_EQ(document.root != nullptr, c.read);
     if (c.read) {
       EXPECT_EQ(document.root->name, "Hips");
@@ -221,7 +222,7 @@ TEST(BvhDocument, EveryFailureGivesAnEmptyDocument) {
     const std::size_t at = broken.find(c.piece);
     ASSERT_NE(at, std::string::npos);
     broken.replace(at, std::string(c.piece).size(), c.replacement);
-    const BvhDocument document = ReadBvhFile(Write(folder, "broken.bvh", broken));
+    const BvhDocument document = ReadBvhFile(writeDocument(folder, "broken.bvh", broken));
     EXPECT_EQ(document.root, nullptr);
     EXPECT_EQ(document.frameTime, 0.0f);
   }
@@ -231,7 +232,8 @@ TEST(BvhDocument, EveryFailureGivesAnEmptyDocument) {
 
 TEST(BvhDocument, WrittenBackKeepsTheOrdersInTheFixedLayout) {
   TempFolder folder("bvh_document");
-  BvhDocument document = ReadBvhFile(Write(folder, "a.bvh", std::string(kHierarchy) + kMotion));
+  BvhDocument document =
+      ReadBvhFile(writeDocument(folder, "a.bvh", std::string(kHierarchy) + kMotion));
   ASSERT_NE(document.root, nullptr);
   document.root->name = "Pelvis";  // the root is written as Hips whatever its name
   const std::string path = folder.File("written.bvh");
@@ -303,7 +305,7 @@ TEST(BvhDocument, WritingNeedsARootAndAFile) {
 // The whole file's numbers have points, whatever the program's locale.
 TEST(BvhDocument, ReadAndWrittenAlikeInALocaleWithADecimalComma) {
   TempFolder folder("bvh_document");
-  const std::string source = Write(folder, "a.bvh", std::string(kHierarchy) + kMotion);
+  const std::string source = writeDocument(folder, "a.bvh", std::string(kHierarchy) + kMotion);
   const std::string target = folder.File("written.bvh");
   BvhDocument document;
   {
@@ -322,7 +324,7 @@ TEST(BvhDocument, ReadAndWrittenAlikeInALocaleWithADecimalComma) {
 // Assimp reads what WriteBvhFile wrote as the same motion as the file it came from.
 TEST(BvhDocument, AssimpReadsTheWrittenFileAsTheOriginal) {
   TempFolder folder("bvh_document");
-  const std::string source = Write(folder, "a.bvh", std::string(kHierarchy) + kMotion);
+  const std::string source = writeDocument(folder, "a.bvh", std::string(kHierarchy) + kMotion);
   const BvhDocument document = ReadBvhFile(source);
   ASSERT_NE(document.root, nullptr);
   const std::string written = folder.File("written.bvh");
@@ -332,7 +334,7 @@ TEST(BvhDocument, AssimpReadsTheWrittenFileAsTheOriginal) {
   std::string agreeing = std::string(kHierarchy) + kMotion;
   agreeing.replace(agreeing.find("Frames: 5"), 9, "Frames: 2");
   const testsupport::AssimpMotion original =
-      testsupport::readAssimpMotion(Write(folder, "agreeing.bvh", agreeing));
+      testsupport::readAssimpMotion(writeDocument(folder, "agreeing.bvh", agreeing));
   const testsupport::AssimpMotion read = testsupport::readAssimpMotion(written);
   ASSERT_EQ(original.error, "");
   ASSERT_EQ(read.error, "");
@@ -387,7 +389,8 @@ TEST(BvhNode, MotionNodesLeaveEndSitesAndTheirSubtreesOut) {
   a->name = "a";
   (new BvhNode(a))->name = "a1";
   (new BvhNode(root.get()))->name = "b";
-  EXPECT_EQ(Names(CollectMotionNodes(root.get())), std::vector<std::string>({"r", "a", "a1", "b"}));
+  EXPECT_EQ(nodeNames(CollectMotionNodes(root.get())),
+            std::vector<std::string>({"r", "a", "a1", "b"}));
   EXPECT_TRUE(CollectMotionNodes(site).empty());
 }
 
@@ -401,7 +404,7 @@ TEST(BvhDocument, AVeryDeepHierarchyIsReadAndFreed) {
   for (int i = 0; i <= kDepth; ++i) text += "}\n";
   text += "MOTION\nFrames: 1\nFrame Time: 1\n1 2 3\n";
   TempFolder folder("bvh_document");
-  BvhDocument document = ReadBvhFile(Write(folder, "deep.bvh", text));
+  BvhDocument document = ReadBvhFile(writeDocument(folder, "deep.bvh", text));
   ASSERT_NE(document.root, nullptr);
   const std::vector<BvhNode*> nodes = CollectMotionNodes(document.root.get());
   ASSERT_EQ(nodes.size(), static_cast<std::size_t>(kDepth + 1));

@@ -35,7 +35,7 @@ using testsupport::readAssimpMotion;
 using testsupport::readFileText;
 using Events = std::vector<std::string>;
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
@@ -43,10 +43,10 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The words of each frame line of a BVH file.
-std::vector<std::vector<std::string>> FrameLines(const std::string& path) {
+std::vector<std::vector<std::string>> frameLines(const std::string& path) {
   std::vector<std::vector<std::string>> frames;
   bool motion = false;
-  for (const std::string& line : Lines(readFileText(path))) {
+  for (const std::string& line : linesOf(readFileText(path))) {
     if (motion) {
       std::istringstream words(line);
       frames.emplace_back();
@@ -58,8 +58,8 @@ std::vector<std::vector<std::string>> FrameLines(const std::string& path) {
   return frames;
 }
 
-std::string Declared(const std::string& path) {
-  for (const std::string& line : Lines(readFileText(path))) {
+std::string declaredFrames(const std::string& path) {
+  for (const std::string& line : linesOf(readFileText(path))) {
     if (line.rfind("Frames:", 0) == 0) return line;
   }
   return "";
@@ -67,7 +67,7 @@ std::string Declared(const std::string& path) {
 
 // Every joint's rotation in every frame of two files agree within the angle; the joints of
 // 'except' are left out.
-void ExpectSameRotations(const AssimpMotion& a, const AssimpMotion& b, double degrees,
+void expectSameRotations(const AssimpMotion& a, const AssimpMotion& b, double degrees,
                          const std::set<std::string>& except = {}) {
   ASSERT_EQ(a.error, "");
   ASSERT_EQ(b.error, "");
@@ -95,7 +95,7 @@ class ExportRecordingTest : public ::testing::Test {
 
 // The centre-of-mass report of each frame of an avatar while the controller plays the range. A
 // frame's report comes just before its BVH data frame, which tells the frame's index.
-std::map<int, std::string> PlayedCenterOfMass(ExportRecordingRig& rig, int avatar, int first,
+std::map<int, std::string> playedCenterOfMass(ExportRecordingRig& rig, int avatar, int first,
                                               int last) {
   std::mutex mutex;
   std::map<int, std::string> lines;
@@ -132,17 +132,17 @@ std::map<int, std::string> PlayedCenterOfMass(ExportRecordingRig& rig, int avata
 }
 
 TEST_F(ExportRecordingTest, CentreOfMassHasOneLinePerFrameOfTheRangeForTheTargetOnly) {
-  const std::map<int, std::string> played = PlayedCenterOfMass(rig, 1, 10, 19);
+  const std::map<int, std::string> played = playedCenterOfMass(rig, 1, 10, 19);
   std::vector<std::string> expected;
   for (int frame = 10; frame <= 19; ++frame) expected.push_back(played.at(frame));
   CenterOfMassExporter exporter(&rig.rig.layer.core, &rig.rig.layer.controller,
                                 &rig.rig.layer.player, &rig.pipe);
   ASSERT_TRUE(rig.Export(exporter, {{rig.Actor(1), File("second.txt")}}, 10, 19));
-  EXPECT_EQ(Lines(readFileText(File("second.txt"))), expected);
+  EXPECT_EQ(linesOf(readFileText(File("second.txt"))), expected);
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(File("first.txt"))));
   EXPECT_EQ(rig.owner.Finals(), 1);
   // The two suits move differently: the lines are the second actor's.
-  EXPECT_NE(PlayedCenterOfMass(rig, 0, 10, 19), played);
+  EXPECT_NE(playedCenterOfMass(rig, 0, 10, 19), played);
 }
 
 // ---- Processed BVH ----
@@ -163,9 +163,9 @@ TEST_F(ExportRecordingTest, ProcessedBvhAddsTheTPoseFramesOfEachMode) {
     exporter.SetTPoseMode(c.mode);
     const std::string path = File("processed" + std::to_string(c.mode) + ".bvh");
     ASSERT_TRUE(rig.Export(exporter, {{rig.Actor(0), path}}, 5, 24));
-    const auto frames = FrameLines(path);
+    const auto frames = frameLines(path);
     ASSERT_EQ(frames.size(), c.frames);
-    EXPECT_EQ(Declared(path), "Frames: " + std::to_string(c.frames));
+    EXPECT_EQ(declaredFrames(path), "Frames: " + std::to_string(c.frames));
     // A T-pose frame: the root at its offset, every rotation 0.
     const auto isTPose = [](const std::vector<std::string>& words) {
       for (std::size_t i = 3; i < words.size(); ++i) {
@@ -200,7 +200,7 @@ TEST_F(ExportRecordingTest, ProcessedBvhHasItsTabAndLineEndLayout) {
   EXPECT_NE(header.find("\tCHANNELS 6 Xposition Yposition Zposition Xrotation Yrotation "
                         "Zrotation \n"),
             std::string::npos);
-  const std::vector<std::string> values = Lines(text.substr(text.find("Frame Time:")));
+  const std::vector<std::string> values = linesOf(text.substr(text.find("Frame Time:")));
   ASSERT_EQ(values.size(), 13u);
   for (std::size_t i = 1; i < values.size(); ++i) {
     ASSERT_GE(values[i].size(), 2u);
@@ -225,7 +225,7 @@ TEST_F(ExportRecordingTest, ProcessedBvhHasTheLibrarysRotationsInEveryFrame) {
     const AssimpMotion read = readAssimpMotion(processed);
     ASSERT_EQ(read.frames, 30u);
     EXPECT_NEAR(read.ticksPerSecond, 96.0, 0.01);
-    ExpectSameRotations(read, expected, 0.01);
+    expectSameRotations(read, expected, 0.01);
     for (const std::string& joint : read.joints) {
       for (std::size_t f = 0; f < read.frames; ++f) {
         const aiVector3D difference = read.positions.at(joint)[f] - expected.positions.at(joint)[f];
@@ -258,8 +258,8 @@ TEST_F(ExportRecordingTest, ProcessedBvhGivesTheOutputSettingsBackAfterTheFinish
     EXPECT_EQ(settings.GetRotationOrder(), 5);
     EXPECT_TRUE(settings.IsWithReference());
     // Whenever the cancel came, the file says what it holds and readers take it.
-    const auto frames = FrameLines(path);
-    EXPECT_EQ(Declared(path), "Frames: " + std::to_string(frames.size()));
+    const auto frames = frameLines(path);
+    EXPECT_EQ(declaredFrames(path), "Frames: " + std::to_string(frames.size()));
     const AssimpMotion read = readAssimpMotion(path);
     EXPECT_EQ(read.error, "");
     EXPECT_EQ(read.frames, frames.size());
@@ -317,13 +317,13 @@ TEST_F(BipedRecordingTest, TwoActorsGiveTwoBipedFilesAndTheFinalProgressOnce) {
       ++endSites;
     }
     EXPECT_EQ(endSites, 3u + 2 * 5);
-    const auto frames = FrameLines(path);
+    const auto frames = frameLines(path);
     ASSERT_EQ(frames.size(), 20u);
     for (const auto& frame : frames) ASSERT_EQ(frame.size(), 156u);
     EXPECT_EQ(readAssimpMotion(path).error, "");
   }
   // Two suits, two motions.
-  EXPECT_NE(FrameLines(BipedFile(0, 1)), FrameLines(BipedFile(1, 1)));
+  EXPECT_NE(frameLines(BipedFile(0, 1)), frameLines(BipedFile(1, 1)));
 }
 
 // The upper arms take the 90 degrees in their Z rotation, the library's value otherwise kept.
@@ -370,7 +370,7 @@ TEST_F(BipedRecordingTest, EveryRotationOrderGivesTheSameRotations) {
     ASSERT_EQ(reference.frames, 16u);
     for (int order = 0; order < 6; ++order) {
       SCOPED_TRACE("actor " + std::to_string(actor) + " order " + std::to_string(order));
-      ExpectSameRotations(readAssimpMotion(BipedFile(actor, order)), reference, 0.05,
+      expectSameRotations(readAssimpMotion(BipedFile(actor, order)), reference, 0.05,
                           {"RightShoulder", "LeftShoulder"});
     }
   }

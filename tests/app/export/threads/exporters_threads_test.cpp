@@ -51,7 +51,8 @@ class FrameLatch {
 // Plays frames first + 1 to last on a thread of its own, as the library's playback thread does:
 // before each report, the frame's broadcast.
 template <typename Broadcast>
-std::thread Replay(DoubleRig& rig, int first, int last, FrameLatch& latch, Broadcast broadcast) {
+std::thread startReplay(DoubleRig& rig, int first, int last, FrameLatch& latch,
+                        Broadcast broadcast) {
   return std::thread([&rig, first, last, &latch, broadcast] {
     for (int f = first + 1; f <= last; ++f) {
       broadcast(f);
@@ -63,7 +64,7 @@ std::thread Replay(DoubleRig& rig, int first, int last, FrameLatch& latch, Broad
 
 // Waits for the replay thread while the GUI thread's queue runs (a finish asked for on the replay
 // thread is queued there).
-void JoinWhileProcessingEvents(std::thread& replay, ts::BaseExporter& exporter) {
+void joinWhileProcessingEvents(std::thread& replay, ts::BaseExporter& exporter) {
   replay.join();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !exporter.IsExporting(); }, 60000));
 }
@@ -88,14 +89,14 @@ TEST(ExportersThreads, AProcessedBvhFileIsWholeWhereverTheCancelComes) {
     ASSERT_TRUE(exporter.Export({{rig.actors[0], path}}, &progress, 0, kLast));
     rig.FireBvhFrame(0, {0, 0, 0, 0, 0, 0});
     FrameLatch latch;
-    std::thread replay = Replay(rig, 0, kLast, latch, [&rig](int f) {
+    std::thread replay = startReplay(rig, 0, kLast, latch, [&rig](int f) {
       rig.FireBvhFrame(0, std::vector<float>(6, static_cast<float>(f)));
     });
     if (cancelAt <= kLast) {
       latch.WaitFor(cancelAt);
       exporter.Cancel();
     }
-    JoinWhileProcessingEvents(replay, exporter);
+    joinWhileProcessingEvents(replay, exporter);
 
     EXPECT_EQ(progress.Finals(), 1);
     EXPECT_TRUE(rig.layer.settings.IsWithReference());
@@ -135,12 +136,12 @@ TEST(ExportersThreads, ABipedExportIsConvertedWholeOrLeavesNothing) {
     const std::string b = rig.folder.File("b" + std::to_string(cancelAt) + ".bvh");
     ASSERT_TRUE(exporter.Export({{rig.actors[0], a}, {rig.actors[1], b}}, &progress, 0, kLast));
     FrameLatch latch;
-    std::thread replay = Replay(rig, 0, kLast, latch, [](int) {});
+    std::thread replay = startReplay(rig, 0, kLast, latch, [](int) {});
     if (cancelAt <= kLast) {
       latch.WaitFor(cancelAt);
       exporter.Cancel();
     }
-    JoinWhileProcessingEvents(replay, exporter);
+    joinWhileProcessingEvents(replay, exporter);
 
     const bool finished = progress.Finals() == 1;
     ASSERT_LE(progress.Finals(), 1);
@@ -168,7 +169,7 @@ TEST(ExportersThreads, CentreOfMassLinesAreWholeWhereverTheCancelComes) {
     const std::string path = rig.folder.File("mass" + std::to_string(cancelAt) + ".txt");
     ASSERT_TRUE(exporter.Export({{rig.actors[1], path}}, &progress, 0, kLast));
     FrameLatch latch;
-    std::thread replay = Replay(rig, 0, kLast, latch, [](int f) {
+    std::thread replay = startReplay(rig, 0, kLast, latch, [](int f) {
       const std::string report = "AID1-vect_Mass:" + std::to_string(f) + ".500 1.000 2.000 ||";
       ckdouble::FireCenterOfMass(1, report.c_str());
       ckdouble::FireCenterOfMass(0, "AID0-vect_Mass:9.000 9.000 9.000 ||");
@@ -177,7 +178,7 @@ TEST(ExportersThreads, CentreOfMassLinesAreWholeWhereverTheCancelComes) {
       latch.WaitFor(cancelAt);
       exporter.Cancel();
     }
-    JoinWhileProcessingEvents(replay, exporter);
+    joinWhileProcessingEvents(replay, exporter);
     std::istringstream lines(readFileText(path));
     int expected = 1;
     for (std::string line; std::getline(lines, line); ++expected) {

@@ -38,7 +38,7 @@ using testsupport::readFileText;
 
 // Two frames whose every value tells its column and frame apart: column c of frame f holds
 // c + 0.25 + 200 f.
-LibraryFile ChosenValues(int rotationOrder) {
+LibraryFile chosenValues(int rotationOrder) {
   LibraryFile file;
   file.rotationOrder = rotationOrder;
   for (int f = 0; f < 2; ++f) {
@@ -51,11 +51,11 @@ LibraryFile ChosenValues(int rotationOrder) {
   return file;
 }
 
-float Chosen(int column, int frame) {
+float chosenValue(int column, int frame) {
   return static_cast<float>(column) + 0.25f + 200.0f * static_cast<float>(frame);
 }
 
-const BvhNode* Find(const BvhDocument& document, const std::string& name) {
+const BvhNode* findNode(const BvhDocument& document, const std::string& name) {
   std::vector<const BvhNode*> open{document.root.get()};
   while (!open.empty()) {
     const BvhNode* node = open.back();
@@ -67,20 +67,20 @@ const BvhNode* Find(const BvhDocument& document, const std::string& name) {
 }
 
 // The rotation of a node in a frame, X, Y, Z.
-std::array<float, 3> Rotation(const BvhNode& node, int frame) {
+std::array<float, 3> rotationOf(const BvhNode& node, int frame) {
   const std::size_t first = node.positionOrder != kNoChannels ? 6 * frame + 3 : 3 * frame;
   return {node.values.at(first), node.values.at(first + 1), node.values.at(first + 2)};
 }
 
 // The rotation of a joint in the library's file, X, Y, Z, from its columns in the file's order.
-std::array<float, 3> InputRotation(const std::string& joint, int rotationOrder, int frame) {
+std::array<float, 3> inputRotation(const std::string& joint, int rotationOrder, int frame) {
   const std::array<int, 3> axes = exporttest::rotationAxes(rotationOrder);
   std::array<float, 3> xyz{};
-  for (int i = 0; i < 3; ++i) xyz[axes[i]] = Chosen(rotationColumn(joint) + i, frame);
+  for (int i = 0; i < 3; ++i) xyz[axes[i]] = chosenValue(rotationColumn(joint) + i, frame);
   return xyz;
 }
 
-std::vector<std::string> MotionLineWordCounts(const std::string& text) {
+std::vector<std::string> motionLineWordCounts(const std::string& text) {
   std::vector<std::string> counts;
   std::istringstream lines(text.substr(text.find("Frame Time:")));
   std::string line;
@@ -120,14 +120,14 @@ class BipedExportTest : public ::testing::Test {
 };
 
 TEST_F(BipedExportTest, TheColumnRulesOfTheOrderYXZ) {
-  LibraryFile file = ChosenValues(1);
+  LibraryFile file = chosenValues(1);
   // An upper-arm Z rotation of 10 on both sides in frame 0, and a finger offset (x, 0, 0).
   file.frames[0][rotationColumn("RightArm") + 2] = 10;
   file.frames[0][rotationColumn("LeftArm") + 2] = 10;
   file.offsets["RightHandIndex1"] = {-2.5f, 0, 0};
   file.offsets["LeftHandIndex1"] = {2.5f, 0, 0};
   rig.PutLibraryFile(0, libraryText(file));
-  rig.PutLibraryFile(1, libraryText(ChosenValues(1)));
+  rig.PutLibraryFile(1, libraryText(chosenValues(1)));
   ExportBoth();
   EXPECT_EQ(progress.Progress().back(), 1.0);
   EXPECT_EQ(progress.Finals(), 1);
@@ -143,31 +143,31 @@ TEST_F(BipedExportTest, TheColumnRulesOfTheOrderYXZ) {
                                             {"RightFinger11", "RightHandIndex1"},
                                             {"RightFinger42", "RightHandPinky2"}}) {
       const int column = rotationColumn(system);
-      EXPECT_EQ(
-          Rotation(*Find(document, biped), f),
-          (std::array<float, 3>{-Chosen(column, f), Chosen(column + 1, f), Chosen(column + 2, f)}))
+      EXPECT_EQ(rotationOf(*findNode(document, biped), f),
+                (std::array<float, 3>{-chosenValue(column, f), chosenValue(column + 1, f),
+                                      chosenValue(column + 2, f)}))
           << biped;
     }
     // Left: a, -b, c.
     for (const auto& [biped, system] : std::map<std::string, std::string>{
              {"LeftElbow", "LeftForeArm"}, {"LeftFinger02", "LeftHandThumb3"}}) {
       const int column = rotationColumn(system);
-      EXPECT_EQ(
-          Rotation(*Find(document, biped), f),
-          (std::array<float, 3>{Chosen(column, f), -Chosen(column + 1, f), Chosen(column + 2, f)}))
+      EXPECT_EQ(rotationOf(*findNode(document, biped), f),
+                (std::array<float, 3>{chosenValue(column, f), -chosenValue(column + 1, f),
+                                      chosenValue(column + 2, f)}))
           << biped;
     }
     // Outside the sections the rotations stay.
-    EXPECT_EQ(Rotation(*Find(document, "LeftHip"), f), InputRotation("LeftUpLeg", 1, f));
-    EXPECT_EQ(Rotation(*Find(document, "Chest4"), f), InputRotation("Spine3", 1, f));
+    EXPECT_EQ(rotationOf(*findNode(document, "LeftHip"), f), inputRotation("LeftUpLeg", 1, f));
+    EXPECT_EQ(rotationOf(*findNode(document, "Chest4"), f), inputRotation("Spine3", 1, f));
   }
   // The upper arms: only the 90 degrees in Z.
-  EXPECT_EQ(Rotation(*Find(document, "RightShoulder"), 0)[2], -80.0f);
-  EXPECT_EQ(Rotation(*Find(document, "LeftShoulder"), 0)[2], 100.0f);
-  EXPECT_EQ(Rotation(*Find(document, "RightShoulder"), 1)[2],
-            Chosen(rotationColumn("RightArm") + 2, 1) - 90.0f);
-  EXPECT_EQ(Rotation(*Find(document, "RightShoulder"), 1)[0],
-            Chosen(rotationColumn("RightArm") + 1, 1));
+  EXPECT_EQ(rotationOf(*findNode(document, "RightShoulder"), 0)[2], -80.0f);
+  EXPECT_EQ(rotationOf(*findNode(document, "LeftShoulder"), 0)[2], 100.0f);
+  EXPECT_EQ(rotationOf(*findNode(document, "RightShoulder"), 1)[2],
+            chosenValue(rotationColumn("RightArm") + 2, 1) - 90.0f);
+  EXPECT_EQ(rotationOf(*findNode(document, "RightShoulder"), 1)[0],
+            chosenValue(rotationColumn("RightArm") + 1, 1));
 
   // The finger offset (x, 0, 0) becomes (-0, -|x|, 0) on both sides, the negative zero kept.
   const std::string text = readFileText(Target(0));
@@ -176,12 +176,12 @@ TEST_F(BipedExportTest, TheColumnRulesOfTheOrderYXZ) {
             text.find("OFFSET", text.find("JOINT RightFinger11")));
   EXPECT_EQ(text.find(fingerOffset, text.find("JOINT LeftFinger11")),
             text.find("OFFSET", text.find("JOINT LeftFinger11")));
-  EXPECT_TRUE(std::signbit(Find(document, "LeftFinger11")->offset[0]));
+  EXPECT_TRUE(std::signbit(findNode(document, "LeftFinger11")->offset[0]));
 }
 
 TEST_F(BipedExportTest, TheFinalFilesHaveTheBipedsNamesAndEndSitesForTheNubs) {
-  rig.PutLibraryFile(0, libraryText(ChosenValues(1)));
-  rig.PutLibraryFile(1, libraryText(ChosenValues(1)));
+  rig.PutLibraryFile(0, libraryText(chosenValues(1)));
+  rig.PutLibraryFile(1, libraryText(chosenValues(1)));
   ExportBoth();
   for (int actor = 0; actor < 2; ++actor) {
     SCOPED_TRACE(actor);
@@ -205,16 +205,16 @@ TEST_F(BipedExportTest, TheFinalFilesHaveTheBipedsNamesAndEndSitesForTheNubs) {
     EXPECT_EQ(names, expected);
     // Each nub is an end site where its joint stood: under the finger's second joint, at the
     // nub's own offset (1, 2, 3 in the fixture), and the finger tip beneath it is gone.
-    const BvhNode* finger = Find(document, "RightFinger12");
+    const BvhNode* finger = findNode(document, "RightFinger12");
     ASSERT_EQ(finger->children.size(), 1u);
     EXPECT_TRUE(finger->children[0]->isEndSite);
     EXPECT_EQ(finger->children[0]->offset[2], 3.0f);
     // The thumbs keep their tips.
-    const BvhNode* thumb = Find(document, "LeftFinger02");
+    const BvhNode* thumb = findNode(document, "LeftFinger02");
     ASSERT_EQ(thumb->children.size(), 1u);
     EXPECT_TRUE(thumb->children[0]->isEndSite);
     EXPECT_EQ(text.find("Nub"), std::string::npos);
-    EXPECT_EQ(MotionLineWordCounts(text), std::vector<std::string>({"156", "156"}));
+    EXPECT_EQ(motionLineWordCounts(text), std::vector<std::string>({"156", "156"}));
   }
 }
 
@@ -228,8 +228,8 @@ TEST_F(BipedExportTest, InEveryOrderXReceivesYAndYReceivesX) {
       "Zrotation Yrotation Xrotation", "Zrotation Xrotation Yrotation"};
   for (int order = 0; order < 6; ++order) {
     SCOPED_TRACE(order);
-    rig.PutLibraryFile(0, libraryText(ChosenValues(order)));
-    rig.PutLibraryFile(1, libraryText(ChosenValues(order)));
+    rig.PutLibraryFile(0, libraryText(chosenValues(order)));
+    rig.PutLibraryFile(1, libraryText(chosenValues(order)));
     exporter.SetBvhFormat({false, static_cast<std::uint32_t>(order)});
     ExportBoth();
     const std::string text = readFileText(Target(0));
@@ -240,15 +240,15 @@ TEST_F(BipedExportTest, InEveryOrderXReceivesYAndYReceivesX) {
     const BvhDocument document = ReadBvhFile(Target(0));
     ASSERT_NE(document.root, nullptr);
     for (int f = 0; f < 2; ++f) {
-      const std::array<float, 3> right = InputRotation("RightHandMiddle2", order, f);
-      EXPECT_EQ(Rotation(*Find(document, "RightFinger22"), f),
+      const std::array<float, 3> right = inputRotation("RightHandMiddle2", order, f);
+      EXPECT_EQ(rotationOf(*findNode(document, "RightFinger22"), f),
                 (std::array<float, 3>{-right[1], right[0], right[2]}));
-      const std::array<float, 3> left = InputRotation("LeftForeArm", order, f);
-      EXPECT_EQ(Rotation(*Find(document, "LeftElbow"), f),
+      const std::array<float, 3> left = inputRotation("LeftForeArm", order, f);
+      EXPECT_EQ(rotationOf(*findNode(document, "LeftElbow"), f),
                 (std::array<float, 3>{left[1], -left[0], left[2]}));
       // The upper arm keeps its names and takes the offset in its Z value.
-      const std::array<float, 3> arm = InputRotation("RightArm", order, f);
-      EXPECT_EQ(Rotation(*Find(document, "RightShoulder"), f),
+      const std::array<float, 3> arm = inputRotation("RightArm", order, f);
+      EXPECT_EQ(rotationOf(*findNode(document, "RightShoulder"), f),
                 (std::array<float, 3>{arm[0], arm[1], arm[2] - 90.0f}));
     }
   }
@@ -257,9 +257,9 @@ TEST_F(BipedExportTest, InEveryOrderXReceivesYAndYReceivesX) {
 // A file of another layout is not cut by line numbers: it reaches its target as the library wrote
 // it, the reason is logged, and the other actor's file is converted all the same.
 TEST_F(BipedExportTest, AFileOfAnotherLayoutStaysAsTheLibraryWroteIt) {
-  const std::string good = libraryText(ChosenValues(1));
+  const std::string good = libraryText(chosenValues(1));
   const auto withFile = [](auto change) {
-    LibraryFile file = ChosenValues(1);
+    LibraryFile file = chosenValues(1);
     change(file);
     return libraryText(file);
   };
@@ -301,8 +301,8 @@ TEST_F(BipedExportTest, AFileOfAnotherLayoutStaysAsTheLibraryWroteIt) {
 }
 
 TEST_F(BipedExportTest, ACancelStopsTheLibrarysExportsAndLeavesNothing) {
-  rig.PutLibraryFile(0, libraryText(ChosenValues(1)));
-  rig.PutLibraryFile(1, libraryText(ChosenValues(1)));
+  rig.PutLibraryFile(0, libraryText(chosenValues(1)));
+  rig.PutLibraryFile(1, libraryText(chosenValues(1)));
   rig.layer.settings.SetBvhDataFormat(true, 4);
   ASSERT_TRUE(exporter.Export(Targets(), &progress, 0, 5));
   EXPECT_EQ(rig.layer.settings.GetRotationOrder(), 1) << "the export's format while it runs";
@@ -331,8 +331,8 @@ TEST_F(BipedExportTest, TheConversionsFilesLiveInAPrivateFolder) {
   const std::string victim = rig.folder.File("victim.txt");
   testsupport::writeFileBytes(victim, {'k', 'e', 'e', 'p'});
   std::filesystem::create_symlink(victim, temporary + "/avatar0_tmp_bipe.bvh");
-  rig.PutLibraryFile(0, libraryText(ChosenValues(1)));
-  rig.PutLibraryFile(1, libraryText(ChosenValues(1)));
+  rig.PutLibraryFile(0, libraryText(chosenValues(1)));
+  rig.PutLibraryFile(1, libraryText(chosenValues(1)));
   // When the second export stops, the first one's file has been taken aside.
   std::vector<std::string> seen;
   ckdouble::SetHook("CkStopExportBvhData", [&] {
@@ -364,20 +364,20 @@ TEST_F(BipedExportTest, WithoutATemporaryFolderTheTargetsAreConvertedInPlace) {
   const std::string file = rig.folder.File("not_a_folder");
   testsupport::writeFileBytes(file, {'x'});
   const testsupport::ScopedEnv notAFolder("TMPDIR", file.c_str());
-  rig.PutLibraryFile(0, libraryText(ChosenValues(1)));
-  rig.PutLibraryFile(1, libraryText(ChosenValues(1)));
+  rig.PutLibraryFile(0, libraryText(chosenValues(1)));
+  rig.PutLibraryFile(1, libraryText(chosenValues(1)));
   MessageLog log;
   ExportBoth();
   EXPECT_EQ(log.Count("No temporary folder"), 1);
   EXPECT_EQ(progress.Finals(), 1);
   const BvhDocument document = ReadBvhFile(Target(1));
   ASSERT_NE(document.root, nullptr);
-  EXPECT_NE(Find(document, "RightElbow"), nullptr);
+  EXPECT_NE(findNode(document, "RightElbow"), nullptr);
 }
 
 // A library export that wrote no file leaves its actor without a target; the others convert.
 TEST_F(BipedExportTest, AnActorWithoutALibraryFileIsSkipped) {
-  rig.PutLibraryFile(1, libraryText(ChosenValues(1)));
+  rig.PutLibraryFile(1, libraryText(chosenValues(1)));
   MessageLog log;
   ExportBoth();
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Target(0))));

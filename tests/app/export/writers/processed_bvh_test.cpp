@@ -100,13 +100,13 @@ const char kHeader[] =
 const char kTPoseLine[] = "0 90.5 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \r\n";
 
 // Eighteen values of frame f that tell it apart.
-std::vector<float> Values(int f) {
+std::vector<float> valuesOf(int f) {
   std::vector<float> values;
   for (int c = 0; c < 18; ++c) values.push_back(static_cast<float>(100 * f + c) + 0.5f);
   return values;
 }
 
-std::string Line(const std::vector<float>& values) {
+std::string lineOf(const std::vector<float>& values) {
   std::string line;
   for (float value : values) {
     char text[32];
@@ -136,8 +136,8 @@ class ProcessedBvhTest : public ::testing::Test {
     }
   }
   void Broadcast(int f) {
-    rig.FireBvhFrame(0, Values(f));
-    rig.FireBvhFrame(1, Values(f + 50));
+    rig.FireBvhFrame(0, valuesOf(f));
+    rig.FireBvhFrame(1, valuesOf(f + 50));
   }
   std::string Target(int actor) { return rig.folder.File(actor == 0 ? "a.bvh" : "b.bvh"); }
 
@@ -161,7 +161,7 @@ TEST_F(ProcessedBvhTest, EachTPoseModeAddsItsFramesWhereItSays) {
     std::string expected =
         std::string(kHeader) + "Frames: " + std::to_string(c.frames) + "\nFrame Time: 0.0104167\n";
     if (c.head) expected += kTPoseLine;
-    for (int f = 10; f <= 13; ++f) expected += Line(Values(f));
+    for (int f = 10; f <= 13; ++f) expected += lineOf(valuesOf(f));
     if (c.tail) expected += kTPoseLine;
     EXPECT_EQ(readFileText(Target(0)), expected);
   }
@@ -201,15 +201,15 @@ TEST_F(ProcessedBvhTest, NumbersAreWrittenAsPrintfsG) {
 TEST_F(ProcessedBvhTest, EachActorsFramesGoToItsFileInEitherHeaderLayout) {
   ASSERT_TRUE(
       exporter.Export({{rig.actors[0], Target(0)}, {rig.actors[1], Target(1)}}, &progress, 0, 1));
-  rig.FireBvhFrame(1, Values(7), true);
-  rig.FireBvhFrame(0, Values(3));
-  rig.FireBvhFrame(5, Values(9));  // no target's
-  rig.FireBvhFrame(0, Values(4), true);
-  rig.FireBvhFrame(1, Values(8));
+  rig.FireBvhFrame(1, valuesOf(7), true);
+  rig.FireBvhFrame(0, valuesOf(3));
+  rig.FireBvhFrame(5, valuesOf(9));  // no target's
+  rig.FireBvhFrame(0, valuesOf(4), true);
+  rig.FireBvhFrame(1, valuesOf(8));
   rig.Player().Report(1);
   const std::string header = std::string(kHeader) + "Frames: 2\nFrame Time: 0.0104167\n";
-  EXPECT_EQ(readFileText(Target(0)), header + Line(Values(3)) + Line(Values(4)));
-  EXPECT_EQ(readFileText(Target(1)), header + Line(Values(7)) + Line(Values(8)));
+  EXPECT_EQ(readFileText(Target(0)), header + lineOf(valuesOf(3)) + lineOf(valuesOf(4)));
+  EXPECT_EQ(readFileText(Target(1)), header + lineOf(valuesOf(7)) + lineOf(valuesOf(8)));
 }
 
 // "Frames:" states the frames the file holds: fewer after a cancel, more when frames came twice,
@@ -222,14 +222,14 @@ TEST_F(ProcessedBvhTest, FramesStatesWhatTheFileHolds) {
   rig.Player().Report(1);
   exporter.Cancel();
   EXPECT_EQ(readFileText(Target(0)), std::string(kHeader) + "Frames: 3\nFrame Time: 0.0104167\n" +
-                                         Line(Values(0)) + Line(Values(1)) + kTPoseLine);
+                                         lineOf(valuesOf(0)) + lineOf(valuesOf(1)) + kTPoseLine);
 
   exporter.SetTPoseMode(0);
   ASSERT_TRUE(exporter.Export({{rig.actors[0], Target(0)}}, &progress, 0, 8));
   std::string lines;
   for (int f = 0; f < 11; ++f) {
     Broadcast(f);
-    lines += Line(Values(f));
+    lines += lineOf(valuesOf(f));
   }
   rig.Player().Report(8);
   EXPECT_EQ(readFileText(Target(0)),
@@ -305,16 +305,16 @@ TEST_F(ProcessedBvhTest, ARefusedExportLeavesTheSettingsAlone) {
 TEST_F(ProcessedBvhTest, AFrameGivesNoMoreValuesThanItsBytesHold) {
   HPBVHManager manager(&rig.pipe, &rig.layer.actorSolver, 0);
   manager.Prepare({{rig.actors[0], Target(0)}}, 1);
-  std::vector<std::uint8_t> frame = DoubleRig::BvhFrame(0, Values(0));
+  std::vector<std::uint8_t> frame = DoubleRig::BvhFrame(0, valuesOf(0));
   const std::uint16_t claimed = 40;
   std::memcpy(frame.data() + 6, &claimed, sizeof claimed);
   manager.OnBvhFrame(reinterpret_cast<const _tagBVH_PIPE_DATA_FRAME*>(frame.data()),
                      static_cast<int>(frame.size()) - 8);
   manager.Finish();
-  std::vector<float> held = Values(0);
+  std::vector<float> held = valuesOf(0);
   held.resize(16);
   const std::string text = readFileText(Target(0));
-  EXPECT_EQ(text.substr(text.find("0.0104167\n") + 10), Line(held));
+  EXPECT_EQ(text.substr(text.find("0.0104167\n") + 10), lineOf(held));
 }
 
 TEST_F(ProcessedBvhTest, AnActorWithoutSkeletonOrFileGetsNothingAndTheOthersTheirs) {
@@ -331,7 +331,7 @@ TEST_F(ProcessedBvhTest, AnActorWithoutSkeletonOrFileGetsNothingAndTheOthersThei
   EXPECT_EQ(log.Count("no skeleton"), 1);
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Target(0))));
   EXPECT_EQ(readFileText(Target(1)), std::string(kHeader) + "Frames: 2\nFrame Time: 0.0104167\n" +
-                                         Line(Values(50)) + Line(Values(51)));
+                                         lineOf(valuesOf(50)) + lineOf(valuesOf(51)));
 }
 
 }  // namespace

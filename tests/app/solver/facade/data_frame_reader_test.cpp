@@ -15,53 +15,54 @@ using tlcore::solver::readBvhDataFrame;
 using tlcore::solver::readCalculationDataFrame;
 
 template <typename T>
-void Put(std::vector<unsigned char>& bytes, std::size_t at, T value) {
+void putBytes(std::vector<unsigned char>& bytes, std::size_t at, T value) {
   std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
 // A frame of that header layout with the values 1, 2, 3, ... after it; the header claims
 // 'claimed' values.
-std::vector<unsigned char> Frame(DataFrameInfo::Kind kind, std::uint32_t claimed, int held) {
+std::vector<unsigned char> makeFrame(DataFrameInfo::Kind kind, std::uint32_t claimed, int held) {
   std::vector<unsigned char> bytes(64 + 4 * static_cast<std::size_t>(held), 0);
   switch (kind) {
     case DataFrameInfo::Kind::kBvh:
-      Put<std::uint16_t>(bytes, 0, 0xDDFF);
-      Put<std::uint32_t>(bytes, 2, 0x01010000);
-      Put<std::uint16_t>(bytes, 6, static_cast<std::uint16_t>(claimed));
+      putBytes<std::uint16_t>(bytes, 0, 0xDDFF);
+      putBytes<std::uint32_t>(bytes, 2, 0x01010000);
+      putBytes<std::uint16_t>(bytes, 6, static_cast<std::uint16_t>(claimed));
       bytes[8] = 1;
       bytes[9] = 0;
-      Put<std::int32_t>(bytes, 10, 3);
+      putBytes<std::int32_t>(bytes, 10, 3);
       std::memcpy(bytes.data() + 14, "Char03", 6);
-      Put<std::int32_t>(bytes, 46, 1234);
-      Put<std::int32_t>(bytes, 50, 4);
-      Put<std::uint16_t>(bytes, 62, 0xEEFF);
+      putBytes<std::int32_t>(bytes, 46, 1234);
+      putBytes<std::int32_t>(bytes, 50, 4);
+      putBytes<std::uint16_t>(bytes, 62, 0xEEFF);
       break;
     case DataFrameInfo::Kind::kBvhOldHeader:
-      Put<std::uint16_t>(bytes, 0, 0xDDFF);
-      Put<std::uint32_t>(bytes, 2, 0x01000003);
-      Put<std::uint32_t>(bytes, 6, claimed);
-      Put<std::uint32_t>(bytes, 10, 0);
-      Put<std::uint32_t>(bytes, 14, 1);
-      Put<std::int32_t>(bytes, 18, 3);
+      putBytes<std::uint16_t>(bytes, 0, 0xDDFF);
+      putBytes<std::uint32_t>(bytes, 2, 0x01000003);
+      putBytes<std::uint32_t>(bytes, 6, claimed);
+      putBytes<std::uint32_t>(bytes, 10, 0);
+      putBytes<std::uint32_t>(bytes, 14, 1);
+      putBytes<std::int32_t>(bytes, 18, 3);
       std::memcpy(bytes.data() + 22, "Char03", 6);
-      Put<std::int32_t>(bytes, 58, 1234);
-      Put<std::uint16_t>(bytes, 62, 0xEEFF);
+      putBytes<std::int32_t>(bytes, 58, 1234);
+      putBytes<std::uint16_t>(bytes, 62, 0xEEFF);
       break;
     case DataFrameInfo::Kind::kCalculation:
-      Put<std::uint16_t>(bytes, 0, 0x88FF);
-      Put<std::uint32_t>(bytes, 2, 0x01000003);
-      Put<std::uint32_t>(bytes, 6, claimed);
-      Put<std::int32_t>(bytes, 10, 3);
+      putBytes<std::uint16_t>(bytes, 0, 0x88FF);
+      putBytes<std::uint32_t>(bytes, 2, 0x01000003);
+      putBytes<std::uint32_t>(bytes, 6, claimed);
+      putBytes<std::int32_t>(bytes, 10, 3);
       std::memcpy(bytes.data() + 14, "Char03", 6);
-      Put<std::int32_t>(bytes, 46, 1234);
-      Put<std::uint16_t>(bytes, 62, 0x99FF);
+      putBytes<std::int32_t>(bytes, 46, 1234);
+      putBytes<std::uint16_t>(bytes, 62, 0x99FF);
       break;
   }
-  for (int i = 0; i < held; ++i) Put<float>(bytes, 64 + 4 * static_cast<std::size_t>(i), i + 1.0f);
+  for (int i = 0; i < held; ++i)
+    putBytes<float>(bytes, 64 + 4 * static_cast<std::size_t>(i), i + 1.0f);
   return bytes;
 }
 
-std::optional<DataFrameInfo> Read(const std::vector<unsigned char>& bytes, std::size_t size) {
+std::optional<DataFrameInfo> readFrame(const std::vector<unsigned char>& bytes, std::size_t size) {
   const int byteSize = static_cast<int>(size);
   if (bytes.at(0) == 0xFF && bytes.at(1) == 0x88) {
     return readCalculationDataFrame(reinterpret_cast<const _tagQVX_PIPE_DATA_FRAME*>(bytes.data()),
@@ -83,8 +84,8 @@ TEST(DataFrameReader, EachLayoutGivesItsFieldsAndValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
-    const std::vector<unsigned char> bytes = Frame(c.kind, 5, 5);
-    const std::optional<DataFrameInfo> info = Read(bytes, bytes.size());
+    const std::vector<unsigned char> bytes = makeFrame(c.kind, 5, 5);
+    const std::optional<DataFrameInfo> info = readFrame(bytes, bytes.size());
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->kind, c.kind);
     EXPECT_EQ(info->avatar, 3);
@@ -115,9 +116,9 @@ TEST(DataFrameReader, NoReaderReadsPastTheFrame) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + ": " + std::to_string(c.claimed) +
                    " claimed, " + std::to_string(c.held) + " held");
-      std::vector<unsigned char> bytes = Frame(kind, c.claimed, c.held);
+      std::vector<unsigned char> bytes = makeFrame(kind, c.claimed, c.held);
       bytes.resize(bytes.size() + c.extraBytes, 0xAB);
-      const std::optional<DataFrameInfo> info = Read(bytes, bytes.size());
+      const std::optional<DataFrameInfo> info = readFrame(bytes, bytes.size());
       ASSERT_TRUE(info.has_value());
       EXPECT_EQ(info->valueCount, c.expected);
       if (c.expected > 0) {
@@ -128,16 +129,16 @@ TEST(DataFrameReader, NoReaderReadsPastTheFrame) {
 }
 
 TEST(DataFrameReader, WhatIsNoFrameIsRefused) {
-  const std::vector<unsigned char> bvh = Frame(DataFrameInfo::Kind::kBvh, 3, 3);
-  EXPECT_FALSE(Read(bvh, 63).has_value()) << "shorter than a header";
-  EXPECT_FALSE(Read(bvh, 0).has_value());
+  const std::vector<unsigned char> bvh = makeFrame(DataFrameInfo::Kind::kBvh, 3, 3);
+  EXPECT_FALSE(readFrame(bvh, 63).has_value()) << "shorter than a header";
+  EXPECT_FALSE(readFrame(bvh, 0).has_value());
   EXPECT_FALSE(readBvhDataFrame(nullptr, 100).has_value());
 
   std::vector<unsigned char> version = bvh;
-  Put<std::uint32_t>(version, 2, 0x01000002);
-  EXPECT_FALSE(Read(version, version.size()).has_value()) << "an unknown version";
+  putBytes<std::uint32_t>(version, 2, 0x01000002);
+  EXPECT_FALSE(readFrame(version, version.size()).has_value()) << "an unknown version";
 
-  const std::vector<unsigned char> calculation = Frame(DataFrameInfo::Kind::kCalculation, 3, 3);
+  const std::vector<unsigned char> calculation = makeFrame(DataFrameInfo::Kind::kCalculation, 3, 3);
   EXPECT_FALSE(
       readBvhDataFrame(reinterpret_cast<const _tagBVH_PIPE_DATA_FRAME*>(calculation.data()),
                        static_cast<int>(calculation.size()))
@@ -150,7 +151,7 @@ TEST(DataFrameReader, WhatIsNoFrameIsRefused) {
 
 // A frame that starts at an odd address reads the same.
 TEST(DataFrameReader, AFrameNeedsNoAlignment) {
-  const std::vector<unsigned char> bytes = Frame(DataFrameInfo::Kind::kBvh, 4, 4);
+  const std::vector<unsigned char> bytes = makeFrame(DataFrameInfo::Kind::kBvh, 4, 4);
   std::vector<unsigned char> shifted(bytes.size() + 1);
   std::memcpy(shifted.data() + 1, bytes.data(), bytes.size());
   const std::optional<DataFrameInfo> info =

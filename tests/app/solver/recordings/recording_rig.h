@@ -44,14 +44,14 @@ class RecordingRig {
   // suits (each its own, moving differently); the actors are removed again. Its path.
   std::string Record(int actors) {
     std::vector<ts::Actor*> added{AddSuitActor()};
-    if (actors > 1) added.push_back(AddSuitActor(false, SimulatedSecondSuit()));
+    if (actors > 1) added.push_back(AddSuitActor(false, simulatedSecondSuit()));
     for (int i = 2; i < actors; ++i) added.push_back(layer.actors.AddActor(new ts::Actor, false));
     const std::string path = ts::internal::OriginExporter().ExportRawData();
     std::size_t frames = SimulatedFullBodySuit().deviceFrames.size();
-    if (actors > 1) frames = std::min(frames, SimulatedSecondSuit().deviceFrames.size());
+    if (actors > 1) frames = std::min(frames, simulatedSecondSuit().deviceFrames.size());
     for (int n = 0; n < static_cast<int>(frames); ++n) {
       Push(added[0], n, 1);
-      if (actors > 1) Push(added[1], n, 1, SimulatedSecondSuit());
+      if (actors > 1) Push(added[1], n, 1, simulatedSecondSuit());
     }
     ts::internal::OriginExporter().StopExportRawData();
     for (auto it = added.rbegin(); it != added.rend(); ++it) layer.actors.RemoveActor(*it, false);
