@@ -7,9 +7,10 @@ if(TARGET test_common_appcomm)
     TK_APP_COMPANION="$<TARGET_FILE:tk_app_companion>")
 endif()
 tk_add_test_folder(test_common_commora ${CMAKE_CURRENT_LIST_DIR}/commora Commora tk_test_files)
-# The BVH text parser, fed hierarchies and value records in pieces, in any locale.
+# The BVH text parser, fed hierarchies and value records in pieces, in any locale; the BVH
+# document model, whose written files Assimp reads back.
 tk_add_test_folder(test_common_bvh_text ${CMAKE_CURRENT_LIST_DIR}/bvh_text tk_bvh_text
-  tk_test_files)
+  tk_test_files assimp::assimp)
 
 # The model views, with the model templates of the application's compiled-in resource trees.
 tk_add_test_folder(test_common_modelview ${CMAKE_CURRENT_LIST_DIR}/modelview MAIN widgets

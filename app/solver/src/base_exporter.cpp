@@ -170,9 +170,10 @@ void BaseExporter::RestorePlayer() {
   }
 }
 
-void BaseExporter::MoveToTarget(BaseActor* actor, const std::string& libraryFile) {
-  const auto target = targets.find(actor);
-  if (target == targets.end()) return;
+void BaseExporter::MoveToTarget(BaseActor* actor, const std::string& libraryFile,
+                                const Targets& destinations) {
+  const auto target = destinations.find(actor);
+  if (target == destinations.end()) return;
   if (!internal::MoveFile(libraryFile, target->second)) {
     qWarning().noquote() << "The exported file" << QString::fromLocal8Bit(libraryFile.c_str())
                          << "could not be moved to"

@@ -27,10 +27,19 @@ void BvhExporter::Start() {
 }
 
 void BvhExporter::Stop() {
+  StopExports(targets);
+  RestoreFormat();
+}
+
+void BvhExporter::StopExports(const Targets& destinations) {
   for (const auto& exported : libraryFiles) {
     internal::OriginExporter().StopExportBvhData(exported.first);
-    MoveToTarget(exported.first, exported.second);
+    MoveToTarget(exported.first, exported.second, destinations);
   }
+  libraryFiles.clear();
+}
+
+void BvhExporter::RestoreFormat() {
   settings_->SetBvhDataFormat(savedFormat.withDisplacement,
                               static_cast<int>(savedFormat.rotationOrder));
 }

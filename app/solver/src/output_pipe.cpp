@@ -1,7 +1,10 @@
 #include "tlcore/solver/output_pipe.h"
 
 #include <cassert>
-#include <cstdio>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "tlcore/solver/output_pipe_private.h"
@@ -22,6 +25,40 @@ bool HasHandler(const ListenerRecord& record, OutputPipePrivate::Broadcast broad
       return static_cast<bool>(record.centerOfMassHandler);
     default:
       return false;
+  }
+}
+
+// The three numbers of a centre-of-mass text "AID%d-vect_Mass:%f %f %f ||", read in the C
+// locale's form whatever the program's locale: a Qt program takes the user's, whose decimal
+// separator may be a comma, and the library always writes a point. Numbers that cannot be read
+// stay as they were.
+void readCenterOfMass(const char* text, float position[3]) {
+  const char* end = text + std::strlen(text);
+  const auto skipSpace = [end](const char*& at) {
+    while (at < end && std::isspace(static_cast<unsigned char>(*at)) != 0) ++at;
+  };
+  const auto literal = [end](const char*& at, const char* word) {
+    const std::size_t length = std::strlen(word);
+    if (static_cast<std::size_t>(end - at) < length || std::strncmp(at, word, length) != 0) {
+      return false;
+    }
+    at += length;
+    return true;
+  };
+  const char* at = text;
+  if (!literal(at, "AID")) return;
+  skipSpace(at);
+  if (at < end && (*at == '-' || *at == '+')) ++at;
+  const char* digits = at;
+  while (at < end && std::isdigit(static_cast<unsigned char>(*at)) != 0) ++at;
+  if (at == digits || !literal(at, "-vect_Mass:")) return;
+  for (int i = 0; i < 3; ++i) {
+    skipSpace(at);
+    float value = 0;
+    const auto [next, error] = std::from_chars(at, end, value);
+    if (error != std::errc()) return;
+    position[i] = value;
+    at = next;
   }
 }
 
@@ -140,9 +177,7 @@ void OutputPipePrivate::OnCenterOfMassData(int avatar, const char* text) {
   float position[3] = {0, 0, 0};
   FanOut(kCenterOfMass, [&](ListenerRecord& record) {
     if (!parsed) {
-      int textAvatar = 0;
-      std::sscanf(text, "AID%d-vect_Mass:%f %f %f ||", &textAvatar, &position[0], &position[1],
-                  &position[2]);
+      readCenterOfMass(text, position);
       parsed = true;
     }
     record.centerOfMassHandler(avatar, position);

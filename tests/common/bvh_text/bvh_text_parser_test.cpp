@@ -1,7 +1,4 @@
 // The BVH text parser: hierarchies into joint trees, value records into frames, text in pieces.
-#include <locale.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "bvh_text/bvh_text_parser.h"
+#include "common/bvh_text/decimal_comma_locale.h"
 #include "common/bvh_text/malformed_hierarchies.h"
-#include "support/temp_folder.h"
 
 namespace {
 
@@ -364,39 +361,15 @@ TEST(BvhTextParser, EveryCutBeforeTheLastBraceIsRefused) {
   }
 }
 
-// Puts the program's numbers in a locale for the life of the object, then back in the one before.
-// The program's only thread calls it: the locale is the whole process's.
-class ScopedNumericLocale {
- public:
-  explicit ScopedNumericLocale(const char* name) : before_(setlocale(LC_NUMERIC, nullptr)) {
-    set_ = setlocale(LC_NUMERIC, name) != nullptr;
-  }
-  ~ScopedNumericLocale() { setlocale(LC_NUMERIC, before_.c_str()); }
-  ScopedNumericLocale(const ScopedNumericLocale&) = delete;
-  ScopedNumericLocale& operator=(const ScopedNumericLocale&) = delete;
-
-  bool set() const { return set_; }
-
- private:
-  std::string before_;
-  bool set_ = false;
-};
-
 // A Qt program takes the user's locale, whose numbers may have a decimal comma; BVH text always has
 // a point, and reads the same whatever the program's locale.
 TEST(BvhTextParser, NumbersReadAlikeInALocaleWithADecimalComma) {
-  // A German locale made for this test alone: the machine need not have one installed.
-  testsupport::TempFolder folder("bvh_text_locale");
-  const std::string make = "localedef -i de_DE -f UTF-8 '" + folder.File("de_DE.UTF-8") + "'";
-  std::system(make.c_str());
-  const testsupport::ScopedEnv localePath("LOCPATH", folder.Path().c_str());
   BvhTextParser parser;
   Collector collector;
   parser.setListener(&collector);
   {
-    const ScopedNumericLocale german("de_DE.UTF-8");
+    const bvhtexts::DecimalCommaLocale german;
     ASSERT_TRUE(german.set()) << "localedef could not make de_DE.UTF-8";
-    ASSERT_STREQ(localeconv()->decimal_point, ",");
     Feed(parser, std::string(kSkeleton) + "||1.5 -2.25 3.125||");
   }
 

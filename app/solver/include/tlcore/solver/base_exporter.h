@@ -72,7 +72,11 @@ class BaseExporter {
 
   // Moves a file the library has finished writing for the actor to the actor's target, if it has
   // one; a failed move is logged and leaves the file where it is.
-  void MoveToTarget(BaseActor* actor, const std::string& libraryFile);
+  void MoveToTarget(BaseActor* actor, const std::string& libraryFile) {
+    MoveToTarget(actor, libraryFile, targets);
+  }
+  // The same with the actor's path in destinations instead of its target.
+  void MoveToTarget(BaseActor* actor, const std::string& libraryFile, const Targets& destinations);
 
   Targets targets;
   IDelegate* delegate = nullptr;

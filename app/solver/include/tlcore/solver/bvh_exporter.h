@@ -35,6 +35,15 @@ class BvhExporter : public BaseExporter {
   void Stop() override;
   void Abort() override { Stop(); }
 
+ protected:
+  // Stop in its two halves, for exporters that work on the library's files before the format
+  // goes back. StopExports stops each export and moves its file to the actor's path in
+  // destinations (an actor without one leaves its file where the library wrote it); a second call
+  // finds nothing left to stop. RestoreFormat puts back the format that Start replaced, on the
+  // GUI thread.
+  void StopExports(const Targets& destinations);
+  void RestoreFormat();
+
  private:
   OutputSettings* settings_;
   BvhFormat format;
