@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -219,6 +220,45 @@ QImage modeHint() {
   return image;
 }
 
+// The splash screen: the program's name beside a figure of sensor points, on the dark ground of
+// the program's style.
+QImage splashScreen() {
+  QImage image(600, 340, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient ground(0, 0, 0, 340);
+  ground.setColorAt(0, QColor(52, 57, 63));
+  ground.setColorAt(1, QColor(30, 33, 36));
+  painter.fillRect(image.rect(), ground);
+  painter.fillRect(QRectF(0, 0, 600, 6), kAccent);
+  // A standing figure: joints as discs, bones as lines.
+  const QPointF joints[] = {{470, 70},  {470, 110}, {470, 170}, {470, 215}, {430, 115}, {400, 165},
+                            {385, 210}, {510, 115}, {540, 165}, {555, 210}, {445, 220}, {440, 270},
+                            {435, 315}, {495, 220}, {500, 270}, {505, 315}};
+  const int bones[][2] = {{0, 1}, {1, 2},  {2, 3},   {1, 4},   {4, 5},  {5, 6},   {1, 7},  {7, 8},
+                          {8, 9}, {3, 10}, {10, 11}, {11, 12}, {3, 13}, {13, 14}, {14, 15}};
+  painter.setPen(QPen(QColor(120, 128, 138), 4, Qt::SolidLine, Qt::RoundCap));
+  for (const auto& bone : bones) painter.drawLine(joints[bone[0]], joints[bone[1]]);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kAccent);
+  for (const QPointF& joint : joints) painter.drawEllipse(joint, 7, 7);
+  painter.setPen(kInk);
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(40);
+  painter.setFont(font);
+  painter.drawText(QRectF(40, 110, 340, 60), Qt::AlignLeft | Qt::AlignVCenter, "Tellur Kinode");
+  painter.setPen(kAccent);
+  painter.drawText(QRectF(40, 160, 340, 60), Qt::AlignLeft | Qt::AlignVCenter, "Pro");
+  font.setBold(false);
+  font.setPixelSize(16);
+  painter.setFont(font);
+  painter.setPen(QColor(170, 178, 188));
+  painter.drawText(QRectF(40, 230, 340, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                   "Inertial motion capture");
+  return image;
+}
+
 QByteArray encode(const QImage& image, const char* format) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -255,6 +295,7 @@ bool writePictures(const QString& resourcesDir) {
       {"application/toolbar/SceneView/start_marker.png", sceneIcon(drawStartMarker), "png"},
       {"application/pic/modeHint.png", modeHint(), "png"},
       {"application/pic/modeHint_zh_cn.jpg", modeHint(), "jpg"},
+      {"application/pic/SplashScreenPro.png", splashScreen(), "png"},
   };
   for (const auto& picture : pictures) {
     const QByteArray bytes = encode(picture.image, picture.format);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 
 #include "tlsdk/device_parameter_store.h"
@@ -30,9 +31,19 @@ class HostBackend {
   // Start: the equipments manager in mode 0x12 (serial ports, Drivara family) with the host address
   // and port of the settings, and the bridge that gives equipment its actors. false ends the start.
   virtual bool startDevices() { return true; }
+  // The equipments manager's net-address statuses (1 the address changed, 2 a new one is
+  // configured, 3 none is available, 4 binding failed): during startDevices the status that
+  // setting the host address gave (atStart true, 0 when the address was in use), then every
+  // status the running manager reports (atStart false). Set before startDevices.
+  using NetAddressListener = std::function<void(int status, bool atStart)>;
+  virtual void setNetAddressListener(NetAddressListener /*listener*/) {}
   // Start and the reset of the settings: the solver data folder, the join-map files beside the
-  // program, "Settings/Advanced" and "Settings/OutputFormat".
+  // program, "Settings/Advanced" (the finger constraint in expert mode only) and
+  // "Settings/OutputFormat"; then the hub-family device actors reconnect.
   virtual void applySolverSettings() {}
+
+  // The core solver's running mode: 0 idle, 1 live devices, 2 raw playback, 3 other file use.
+  virtual int runningMode() const { return 0; }
 
   // OpenFile: whether this raw recording is the one open now, and the hand-over to the play
   // controller; false when it refuses the file (it reports why itself).
