@@ -201,6 +201,7 @@ bool TellurApplication::Initialize() {
   recentRecorder_ = new VTRecentRecorder(this);
   shortcutManager_ = new VTShortCutManager();
   if (!framework_) framework_ = new tlsdk::TLApplication(moduleTable_, host_.get());
+  backend_->createStatusIndicator(this);
   return true;
 }
 
@@ -493,8 +494,10 @@ QString TellurApplication::OpenFile(const QString& path) {
   }
   sibling.close();
   if (!existed) sibling.remove();
-  if (!backend_->openRecording(file)) return QString();
-  return file;
+  const bool opened = backend_->openRecording(file);
+  // What was held back while the recording loaded goes on now.
+  busyEvents_.release();
+  return opened ? file : QString();
 }
 
 void TellurApplication::OpenDirectory() {

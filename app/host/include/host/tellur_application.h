@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "host/busy_events.h"
 #include "tlsdk/capture_form.h"
 #include "tlsdk/host_backend.h"
 #include "tlsdk/module_table.h"
@@ -96,8 +97,8 @@ class TellurApplication : public QApplication {
   // Everything before the main window, in order: the command line, the single-instance check
   // (false at once when another copy runs: it has been handed this copy's wish), the splash
   // screen, the style, names, settings store, the version check with the sample copy, the channel
-  // to companion programs, language, the solver, the recent-file recorder, the shortcut manager
-  // and the framework facade. Also false when the solver cannot be created.
+  // to companion programs, language, the solver, the recent-file recorder, the shortcut manager,
+  // the framework facade and the status indicator. Also false when the solver cannot be created.
   bool Initialize();
   // Keeps the window, creates the GUI manager, prepares playback, loads the modules through the
   // framework facade and lets the window finish its menus. Always true.
@@ -151,6 +152,8 @@ class TellurApplication : public QApplication {
   tlsdk::TLApplication* framework() const { return framework_; }
   // The channel to companion programs, from Initialize to Release.
   AppCommChannel* appCommChannel() const { return appComm_; }
+  // What the GUI thread handles while it opens a recording.
+  BusyEvents& busyEvents() { return busyEvents_; }
   // Shown from the single-instance check until the start ends it; null otherwise.
   QSplashScreen* splashScreen() const { return splash_; }
 
@@ -220,4 +223,5 @@ class TellurApplication : public QApplication {
   tlsdk::ModuleTable moduleTable_ = tlsdk::standardModuleTable();
   tlsdk::CaptureWorkflow captureWorkflow_;
   WarningBox warningBox_;
+  BusyEvents busyEvents_;
 };

@@ -8,6 +8,7 @@
 #include "host/device_startup.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
+#include "host/vt_status_indicator.h"
 #include "tlbase/data_folders.h"
 #include "tlbase/vt_settings.h"
 #include "tlcore/comm/equipment/drivara_helper.h"
@@ -83,7 +84,7 @@ SolverBackend::SolverBackend(const QString& programFolder,
                              tlcore::comm::EquipmentsManager* equipments)
     : programFolder_(programFolder), equipments_(equipments) {}
 
-SolverBackend::~SolverBackend() = default;
+SolverBackend::~SolverBackend() { delete statusIndicator_; }
 
 bool SolverBackend::createSolver() {
   ts::CoreSolver* core = ts::CoreSolver::GetInstance();  // the library starts here
@@ -94,6 +95,10 @@ bool SolverBackend::createSolver() {
   ts::OutputPipe::GetInstance()->Initialize();
   ts::OutputSettings::GetInstance();
   return true;
+}
+
+void SolverBackend::createStatusIndicator(QObject* parent) {
+  if (!statusIndicator_) statusIndicator_ = new VTStatusIndicator(parent);
 }
 
 void SolverBackend::initializePlayback() {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -25,6 +27,10 @@ class HostBackend {
   // Initialize: creates the solver singletons in their order (core solver with its set-up, actor
   // solver, actors manager, contact editor, output pipe, output settings). false ends the start.
   virtual bool createSolver() { return true; }
+  // Initialize, once the framework facade exists: the listener of the solver layer that shows the
+  // user the loading of recordings and the recalculation of frames (it lives as long as the
+  // parent, the application object).
+  virtual void createStatusIndicator(QObject* /*parent*/) {}
   // SetMainWindow, before the window finishes its menus: the play controller registers its raw
   // player and listens to the core solver.
   virtual void initializePlayback() {}

@@ -5,6 +5,7 @@
 // that calls it.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 class QSettings;
@@ -25,6 +26,7 @@ class ActorsManager;
 }  // namespace tlcore
 
 class DeviceStartup;
+class VTStatusIndicator;
 
 class SolverBackend : public HostBackend {
  public:
@@ -36,6 +38,8 @@ class SolverBackend : public HostBackend {
   ~SolverBackend() override;
 
   bool createSolver() override;
+  // One per backend; the backend deletes it should it go first.
+  void createStatusIndicator(QObject* parent) override;
   void initializePlayback() override;
   // Starts the equipments manager on the serial ports with the Drivara family (mode 0x12) and
   // the local address of the settings, then the device bridge over it.
@@ -72,6 +76,7 @@ class SolverBackend : public HostBackend {
   tlcore::comm::EquipmentsManager* equipments_;
   std::unique_ptr<RecentFiles> recentFiles_;
   std::unique_ptr<DeviceStartup> devices_;
+  QPointer<VTStatusIndicator> statusIndicator_;
   NetAddressListener netAddressListener_;
   std::string exportPath_;  // the raw file the library writes while a recording runs
   QString recordPath_;      // where that file goes when the recording ends
