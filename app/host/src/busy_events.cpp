@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
 
 void BusyEvents::processEvents() {
   if (processing_) return;
   processing_ = true;
+  loopLevel_ = QThread::currentThread()->loopLevel();
   QCoreApplication::instance()->installEventFilter(this);
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                   QEventLoop::ExcludeSocketNotifiers);
@@ -30,6 +32,8 @@ void BusyEvents::release() {
 }
 
 bool BusyEvents::eventFilter(QObject* watched, QEvent* event) {
+  // A dialog that something opens meanwhile runs its own event loop: its input is its own.
+  if (QThread::currentThread()->loopLevel() > loopLevel_) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -2,8 +2,8 @@
 // progress (the opening of a recording, which runs there): the windows repaint and timers run, but
 // what a user or another program asks for waits until the work is over. Input from the window
 // system and the sockets of the channels stay queued; input events and window closes that are
-// delivered all the same (posted ones) are held back and handed on, in order, at release. GUI
-// thread only.
+// delivered all the same (posted ones) are held back and handed on, in order, at release. A dialog
+// opened meanwhile (an event loop of its own) gets its input as usual. GUI thread only.
 #pragma once
 
 #include <QEvent>
@@ -33,4 +33,5 @@ class BusyEvents : public QObject {
   };
   std::vector<Held> held_;
   bool processing_ = false;
+  int loopLevel_ = 0;  // of the thread's event loops while processing
 };

@@ -1,6 +1,7 @@
 // What the GUI thread handles while it opens a recording: repaints, timers and queued calls, but
 // no input, no window closes and no channel messages until the opening is over.
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLocalSocket>
 #include <QMouseEvent>
@@ -68,6 +69,28 @@ TEST(BusyEvents, InputClosesAndTheChannelWaitUntilTheWorkIsOver) {
   EXPECT_FALSE(other.isVisible());
   EXPECT_TRUE(waitFor([&frame] { return !frame.window()->isMinimized(); }));
   busy.release();  // nothing held: nothing happens
+}
+
+TEST(BusyEvents, ADialogOpenedMeanwhileGetsItsInput) {
+  HostFrame frame;
+  BusyEvents& busy = frame.app()->busyEvents();
+  Touched box;
+  box.show();
+  // A queued call runs a dialog's loop; the click it waits for reaches it there.
+  QMetaObject::invokeMethod(
+      &box,
+      [&box] {
+        QEventLoop loop;
+        QCoreApplication::postEvent(
+            &box, new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 3), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier));
+        QTimer::singleShot(0, &loop, [&loop] { loop.quit(); });
+        loop.exec();
+      },
+      Qt::QueuedConnection);
+  busy.processEvents();
+  EXPECT_EQ(box.presses, 1);
+  EXPECT_EQ(busy.heldCount(), 0);
 }
 
 }  // namespace
