@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSplashScreen>
 #include <QStandardPaths>
 
@@ -267,7 +268,7 @@ bool TellurApplication::CheckSingleInstance() {
   qDebug() << socket.errorString();
   // A socket left by a copy that died: ours to remove now that the lock is.
   QLocalServer::removeServer(serverPath());
-  server_ = new QLocalServer();
+  server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   connect(server_, &QLocalServer::newConnection, this, &TellurApplication::localSocketConnected);
   if (!server_->listen(serverPath())) {
@@ -294,7 +295,14 @@ void TellurApplication::localSocketReadyRead() {
   QPointer<QLocalSocket> socket = qobject_cast<QLocalSocket*>(sender());
   if (!socket || !readers_.contains(socket)) return;
   // Handling a record may run a nested event loop (a question box) in which the connection goes:
-  // the reader is held here, and the socket checked after every record.
+  // the reader is held here, and the socket checked after every record. The socket itself stays
+  // until this handler is over, since the signal that called it still uses it on return.
+  QLocalSocket* const connection = socket.data();
+  reading_.insert(connection);
+  const auto done = qScopeGuard([this, socket, connection] {
+    reading_.remove(connection);
+    if (unread_.remove(connection) && socket) socket->deleteLater();
+  });
   const std::shared_ptr<ProcessMessageReader> reader = readers_.value(socket);
   reader->append(socket->readAll());
   ProcessMessage message;
@@ -369,7 +377,11 @@ void TellurApplication::dropConnection(QLocalSocket* socket) {
 
 void TellurApplication::forgetConnection(QLocalSocket* socket) {
   if (!readers_.remove(socket)) return;
-  socket->deleteLater();
+  if (reading_.contains(socket)) {
+    unread_.insert(socket);  // deleted once its handler returns
+  } else {
+    socket->deleteLater();
+  }
 }
 
 void TellurApplication::ActivateMainWindow() {

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -219,6 +220,10 @@ class TellurApplication : public QApplication {
   QMap<QString, QLocalSocket*> peersByName_;
   QMap<QLocalSocket*, QString> peersBySocket_;
   QHash<QLocalSocket*, std::shared_ptr<ProcessMessageReader>> readers_;
+  // The connections whose records are being handled now, and those of them that closed meanwhile
+  // (deleted when their handler returns).
+  QSet<QLocalSocket*> reading_;
+  QSet<QLocalSocket*> unread_;
   std::unique_ptr<QLockFile> instanceLock_;
   tlsdk::ModuleTable moduleTable_ = tlsdk::standardModuleTable();
   tlsdk::CaptureWorkflow captureWorkflow_;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSplashScreen>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cerrno>
@@ -31,6 +33,7 @@
 #include "host/process_message.h"
 #include "host/program_entry.h"
 #include "host/tellur_application.h"
+#include "host/vt_gui_manager.h"
 #include "host_frame.h"
 
 namespace {
@@ -203,6 +206,47 @@ TEST(SingleInstance, AnOpenRecordAsksByTheRunningMode) {
       EXPECT_EQ(frame.boxes().back().title, "Question");
     }
   }
+}
+
+// A later copy sends its wish and ends at once: it may be gone while the question it raised is
+// still open. Its connection then lives until the record's handling is over.
+TEST(SingleInstance, ACopyThatEndsDuringItsQuestionLeavesNothingBehind) {
+  HostFrame frame;
+  frame.backend().mode = 1;
+  const QString take = makeFile(frame.scratch(), "take.raw");
+  auto client = std::make_unique<Client>();
+  ASSERT_TRUE(client->connected());
+  // The question box's own event loop, in which the copy ends and its connection closes.
+  bool asked = false;
+  int alive = -1;  // connections left when the copy has gone and the box is still open
+  frame.app()->guiManager()->setModalRunner([&](QDialog&) {
+    asked = true;
+    client.reset();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &frame, &alive] {
+      for (QLocalSocket* socket : frame.app()->findChildren<QLocalSocket*>()) {
+        if (socket->state() != QLocalSocket::UnconnectedState) return;
+      }
+      // The box stays open a while longer: what was left to delete goes now.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      alive = static_cast<int>(frame.app()->findChildren<QLocalSocket*>().size());
+      loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return static_cast<int>(QMessageBox::Yes);
+  });
+  client->send(makeOpenMessage(take));
+  ASSERT_TRUE(hosttest::waitFor([&asked] { return asked; }));
+  // Deleted there, the connection would be gone under the signal that is still delivering it.
+  EXPECT_EQ(alive, 1);
+  ASSERT_TRUE(hosttest::waitFor([&frame, &take] {
+    return frame.backend().calls.back() == "openRecording " + take.toStdString();
+  }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(frame.app()->findChildren<QLocalSocket*>().isEmpty());
 }
 
 // Collects the debug lines while it lives.
