@@ -1,4 +1,5 @@
 // tk_resource_maker <resources folder>: writes our own minimal resource files.
+// tk_resource_maker --loading-frames <folder>: writes the frames of the loading animation.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -30,8 +31,13 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication app(argc, argv);
+  if (argc == 3 && QByteArray(argv[1]) == "--loading-frames") {
+    return resource_maker::writeLoadingFrames(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: tk_resource_maker <resources folder>\n");
+    std::fprintf(stderr,
+                 "usage: tk_resource_maker <resources folder>\n"
+                 "       tk_resource_maker --loading-frames <folder>\n");
     return 2;
   }
   const QString dir = QString::fromLocal8Bit(argv[1]);

@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,6 +17,7 @@ const QColor kAccent(49, 120, 200);
 const QColor kWarning(230, 170, 30);
 const QColor kRecord(210, 40, 40);
 const QColor kInk(235, 235, 235);
+const QColor kWarningYellow(240, 200, 40);
 
 QImage blank(int width, int height) {
   QImage image(width, height, QImage::Format_ARGB32);
@@ -23,19 +25,20 @@ QImage blank(int width, int height) {
   return image;
 }
 
-// A filled disc with a character on it: the message-box marks.
-QImage mark(const QColor& colour, const QString& glyph) {
-  QImage image = blank(32, 32);
+// A filled disc with a character on it: the message-box marks (32 pixels) and the status bar's
+// level icons (16 pixels).
+QImage mark(const QColor& colour, const QString& glyph, int size = 32, const QColor& ink = kInk) {
+  QImage image = blank(size, size);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(colour);
-  painter.drawEllipse(QRectF(1, 1, 30, 30));
+  painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
   QFont font = painter.font();
   font.setBold(true);
-  font.setPixelSize(22);
+  font.setPixelSize(size * 11 / 16);
   painter.setFont(font);
-  painter.setPen(kInk);
+  painter.setPen(ink);
   painter.drawText(image.rect(), Qt::AlignCenter, glyph);
   return image;
 }
@@ -195,6 +198,122 @@ QImage modeHint() {
   return image;
 }
 
+// The splash screen: the program's name beside a figure of sensor points, on the dark ground of
+// the program's style.
+QImage splashScreen() {
+  QImage image(600, 340, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient ground(0, 0, 0, 340);
+  ground.setColorAt(0, QColor(52, 57, 63));
+  ground.setColorAt(1, QColor(30, 33, 36));
+  painter.fillRect(image.rect(), ground);
+  painter.fillRect(QRectF(0, 0, 600, 6), kAccent);
+  // A standing figure: joints as discs, bones as lines.
+  const QPointF joints[] = {{470, 70},  {470, 110}, {470, 170}, {470, 215}, {430, 115}, {400, 165},
+                            {385, 210}, {510, 115}, {540, 165}, {555, 210}, {445, 220}, {440, 270},
+                            {435, 315}, {495, 220}, {500, 270}, {505, 315}};
+  const int bones[][2] = {{0, 1}, {1, 2},  {2, 3},   {1, 4},   {4, 5},  {5, 6},   {1, 7},  {7, 8},
+                          {8, 9}, {3, 10}, {10, 11}, {11, 12}, {3, 13}, {13, 14}, {14, 15}};
+  painter.setPen(QPen(QColor(120, 128, 138), 4, Qt::SolidLine, Qt::RoundCap));
+  for (const auto& bone : bones) painter.drawLine(joints[bone[0]], joints[bone[1]]);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kAccent);
+  for (const QPointF& joint : joints) painter.drawEllipse(joint, 7, 7);
+  painter.setPen(kInk);
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(40);
+  painter.setFont(font);
+  painter.drawText(QRectF(40, 110, 340, 60), Qt::AlignLeft | Qt::AlignVCenter, "Tellur Kinode");
+  painter.setPen(kAccent);
+  painter.drawText(QRectF(40, 160, 340, 60), Qt::AlignLeft | Qt::AlignVCenter, "Pro");
+  font.setBold(false);
+  font.setPixelSize(16);
+  painter.setFont(font);
+  painter.setPen(QColor(170, 178, 188));
+  painter.drawText(QRectF(40, 230, 340, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                   "Inertial motion capture");
+  return image;
+}
+
+// The searching hint's pictures, 250 x 250: a translucent dark disc (its shape is the hint's
+// window shape) whose middle holds the caption, and the wheel that turns over it.
+QImage searchingDisc() {
+  QImage image = blank(250, 250);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(88, 96, 106), 3));
+  painter.setBrush(QColor(34, 37, 40, 235));
+  painter.drawEllipse(QRectF(4, 4, 242, 242));
+  return image;
+}
+
+QImage searchingWheel() {
+  QImage image = blank(250, 250);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(125, 125);
+  painter.setPen(Qt::NoPen);
+  for (int i = 0; i < 12; ++i) {
+    // The head of the wheel is bright and large, its tail fades.
+    const int alpha = 255 - i * 18;
+    painter.setBrush(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), alpha));
+    const qreal radius = 9.0 - i * 0.45;
+    painter.drawEllipse(QPointF(0, -100), radius, radius);
+    painter.rotate(-30);
+  }
+  return image;
+}
+
+// The hint while actors are zeroed: a figure standing still, with the words in the plain picture;
+// the Chinese picture shows the figure alone.
+QImage searchingSteady(bool withWords) {
+  QImage image = searchingDisc();
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(kInk, 6, Qt::SolidLine, Qt::RoundCap));
+  painter.setBrush(Qt::NoBrush);
+  const qreal top = withWords ? 62 : 72;
+  painter.drawEllipse(QPointF(125, top + 10), 10, 10);
+  painter.drawLine(QPointF(125, top + 24), QPointF(125, top + 68));
+  painter.drawLine(QPointF(100, top + 34), QPointF(150, top + 34));
+  painter.drawLine(QPointF(125, top + 68), QPointF(110, top + 104));
+  painter.drawLine(QPointF(125, top + 68), QPointF(140, top + 104));
+  painter.setPen(QPen(kAccent, 4, Qt::SolidLine, Qt::RoundCap));
+  painter.drawLine(QPointF(78, top + 40), QPointF(78, top + 80));
+  painter.drawLine(QPointF(172, top + 40), QPointF(172, top + 80));
+  if (withWords) {
+    QFont font = painter.font();
+    font.setPixelSize(17);
+    painter.setFont(font);
+    painter.setPen(QColor(196, 218, 237));
+    painter.drawText(QRectF(40, 175, 170, 26), Qt::AlignCenter, "Keep still");
+  }
+  return image;
+}
+
+// One frame of the loading animation, 64 x 64: twelve dots on a circle, the head at `step`. A GIF
+// keeps one transparent colour and no partial transparency, so the tail fades by size and colour.
+QImage loadingFrame(int step) {
+  QImage image = blank(64, 64);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.translate(32, 32);
+  painter.rotate(30.0 * step);
+  painter.setPen(Qt::NoPen);
+  for (int i = 0; i < 12; ++i) {
+    const qreal fade = i / 11.0;
+    painter.setBrush(QColor::fromRgbF(kAccent.redF() + (0.55 - kAccent.redF()) * fade,
+                                      kAccent.greenF() + (0.58 - kAccent.greenF()) * fade,
+                                      kAccent.blueF() + (0.62 - kAccent.blueF()) * fade));
+    const qreal radius = 5.0 - i * 0.25;
+    painter.drawEllipse(QPointF(0, -24), radius, radius);
+    painter.rotate(-30);
+  }
+  return image;
+}
+
 QByteArray encode(const QImage& image, const char* format) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -230,10 +349,27 @@ bool writePictures(const QString& resourcesDir) {
       {"application/toolbar/SceneView/start_marker.png", sceneIcon(drawStartMarker), "png"},
       {"application/pic/modeHint.png", modeHint(), "png"},
       {"application/pic/modeHint_zh_cn.jpg", modeHint(), "jpg"},
+      {"application/pic/SplashScreenPro.png", splashScreen(), "png"},
+      {"application/pic/info.png", mark(kAccent, "i", 16), "png"},
+      {"application/pic/warning.png", mark(kWarningYellow, "!", 16, QColor(40, 40, 40)), "png"},
+      {"application/pic/Error.png", mark(kRecord, "x", 16), "png"},
+      {"application/pic/Searching.png", searchingDisc(), "png"},
+      {"application/pic/Searching2.png", searchingWheel(), "png"},
+      {"application/pic/Searching_steady.png", searchingSteady(true), "png"},
+      {"application/pic/Searching_steady_zh_cn.png", searchingSteady(false), "png"},
   };
   for (const auto& picture : pictures) {
     const QByteArray bytes = encode(picture.image, picture.format);
     if (bytes.isEmpty() || !writeResourceFile(resourcesDir, picture.path, bytes)) return false;
+  }
+  return true;
+}
+
+bool writeLoadingFrames(const QString& folder) {
+  for (int step = 0; step < 12; ++step) {
+    const QByteArray bytes = encode(loadingFrame(step), "png");
+    const QString name = QString("loading-%1.png").arg(step, 2, 10, QChar('0'));
+    if (bytes.isEmpty() || !writeResourceFile(folder, name, bytes)) return false;
   }
   return true;
 }

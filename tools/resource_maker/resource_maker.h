@@ -9,6 +9,9 @@ namespace resource_maker {
 bool writeLayoutStates(const QString& resourcesDir);
 bool writePictures(const QString& resourcesDir);
 bool writeSounds(const QString& resourcesDir);
+// The frames of the loading animation, "loading-00.png" to "loading-11.png", which
+// scripts/make-gif.sh joins into resources/application/movie/loading.gif.
+bool writeLoadingFrames(const QString& folder);
 // The model templates of the sensor-map views with their pictures (model_templates.cpp).
 bool writeModelTemplates(const QString& resourcesDir);
 bool writePlaybackPictures(const QString& resourcesDir);

@@ -20,17 +20,21 @@ void LanguageManager::initialize() {
   languages_.insert(kEnglish, "en_us");
   // The operating system's locale is not consulted: the program starts in its source language.
   const QString code = QLocale("en_us").name().toLower();
-  QString candidate = displayNameForCode(code);
-  if (!languages_.contains(candidate)) {
-    candidate = languages_.contains(kEnglish) ? QString(kEnglish) : languages_.firstKey();
-  }
-  if (!languages_.contains(candidate)) return;
+  const QString candidate = startupLanguage(languages_, displayNameForCode(code));
+  if (candidate.isEmpty()) return;
   if (!current_.isEmpty()) uninstallTranslator();
   if (QTranslator* translator = translators_.value(languages_.value(candidate))) {
     QCoreApplication::installTranslator(translator);
   }
   current_ = candidate;
   saveCurrentLanguage();
+}
+
+QString LanguageManager::startupLanguage(const QMap<QString, QString>& languages,
+                                         const QString& candidate) {
+  if (languages.contains(candidate)) return candidate;
+  if (languages.contains(kEnglish)) return kEnglish;
+  return languages.isEmpty() ? QString() : languages.firstKey();
 }
 
 QString LanguageManager::currentLanguageCode() const { return languages_.value(current_); }

@@ -197,19 +197,22 @@ void MainWindow::createWindowMenu() {
   windowMenu_ = menuBar_->addMenu(QString());
   addTextSetter([this] { windowMenu_->setTitle(tr("Wi&ndow")); });
 
-  QMenu* styleMenu = addTextMenu(windowMenu_, QT_TR_NOOP("&Style"));
-  auto* styleGroup = new QActionGroup(styleMenu);
-  styleGroup->setExclusive(true);
-  styleMapper_ = new QSignalMapper(this);
-  connect(styleMapper_, &QSignalMapper::mappedInt, this, &MainWindow::OnStyle);
-  const char* styles[] = {QT_TR_NOOP("&Dark"), QT_TR_NOOP("L&ight")};
-  for (int style = 0; style < 2; ++style) {
-    QAction* action = addTextAction(styleMenu, styles[style]);
-    action->setCheckable(true);
-    action->setChecked(style == 0);
-    styleGroup->addAction(action);
-    styleMapper_->setMapping(action, style);
-    connect(action, &QAction::triggered, styleMapper_, qOverload<>(&QSignalMapper::map));
+  // The style sheets are the expert's choice.
+  if (app() && app()->isExpertMode()) {
+    QMenu* styleMenu = addTextMenu(windowMenu_, QT_TR_NOOP("&Style"));
+    auto* styleGroup = new QActionGroup(styleMenu);
+    styleGroup->setExclusive(true);
+    styleMapper_ = new QSignalMapper(this);
+    connect(styleMapper_, &QSignalMapper::mappedInt, this, &MainWindow::OnStyle);
+    const char* styles[] = {QT_TR_NOOP("&Dark"), QT_TR_NOOP("L&ight"), QT_TR_NOOP("&Simple")};
+    for (int style = 0; style < 3; ++style) {
+      QAction* action = addTextAction(styleMenu, styles[style]);
+      action->setCheckable(true);
+      action->setChecked(style == 0);
+      styleGroup->addAction(action);
+      styleMapper_->setMapping(action, style);
+      connect(action, &QAction::triggered, styleMapper_, qOverload<>(&QSignalMapper::map));
+    }
   }
 
   layoutMenu_ = addTextMenu(windowMenu_, QT_TR_NOOP("&Layout"), "LayoutMenu");
@@ -233,6 +236,9 @@ void MainWindow::createWindowMenu() {
   windowMenu_->addSeparator();
   addTextMenu(windowMenu_, QT_TR_NOOP("&Panels"), "dockPanels");
   windowMenu_->addSeparator();
+  if (QToolBar* captureBar = captureToolBarOf(captureForm_)) {
+    windowMenu_->addAction(captureBar->toggleViewAction());
+  }
   QAction* statusBarAction = addTextAction(windowMenu_, QT_TR_NOOP("Status &Bar"));
   statusBarAction->setObjectName("statusBarAction");
   statusBarAction->setCheckable(true);
@@ -253,8 +259,16 @@ void MainWindow::createHelpMenu() {
   connect(addTextAction(folders, QT_TR_NOOP("&Demo Files")), &QAction::triggered, this,
           &MainWindow::OnOpenDemoFile);
   QMenu* reset = addTextMenu(helpMenu_, QT_TR_NOOP("&Reset"));
-  connect(addTextAction(reset, QT_TR_NOOP("&Settings")), &QAction::triggered, this,
-          &MainWindow::OnResetSettings);
+  QAction* resetSettings = addTextAction(reset, QT_TR_NOOP("&Settings"));
+  resetSettings->setObjectName("resetSettingsAction");
+  connect(resetSettings, &QAction::triggered, this, &MainWindow::OnResetSettings);
+  // The settings stay as they are while a recording runs.
+  if (captureForm_) {
+    connect(captureForm_, &tlsdk::ICaptureForm::OnBeginRecord, resetSettings,
+            [resetSettings] { resetSettings->setEnabled(false); });
+    connect(captureForm_, &tlsdk::ICaptureForm::OnEndRecord, resetSettings,
+            [resetSettings] { resetSettings->setEnabled(true); });
+  }
   connect(addTextAction(reset, QT_TR_NOOP("&Layout")), &QAction::triggered, this,
           &MainWindow::OnResetLayout);
 }
@@ -670,6 +684,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Control && key->modifiers() == Qt::NoModifier) emit sigCtrlKeyUp();
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+FloatLabel* MainWindow::fullScreenHint() const { return floatLabel_; }
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && fullScreen_ && !switchingFullScreen_) {
+    setFullScreen(false);
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -5,11 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMovie>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "host/hint_searching_sensors.h"
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_status_bar.h"
@@ -144,6 +146,65 @@ QString VTGuiManager::imageBox(const QString& picturePath, const QString& title,
   delete dialog;
   return pressed;
 }
+
+void VTGuiManager::showLoading(QWidget* parent, int x, int y, bool disableParent) {
+  if (loading_) return;
+  QWidget* owner = parentOrMainWindow(parent);
+  auto* overlay = new QLabel(owner, Qt::Tool | Qt::FramelessWindowHint);
+  overlay->setAttribute(Qt::WA_TranslucentBackground);
+  overlay->setFixedSize(64, 64);
+  auto* movie = new QMovie(":/movie/resources/movie/loading.gif", QByteArray(), overlay);
+  overlay->setMovie(movie);
+  movie->start();
+  loading_ = overlay;
+  overlay->show();
+  placeLoading(x, y);
+  if (disableParent && owner) owner->setEnabled(false);
+}
+
+void VTGuiManager::placeLoading(int x, int y) {
+  if (!loading_) return;
+  QWidget* owner = loading_->parentWidget();
+  QPoint place(x, y);
+  if (x < 0 || y < 0) {
+    const QSize area = owner ? owner->size() : QSize();
+    place = QPoint(area.width() / 2 - 32, area.height() / 2 - 32);
+  }
+  // The overlay is a window of its own: its place is on the screen.
+  loading_->move(owner ? owner->mapToGlobal(place) : place);
+}
+
+void VTGuiManager::hideLoading() {
+  if (!loading_) return;
+  if (QWidget* owner = loading_->parentWidget()) owner->setEnabled(true);
+  delete loading_;
+}
+
+void VTGuiManager::showSearchingHint(const QString& text, QWidget* parent, bool disableParent,
+                                     int style) {
+  if (hint_) {
+    hint_->addRequest();
+    return;
+  }
+  QWidget* owner = parentOrMainWindow(parent);
+  hint_ = new HintSearchingSensors(owner, text, style);
+  if (disableParent && owner) owner->setEnabled(false);
+  hint_->show();
+}
+
+void VTGuiManager::hideSearchingHint() {
+  if (!hint_ || !hint_->removeRequest()) return;
+  if (QWidget* owner = hint_->parentWidget()) owner->setEnabled(true);
+  HintSearchingSensors* hint = hint_;
+  hint_ = nullptr;
+  hint->close();  // it deletes itself
+}
+
+bool VTGuiManager::isSearchingHintShown() const { return hint_ != nullptr; }
+
+QLabel* VTGuiManager::loadingOverlay() const { return loading_; }
+
+HintSearchingSensors* VTGuiManager::searchingHint() const { return hint_; }
 
 void VTGuiManager::showStatusMessage(const QString& text, int level, bool animate, bool autoReset) {
   VTStatusBar* bar = statusBar();

@@ -1,7 +1,5 @@
 #include "host/vt_recent_recorder.h"
 
-#include <algorithm>
-
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,15 +15,11 @@ constexpr int kMaxRecentWorkDirectories = 5;
 const char kRecentFileKey[] = "UserTrack/RecentFile";
 const char kRecentWorkDirectoryKey[] = "UserTrack/RecentWorkDirectory";
 
-// Puts entry in front of list, dropping equal entries (ignoring case) and the oldest one beyond
-// max.
+// Puts entry in front of list, dropping an equal entry and the oldest one beyond max. Paths are
+// compared as the file system does here: two spellings that differ in case are two files.
 bool addToFront(QStringList& list, const QString& entry, int max) {
   if (entry.isEmpty()) return false;
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [&entry](const QString& old) {
-                              return old.compare(entry, Qt::CaseInsensitive) == 0;
-                            }),
-             list.end());
+  list.removeAll(entry);
   if (list.size() >= max) list.removeLast();
   list.prepend(entry);
   return true;

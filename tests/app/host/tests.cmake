@@ -7,13 +7,24 @@ add_library(tk_host_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/support/application_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/host_frame.cpp)
 target_include_directories(tk_host_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/support)
-target_link_libraries(tk_host_test_support PUBLIC tk_host GTest::gtest PRIVATE tk_capture tk_options)
+target_link_libraries(tk_host_test_support PUBLIC tk_host GTest::gtest Qt5::Test
+  PRIVATE tk_capture tk_options)
 add_library(tk_host_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/support/host_test_main.cpp)
 target_link_libraries(tk_host_test_main PUBLIC tk_host_test_support PRIVATE tk_options)
+
+# Another copy of the program for the single-instance tests, started by them in their home.
+if(NOT TK_TSAN)
+  add_executable(tk_host_copy ${CMAKE_CURRENT_LIST_DIR}/support/copy_main.cpp)
+  target_link_libraries(tk_host_copy PRIVATE tk_host tk_options)
+endif()
 
 tk_add_test_folder(test_app_host_version ${CMAKE_CURRENT_LIST_DIR}/version MAIN core tk_host)
 tk_add_test_folder(test_app_host_application ${CMAKE_CURRENT_LIST_DIR}/application
   MAIN tk_host_test_main tk_host Qt5::Test)
+
+# The frame's windows on an X display of its own, photographed and checked for what they show.
+tk_add_test_folder(test_app_host_screens ${CMAKE_CURRENT_LIST_DIR}/screens XVFB
+  MAIN tk_host_test_main tk_host tk_qt_gl_driver_pin Qt5::Test)
 
 if(TARGET test_app_host_version)
   # The test program carries a version block of its own, as every program does, and reads the
@@ -27,7 +38,9 @@ if(TARGET test_app_host_version)
 endif()
 if(TARGET test_app_host_application)
   tk_add_version_block(test_app_host_application DESCRIPTION "Application frame tests")
-  target_compile_definitions(test_app_host_application PRIVATE TK_PROJECT_VERSION="${PROJECT_VERSION}")
+  target_compile_definitions(test_app_host_application PRIVATE TK_PROJECT_VERSION="${PROJECT_VERSION}"
+    TK_HOST_COPY="$<TARGET_FILE:tk_host_copy>")
+  add_dependencies(test_app_host_application tk_host_copy)
   # The quick-start guide "wizard" is started from the program's folder: the test companion plays
   # it there.
   add_dependencies(test_app_host_application tk_app_companion)

@@ -29,6 +29,11 @@ class LanguageManager : public QObject {
   // The display name a code's translator gives "English UnitedStates"; that text without one.
   QString displayNameForCode(const QString& code) const;
 
+  // The language the start selects from the table (display name -> code) for the candidate name:
+  // the candidate when listed, else "English UnitedStates" when listed, else the first listed name
+  // in the table's order; empty for an empty table.
+  static QString startupLanguage(const QMap<QString, QString>& languages, const QString& candidate);
+
  signals:
   void LanguageChanged();
 

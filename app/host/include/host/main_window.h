@@ -40,8 +40,8 @@ class MainWindow : public QMainWindow {
   // The tool bar's toggle goes into the Window menu and the tool bar to the top of the capture
   // form.
   void addToolBar(QToolBar* toolBar);
-  // Hides the bars and docks and shows the window full screen, or brings back the state saved on
-  // entering. Ignored while a switch is in progress.
+  // Hides the bars and docks and shows the window full screen with its hint (gone after two
+  // seconds), or brings back the state saved on entering. Ignored while a switch is in progress.
   void setFullScreen(bool on);
   bool isFullScreen() const { return fullScreen_; }
   int isClosing() const { return closing_; }
@@ -57,6 +57,8 @@ class MainWindow : public QMainWindow {
   // The capture workflow's form at the centre; null when the program installed none.
   tlsdk::ICaptureForm* captureForm() const { return captureForm_; }
   VTLayoutManager* layoutManager() const { return layoutManager_; }
+  // The hint shown on entering full screen; null before the first time.
+  FloatLabel* fullScreenHint() const;
   // The running quick-start guide's handler; null when none runs.
   VtAppCommMsgHandler* quickStartHandler() const { return quickStartHandler_; }
 
@@ -100,6 +102,8 @@ class MainWindow : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Escape leaves full screen.
+  void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;

@@ -1,17 +1,21 @@
 // The one service through which the application informs and asks the user: modal message boxes
-// (optionally with "Don't show this again.", remembered per message key), a picture box, and the
-// status bar's messages and progress. Its boxes and status messages are the main window's.
-// GUI thread only.
+// (optionally with "Don't show this again.", remembered per message key), a picture box, a small
+// loading animation and a counted "searching" hint over a window, and the status bar's messages
+// and progress. Its boxes, overlays and status messages are the main window's unless a caller
+// names another parent. GUI thread only.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class HintSearchingSensors;
 class QDialog;
+class QLabel;
 class QWidget;
 
 class VTGuiManager : public QObject {
@@ -38,6 +42,29 @@ class VTGuiManager : public QObject {
                    const QStringList& buttons = QStringList(), const QString& key = QString(),
                    bool honourDontShow = false);
 
+  // A 64 x 64 animation, ":/movie/resources/movie/loading.gif", over the parent (a frameless,
+  // translucent tool window child of it), placed by placeLoading; with disableParent the parent is
+  // disabled until hideLoading. A second show while one is up is ignored.
+  void showLoading(QWidget* parent, int x, int y, bool disableParent);
+  // With x or y negative: centred on the parent, its top-left corner at (width / 2 - 32,
+  // height / 2 - 32) of the parent. Otherwise at (x, y) of the parent.
+  void placeLoading(int x, int y);
+  // Re-enables the overlay's parent and deletes the overlay; nothing when none is shown.
+  void hideLoading();
+  // The overlay while one is shown; null otherwise.
+  QLabel* loadingOverlay() const;
+
+  // Shows the searching hint over the parent, or only counts one more request when it is shown
+  // already (this call's text, parent and style are then ignored). With disableParent the parent
+  // is disabled.
+  void showSearchingHint(const QString& text, QWidget* parent, bool disableParent, int style);
+  // Counts one request off; with the last, re-enables the hint's parent (even when the show did
+  // not disable it) and closes the hint. Nothing when none is shown.
+  void hideSearchingHint();
+  bool isSearchingHintShown() const;
+  // The hint while one is shown; null otherwise.
+  HintSearchingSensors* searchingHint() const;
+
   // Level 0 message, 1 warning, 2 error; other levels show nothing.
   void showStatusMessage(const QString& text, int level, bool animate = true,
                          bool autoReset = true);
@@ -55,4 +82,6 @@ class VTGuiManager : public QObject {
   QWidget* parentOrMainWindow(QWidget* parent) const;
 
   ModalRunner modalRunner_;
+  QPointer<QLabel> loading_;
+  QPointer<HintSearchingSensors> hint_;
 };

@@ -20,7 +20,8 @@ class VTRecentRecorder : public QObject {
   // The first recent work directory; the documents "Motion Files" folder when there is none.
   QDir workDirectory() const;
 
-  // Puts the entry in front (an equal entry, ignoring case, moves there); false for an empty one.
+  // Puts the entry in front (an equal entry moves there; paths that differ in case are two
+  // entries); false for an empty one.
   bool addRecentFile(const QString& path);
   bool addRecentWorkDirectory(const QString& folder);
   // An existing file becomes the most recent file and its folder the most recent work directory;

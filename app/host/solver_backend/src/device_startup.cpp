@@ -25,8 +25,10 @@ bool DeviceStartup::Start(const NetAddress& hostAddress) {
   if (manager_ == nullptr || started_) return false;
   // The start-up mode leaves the network side off: only the local-address rules run.
   netAddressStatus_ = manager_->SetNetAddress(hostAddress);
+  if (netAddressListener_) netAddressListener_(netAddressStatus_, true);
   if (!manager_->Initialize(tc::EquipmentsManager::kStartupMode)) return false;
   started_ = true;
+  previousDelegate_ = manager_->SetDelegate(this);
   if (attachBridge_ && !attachBridge_(manager_)) {
     Stop();
     return false;
@@ -42,6 +44,10 @@ void DeviceStartup::Stop() {
   if (!started_) return;
   started_ = false;
   manager_->Release();
+  // Put back what this object replaced, unless someone replaced it since: theirs stays.
+  tc::EquipmentsManager::IDelegate* current = manager_->SetDelegate(previousDelegate_);
+  if (current != this) manager_->SetDelegate(current);
+  previousDelegate_ = nullptr;
   connected_ = nullptr;
   if (connectFirst_ && manager_->GetEquipmentsDelegate() == this) {
     manager_->SetEquipmentsDelegate(next_);
@@ -57,6 +63,10 @@ void DeviceStartup::OnNewEquipment(tc::Equipment* equipment) {
 void DeviceStartup::OnEquipmentLost(tc::Equipment* equipment) {
   if (next_ != nullptr) next_->OnEquipmentLost(equipment);
   if (equipment == connected_) connected_ = nullptr;
+}
+
+void DeviceStartup::OnNetAddressEvent(int status) {
+  if (netAddressListener_) netAddressListener_(status, false);
 }
 
 void DeviceStartup::Connect(tc::Equipment* equipment) {

@@ -8,6 +8,7 @@
 #include "host/device_startup.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
+#include "host/vt_status_indicator.h"
 #include "tlbase/data_folders.h"
 #include "tlbase/vt_settings.h"
 #include "tlcore/comm/equipment/drivara_helper.h"
@@ -28,6 +29,7 @@
 #include "tlcore/solver/output_pipe.h"
 #include "tlcore/solver/output_settings.h"
 #include "tlcore/solver/play_controller.h"
+#include "tlsdk/device_actor_control.h"
 
 namespace ts = tlcore::solver;
 
@@ -35,6 +37,8 @@ namespace {
 
 // The sensor combination mode that no suit reaches (the last of the modes).
 constexpr int kUndeterminedMode = 5;
+// The device family of the hubs that reconnect when the solver settings change.
+constexpr int kTamberFamily = 1;
 
 ts::ActorsManager* actors() { return ts::ActorsManager::GetInstance(); }
 ts::PlayController* player() { return ts::PlayController::GetInstance(); }
@@ -80,7 +84,7 @@ SolverBackend::SolverBackend(const QString& programFolder,
                              tlcore::comm::EquipmentsManager* equipments)
     : programFolder_(programFolder), equipments_(equipments) {}
 
-SolverBackend::~SolverBackend() = default;
+SolverBackend::~SolverBackend() { delete statusIndicator_; }
 
 bool SolverBackend::createSolver() {
   ts::CoreSolver* core = ts::CoreSolver::GetInstance();  // the library starts here
@@ -91,6 +95,10 @@ bool SolverBackend::createSolver() {
   ts::OutputPipe::GetInstance()->Initialize();
   ts::OutputSettings::GetInstance();
   return true;
+}
+
+void SolverBackend::createStatusIndicator(QObject* parent) {
+  if (!statusIndicator_) statusIndicator_ = new VTStatusIndicator(parent);
 }
 
 void SolverBackend::initializePlayback() {
@@ -114,6 +122,9 @@ bool SolverBackend::startDevices() {
   tlcore::comm::EquipmentsManager* manager =
       equipments_ != nullptr ? equipments_ : tlcore::comm::EquipmentsManager::GetInstance();
   devices_ = std::make_unique<DeviceStartup>(manager, DeviceStartup::ConnectFirstRequested());
+  devices_->setNetAddressListener([this](int status, bool atStart) {
+    if (netAddressListener_) netAddressListener_(status, atStart);
+  });
   // The bridge follows the manager's equipments from its start on.
   devices_->setAttachBridge([](tlcore::comm::EquipmentsManager* started) {
     return tlcore::EquipmentsManagerExt::GetInstance()->Initialize(started);
@@ -137,8 +148,7 @@ void SolverBackend::stopDevices() {
 
 void SolverBackend::applySolverSettings() {
   ts::CoreSolver* core = ts::CoreSolver::GetInstance();
-  const std::string dataFolder =
-      localPath(QDir::toNativeSeparators(makeDirectoryPath(appDataDirectory(), {"CoreSolver"})));
+  const std::string dataFolder = localPath(QDir::toNativeSeparators(coreSolverDataDirectory()));
   core->SetDataFolders(dataFolder.c_str(), dataFolder.c_str());
 
   // A map file beside the program replaces the built-in map; without one the built-in map stays.
@@ -156,8 +166,8 @@ void SolverBackend::applySolverSettings() {
   TellurApplication* app = TellurApplication::instance();
   if (!app || !app->settings()) return;
   const VTSettings& settings = *app->settings();
-  // The finger constraint is the expert's choice; everyone else solves fingers in game mode.
-  core->EnableGameModeForFingers(true);
+  core->EnableGameModeForFingers(fingerConstraintFor(settings, app->isExpertMode()));
+  // Converted as a plain value: a text that is no number reads 0.
   core->SetFeetContactOptimizationLevel(
       settings.value("Settings/Advanced/contactOptLevel", 2).toInt());
 
@@ -173,8 +183,15 @@ void SolverBackend::applySolverSettings() {
       settings.intValue("Settings/OutputFormat/CalcAcceleration", 0));
   output->SetCalculatedGyroDataType(settings.intValue("Settings/OutputFormat/CalcGyro", 0));
   output->SetDataOutputFrequencyRatio(settings.intValue("Settings/OutputFormat/Freq", 1));
-  // Hub-family device actors reconnect here once the device bridge gives equipment its actors.
+
+  for (ts::Actor* actor : actorsToReconnect(*actors())) {
+    if (auto* device = dynamic_cast<tlcore::DeviceActor*>(actor)) {
+      tlsdk::DeviceActorControl(device).reconnect();
+    }
+  }
 }
+
+int SolverBackend::runningMode() const { return ts::CoreSolver::GetInstance()->GetRunningMode(); }
 
 bool SolverBackend::isRecordingOpen(const QString& path) const {
   if (player()->GetFileKind() == ts::PlayController::kNoFile) return false;
@@ -261,6 +278,22 @@ bool SolverBackend::zeroOutActor(tlcore::DeviceActor* actor) {
   if (zeroOutDevice(helperOf(actor), actor->GetDeviceType())) return true;
   ts::ActorSolver::GetInstance()->ZeroOutPosition(actor);
   return false;
+}
+
+// The finger constraint is the expert's choice; everyone else solves fingers in game mode.
+bool fingerConstraintFor(const QSettings& settings, bool expertMode) {
+  return !expertMode || settings.value("Settings/Advanced/fingerConstrain", true).toBool();
+}
+
+std::vector<ts::Actor*> actorsToReconnect(ts::ActorsManager& actors) {
+  std::vector<ts::Actor*> hubs;
+  for (int i = 0; i < actors.GetActorCount(); ++i) {
+    ts::Actor* actor = actors.GetActor(i);
+    if (actor->GetKind() != ts::Actor::kFileActor && actor->GetDeviceType() == kTamberFamily) {
+      hubs.push_back(actor);
+    }
+  }
+  return hubs;
 }
 
 tlsdk::ParameterActor parameterActorOf(ts::Actor& actor) {

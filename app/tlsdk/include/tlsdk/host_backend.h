@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
 #include <cstdint>
+#include <functional>
 #include <list>
 
 #include "tlsdk/device_parameter_store.h"
@@ -24,15 +27,29 @@ class HostBackend {
   // Initialize: creates the solver singletons in their order (core solver with its set-up, actor
   // solver, actors manager, contact editor, output pipe, output settings). false ends the start.
   virtual bool createSolver() { return true; }
+  // Initialize, once the framework facade exists: the listener of the solver layer that shows the
+  // user the loading of recordings and the recalculation of frames (it lives as long as the
+  // parent, the application object).
+  virtual void createStatusIndicator(QObject* /*parent*/) {}
   // SetMainWindow, before the window finishes its menus: the play controller registers its raw
   // player and listens to the core solver.
   virtual void initializePlayback() {}
   // Start: the equipments manager in mode 0x12 (serial ports, Drivara family) with the host address
   // and port of the settings, and the bridge that gives equipment its actors. false ends the start.
   virtual bool startDevices() { return true; }
+  // The equipments manager's net-address statuses (1 the address changed, 2 a new one is
+  // configured, 3 none is available, 4 binding failed): during startDevices the status that
+  // setting the host address gave (atStart true, 0 when the address was in use), then every
+  // status the running manager reports (atStart false). Set before startDevices.
+  using NetAddressListener = std::function<void(int status, bool atStart)>;
+  virtual void setNetAddressListener(NetAddressListener /*listener*/) {}
   // Start and the reset of the settings: the solver data folder, the join-map files beside the
-  // program, "Settings/Advanced" and "Settings/OutputFormat".
+  // program, "Settings/Advanced" (the finger constraint in expert mode only) and
+  // "Settings/OutputFormat"; then the hub-family device actors reconnect.
   virtual void applySolverSettings() {}
+
+  // The core solver's running mode: 0 idle, 1 live devices, 2 raw playback, 3 other file use.
+  virtual int runningMode() const { return 0; }
 
   // OpenFile: whether this raw recording is the one open now, and the hand-over to the play
   // controller; false when it refuses the file (it reports why itself).

@@ -51,30 +51,44 @@ TEST(TellurApplication, StartFailsWhenTheDevicesCannotStart) {
   EXPECT_EQ(frame.backend().calls.back(), "startDevices") << "nothing runs after the failure";
 }
 
-TEST(TellurApplication, CommandLineTakesAnExistingRawFileOnly) {
+// The first argument names the recording to open when it is an existing raw file; the hidden
+// option turns expert mode on. A line with another option is not parsed here: it ends the program
+// (tests/app/host/application/start_test.cpp plays that in a child).
+TEST(TellurApplication, CommandLineTakesAnExistingRawFileAndTheExpertOption) {
   HostFrame frame(false);
   const QDir dir = frame.scratch();
   const QString raw = makeFile(dir, "take.RAW");
   const QString dashed = makeFile(dir, "-take.raw");
   const QString bvh = makeFile(dir, "take.bvh");
+  const QString expert = QString("-") + TellurApplication::kExpertOption;
   const struct {
     QStringList arguments;
     QString taken;
+    bool parsed;  // free of unknown options
+    bool expert;
   } cases[] = {
-      {{"prog"}, {}},
-      {{"prog", raw}, raw},
-      {{"prog", raw, "extra"}, raw},
-      {{"prog", bvh}, {}},
-      {{"prog", dir.filePath("missing.raw")}, {}},
-      {{"prog", "-take.raw"}, {}},
-      {{"prog", "--expert", raw}, {}},
+      {{"prog"}, {}, true, false},
+      {{"prog", raw}, raw, true, false},
+      {{"prog", raw, "extra"}, raw, true, false},
+      {{"prog", bvh}, {}, true, false},
+      {{"prog", dir.filePath("missing.raw")}, {}, true, false},
+      {{"prog", "-take.raw"}, {}, false, false},
+      {{"prog", "--expert", raw}, {}, false, false},
+      {{"prog", expert}, {}, true, true},
+      {{"prog", raw, expert}, raw, true, true},
+      {{"prog", "-" + expert}, {}, true, true},  // a double dash names the same option
   };
   const QString previous = QDir::currentPath();
   QDir::setCurrent(dir.path());
   ASSERT_TRUE(QFile::exists("-take.raw")) << dashed.toStdString();
   for (const auto& c : cases) {
-    EXPECT_EQ(TellurApplication::rawFileArgument(c.arguments), c.taken)
-        << c.arguments.join(' ').toStdString();
+    const std::string line = c.arguments.join(' ').toStdString();
+    EXPECT_EQ(TellurApplication::rawFileArgument(c.arguments), c.taken) << line;
+    if (!c.parsed) continue;
+    const TellurApplication::CommandLine parsed = TellurApplication::parseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.filePath, c.taken) << line;
+    EXPECT_EQ(parsed.expertMode, c.expert) << line;
+    EXPECT_FALSE(parsed.started);
   }
   QDir::setCurrent(previous);
 }

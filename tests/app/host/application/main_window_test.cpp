@@ -69,11 +69,14 @@ TEST(MainWindow, ObjectNamesAndMenus) {
   EXPECT_EQ(entries(menuTitled(window, "&File")),
             (QStringList{"&Open File...", "Open &Directory...", "Re&cent File", "Recent Di&rectory",
                          "-", "Se&ttings...", "-", "&Exit"}));
+  // Outside expert mode without the style menu; the capture tool bar's toggle before the status
+  // bar's.
   EXPECT_EQ(entries(menuTitled(window, "Wi&ndow")),
-            (QStringList{"&Style", "  &Dark", "  L&ight", "&Layout", "  F&ull Function",
-                         "  &Editing", "  &Capture", "  &Replay and Demo", "  -",
-                         "  Re&set Current Layout", "  &New Layout", "  Dele&te Layout", "-",
-                         "&Panels", "-", "Status &Bar", "-", "Welco&me..."}));
+            (QStringList{"&Layout", "  F&ull Function", "  &Editing", "  &Capture",
+                         "  &Replay and Demo", "  -", "  Re&set Current Layout", "  &New Layout",
+                         "  Dele&te Layout", "-", "&Panels", "-",
+                         window->captureForm()->captureToolBar()->toggleViewAction()->text(),
+                         "Status &Bar", "-", "Welco&me..."}));
   EXPECT_EQ(entries(menuTitled(window, "&Help")),
             (QStringList{"Open &Folder", "  Body &Size", "  &Demo Files", "&Reset", "  &Settings",
                          "  &Layout", "-", "Working &Mode Reference Diagram...",
@@ -186,6 +189,7 @@ TEST(MainWindow, LayoutSurvivesCaptureAndApply) {
   panel.removeDelegate(&listener);
 }
 
+// The first file of the drag decides; a drop opens the first file only.
 TEST(MainWindow, DragAcceptsExistingRawFilesOnly) {
   HostFrame frame;
   const QDir dir = frame.scratch();
@@ -193,21 +197,20 @@ TEST(MainWindow, DragAcceptsExistingRawFilesOnly) {
     QString path;
     bool accepted;
   } cases[] = {
-      {makeFile(dir, "take.RAW"), true},
-      {makeFile(dir, "take.raw"), true},
-      {makeFile(dir, "take.bvh"), false},
+      {makeFile(dir, "take.RAW"), true},    {makeFile(dir, "take.raw"), true},
+      {makeFile(dir, "take.bvh"), false},   {makeFile(dir, "notes.txt"), false},
       {dir.filePath("missing.raw"), false},
   };
   for (const auto& c : cases) {
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(c.path)});
+    data.setUrls({QUrl::fromLocalFile(c.path), QUrl::fromLocalFile(cases[1].path)});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     enter.setAccepted(false);
     QApplication::sendEvent(frame.window(), &enter);
     EXPECT_EQ(enter.isAccepted(), c.accepted) << c.path.toStdString();
   }
   QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(cases[0].path)});
+  data.setUrls({QUrl::fromLocalFile(cases[0].path), QUrl::fromLocalFile(cases[1].path)});
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(frame.window(), &drop);
   EXPECT_EQ(frame.backend().calls.back(), "openRecording " + cases[0].path.toStdString());

@@ -20,13 +20,10 @@ namespace {
 
 using hosttest::HostFrame;
 
+using hosttest::waitFor;
+
 // The test companion plays the guide: it says "hello", echoes user data, reports language
 // notices as "lang:<language>", and sends its close notice on the user data "close".
-constexpr int kPatienceMs = 20000;
-
-bool waitFor(const std::function<bool()>& condition) {
-  return QTest::qWaitFor(condition, kPatienceMs);
-}
 
 size_t children(HostFrame& frame) {
   return frame.app()->appCommChannel()->childConnections().size();

@@ -108,14 +108,58 @@ TEST(RecentRecorder, KeepsTheTenNewestFilesNewestFirst) {
   EXPECT_EQ(recent->recentFiles(), expected);
   EXPECT_EQ(recent->recentWorkDirectories(), QStringList{dir.path()});
 
-  recent->addRecentFile(paths[5].toUpper());
-  EXPECT_EQ(recent->recentFiles().size(), 10);
-  EXPECT_EQ(recent->recentFiles().first(), paths[5].toUpper());
-  EXPECT_FALSE(recent->recentFiles().contains(paths[5])) << "the newer spelling replaces the older";
+  recent->recordOpenedFile(paths[5], true);
+  EXPECT_EQ(recent->recentFiles().size(), 10) << "opened again, it moves to the front";
+  EXPECT_EQ(recent->recentFiles().first(), paths[5]);
+  EXPECT_EQ(recent->recentFiles().count(paths[5]), 1);
 
   QFile::remove(paths[10]);
   recent->recordOpenedFile(paths[10], true);
   EXPECT_FALSE(recent->recentFiles().contains(paths[10]));
+}
+
+// The lists compare paths as this file system does: two spellings that differ in case are two
+// files, so both stay (a departure from a case-blind list, which would drop one of two real files).
+TEST(RecentRecorder, EntriesFollowTheCaseRule) {
+  HostFrame frame;
+  VTRecentRecorder* recent = frame.app()->recentRecorder();
+  // A recorder of its own starts from the stored lists, and stores its own when it goes.
+  const auto freshRecorder = [&frame] {
+    frame.app()->settings()->remove("UserTrack");
+    return std::make_unique<VTRecentRecorder>();
+  };
+  const struct {
+    QStringList added;
+    QStringList files;
+  } cases[] = {
+      {{"/a/take.raw", "/a/TAKE.raw"}, {"/a/TAKE.raw", "/a/take.raw"}},
+      {{"/a/take.raw", "/a/take.raw"}, {"/a/take.raw"}},
+      {{"/a/x.raw", "/a/y.raw", "/a/x.raw"}, {"/a/x.raw", "/a/y.raw"}},
+      {{"", "/a/x.raw", ""}, {"/a/x.raw"}},
+  };
+  for (const auto& c : cases) {
+    const auto fresh = freshRecorder();
+    for (const QString& path : c.added) fresh->addRecentFile(path);
+    EXPECT_EQ(fresh->recentFiles(), c.files) << c.added.join(' ').toStdString();
+  }
+  EXPECT_FALSE(recent->addRecentFile(QString())) << "an empty path is no entry";
+
+  // Five work directories at most, the newest first; one of another case is another folder.
+  const auto folders = freshRecorder();
+  for (int i = 0; i < 6; ++i) folders->addRecentWorkDirectory(QString("/d%1").arg(i));
+  EXPECT_EQ(folders->recentWorkDirectories(), (QStringList{"/d5", "/d4", "/d3", "/d2", "/d1"}));
+  folders->addRecentWorkDirectory("/D3");
+  EXPECT_EQ(folders->recentWorkDirectories(), (QStringList{"/D3", "/d5", "/d4", "/d3", "/d2"}));
+  folders->addRecentWorkDirectory("/d2");
+  EXPECT_EQ(folders->recentWorkDirectories(), (QStringList{"/d2", "/D3", "/d5", "/d4", "/d3"}));
+
+  // A missing file is removed by its exact spelling only.
+  const QString kept = makeFile(frame.scratch(), "kept.raw");
+  const auto missing = freshRecorder();
+  missing->addRecentFile(kept);
+  missing->addRecentFile(kept.toUpper());
+  missing->recordOpenedFile(kept.toUpper(), true);
+  EXPECT_EQ(missing->recentFiles(), QStringList{kept});
 }
 
 TEST(RecentRecorder, ListsSurviveARestart) {

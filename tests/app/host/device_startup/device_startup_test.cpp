@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -143,14 +144,41 @@ TEST_F(DeviceStart, TheHostAddressGetsItsStatusAndNothingIsBound) {
     // No ports: a probe must not outlive the manager it reports to.
     EquipmentsManager fresh{[] { return PortList(); }};
     DeviceStartup startup(&fresh, false);
+    std::vector<std::pair<int, bool>> heard;
+    startup.setNetAddressListener(
+        [&heard](int status, bool atStart) { heard.emplace_back(status, atStart); });
     EXPECT_EQ(startup.netAddressStatus(), -1);
     ASSERT_TRUE(startup.Start(c.host));
     EXPECT_EQ(startup.netAddressStatus(), c.status);
     EXPECT_EQ(fresh.GetNetAddress(), c.kept);
     EXPECT_FALSE(fresh.GetUdpDispatcher()->IsRunning());
+    EXPECT_EQ(heard, (std::vector<std::pair<int, bool>>{{c.status, true}}));
     startup.Stop();
   }
   NetAddress::SetLocalAddressProvider({});
+}
+
+// The manager's later statuses reach the listener while the devices run; the delegate that was
+// there before comes back with the stop.
+TEST_F(DeviceStart, TheManagersNetAddressStatusesReachTheListenerWhileItRuns) {
+  EquipmentsManager::IDelegate before;
+  manager.SetDelegate(&before);
+  DeviceStartup startup(&manager, false);
+  std::vector<std::pair<int, bool>> heard;
+  startup.setNetAddressListener(
+      [&heard](int status, bool atStart) { heard.emplace_back(status, atStart); });
+  startup.setAttachBridge(attach);
+  ASSERT_TRUE(startup.Start(NetAddress("", 7009)));
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_TRUE(heard[0].second) << "the status of the host address comes first";
+  // The manager reports through its delegate, which is now the start-up object.
+  EquipmentsManager::IDelegate* reporting = manager.SetDelegate(nullptr);
+  EXPECT_EQ(reporting, static_cast<EquipmentsManager::IDelegate*>(&startup));
+  manager.SetDelegate(reporting);
+  reporting->OnNetAddressEvent(4);
+  EXPECT_EQ(heard.back(), std::make_pair(4, false));
+  startup.Stop();
+  EXPECT_EQ(manager.SetDelegate(nullptr), &before);
 }
 
 TEST(DeviceStartSwitch, OnlyOneTurnsItOn) {

@@ -46,9 +46,40 @@ void writeJoinMap(const QDir& folder, const QString& name, int bone, int sensor)
                  .toUtf8());
 }
 
+// A device actor of the family the test names.
+class FamilyActor : public ts::Actor {
+ public:
+  explicit FamilyActor(int family) : family_(family) {}
+  int GetDeviceType() override { return family_; }
+
+ private:
+  int family_;
+};
+
+TEST(SolverBackend, TheFingerConstraintIsTheExpertsChoice) {
+  VTSettings settings;
+  settings.remove("Settings/Advanced/fingerConstrain");
+  const struct {
+    QVariant stored;  // invalid: none stored; a text converts as a plain value does
+    bool expert;
+    bool constrained;
+  } cases[] = {
+      {{}, false, true},      {{}, true, true},   {false, false, true}, {false, true, false},
+      {"false", true, false}, {"0", true, false}, {"abc", true, true},  {true, true, true},
+  };
+  for (const auto& c : cases) {
+    if (c.stored.isValid()) settings.setValue("Settings/Advanced/fingerConstrain", c.stored);
+    EXPECT_EQ(fingerConstraintFor(settings, c.expert), c.constrained)
+        << c.stored.toString().toStdString() << (c.expert ? " expert" : "");
+  }
+  settings.remove("Settings/Advanced/fingerConstrain");
+}
+
 TEST(SolverBackend, LifeOfTheSolverLayer) {
   TellurApplication* app = TellurApplication::instance();
   hosttest::resetSettingsStore();
+  // The whole life in expert mode: the stored finger constraint applies.
+  app->setCommandLine({"prog", QString("-") + TellurApplication::kExpertOption});
   QTemporaryDir program;
   ASSERT_TRUE(program.isValid());
   ckdouble::Reset();
@@ -110,6 +141,26 @@ TEST(SolverBackend, LifeOfTheSolverLayer) {
   EXPECT_EQ(core->GetJoinSensorMap(1)->GetBoneToSensor(),
             (ts::JoinSensorMap::BoneToSensor{{5, 37}}));
   EXPECT_EQ(core->GetJoinSensorMap(0)->GetBoneToSensor(), legacyDefault);
+  EXPECT_EQ(lastArgument("CkEnableGameModeForFingers"), 1);
+  app->settings()->setValue("Settings/Advanced/fingerConstrain", false);
+  backend->applySolverSettings();
+  EXPECT_EQ(lastArgument("CkEnableGameModeForFingers"), 0) << "the expert's stored choice";
+
+  // A reset of the settings applies the defaults and the map files again: a changed file at
+  // once, a removed one not (the map set last stays until the next start).
+  writeJoinMap(QDir(program.path()), "TamberJoinSensorMap.xml", 6, 40);
+  writeJoinMap(QDir(program.path()), "LegacyJoinSensorMap.xml", 2, 3);
+  app->ResetSettings();
+  EXPECT_EQ(core->GetJoinSensorMap(1)->GetBoneToSensor(),
+            (ts::JoinSensorMap::BoneToSensor{{6, 40}}));
+  EXPECT_EQ(core->GetJoinSensorMap(0)->GetBoneToSensor(),
+            (ts::JoinSensorMap::BoneToSensor{{2, 3}}));
+  EXPECT_EQ(lastArgument("CkEnableGameModeForFingers"), 1) << "the setting is gone";
+  EXPECT_EQ(lastArgument("CkSetFeetContactOptimizationLevel"), 2);
+  QFile::remove(QDir(program.path()).filePath("TamberJoinSensorMap.xml"));
+  app->ResetSettings();
+  EXPECT_EQ(core->GetJoinSensorMap(1)->GetBoneToSensor(),
+            (ts::JoinSensorMap::BoneToSensor{{6, 40}}));
 
   // Actors: a device actor counts for recording and calibration, and is listed while its sensors
   // form no supported combination. Its parameter record carries what the solver knows of it.
@@ -131,6 +182,20 @@ TEST(SolverBackend, LifeOfTheSolverLayer) {
   actors->RemoveActor(actor, false);
   EXPECT_FALSE(backend->hasDeviceActor());
 
+  // Applying the settings reconnects the device actors of the hub family only.
+  ts::Actor* legacy = actors->AddActor(new FamilyActor(0), false);
+  ts::Actor* hub = actors->AddActor(new FamilyActor(1), false);
+  ts::Actor* drivara = actors->AddActor(new FamilyActor(2), false);
+  auto* recorded = new ts::VTLocalFileActor;
+  recorded->SetDeviceType(1);
+  actors->AddActor(recorded, false);
+  ts::Actor* secondHub = actors->AddActor(new FamilyActor(1), false);
+  EXPECT_EQ(actorsToReconnect(*actors), (std::vector<ts::Actor*>{hub, secondHub}));
+  for (ts::Actor* added : {legacy, hub, drivara, static_cast<ts::Actor*>(recorded), secondHub}) {
+    actors->RemoveActor(added, false);
+  }
+  EXPECT_TRUE(actorsToReconnect(*actors).empty());
+
   // Shutdown: the player and the library last, the output pipe's callbacks unregistered before.
   ckdouble::ClearCalls();
   backend->closeRecording();
@@ -144,6 +209,7 @@ TEST(SolverBackend, LifeOfTheSolverLayer) {
   EXPECT_EQ(lastArgument("CkRegisterBodyCenterMassCallback"), 0) << "the pipe let go";
   app->Release();
   app->setBackend(nullptr);
+  app->setCommandLine({});
 }
 
 }  // namespace

@@ -7,7 +7,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QTest>
+
+#include <algorithm>
+#include <vector>
 
 #include <memory>
 
@@ -17,6 +24,7 @@
 #include "host/solver_backend.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
+#include "host/vt_status_bar.h"
 #include "host_frame.h"
 #include "host_link.h"
 #include "suitsim/device/device.h"
@@ -36,6 +44,36 @@
 namespace {
 
 namespace ts = tlcore::solver;
+
+// Plays a user during the loading of a recording: at its first progress report a click on the
+// File menu's title and a close of the window are posted; at the later ones it notes what the
+// window went through meanwhile.
+class UserDuringLoading : public ts::PlayController::IDelegate {
+ public:
+  explicit UserDuringLoading(MainWindow* window) : window_(window) {}
+  void OnFileLoadingProgress(float) override {
+    if (!acted) {
+      acted = true;
+      QMenuBar* bar = window_->menuBar();
+      const QPoint title = bar->actionGeometry(bar->actions().first()).center();
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(
+            bar, new QMouseEvent(type, title, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      }
+      QMetaObject::invokeMethod(window_, "close", Qt::QueuedConnection);
+      return;
+    }
+    closingWhileLoading |= window_->isClosing();
+    visibleWhileLoading &= window_->isVisible();
+  }
+
+  bool acted = false;
+  int closingWhileLoading = 0;
+  bool visibleWhileLoading = true;
+
+ private:
+  MainWindow* window_;
+};
 
 int threadCount() {
   return static_cast<int>(
@@ -64,9 +102,27 @@ TEST(ApplicationWithTheLibrary, OpensTheCommandLineRecordingRunsTheDevicesAndShu
     app->settings()->setValue(tlcore::comm::internal::ExtraSerialPortsKey(),
                               QStringList{QString::fromStdString(hub.path())});
     app->settings()->sync();
+    // What the user sees while the command-line recording opens: the status texts, the progress
+    // bar's values and whether it shows.
+    auto* bar = qobject_cast<VTStatusBar*>(app->mainWindow()->statusBar());
+    ASSERT_NE(bar, nullptr);
+    QStringList texts;
+    QObject::connect(bar, &VTStatusBar::htmlLogAdded,
+                     [bar, &texts] { texts << bar->currentText(); });
+    std::vector<int> progress;
+    QObject::connect(bar->progressBar(), &QProgressBar::valueChanged,
+                     [&progress](int value) { progress.push_back(value); });
     ASSERT_TRUE(app->Start());
     HostBackend* backend = app->backend();
     EXPECT_EQ(app->commandLineFile(), recording);
+    const QString title = QFileInfo(recording).fileName() + " - Tellur Kinode Pro";
+    EXPECT_EQ(app->mainWindow()->windowTitle(), title);
+    EXPECT_EQ(texts.mid(0, 2), (QStringList{"Loading...", "Done"}));
+    ASSERT_GE(progress.size(), 3u) << "the bar moved while the recording loaded";
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "rising";
+    EXPECT_GE(progress.back(), 95);
+    EXPECT_TRUE(bar->progressBar()->isHidden()) << "gone once done";
     EXPECT_EQ(backend->libraryVersion().count('.'), 3);
 
     // Start opened the recording: its actors are file actors, and it is the recent file.
@@ -145,6 +201,36 @@ TEST(ApplicationWithTheLibrary, OpensTheCommandLineRecordingRunsTheDevicesAndShu
       return names;
     }();
     EXPECT_TRUE(waitFor([backend] { return !backend->hasDeviceActor(); }));
+
+    // Closing the recording gives the window its plain title back.
+    backend->closeRecording();
+    EXPECT_EQ(app->mainWindow()->windowTitle(), "Tellur Kinode Pro");
+
+    // Opening again, a click on the File menu and a close of the window come while the recording
+    // loads: both wait until it is open.
+    MainWindow* window = app->mainWindow();
+    QMenu* file = window->findChild<QMenu*>("File");
+    bool opening = false;
+    bool menuShownWhileOpening = false;
+    bool menuShown = false;
+    QObject::connect(file, &QMenu::aboutToShow, [&] {
+      menuShown = true;
+      menuShownWhileOpening |= opening;
+    });
+    UserDuringLoading user(window);
+    ts::PlayController::GetInstance()->AddDelegate(&user);
+    opening = true;
+    EXPECT_EQ(app->OpenFile(recording), recording);
+    opening = false;
+    ts::PlayController::GetInstance()->RemoveDelegate(&user);
+    ASSERT_TRUE(user.acted) << "the loading reported its progress";
+    EXPECT_EQ(user.closingWhileLoading, 0);
+    EXPECT_TRUE(user.visibleWhileLoading);
+    EXPECT_FALSE(menuShownWhileOpening);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_TRUE(waitFor([&] { return menuShown && window->isClosing() == 1; }))
+        << "delivered once the recording is open";
+    file->hide();
   }  // Shutdown, the window deleted, Release
 
   EXPECT_EQ(ts::ActorsManager::GetInstance()->GetActorCount(), 0);

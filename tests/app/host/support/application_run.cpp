@@ -23,6 +23,8 @@ int runUnderApplication(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", path + "/data");
   qputenv("XDG_CACHE_HOME", path + "/cache");
   qputenv("XDG_RUNTIME_DIR", runtime);
+  // The machine-wide data folder is the last of these: the installed samples live in the home too.
+  qputenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share:" + path + "/common");
   QDir().mkpath(QString::fromLocal8Bit(runtime));
   QFile::setPermissions(QString::fromLocal8Bit(runtime),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

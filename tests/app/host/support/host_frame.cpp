@@ -6,9 +6,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+
+#include <gtest/gtest.h>
 
 #include "host/main_window.h"
 #include "host/tellur_application.h"
@@ -50,7 +53,7 @@ HostFrame::HostFrame(bool start, tlsdk::ModuleTable modules, std::unique_ptr<Hos
   backend_ = dynamic_cast<RecordingBackend*>(backend.get());
   application->setBackend(std::move(backend));
   application->setModuleTable(std::move(modules));
-  application->Initialize();
+  EXPECT_TRUE(application->Initialize()) << "the single-instance check or the solver refused";
   window_ = new MainWindow();
   application->SetMainWindow(window_);
   application->guiManager()->setModalRunner([this](QDialog& dialog) {
@@ -112,6 +115,8 @@ void onceTheLoopRuns(std::function<void()> action) {
   });
   timer->start(0);
 }
+
+bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 20000); }
 
 QString makeFile(const QDir& folder, const QString& name, const QByteArray& content) {
   const QString path = folder.filePath(name);

@@ -33,9 +33,14 @@ class RecordingBackend : public HostBackend {
   void initializePlayback() override;
   bool startDevices() override {
     calls.push_back("startDevices");
+    if (netAddressListener) netAddressListener(startupNetAddressStatus, true);
     if (onStartDevices) onStartDevices();
     return devicesStart;
   }
+  void setNetAddressListener(NetAddressListener listener) override {
+    netAddressListener = std::move(listener);
+  }
+  int runningMode() const override { return mode; }
   void applySolverSettings() override { calls.push_back("applySolverSettings"); }
   bool isRecordingOpen(const QString& path) const override { return path == openPath; }
   bool openRecording(const QString& path) override {
@@ -78,6 +83,12 @@ class RecordingBackend : public HostBackend {
   bool devicesStart = true;
   // Runs as the devices start, the last step of Start before the layout.
   std::function<void()> onStartDevices;
+  // The status the host address gives as the devices start, and the frame's listener, through
+  // which a test plays the equipments manager's later statuses.
+  int startupNetAddressStatus = 0;
+  NetAddressListener netAddressListener;
+  // The core solver's running mode.
+  int mode = 0;
   bool acceptsRecordings = true;
   bool deviceActor = false;
   QStringList withoutCombination;
@@ -146,6 +157,10 @@ void resetSettingsStore();
 // Runs the action once the event loop runs: the start of the program processes events itself, so a
 // plain zero-time timer set before could fire during the start.
 void onceTheLoopRuns(std::function<void()> action);
+
+// Processes events until the condition holds; false when it still does not after a generous
+// time (20 s).
+bool waitFor(const std::function<bool()>& condition);
 
 // Creates a file with some content; returns its path.
 QString makeFile(const QDir& folder, const QString& name, const QByteArray& content = "x");

@@ -10,14 +10,19 @@
 // TELLUR_KINODE_CONNECT_FIRST=1 (a development aid; `make run` sets it) makes this object connect
 // the first equipment that appears, and the next one once that one is gone. It then stands in
 // front of the listener that was registered before it and passes every announcement on to it
-// first. GUI thread only, like the manager.
+// first.
+//
+// The manager's net-address statuses go to the net-address listener: the one that setting the
+// host address gave at Start, then, once the manager runs, every status it reports (this object
+// is its delegate until Stop). GUI thread only, like the manager.
 #pragma once
 
 #include <functional>
 
 #include "tlcore/comm/manager/equipments_manager.h"
 
-class DeviceStartup : public tlcore::comm::EquipmentsManager::IEquipmentsDelegate {
+class DeviceStartup : public tlcore::comm::EquipmentsManager::IEquipmentsDelegate,
+                      public tlcore::comm::EquipmentsManager::IDelegate {
  public:
   // Whether the development variable asks for the first equipment to be connected.
   static bool ConnectFirstRequested();
@@ -38,6 +43,11 @@ class DeviceStartup : public tlcore::comm::EquipmentsManager::IEquipmentsDelegat
     prepareEquipment_ = std::move(prepare);
   }
 
+  // Hears each net-address status, with atStart set for the one of the host address at Start.
+  void setNetAddressListener(std::function<void(int status, bool atStart)> listener) {
+    netAddressListener_ = std::move(listener);
+  }
+
   // False when the manager or the bridge cannot start; the device layer is then off.
   bool Start(const NetAddress& hostAddress);
   // Releases the manager (its equipments are stopped and destroyed) and puts the listener back
@@ -54,12 +64,15 @@ class DeviceStartup : public tlcore::comm::EquipmentsManager::IEquipmentsDelegat
  private:
   void OnNewEquipment(tlcore::comm::Equipment* equipment) override;
   void OnEquipmentLost(tlcore::comm::Equipment* equipment) override;
+  void OnNetAddressEvent(int status) override;
   void Connect(tlcore::comm::Equipment* equipment);
 
   tlcore::comm::EquipmentsManager* manager_;
   bool connectFirst_;
   std::function<bool(tlcore::comm::EquipmentsManager*)> attachBridge_;
   std::function<void(tlcore::comm::Equipment*)> prepareEquipment_;
+  std::function<void(int, bool)> netAddressListener_;
+  tlcore::comm::EquipmentsManager::IDelegate* previousDelegate_ = nullptr;
   bool started_ = false;
   int netAddressStatus_ = -1;
   tlcore::comm::EquipmentsManager::IEquipmentsDelegate* next_ = nullptr;

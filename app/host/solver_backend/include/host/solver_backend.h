@@ -5,9 +5,13 @@
 // that calls it.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
+class QSettings;
+
 #include <memory>
+#include <vector>
 
 #include "tlsdk/host_backend.h"
 
@@ -17,10 +21,12 @@ class EquipmentsManager;
 }
 namespace solver {
 class Actor;
-}
+class ActorsManager;
+}  // namespace solver
 }  // namespace tlcore
 
 class DeviceStartup;
+class VTStatusIndicator;
 
 class SolverBackend : public HostBackend {
  public:
@@ -32,11 +38,18 @@ class SolverBackend : public HostBackend {
   ~SolverBackend() override;
 
   bool createSolver() override;
+  // One per backend; the backend deletes it should it go first.
+  void createStatusIndicator(QObject* parent) override;
   void initializePlayback() override;
   // Starts the equipments manager on the serial ports with the Drivara family (mode 0x12) and
   // the local address of the settings, then the device bridge over it.
   bool startDevices() override;
+  void setNetAddressListener(NetAddressListener listener) override {
+    netAddressListener_ = std::move(listener);
+  }
+  // Also reconnects the hub-family device actors (through the capture form).
   void applySolverSettings() override;
+  int runningMode() const override;
 
   bool isRecordingOpen(const QString& path) const override;
   bool openRecording(const QString& path) override;
@@ -63,9 +76,21 @@ class SolverBackend : public HostBackend {
   tlcore::comm::EquipmentsManager* equipments_;
   std::unique_ptr<RecentFiles> recentFiles_;
   std::unique_ptr<DeviceStartup> devices_;
+  QPointer<VTStatusIndicator> statusIndicator_;
+  NetAddressListener netAddressListener_;
   std::string exportPath_;  // the raw file the library writes while a recording runs
   QString recordPath_;      // where that file goes when the recording ends
 };
+
+// Whether the solver constrains the fingers (game mode): the stored choice
+// ("Settings/Advanced/fingerConstrain", true when absent, read as a plain value) in expert mode,
+// always on otherwise.
+bool fingerConstraintFor(const QSettings& settings, bool expertMode);
+
+// The actors that reconnect when the solver settings are applied: the device actors of the hub
+// family, in the actors manager's order. Those of the other families and a recording's actors
+// stay as they are.
+std::vector<tlcore::solver::Actor*> actorsToReconnect(tlcore::solver::ActorsManager& actors);
 
 // The actor as the device-parameter store knows it: its source, avatar index and sensor
 // combination mode; a device actor also its family and hub serial number, a recording's actor the
