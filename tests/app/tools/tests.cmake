@@ -2,6 +2,7 @@
 # sessions/     the command sessions and the equipment operator on a scripted hub (support/), and the
 #               channel table
 # freq_device/  the radio-channel manager on the suit simulator's hubs on pseudo-terminals
+# dialog/       the radio-channel wizard walked offscreen
 # support/      the fixtures these share (headers only)
 #
 # The tools reach the library only through the solver layer: its test double stands in for it.
@@ -14,7 +15,9 @@ tk_add_test_folder(test_app_tools_sessions ${CMAKE_CURRENT_LIST_DIR}/sessions MA
   ${tk_tools_test_libraries})
 tk_add_test_folder(test_app_tools_freq_device ${CMAKE_CURRENT_LIST_DIR}/freq_device MAIN widgets
   ${tk_tools_test_libraries})
-foreach(program test_app_tools_sessions test_app_tools_freq_device)
+tk_add_test_folder(test_app_tools_dialog ${CMAKE_CURRENT_LIST_DIR}/dialog MAIN widgets
+  ${tk_tools_test_libraries})
+foreach(program test_app_tools_sessions test_app_tools_freq_device test_app_tools_dialog)
   if(TARGET ${program})
     target_include_directories(${program} PRIVATE ${tk_tools_test_includes})
   endif()
