@@ -87,30 +87,45 @@ QImage sensorMapPicture() {
   return image;
 }
 
+// A transparent picture to paint on, and bold ink text in a box.
+QImage clearImage(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  return image;
+}
+void drawBoldText(QPainter& painter, const QRectF& box, const QString& text, int pixelSize) {
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(pixelSize);
+  painter.setFont(font);
+  painter.setPen(kInk);
+  painter.drawText(box, Qt::AlignCenter, text);
+}
+// Radio waves around `centre`: arcs of growing radius over the given angle (degrees).
+void drawWaves(QPainter& painter, const QPointF& centre, int arcs, double spacing, int startAngle,
+               int spanAngle) {
+  for (int arc = 1; arc <= arcs; ++arc) {
+    const double r = spacing * arc;
+    painter.drawArc(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), startAngle * 16,
+                    spanAngle * 16);
+  }
+}
+
 // The hub with its antenna and the channel's number on it.
 QImage hubPicture(int channel) {
-  QImage image(160, 110, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
+  QImage image = clearImage(160, 110);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(kLimb, 4, Qt::SolidLine, Qt::RoundCap));
   painter.drawLine(QPointF(120, 40), QPointF(120, 24));
-  for (int wave = 1; wave <= 2; ++wave) {
-    const double r = 9.0 * wave;
-    painter.drawArc(QRectF(120 - r, 24 - r, 2 * r, 2 * r), 30 * 16, 120 * 16);
-  }
+  drawWaves(painter, QPointF(120, 24), 2, 9.0, 30, 120);
   painter.setPen(Qt::NoPen);
   painter.setBrush(kLimb);
   painter.drawRoundedRect(QRectF(10, 40, 140, 60), 10, 10);
   painter.setBrush(kAccent);
   painter.drawEllipse(QPointF(45, 70), 20, 20);
-  QFont font = painter.font();
-  font.setBold(true);
-  font.setPixelSize(24);
-  painter.setFont(font);
-  painter.setPen(kInk);
-  painter.drawText(QRectF(25, 50, 40, 40), Qt::AlignCenter, QString::number(channel));
-  painter.drawText(QRectF(70, 50, 75, 40), Qt::AlignCenter, QStringLiteral("CH%1").arg(channel));
+  drawBoldText(painter, QRectF(25, 50, 40, 40), QString::number(channel), 24);
+  drawBoldText(painter, QRectF(70, 50, 75, 40), QStringLiteral("CH%1").arg(channel), 24);
   return image;
 }
 
@@ -126,8 +141,7 @@ QImage tileBackground(const QColor& colour) {
 // A tile's icon: radio waves with as many arcs as the channel's number, up to three, and the
 // number beside them.
 QImage tileIcon(int channel) {
-  QImage image(26, 26, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
+  QImage image = clearImage(26, 26);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -135,15 +149,8 @@ QImage tileIcon(int channel) {
   painter.drawEllipse(QPointF(6, 20), 2.5, 2.5);
   painter.setPen(QPen(kInk, 2));
   painter.setBrush(Qt::NoBrush);
-  for (int arc = 1; arc <= qMin(channel, 3); ++arc) {
-    const double r = 5.0 * arc;
-    painter.drawArc(QRectF(6 - r, 20 - r, 2 * r, 2 * r), 0, 90 * 16);
-  }
-  QFont font = painter.font();
-  font.setBold(true);
-  font.setPixelSize(11);
-  painter.setFont(font);
-  painter.drawText(QRectF(14, 0, 12, 12), Qt::AlignCenter, QString::number(channel));
+  drawWaves(painter, QPointF(6, 20), qMin(channel, 3), 5.0, 0, 90);
+  drawBoldText(painter, QRectF(14, 0, 12, 12), QString::number(channel), 11);
   return image;
 }
 

@@ -380,3 +380,140 @@ TEST(WaitSession, EndsOnItsTimerAndAnAbortAfterwardsSaysNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LogCase {
+  const char* what;
+  std::function<void(Rig&)> play;
+  QStringList lines;
+};
+
+TEST(DrivaraSessions, WriteEachStepToTheDebugLog) {
+  const LogCase cases[] = {
+      {"power-off",
+       [](Rig& r) {
+         r.Run(new drivara::ExtShutdownSession(r.Extension(), &r.holder));
+         r.equipment.Deliver(result(16, 0));
+       },
+       {"[drivara session] begin equipmentext shutdown",
+        "[drivara session] equipmentext shutdown done"}},
+      {"power-off cut short",
+       [](Rig& r) {
+         r.Run(new drivara::ExtShutdownSession(r.Extension(), &r.holder)).Abort("stopped");
+       },
+       {"[drivara session] begin equipmentext shutdown",
+        "[drivara session] equipmentext shutdown abort: stopped"}},
+      {"the solver layer's sleep cut short",
+       [](Rig& r) {
+         r.Run(new drivara::ExtSleepSession(r.Extension(), &r.holder)).Abort("stopped");
+       },
+       {"[drivara session] begin equipmentext sleep",
+        "[drivara session] equipmentext sleep abort: stopped"}},
+      {"sleep",
+       [](Rig& r) {
+         r.Run(new drivara::SleepSession(&r.equipment, &r.manager));
+         r.equipment.Deliver(result(15, 0));
+       },
+       {"[drivara session] begin sleep", "[drivara session] sleep done"}},
+      {"sleep cut short",
+       [](Rig& r) { r.Run(new drivara::SleepSession(&r.equipment, &r.manager)).Abort("stopped"); },
+       {"[drivara session] begin sleep", "[drivara session] sleep abort"}},
+      {"frequency query",
+       [](Rig& r) {
+         r.Run(new drivara::QueryFreqSession(&r.equipment, &r.manager));
+         r.equipment.Deliver(hubFrequency(2449));
+       },
+       {"[drivara session] begin query communication frequency",
+        "[drivara session] query communication frequency done: 2449"}},
+      {"frequency query failing",
+       [](Rig& r) {
+         r.Run(new drivara::QueryFreqSession(&r.equipment, &r.manager));
+         r.equipment.Deliver(result(58, 5));
+       },
+       {"[drivara session] begin query communication frequency",
+        "[drivara session] query communication frequency abort: [query freq] Invalid result code, "
+        "type: 1, require code: 58, result code: 5"}},
+      {"hub switch",
+       [](Rig& r) {
+         r.Run(new drivara::SwitchHubFreqSession(&r.equipment, 2401, &r.manager));
+         r.equipment.Deliver(sensorResult(59, 0));
+       },
+       {"[drivara session] begin switch hub freq: 2401",
+        "[drivara session] switch hub freq done: 2401"}},
+      {"hub switch cut short",
+       [](Rig& r) {
+         r.Run(new drivara::SwitchHubFreqSession(&r.equipment, 2401, &r.manager)).Abort("stopped");
+       },
+       {"[drivara session] begin switch hub freq: 2401",
+        "[drivara session] switch hub freq abort: stopped"}},
+      {"sensors' switch",
+       [](Rig& r) {
+         r.Run(new drivara::SwitchSensorsFreqSession(&r.equipment, 2449, &r.manager));
+         r.equipment.Deliver(result(60, 0));
+       },
+       {"[drivara session] begin switch sensors freq: 2449",
+        "[drivara session] switch sensors freq done: 2449"}},
+      {"sensors' switch refused",
+       [](Rig& r) {
+         r.helper().refused = {"ConfigAllSensorsCommunicationFrequency"};
+         r.Run(new drivara::SwitchSensorsFreqSession(&r.equipment, 2449, &r.manager));
+       },
+       {"[drivara session] begin switch sensors freq: 2449",
+        "[drivara session] switch sensors freq abort: Can not configure communication frequency "
+        "channel"}},
+      {"compass correction",
+       [](Rig& r) {
+         r.Run(new drivara::ConfigCompassSession(&r.equipment, 7, {1, 0, 0, 0, 1, 0, 0, 0, 1},
+                                                 {0.5, -1, 2}, &r.manager));
+         r.equipment.Deliver(sensorResult(14, 0));
+       },
+       {"[drivara session] begin config compass: sensor 7, vR QVector(1, 0, 0, 0, 1, 0, 0, 0, 1), "
+        "vX QVector(0.5, -1, 2)",
+        "[drivara session] config compass done"}},
+      {"compass correction cut short",
+       [](Rig& r) {
+         r.Run(new drivara::ConfigCompassSession(&r.equipment, 7, {}, {}, &r.manager))
+             .Abort("stopped");
+       },
+       {"[drivara session] begin config compass: sensor 7, vR QVector(), vX QVector()",
+        "[drivara session] config compass abort: stopped"}},
+      {"connect",
+       [](Rig& r) {
+         r.helper().sensorIds = {1, 2, 163};
+         r.Run(new drivara::LTSConnectionSession(&r.equipment, &r.manager));
+         r.equipment.Deliver(result(1, 0));
+       },
+       {"[drivara session] begin LTS connect",
+        "[drivara session] LTS connect done, online sensors: QVector(1, 2, 163)"}},
+      {"connect cut short",
+       [](Rig& r) {
+         r.Run(new drivara::LTSConnectionSession(&r.equipment, &r.manager)).Abort("stopped");
+       },
+       {"[drivara session] begin LTS connect", "[drivara session] LTS connect abort"}},
+      {"pause",
+       [](Rig& r) {
+         auto& wait = r.Run(new WaitSession(1));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return r.done > 0; }, 30000));
+         wait.Abort("late");
+       },
+       {"[wait session] begin wait session: 1ms", "[wait session] wait session done"}},
+      {"pause cut short",
+       [](Rig& r) { r.Run(new WaitSession(60 * 60 * 1000)).Abort("stopped"); },
+       {"[wait session] begin wait session: 3600000ms",
+        "[wait session] wait session abort: stopped"}},
+  };
+  for (const LogCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    DebugLog log;
+    c.play(rig);
+    QStringList lines;
+    for (const QString& line : log.Lines()) {
+      if (line.startsWith("[drivara session]") || line.startsWith("[wait session]")) lines << line;
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+}  // namespace
