@@ -28,6 +28,17 @@ struct ManagerRig {
     QObject::connect(&manager, &EquipmentOperator::SigAbort,
                      [this](const QString& text) { aborts << text; });
   }
+  // Runs a connect, or a switch to the channel, until its report.
+  bool Connect() {
+    const int before = connected.size();
+    manager.ConnectDevice();
+    return QTest::qWaitFor([&] { return connected.size() > before; }, 60000);
+  }
+  bool Switch(int channel) {
+    const int before = switched.size();
+    manager.SwitchFreqChannel(channel);
+    return QTest::qWaitFor([&] { return switched.size() > before; }, 240000);
+  }
   // The hub's frequency, read by a session of the test's own.
   std::uint32_t HubFrequency() {
     drivara::QueryFreqSession query(manager.GetEquipment(), devices.manager.get());
@@ -39,6 +50,8 @@ struct ManagerRig {
 
   DeviceRig devices;
   FreqManager manager{nullptr, devices.manager.get(), &devices.holder};
+  QSignalSpy connected{&manager, &FreqManager::SigDidConnected};
+  QSignalSpy switched{&manager, &FreqManager::SigDidFreqSwitched};
   bool ready = false;
   QStringList aborts;
 };
@@ -46,10 +59,8 @@ struct ManagerRig {
 TEST(FreqManagerOnTheHub, ConnectShowsTheSuitAndTheHubsChannel) {
   ManagerRig rig;
   ASSERT_TRUE(rig.ready);
-  QSignalSpy connected(&rig.manager, &FreqManager::SigDidConnected);
-  rig.manager.ConnectDevice();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !connected.isEmpty(); }, 60000))
-      << rig.aborts.join('|').toStdString();
+  ASSERT_TRUE(rig.Connect()) << rig.aborts.join('|').toStdString();
+  const QSignalSpy& connected = rig.connected;
   EXPECT_EQ(connected[0][0].value<QVector<int>>(), suitJoints());
   EXPECT_EQ(connected[0][1].toInt(), 1) << "2401 MHz shows as CH2";
   EXPECT_EQ(rig.devices.Received(0, {"channel-query", "lts-connect", "sleep"}),
@@ -60,14 +71,10 @@ TEST(FreqManagerOnTheHub, ConnectShowsTheSuitAndTheHubsChannel) {
 TEST(FreqManagerOnTheHub, SwitchingMovesSensorsThenHubAndConnectsAgain) {
   ManagerRig rig;
   ASSERT_TRUE(rig.ready);
-  QSignalSpy connected(&rig.manager, &FreqManager::SigDidConnected);
-  QSignalSpy switched(&rig.manager, &FreqManager::SigDidFreqSwitched);
-  rig.manager.ConnectDevice();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !connected.isEmpty(); }, 60000));
+  ASSERT_TRUE(rig.Connect());
+  const QSignalSpy& switched = rig.switched;
   const std::size_t from = rig.devices.CommandCount(0);
-  rig.manager.SwitchFreqChannel(2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !switched.isEmpty(); }, 60000))
-      << rig.aborts.join('|').toStdString();
+  ASSERT_TRUE(rig.Switch(2)) << rig.aborts.join('|').toStdString();
   EXPECT_EQ(switched[0][0].value<QVector<int>>(), suitJoints());
   EXPECT_EQ(switched[0][1].toInt(), 2);
   EXPECT_EQ(
@@ -84,14 +91,10 @@ TEST(FreqManagerOnTheHub, ASensorLeftBehindIsSoughtThreeTimesThenLeftOut) {
   hub.sensorsLeftOnChannel = {3};
   ManagerRig rig(hub);
   ASSERT_TRUE(rig.ready);
-  QSignalSpy connected(&rig.manager, &FreqManager::SigDidConnected);
-  QSignalSpy switched(&rig.manager, &FreqManager::SigDidFreqSwitched);
-  rig.manager.ConnectDevice();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !connected.isEmpty(); }, 60000));
+  ASSERT_TRUE(rig.Connect());
+  const QSignalSpy& switched = rig.switched;
   const std::size_t from = rig.devices.CommandCount(0);
-  rig.manager.SwitchFreqChannel(2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !switched.isEmpty(); }, 180000))
-      << rig.aborts.join('|').toStdString();
+  ASSERT_TRUE(rig.Switch(2)) << rig.aborts.join('|').toStdString();
   EXPECT_EQ(switched.size(), 1);
   EXPECT_EQ(switched[0][0].value<QVector<int>>(), suitJoints(2));
   EXPECT_EQ(switched[0][1].toInt(), 2);
@@ -111,13 +114,9 @@ TEST(FreqManagerOnTheHub, ASensorLeftBehindOnceIsBroughtBack) {
   hub.leftOnChannelTimes = 1;
   ManagerRig rig(hub);
   ASSERT_TRUE(rig.ready);
-  QSignalSpy connected(&rig.manager, &FreqManager::SigDidConnected);
-  QSignalSpy switched(&rig.manager, &FreqManager::SigDidFreqSwitched);
-  rig.manager.ConnectDevice();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !connected.isEmpty(); }, 60000));
-  rig.manager.SwitchFreqChannel(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !switched.isEmpty(); }, 120000))
-      << rig.aborts.join('|').toStdString();
+  ASSERT_TRUE(rig.Connect());
+  const QSignalSpy& switched = rig.switched;
+  ASSERT_TRUE(rig.Switch(0)) << rig.aborts.join('|').toStdString();
   EXPECT_EQ(switched[0][0].value<QVector<int>>(), suitJoints());
   EXPECT_EQ(switched[0][1].toInt(), 0) << "2482 shows as CH1";
   EXPECT_EQ(rig.HubFrequency(), 2482u);

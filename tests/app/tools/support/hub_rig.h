@@ -41,15 +41,19 @@ class DeviceRig {
     manager.reset();
   }
 
-  // Lists the equipments until `count` are there (the probes run meanwhile).
+  // Lists the equipments until `count` are there (the probes run meanwhile), then makes the
+  // solver layer's view of each, as the application has by the time a tool runs.
   bool WaitForEquipments(std::size_t count) {
-    return QTest::qWaitFor(
+    const bool found = QTest::qWaitFor(
         [&] {
           std::vector<tlcore::comm::Equipment*> listed;
           manager->GetEquipments(listed);
           return listed.size() >= count && manager->GetSerialportManager()->CheckingCount() == 0;
         },
         60000);
+    QVector<tlcore::EquipmentExt*> extensions;
+    holder.GetEquipments(extensions);
+    return found;
   }
 
   // Unplugs device i: its port closes and leaves the list, and the manager notices at once.
