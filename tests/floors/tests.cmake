@@ -3,14 +3,12 @@
 # the checks themselves: a lower floor that includes an upper one's header, and a planted cycle
 # among the real targets, make them fail and name what they found.
 if(NOT TK_TSAN)
-  # Reported only while folders still stand against their floors; ON once every one stands right.
-  set(tk_floors_strict OFF)
   set(tk_floors_check -P ${PROJECT_SOURCE_DIR}/tests/check_floors.cmake)
   set(tk_floors_upward -DROOT=${CMAKE_CURRENT_LIST_DIR}/upward
     -DTABLE=${CMAKE_CURRENT_LIST_DIR}/upward/floors.txt -DSTRICT=ON)
   add_test(NAME test_floors COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}
     -DTABLE=${PROJECT_SOURCE_DIR}/cmake/floors.txt -DGRAPH=${CMAKE_BINARY_DIR}/target_graph.txt
-    -DSTRICT=${tk_floors_strict} ${tk_floors_check})
+    -DSTRICT=ON ${tk_floors_check})
   add_test(NAME test_floors_check_fails COMMAND ${CMAKE_COMMAND} ${tk_floors_upward} ${tk_floors_check})
   add_test(NAME test_floors_check_names_the_include
     COMMAND ${CMAKE_COMMAND} ${tk_floors_upward} ${tk_floors_check})

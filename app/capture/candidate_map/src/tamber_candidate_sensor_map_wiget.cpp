@@ -16,9 +16,19 @@
 
 namespace ts = tlcore::solver;
 
+TamberCandidateSensorMapWiget::TamberCandidateSensorMapWiget(ts::Actor* actor, QWidget* parent)
+    : TamberCandidateSensorMapWiget(actor, parent, nullptr, nullptr, nullptr) {}
+
 TamberCandidateSensorMapWiget::TamberCandidateSensorMapWiget(ts::Actor* actor, QWidget* parent,
-                                                             const ts::SolverPeers& peers)
-    : QWidget(parent), actor_(actor), view_(new TamberCandidateSensorView(this)), peers_(peers) {
+                                                             ts::CoreSolver* core,
+                                                             ts::ActorSolver* solver,
+                                                             ts::ActorsManager* actors)
+    : QWidget(parent),
+      actor_(actor),
+      view_(new TamberCandidateSensorView(this)),
+      core_(core),
+      solver_(solver),
+      actors_(actors) {
   auto* column = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
   column->addLayout(row);
@@ -48,14 +58,12 @@ void TamberCandidateSensorMapWiget::fill() {
     node->setSensorId(0);
   }
   if (!actor_) return;
-  ts::CoreSolver* core = peers_.Core();
-  ts::ActorSolver* solver = peers_.Solver();
   const int type = actor_->GetDeviceType();
   const ts::CoreSolver::SensorIds typeIds = ts::CoreSolver::GetDefaultSensorIdList(type);
-  for (int bone : core->GetDefaultBoneList(type)) {
+  for (int bone : core()->GetDefaultBoneList(type)) {
     BoneNode* node = view_->boneNode(bone + 1);
     if (!node) continue;
-    const int sensor = solver->GetSensorId(bone, actor_);
+    const int sensor = solver()->GetSensorId(bone, actor_);
     if (sensor == 0) {
       node->setVisible(true);
       node->setRatio(0);
@@ -67,30 +75,40 @@ void TamberCandidateSensorMapWiget::fill() {
   }
 }
 
+ts::CoreSolver* TamberCandidateSensorMapWiget::core() const {
+  return core_ ? core_ : ts::CoreSolver::GetInstance();
+}
+
+ts::ActorSolver* TamberCandidateSensorMapWiget::solver() const {
+  return solver_ ? solver_ : ts::ActorSolver::GetInstance();
+}
+
+ts::ActorsManager* TamberCandidateSensorMapWiget::actors() const {
+  return actors_ ? actors_ : ts::ActorsManager::GetInstance();
+}
+
 bool TamberCandidateSensorMapWiget::actorIsListed() const {
-  const ts::ActorsManager* actors = peers_.Actors();
-  for (int i = 0; i < actors->GetActorCount(); ++i) {
-    if (actors->GetActor(i) == actor_) return true;
+  for (int i = 0; i < actors()->GetActorCount(); ++i) {
+    if (actors()->GetActor(i) == actor_) return true;
   }
   return false;
 }
 
 void TamberCandidateSensorMapWiget::apply() {
   if (!actor_ || !actorIsListed()) return;
-  ts::ActorSolver* solver = peers_.Solver();
   for (BoneNode* node : view_->boneNodes()) {
     if (!node->isVisible()) continue;
     const int bone = node->id() - 1;
     if (node->sensorId() < 1) {
-      solver->RemoveSensor(bone, actor_);
+      solver()->RemoveSensor(bone, actor_);
     } else {
-      solver->BindSensor(bone, static_cast<std::uint8_t>(node->sensorId() & 0xFF), actor_);
+      solver()->BindSensor(bone, static_cast<std::uint8_t>(node->sensorId() & 0xFF), actor_);
     }
   }
 
   // The hub family's bones, read from a copy when the map holds only its other direction: the
   // core solver's map stays as it is.
-  const ts::JoinSensorMap* hubMap = peers_.Core()->GetJoinSensorMap(1);
+  const ts::JoinSensorMap* hubMap = core()->GetJoinSensorMap(1);
   if (!hubMap) return;
   ts::JoinSensorMap derived;
   const ts::JoinSensorMap* table = hubMap;
@@ -101,7 +119,7 @@ void TamberCandidateSensorMapWiget::apply() {
   }
   ts::CoreSolver::Bones carrying;
   for (const auto& entry : table->GetBoneToSensor()) {
-    if (solver->GetSensorId(entry.first, actor_) != 0) carrying.push_back(entry.first);
+    if (solver()->GetSensorId(entry.first, actor_) != 0) carrying.push_back(entry.first);
   }
-  solver->SetSensorCombinationMode(ts::CoreSolver::DetectSensorCombinationMode(carrying), actor_);
+  solver()->SetSensorCombinationMode(ts::CoreSolver::DetectSensorCombinationMode(carrying), actor_);
 }

@@ -6,16 +6,27 @@
 #include <QVBoxLayout>
 
 #include "capture/tamber_candidate_sensor_map_wiget.h"
+#include "tlcore/solver/actor_solver.h"
+#include "tlcore/solver/core_solver.h"
 #include "tlcore/solver/device_actor.h"
 
-VTTamberCandidateSensorMapDlg::VTTamberCandidateSensorMapDlg(
-    tlcore::DeviceActor* actor, QWidget* parent, const tlcore::solver::SolverPeers& peers)
-    : QDialog(parent), actor_(actor), peers_(peers) {
-  peers_.Actors()->AddDelegate(this);
+VTTamberCandidateSensorMapDlg::VTTamberCandidateSensorMapDlg(tlcore::DeviceActor* actor,
+                                                             QWidget* parent)
+    : VTTamberCandidateSensorMapDlg(actor, parent, tlcore::solver::CoreSolver::GetInstance(),
+                                    tlcore::solver::ActorSolver::GetInstance(),
+                                    tlcore::solver::ActorsManager::GetInstance()) {}
+
+VTTamberCandidateSensorMapDlg::VTTamberCandidateSensorMapDlg(tlcore::DeviceActor* actor,
+                                                             QWidget* parent,
+                                                             tlcore::solver::CoreSolver* core,
+                                                             tlcore::solver::ActorSolver* solver,
+                                                             tlcore::solver::ActorsManager* actors)
+    : QDialog(parent), actor_(actor), actors_(actors) {
+  actors_->AddDelegate(this);
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
   auto* column = new QVBoxLayout(this);
-  sensorMap_ = new TamberCandidateSensorMapWiget(actor, this, peers);
+  sensorMap_ = new TamberCandidateSensorMapWiget(actor, this, core, solver, actors);
   column->addWidget(sensorMap_);
   auto* row = new QHBoxLayout;
   row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
@@ -30,9 +41,7 @@ VTTamberCandidateSensorMapDlg::VTTamberCandidateSensorMapDlg(
   setMinimumWidth(700);
 }
 
-VTTamberCandidateSensorMapDlg::~VTTamberCandidateSensorMapDlg() {
-  peers_.Actors()->RemoveDelegate(this);
-}
+VTTamberCandidateSensorMapDlg::~VTTamberCandidateSensorMapDlg() { actors_->RemoveDelegate(this); }
 
 void VTTamberCandidateSensorMapDlg::OnActorRemoving(tlcore::solver::Actor* actor,
                                                     tlcore::solver::ActorsManager*) {

@@ -34,7 +34,8 @@ class CandidateRig {
     layer.core.SetTamberJoinSensorMap(sensormaptest::hubJoinMap());
     actor = layer.actors.AddActor(new ts::Actor, false);
     sensormaptest::bindAutomatically(layer.actorSolver, actor);
-    map = std::make_unique<TamberCandidateSensorMapWiget>(actor, nullptr, layer.Peers());
+    map = std::make_unique<TamberCandidateSensorMapWiget>(actor, nullptr, &layer.core,
+                                                          &layer.actorSolver, &layer.actors);
     map->resize(700, 450);
     map->show();
     ckdouble::ClearCalls();
@@ -211,7 +212,8 @@ TEST(CandidateMap, TheImportToolsFormsFillAndApplyTheSameWay) {
   bare.applyMapping();  // no actor: nothing
   EXPECT_TRUE(ckdouble::Calls().empty());
 
-  TamberCandidateSensorMapWiget map(nullptr, nullptr, rig.layer.Peers());
+  TamberCandidateSensorMapWiget map(nullptr, nullptr, &rig.layer.core, &rig.layer.actorSolver,
+                                    &rig.layer.actors);
   map.setActor(rig.actor);
   std::vector<int> shown;
   for (BoneNode* node : map.view()->boneNodes()) {

@@ -28,7 +28,8 @@ TEST(CandidateMapOverTheLibrary, ApplyAfterASwapReachesTheLibrary) {
   ASSERT_EQ(layer.actorSolver.GetSensorId(1, actor), kFloatingA);
   ASSERT_EQ(layer.actorSolver.GetSensorId(4, actor), kFloatingB);
 
-  auto map = std::make_unique<TamberCandidateSensorMapWiget>(actor, nullptr, layer.Peers());
+  auto map = std::make_unique<TamberCandidateSensorMapWiget>(actor, nullptr, &layer.core,
+                                                             &layer.actorSolver, &layer.actors);
   map->resize(700, 450);
   map->show();
   TamberCandidateSensorView& view = *map->view();

@@ -34,7 +34,8 @@ class CandidateDialogRig {
     tlbase::registerCompiledResources();
     hub.layer.actorSolver.ClearSensorBinding(hub.actor);
     bindAutomatically(hub.layer.actorSolver, hub.actor);
-    dialog = std::make_unique<VTTamberCandidateSensorMapDlg>(hub.actor, nullptr, hub.layer.Peers());
+    dialog = std::make_unique<VTTamberCandidateSensorMapDlg>(
+        hub.actor, nullptr, &hub.layer.core, &hub.layer.actorSolver, &hub.layer.actors);
     ckdouble::ClearCalls();
   }
 

@@ -25,7 +25,7 @@ class HubRig {
       info.sensorId = id;
       equipment.tamber.sensors.push_back(info);
     }
-    ext.Create(&equipment, layer.Peers());
+    ext.Create(&equipment, &layer.core, &layer.actorSolver, &layer.actors);
     constexpr std::uint32_t kConnect = 1;
     equipment.Report(kConnect, 0);
     actor = ext.GetDeviceActors().value(0, nullptr);

@@ -10,24 +10,29 @@
 
 #include <QWidget>
 
-#include "tlcore/solver/solver_peers.h"
-
 class TamberCandidateSensorView;
 
 namespace tlcore {
 namespace solver {
 class Actor;
-}
+class ActorSolver;
+class ActorsManager;
+class CoreSolver;
+}  // namespace solver
 }  // namespace tlcore
 
 class TamberCandidateSensorMapWiget : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the picture and fills it from the actor (none: every marker hidden). The solver objects
-  // are the process-wide ones unless peers names others.
+  // Builds the picture and fills it from the actor (none: every marker hidden), over the
+  // process-wide solver objects, reached only once an actor needs them.
+  TamberCandidateSensorMapWiget(tlcore::solver::Actor* actor, QWidget* parent);
+  // The same over the given solver objects (not owned), which outlive the widget.
   TamberCandidateSensorMapWiget(tlcore::solver::Actor* actor, QWidget* parent,
-                                const tlcore::solver::SolverPeers& peers = {});
+                                tlcore::solver::CoreSolver* core,
+                                tlcore::solver::ActorSolver* solver,
+                                tlcore::solver::ActorsManager* actors);
   // Without an actor until setActor.
   explicit TamberCandidateSensorMapWiget(QWidget* parent = nullptr);
 
@@ -46,8 +51,14 @@ class TamberCandidateSensorMapWiget : public QWidget {
  private:
   void fill();
   bool actorIsListed() const;
+  tlcore::solver::CoreSolver* core() const;
+  tlcore::solver::ActorSolver* solver() const;
+  tlcore::solver::ActorsManager* actors() const;
 
   tlcore::solver::Actor* actor_;
   TamberCandidateSensorView* view_;
-  tlcore::solver::SolverPeers peers_;
+  // The solver objects given, or null for the process-wide ones.
+  tlcore::solver::CoreSolver* core_;
+  tlcore::solver::ActorSolver* solver_;
+  tlcore::solver::ActorsManager* actors_;
 };

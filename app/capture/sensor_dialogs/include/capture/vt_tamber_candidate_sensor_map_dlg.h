@@ -8,24 +8,31 @@
 #include <QDialog>
 
 #include "tlcore/solver/actors_manager.h"
-#include "tlcore/solver/solver_peers.h"
 
 class QPushButton;
 class TamberCandidateSensorMapWiget;
 
 namespace tlcore {
 class DeviceActor;
-}
+namespace solver {
+class ActorSolver;
+class CoreSolver;
+}  // namespace solver
+}  // namespace tlcore
 
 class VTTamberCandidateSensorMapDlg : public QDialog,
                                       public tlcore::solver::ActorsManager::IDelegate {
   Q_OBJECT
 
  public:
-  // Listens to the actors manager (the process-wide one unless peers names another) until it is
-  // destroyed.
+  // Listens to the process-wide actors manager until it is destroyed; the map works with the
+  // process-wide solver objects.
+  VTTamberCandidateSensorMapDlg(tlcore::DeviceActor* actor, QWidget* parent);
+  // The same over the given solver objects (not owned), which outlive the dialog.
   VTTamberCandidateSensorMapDlg(tlcore::DeviceActor* actor, QWidget* parent,
-                                const tlcore::solver::SolverPeers& peers = {});
+                                tlcore::solver::CoreSolver* core,
+                                tlcore::solver::ActorSolver* solver,
+                                tlcore::solver::ActorsManager* actors);
   ~VTTamberCandidateSensorMapDlg() override;
 
   // Closes the dialog when the actor removed is its own.
@@ -36,7 +43,7 @@ class VTTamberCandidateSensorMapDlg : public QDialog,
 
  private:
   tlcore::DeviceActor* actor_;  // not owned
-  tlcore::solver::SolverPeers peers_;
+  tlcore::solver::ActorsManager* actors_;
   TamberCandidateSensorMapWiget* sensorMap_;
   QPushButton* okButton_;
 };
