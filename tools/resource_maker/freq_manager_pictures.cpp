@@ -87,12 +87,7 @@ QImage sensorMapPicture() {
   return image;
 }
 
-// A transparent picture to paint on, and bold ink text in a box.
-QImage clearImage(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  return image;
-}
+// Bold ink text in a box.
 void drawBoldText(QPainter& painter, const QRectF& box, const QString& text, int pixelSize) {
   QFont font = painter.font();
   font.setBold(true);
@@ -113,7 +108,7 @@ void drawWaves(QPainter& painter, const QPointF& centre, int arcs, double spacin
 
 // The hub with its antenna and the channel's number on it.
 QImage hubPicture(int channel) {
-  QImage image = clearImage(160, 110);
+  QImage image = blank(160, 110);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(kLimb, 4, Qt::SolidLine, Qt::RoundCap));
@@ -141,7 +136,7 @@ QImage tileBackground(const QColor& colour) {
 // A tile's icon: radio waves with as many arcs as the channel's number, up to three, and the
 // number beside them.
 QImage tileIcon(int channel) {
-  QImage image = clearImage(26, 26);
+  QImage image = blank(26, 26);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);

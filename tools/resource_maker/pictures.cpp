@@ -10,18 +10,19 @@
 #include "resource_maker.h"
 
 namespace resource_maker {
-namespace {
-
-const QColor kAccent(49, 120, 200);
-const QColor kWarning(230, 170, 30);
-const QColor kRecord(210, 40, 40);
-const QColor kInk(235, 235, 235);
 
 QImage blank(int width, int height) {
   QImage image(width, height, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   return image;
 }
+
+namespace {
+
+const QColor kAccent(49, 120, 200);
+const QColor kWarning(230, 170, 30);
+const QColor kRecord(210, 40, 40);
+const QColor kInk(235, 235, 235);
 
 // A filled disc with a character on it: the message-box marks.
 QImage mark(const QColor& colour, const QString& glyph) {

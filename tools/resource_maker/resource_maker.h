@@ -28,6 +28,8 @@ struct TemplateMarker {
 // level colours on every node.
 QByteArray modelTemplateXml(const QString& backgroundPath,
                             const std::vector<TemplateMarker>& markers);
+// A transparent picture to paint on.
+QImage blank(int width, int height);
 // The image as PNG bytes; empty after printing why it could not be encoded.
 QByteArray pngBytes(const QImage& image);
 
