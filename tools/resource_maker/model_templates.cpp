@@ -234,12 +234,7 @@ void drawCaption(QPainter& painter, const QRectF& box, const QString& text, int 
   painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
-// One marker of a template.
-struct Marker {
-  int id;
-  QPointF centre;
-  double size;
-};
+using Marker = TemplateMarker;
 
 std::vector<Marker> markersOf(const Placement& at, const std::vector<int>& bones, int idBase,
                               double size) {
@@ -353,16 +348,19 @@ std::vector<Marker> modeHintMarkers() {
 
 QString number(double value) { return QString::number(value, 'g', 6); }
 
+}  // namespace
+
 // The template text: no declaration, one blank of indentation per level, the four default level
 // colours on every bone node.
-QByteArray templateXml(const QString& background, const std::vector<Marker>& markers) {
+QByteArray modelTemplateXml(const QString& backgroundPath,
+                            const std::vector<TemplateMarker>& markers) {
   QByteArray bytes;
   QXmlStreamWriter xml(&bytes);
   xml.setAutoFormatting(true);
   xml.setAutoFormattingIndent(1);
   xml.writeStartElement("model");
   xml.writeAttribute("version", "1.0");
-  xml.writeTextElement("background", "://resource/modeltemplate/" + background);
+  xml.writeTextElement("background", backgroundPath);
   xml.writeStartElement("nodes");
   for (const Marker& m : markers) {
     xml.writeStartElement("node");
@@ -386,7 +384,7 @@ QByteArray templateXml(const QString& background, const std::vector<Marker>& mar
   return bytes;
 }
 
-QByteArray png(const QImage& image) {
+QByteArray pngBytes(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -397,6 +395,14 @@ QByteArray png(const QImage& image) {
   }
   return bytes;
 }
+
+namespace {
+
+QByteArray templateXml(const QString& background, const std::vector<Marker>& markers) {
+  return modelTemplateXml("://resource/modeltemplate/" + background, markers);
+}
+
+QByteArray png(const QImage& image) { return pngBytes(image); }
 
 }  // namespace
 

@@ -11,6 +11,13 @@
 #include "resource_maker.h"
 
 namespace resource_maker {
+
+QImage blank(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  return image;
+}
+
 namespace {
 
 const QColor kAccent(49, 120, 200);
@@ -18,12 +25,6 @@ const QColor kWarning(230, 170, 30);
 const QColor kRecord(210, 40, 40);
 const QColor kInk(235, 235, 235);
 const QColor kWarningYellow(240, 200, 40);
-
-QImage blank(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  return image;
-}
 
 // A filled disc with a character on it: the message-box marks (32 pixels) and the status bar's
 // level icons (16 pixels).

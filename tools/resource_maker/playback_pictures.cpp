@@ -1,12 +1,9 @@
 // The pictures of the play controller panel and its range slider and frame ruler: the transport
 // buttons (first, previous, play back, play, next, last, with the pause picture of a playing
 // direction), the loop button in its two states, the ruler's handle and the slider's grips.
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-
-#include <cstdio>
 
 #include "resource_maker.h"
 
@@ -18,15 +15,9 @@ const QColor kActive(54, 135, 198);
 const QColor kMuted(120, 128, 138);
 constexpr int kButtonPicture = 20;
 
-QImage blankPicture(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  return image;
-}
-
 // A transport symbol on a 20 x 20 transparent ground, filled in one colour.
 QImage transport(const QColor& colour, void (*draw)(QPainterPath&)) {
-  QImage image = blankPicture(kButtonPicture, kButtonPicture);
+  QImage image = blank(kButtonPicture, kButtonPicture);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -82,7 +73,7 @@ void drawPause(QPainterPath& path) {
 
 // Two arrows chasing each other round a loop; crossed out when looping is off.
 QImage loop(bool on) {
-  QImage image = blankPicture(kButtonPicture, kButtonPicture);
+  QImage image = blank(kButtonPicture, kButtonPicture);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor colour = on ? kActive : kMuted;
@@ -103,7 +94,7 @@ QImage loop(bool on) {
 
 // The frame ruler's handle: a pointer up to the scale with a stem below, 13 x 20.
 QImage gaugeUp() {
-  QImage image = blankPicture(13, 20);
+  QImage image = blank(13, 20);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -115,7 +106,7 @@ QImage gaugeUp() {
 
 // Ridges that say "grab here": vertical bars side by side.
 QImage ridges(int width, int height, int count) {
-  QImage image = blankPicture(width, height);
+  QImage image = blank(width, height);
   QPainter painter(&image);
   painter.setPen(Qt::NoPen);
   painter.setBrush(kSymbol);
@@ -147,14 +138,9 @@ bool writePlaybackPictures(const QString& resourcesDir) {
       {"thumb.png", ridges(14, 16, 3)},
   };
   for (const auto& picture : pictures) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
+    const QByteArray bytes = pngBytes(picture.image);
+    if (bytes.isEmpty()) return false;
     const QString path = QStringLiteral("application/pic/") + QLatin1String(picture.name);
-    if (!picture.image.save(&buffer, "png")) {
-      std::fprintf(stderr, "cannot encode %s\n", qPrintable(path));
-      return false;
-    }
     if (!writeResourceFile(resourcesDir, path, bytes)) return false;
   }
   return true;

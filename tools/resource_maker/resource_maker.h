@@ -1,7 +1,11 @@
 // The parts of the resource maker; each writes its files below the resources folder it is given.
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
+#include <QPointF>
 #include <QString>
+#include <vector>
 
 namespace resource_maker {
 
@@ -15,6 +19,23 @@ bool writeLoadingFrames(const QString& folder);
 // The model templates of the sensor-map views with their pictures (model_templates.cpp).
 bool writeModelTemplates(const QString& resourcesDir);
 bool writePlaybackPictures(const QString& resourcesDir);
+// The radio-channel wizard's sensor-map template and pictures (freq_manager_pictures.cpp).
+bool writeFreqManagerResources(const QString& resourcesDir);
+
+// One bone node of a model template, by its centre in the background picture.
+struct TemplateMarker {
+  int id;
+  QPointF centre;
+  double size;
+};
+// A model template over the picture at backgroundPath (a resource path), with the four default
+// level colours on every node.
+QByteArray modelTemplateXml(const QString& backgroundPath,
+                            const std::vector<TemplateMarker>& markers);
+// A transparent picture to paint on.
+QImage blank(int width, int height);
+// The image as PNG bytes; empty after printing why it could not be encoded.
+QByteArray pngBytes(const QImage& image);
 
 // Writes bytes to resourcesDir/relativePath, creating the folders on the way.
 bool writeResourceFile(const QString& resourcesDir, const QString& relativePath,

@@ -69,6 +69,8 @@ class DeviceFamily {
   virtual DataReply compassReply(const std::int16_t field[3]) const;
   // What the family adds to the device's status.
   virtual void addStatus(DeviceStatus&) const {}
+  // Whether the sensor reaches the device now (a sensor on another radio channel does not).
+  virtual bool onAir(std::uint8_t /*sensorId*/, const DeviceView& /*device*/) const { return true; }
 };
 
 std::unique_ptr<DeviceFamily> makeDeviceFamily(DeviceKind kind);

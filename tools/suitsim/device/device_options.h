@@ -86,6 +86,10 @@ struct DeviceOptions {
   std::vector<FaultRule> faults;
   std::uint64_t seed = 1;
   std::uint8_t channel = 40;  // radio channel, MHz above 2400
+  // A Drivara hub's sensors that stay on their channel when the hub moves its sensors to another
+  // (command 81), for that many such commands (-1: every one).
+  std::vector<std::uint8_t> sensorsLeftOnChannel;
+  int leftOnChannelTimes = -1;
   std::uint8_t firstSequence = 0;
   TamberOptions tamber;
 };

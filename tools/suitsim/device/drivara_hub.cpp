@@ -12,6 +12,7 @@
 // for a plain result takes for a failure.
 #include "suitsim/device/command_names.h"
 #include "suitsim/device/device_family.h"
+#include "suitsim/device/drivara_radio.h"
 
 namespace suitsim {
 namespace {
@@ -56,7 +57,8 @@ class DrivaraHub : public DeviceFamily {
     if (n == "identity") {
       data(0x15, identityPayload(device.options), 1);
     } else if (n == "connect" || n == "lts-connect") {
-      data(0x75, ids, ids.size());
+      const std::vector<std::uint8_t> onAir = radio_.onAirIds(device);
+      data(0x75, onAir, onAir.size());
       a.stream = Answer::Stream::Start;
     } else if (n == "start") {
       a.stream = Answer::Stream::Start;
@@ -67,6 +69,10 @@ class DrivaraHub : public DeviceFamily {
       data(0x12, {device.channel}, 1);
     } else if (n == "channel-switch") {
       a.channel = c.byte(8);
+    } else if (n == "frequency-config") {
+      // Byte 8: the channel; the sensors left behind are listed, when there are any.
+      const std::vector<std::uint8_t> failed = radio_.moveSensors(c.byte(8), device);
+      if (!failed.empty()) data(0x73, failed, failed.size());
     } else if (n == "hub-firmware") {
       data(0x01, std::vector<std::uint8_t>(kHubVersions, kHubVersions + 12), 1);
     } else if (n == "sensor-firmware") {
@@ -87,6 +93,13 @@ class DrivaraHub : public DeviceFamily {
     }
     return a;
   }
+
+  bool onAir(std::uint8_t sensorId, const DeviceView& device) const override {
+    return radio_.onAir(sensorId, device);
+  }
+
+ private:
+  DrivaraRadio radio_;
 };
 
 }  // namespace

@@ -210,6 +210,7 @@ std::vector<std::uint8_t> HubLogic::compassFrame(const Sensor& s, int clipFrame)
 }
 
 bool HubLogic::sensorMissing(const Sensor& s) {
+  if (!family_->onAir(s.id, DeviceView{options_, sensorIds_, channel_})) return true;
   const auto& never = options_.missingSensorIds;
   if (std::find(never.begin(), never.end(), s.id) != never.end()) return true;
   if (options_.missingSensorRate <= 0) return false;

@@ -377,3 +377,78 @@ TEST(DeviceHostFrames, TheDeviceReadsEveryFrameTheCodecBuilds) {
 }
 
 }  // namespace
+
+// The radio channels of a Drivara hub's sensors: command 81 moves the sensors on the hub's channel
+// but those the options leave behind, whom the hub lists; only the sensors on the hub's channel
+// are listed by a connect and stream. A sensor left once is brought back: the hub goes back to its
+// channel, moves it, and returns.
+namespace radiotest {
+
+// A frequency in MHz as the device layer sends it: four bytes, low first.
+Bytes megahertz(std::uint32_t mhz) {
+  return {static_cast<std::uint8_t>(mhz), static_cast<std::uint8_t>(mhz >> 8), 0, 0};
+}
+
+std::uint32_t queriedChannel(LogicRun& hub, double now) {
+  hub.SendCommand(kmcp::kCmdHubChannelQuery, now);
+  kmcp::RadioChannel channel{};
+  std::memcpy(&channel, HostSide::Decode(hub.messages.back(), 0x04120000, kmcp::kDrivara).data(),
+              sizeof channel);
+  return channel.megahertz;
+}
+
+Bytes connectedIds(LogicRun& hub, double now) {
+  hub.SendCommand(kmcp::kCmdLtsConnect, now, {}, 0xB0);
+  EXPECT_EQ(hub.messages.back().id, 0x04750000u);
+  return ListedIds(hub.messages.back());
+}
+
+Bytes suitIds(std::uint8_t without = 0) {
+  Bytes ids;
+  for (std::uint8_t id = 1; id <= 17; ++id)
+    if (id != without) ids.push_back(id);
+  return ids;
+}
+
+TEST(DeviceRadio, ASensorLeftOnItsChannelIsListedOffAirAndBroughtBack) {
+  suitsim::DeviceOptions options = Drivara(false);
+  options.sensorsLeftOnChannel = {3};
+  options.leftOnChannelTimes = 1;
+  LogicRun hub(options);
+  EXPECT_EQ(connectedIds(hub, 0), suitIds());
+
+  hub.SendCommand(81, 0, megahertz(2449));
+  ASSERT_EQ(hub.messages.back().id, 0x04730000u);
+  EXPECT_EQ(ListedIds(hub.messages.back()), Bytes{3});
+  hub.SendCommand(kmcp::kCmdHubChannelSwitch, 0, megahertz(2449));
+  EXPECT_EQ(queriedChannel(hub, 0), 2449u);
+  EXPECT_EQ(connectedIds(hub, 0), suitIds(3));
+  const std::size_t before = hub.Motion().size();
+  hub.AdvanceTo(0.5);
+  const std::vector<Message> motion = hub.Motion();
+  ASSERT_GT(motion.size(), before);
+  for (std::size_t i = before; i < motion.size(); ++i) EXPECT_NE(motion[i].frame[3], 3) << i;
+
+  // Back on the old channel only the sensor left there answers; now it follows.
+  hub.SendCommand(kmcp::kCmdHubChannelSwitch, 1, megahertz(2440));
+  EXPECT_EQ(connectedIds(hub, 1), Bytes{3});
+  hub.SendCommand(81, 1, megahertz(2449));
+  EXPECT_EQ(hub.messages.back().id, kmcp::kMsgResult) << "nobody left behind: a plain result";
+  hub.SendCommand(kmcp::kCmdHubChannelSwitch, 1, megahertz(2449));
+  EXPECT_EQ(connectedIds(hub, 1), suitIds());
+}
+
+TEST(DeviceRadio, WithoutOptionsEverySensorFollowsAndTheHubAloneLeavesThemOffAir) {
+  LogicRun hub(Drivara(false));
+  hub.SendCommand(kmcp::kCmdHubChannelSwitch, 0, megahertz(2401));
+  EXPECT_EQ(queriedChannel(hub, 0), 2401u);
+  EXPECT_EQ(connectedIds(hub, 0), Bytes{}) << "the sensors are still on 2440";
+  hub.SendCommand(kmcp::kCmdHubChannelSwitch, 0, megahertz(2440));
+  hub.SendCommand(81, 0, megahertz(2401));
+  EXPECT_EQ(hub.messages.back().id, kmcp::kMsgResult);
+  EXPECT_EQ(connectedIds(hub, 0), Bytes{});
+  hub.SendCommand(kmcp::kCmdHubChannelSwitch, 0, megahertz(2401));
+  EXPECT_EQ(connectedIds(hub, 0), suitIds());
+}
+
+}  // namespace radiotest
