@@ -97,6 +97,10 @@ class TellurApplication : public QApplication {
   // Refused with a warning while a recording runs and when no device actor exists.
   void calibrateAllActors();
 
+  // Expert mode, turned on for the whole run by a hidden command-line option; off until that
+  // option is read.
+  bool isExpertMode() const { return expertMode_; }
+
   VTSettings* settings() const { return settings_; }
   MainWindow* mainWindow() const { return mainWindow_; }
   VTGuiManager* guiManager() const { return guiManager_; }
@@ -132,4 +136,5 @@ class TellurApplication : public QApplication {
   tlsdk::CaptureWorkflow captureWorkflow_;
   QString commandLineFile_;
   bool started_ = false;
+  bool expertMode_ = false;
 };
