@@ -36,6 +36,10 @@ if(TARGET test_app_host_application)
       $<TARGET_FILE_DIR:test_app_host_application>/wizard)
 endif()
 
+# The settings dialog, its pages and the shortcut manager's files.
+tk_add_test_folder(test_app_host_settings ${CMAKE_CURRENT_LIST_DIR}/settings
+  MAIN tk_host_test_main tk_host Qt5::Test)
+
 # The frame over the solver layer: against the library's test double (the calls it makes) and
 # against the library itself (the application's whole life with a recording).
 # The double is a target of the solver layer's tests (tests/app/solver).

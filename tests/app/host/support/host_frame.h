@@ -102,8 +102,9 @@ struct ShownBox {
 
 class HostFrame {
  public:
-  // Resets the settings store, installs the module table, then runs Initialize, makes the main
-  // window, SetMainWindow, shows the window and, when start is set, Start.
+  // Resets the settings store, removes the user's shortcut files, installs the module table, then
+  // runs Initialize, makes the main window, SetMainWindow, shows the window and, when start is
+  // set, Start.
   explicit HostFrame(bool start = true, tlsdk::ModuleTable modules = tlsdk::standardModuleTable());
   // The same over another backend; backend() is then not to be used.
   HostFrame(bool start, tlsdk::ModuleTable modules, std::unique_ptr<HostBackend> backend);
