@@ -28,6 +28,7 @@
 #include "tlcore/solver/output_pipe.h"
 #include "tlcore/solver/output_settings.h"
 #include "tlcore/solver/play_controller.h"
+#include "tlsdk/device_actor_control.h"
 
 namespace ts = tlcore::solver;
 
@@ -35,6 +36,8 @@ namespace {
 
 // The sensor combination mode that no suit reaches (the last of the modes).
 constexpr int kUndeterminedMode = 5;
+// The device family of the hubs that reconnect when the gyro type changes.
+constexpr int kTamberFamily = 1;
 
 ts::ActorsManager* actors() { return ts::ActorsManager::GetInstance(); }
 ts::PlayController* player() { return ts::PlayController::GetInstance(); }
@@ -261,6 +264,70 @@ bool SolverBackend::zeroOutActor(tlcore::DeviceActor* actor) {
   if (zeroOutDevice(helperOf(actor), actor->GetDeviceType())) return true;
   ts::ActorSolver::GetInstance()->ZeroOutPosition(actor);
   return false;
+}
+
+tlcore::comm::EquipmentsManager* SolverBackend::equipments() const {
+  return equipments_ != nullptr ? equipments_ : tlcore::comm::EquipmentsManager::GetInstance();
+}
+
+HostBackend::LocalNetAddress SolverBackend::netAddress() const {
+  tlcore::comm::EquipmentsManager* manager = equipments();
+  if (manager == nullptr) return {};
+  const NetAddress address = manager->GetNetAddress();
+  return {QString::fromLocal8Bit(address.GetAddress().c_str()), address.GetPort()};
+}
+
+int SolverBackend::setNetAddress(const QString& address, std::uint16_t port) {
+  tlcore::comm::EquipmentsManager* manager = equipments();
+  // Without a manager no address can be used.
+  constexpr int kNoLocalAddress = 3;
+  return manager != nullptr ? manager->SetNetAddress(NetAddress(localPath(address), port))
+                            : kNoLocalAddress;
+}
+
+bool SolverBackend::isLocalAddress(const QString& address) const {
+  return NetAddress(localPath(address), 0).IsAvailable();
+}
+
+void SolverBackend::setFeetContactOptimizationLevel(int level) {
+  ts::CoreSolver::GetInstance()->SetFeetContactOptimizationLevel(level);
+}
+
+void SolverBackend::enableGameModeForFingers(bool enable) {
+  ts::CoreSolver::GetInstance()->EnableGameModeForFingers(enable);
+}
+
+void SolverBackend::reconnectHubActors() {
+  forEachActor([](ts::Actor& actor) {
+    if (actor.GetKind() == ts::Actor::kFileActor || actor.GetDeviceType() != kTamberFamily) return;
+    if (auto* device = dynamic_cast<tlcore::DeviceActor*>(&actor)) {
+      tlsdk::DeviceActorControl(device).reconnect();
+    }
+  });
+}
+
+void SolverBackend::setDataOutputFrequencyRatio(int ratio) {
+  ts::OutputSettings::GetInstance()->SetDataOutputFrequencyRatio(ratio);
+}
+
+void SolverBackend::setBvhDataFormat(bool withDisplacement, int rotationOrder) {
+  ts::OutputSettings::GetInstance()->SetBvhDataFormat(withDisplacement, rotationOrder);
+}
+
+void SolverBackend::setBvhDataWithReference(bool withReference) {
+  ts::OutputSettings::GetInstance()->SetBvhDataWithReference(withReference);
+}
+
+void SolverBackend::setCalculatedQuaternionDataType(int type) {
+  ts::OutputSettings::GetInstance()->SetCalculatedQuaternionDataType(type);
+}
+
+void SolverBackend::setCalculatedAccelerationDataType(int type) {
+  ts::OutputSettings::GetInstance()->SetCalculatedAccelerationDataType(type);
+}
+
+void SolverBackend::setCalculatedGyroDataType(int type) {
+  ts::OutputSettings::GetInstance()->SetCalculatedGyroDataType(type);
 }
 
 tlsdk::ParameterActor parameterActorOf(ts::Actor& actor) {
