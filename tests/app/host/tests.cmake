@@ -36,9 +36,11 @@ if(TARGET test_app_host_application)
       $<TARGET_FILE_DIR:test_app_host_application>/wizard)
 endif()
 
-# The settings dialog, its pages and the shortcut manager's files.
+# The settings dialog, its pages and the shortcut manager's files, over a recording backend; the
+# General page also over the device layer's own address rules (an equipments manager that never
+# starts, the solver layer's calls going to the library's test double).
 tk_add_test_folder(test_app_host_settings ${CMAKE_CURRENT_LIST_DIR}/settings
-  MAIN tk_host_test_main tk_host Qt5::Test)
+  MAIN tk_host_test_main tk_host_solver_base tk_cklib_double Qt5::Test)
 
 # The frame over the solver layer: against the library's test double (the calls it makes) and
 # against the library itself (the application's whole life with a recording).
