@@ -81,6 +81,7 @@ void VTSettingsDlg::buildPages() {
   for (SettingsPageTemplate* page : qAsConst(pages_)) addSection(page->title(), page);
   for (tlsdk::ISettingsPanel* panel : tlsdk::settingsPanels()) {
     QWidget* widget = panel->widget();
+    if (!widget) continue;  // a page without a widget has nothing to show
     panels_.append({panel, widget});
     addSection(panel->title(), widget);
     panel->load();

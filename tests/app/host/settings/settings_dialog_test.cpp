@@ -120,6 +120,28 @@ TEST(SettingsDialog, APanelRegisteredTwiceShowsTwiceAndAppliesTwice) {
   EXPECT_EQ(panel.currentWidget(), nullptr);
 }
 
+// A module page that has no widget to give is left out instead of taking the dialog down.
+TEST(SettingsDialog, APanelWithoutAWidgetIsLeftOut) {
+  struct NoWidgetPanel : RecordingPanel {
+    NoWidgetPanel() : RecordingPanel("Empty") {}
+    QWidget* widget() override {
+      calls << "widget";
+      return nullptr;
+    }
+  } empty;
+  RecordingPanel panel("Module");
+  Registration first(&empty);
+  Registration second(&panel);
+  Frame frame;
+  const int result = openSettings(frame, [](VTSettingsDlg& dialog) {
+    EXPECT_EQ(sectionTitles(dialog).mid(4), QStringList{"Module"});
+    clickOk(dialog);
+  });
+  EXPECT_EQ(result, QDialog::Accepted);
+  EXPECT_EQ(empty.calls, QStringList{"widget"}) << "nothing to load, apply or release";
+  EXPECT_EQ(panel.calls, (QStringList{"widget", "load", "apply", "releaseWidget"}));
+}
+
 // However the dialog closes, the panel's widget goes back detached, and the next dialog shows a
 // fresh one.
 TEST(SettingsDialog, EveryWayOfClosingReleasesThePanelsWidget) {
