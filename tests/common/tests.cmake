@@ -10,3 +10,7 @@ tk_add_test_folder(test_common_commora ${CMAKE_CURRENT_LIST_DIR}/commora Commora
 # The BVH text parser, fed hierarchies and value records in pieces, in any locale.
 tk_add_test_folder(test_common_bvh_text ${CMAKE_CURRENT_LIST_DIR}/bvh_text tk_bvh_text
   tk_test_files)
+
+# The model views, with the model templates of the application's compiled-in resource trees.
+tk_add_test_folder(test_common_modelview ${CMAKE_CURRENT_LIST_DIR}/modelview MAIN widgets
+  tk_modelview tk_app_base Qt5::Test)

@@ -1,5 +1,6 @@
 #include "frame_host.h"
 
+#include <QDialog>
 #include <QKeySequence>
 
 #include "host/language_manager.h"
@@ -57,6 +58,11 @@ QString FrameHost::currentLanguage() {
   return languages ? languages->currentLanguage() : QString();
 }
 
+QString FrameHost::currentLanguageCode() {
+  LanguageManager* languages = app_.languageManager();
+  return languages ? languages->currentLanguageCode() : QString();
+}
+
 void FrameHost::addToolBar(QToolBar* toolBar) {
   if (MainWindow* window = app_.mainWindow()) window->addToolBar(toolBar);
 }
@@ -93,4 +99,9 @@ void FrameHost::endProgress() {
 
 void FrameHost::setProgressValue(int percent) {
   if (VTGuiManager* gui = app_.guiManager()) gui->setProgressValue(percent);
+}
+
+int FrameHost::execModal(QDialog& dialog) {
+  VTGuiManager* gui = app_.guiManager();
+  return gui ? gui->execModal(dialog) : dialog.exec();
 }

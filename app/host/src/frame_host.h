@@ -21,6 +21,7 @@ class FrameHost : public tlsdk::IApplicationHost {
   QString workDirectory() override;
   void openWorkDirectory(const QString& folder, const QString& fileName) override;
   QString currentLanguage() override;
+  QString currentLanguageCode() override;
 
   void addToolBar(QToolBar* toolBar) override;
   void setFullScreen(bool on) override;
@@ -33,6 +34,7 @@ class FrameHost : public tlsdk::IApplicationHost {
   void beginProgress() override;
   void endProgress() override;
   void setProgressValue(int percent) override;
+  int execModal(QDialog& dialog) override;
 
  private:
   TellurApplication& app_;

@@ -8,6 +8,8 @@
 #include <QToolButton>
 
 #include "scene/vt_motion_scene_widget.h"
+#include "tlcore/solver/core_solver.h"
+#include "tlcore/solver/output_settings.h"
 #include "tlsdk/ui_manager.h"
 #include "widgets/q_tool_bar_ex.h"
 
@@ -24,8 +26,13 @@ void leaveFullScreen() {
 
 }  // namespace
 
-MR_Module::MR_Module(HostFactory makeHost, const ts::SolverPeers& peers)
-    : makeHost_(std::move(makeHost)), peers_(peers) {}
+MR_Module::MR_Module(HostFactory makeHost)
+    : MR_Module(std::move(makeHost), ts::CoreSolver::GetInstance(),
+                ts::ActorsManager::GetInstance(), ts::OutputSettings::GetInstance()) {}
+
+MR_Module::MR_Module(HostFactory makeHost, ts::CoreSolver* core, ts::ActorsManager* actors,
+                     ts::OutputSettings* settings)
+    : makeHost_(std::move(makeHost)), core_(core), actors_(actors), settings_(settings) {}
 
 MR_Module::~MR_Module() { uninitialize(); }
 
@@ -36,7 +43,7 @@ bool MR_Module::initialize(tlsdk::TLApplication* app) {
   QWidget* central = ui->centralWidget();
 
   BuildToolBar(central);
-  auto* widget = new VTMotionSceneWidget(makeHost_(), central, peers_);
+  auto* widget = new VTMotionSceneWidget(makeHost_(), central, core_, actors_, settings_);
   widget->setObjectName("VTMotionSceneWidget");
   widget->setFullScreenExit(leaveFullScreen);
   sceneWidget_ = widget;
@@ -51,7 +58,7 @@ bool MR_Module::initialize(tlsdk::TLApplication* app) {
     connect(window, SIGNAL(sigCtrlKeyUp()), this, SLOT(OnCtrlKeyUpEvent()));
   }
   app->addDelegate(this);
-  peers_.Actors()->AddDelegate(this);
+  actors_->AddDelegate(this);
   listening_ = true;
   return true;
 }
@@ -60,7 +67,7 @@ void MR_Module::uninitialize() {
   if (!listening_) return;
   listening_ = false;
   if (app_ != nullptr) app_->removeDelegate(this);
-  peers_.Actors()->RemoveDelegate(this);
+  actors_->RemoveDelegate(this);
 }
 
 void MR_Module::release() { delete this; }
@@ -161,7 +168,7 @@ void MR_Module::ToggleFullScreen() {
 
 void MR_Module::OnCameraTrackToggled(bool checked) {
   cameraTrack_ = checked;
-  sceneWidget_->SetCameraTrace(peers_.Actors()->GetCurrentActor(), checked);
+  sceneWidget_->SetCameraTrace(actors_->GetCurrentActor(), checked);
 }
 
 void MR_Module::OnCenterOfMassToggled(bool checked) {

@@ -35,20 +35,23 @@ std::string idText(const ts::Actor* actor) {
 
 }  // namespace
 
+VTMotionSceneWidget::VTMotionSceneWidget(std::unique_ptr<SceneViewHost> host, QWidget* parent)
+    : VTMotionSceneWidget(std::move(host), parent, ts::CoreSolver::GetInstance(),
+                          ts::ActorsManager::GetInstance(), ts::OutputSettings::GetInstance()) {}
+
 VTMotionSceneWidget::VTMotionSceneWidget(std::unique_ptr<SceneViewHost> host, QWidget* parent,
-                                         const ts::SolverPeers& peers)
-    : QWidget(parent), host_(std::move(host)), peers_(peers) {
-  ts::OutputSettings* settings = peers_.Settings();
-  OnBvhDataFormatChanged(settings->IsWithDisplacement(), settings->GetRotationOrder());
-  settings->AddDelegate(this);
-  peers_.Core()->SetRenderProvider(this);
+                                         ts::CoreSolver* core, ts::ActorsManager* actors,
+                                         ts::OutputSettings* settings)
+    : QWidget(parent), host_(std::move(host)), core_(core), actors_(actors), settings_(settings) {
+  OnBvhDataFormatChanged(settings_->IsWithDisplacement(), settings_->GetRotationOrder());
+  settings_->AddDelegate(this);
+  core_->SetRenderProvider(this);
 }
 
 VTMotionSceneWidget::~VTMotionSceneWidget() {
   // No new frame may reach the widget while the view goes down, and none after it is gone.
-  ts::CoreSolver* core = peers_.Core();
-  if (core->GetRenderProvider() == this) core->SetRenderProvider(nullptr);
-  peers_.Settings()->RemoveDelegate(this);
+  if (core_->GetRenderProvider() == this) core_->SetRenderProvider(nullptr);
+  settings_->RemoveDelegate(this);
   if (ready_.exchange(false)) host_->ReleaseIns();
 }
 
@@ -75,7 +78,7 @@ void VTMotionSceneWidget::OnBvhDataFormatChanged(bool withDisplacement, int rota
 
 ts::Actor* VTMotionSceneWidget::ActorOfRole(unsigned role) const {
   // The manager lists Actor objects only.
-  return static_cast<ts::Actor*>(peers_.Actors()->FindActorByAvatarIndex(static_cast<int>(role)));
+  return static_cast<ts::Actor*>(actors_->FindActorByAvatarIndex(static_cast<int>(role)));
 }
 
 // ---- scene ----
@@ -124,7 +127,7 @@ bool VTMotionSceneWidget::BuildBvhHierarchy(const char* bvhHeaderText, unsigned 
   if (!ready_.load()) return true;
   ts::Actor* actor = ActorOfRole(role);
   if (actor == nullptr) return true;
-  if (actor == peers_.Actors()->GetCurrentActor()) SetCameraTrace(actor, cameraTrace_.load());
+  if (actor == actors_->GetCurrentActor()) SetCameraTrace(actor, cameraTrace_.load());
   host_->BuildBvhHierarchy(bvhHeaderText != nullptr ? bvhHeaderText : "", actor->GetId(),
                            actor->GetName());
   return true;

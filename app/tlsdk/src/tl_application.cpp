@@ -212,4 +212,8 @@ std::string TLApplication::currentLanguage() {
   return host() ? host()->currentLanguage().toUtf8().toStdString() : std::string();
 }
 
+QString TLApplication::currentLanguageCode() {
+  return host() ? host()->currentLanguageCode() : QString();
+}
+
 }  // namespace tlsdk

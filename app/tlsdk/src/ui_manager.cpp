@@ -1,5 +1,6 @@
 #include "tlsdk/ui_manager.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QMap>
 #include <QMenu>
@@ -156,6 +157,10 @@ int TLUIManager::showMessageBox(const QString& text, int type, QWidget* parent) 
 
 void TLUIManager::showStatusMessage(const QString& text, int level, bool animate, bool autoClear) {
   if (currentHost()) currentHost()->showStatusMessage(text, level, animate, autoClear);
+}
+
+int TLUIManager::execModal(QDialog& dialog) {
+  return currentHost() ? currentHost()->execModal(dialog) : dialog.exec();
 }
 
 ProgressBar* TLUIManager::beginProgress() {

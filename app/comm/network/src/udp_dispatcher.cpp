@@ -28,8 +28,8 @@ bool UdpDispatcher::Start(IDelegate* delegate) {
   bool bind = true;
   if (localAddress_.IsEmpty() || !localAddress_.IsAvailable())
     bind = ValidateNetAddress(&status, false);
-  thread_ =
-      new (std::nothrow) UDPDispatcherThread(localAddress_, bind, status, stopTarget_, clock_);
+  thread_ = new (std::nothrow)
+      UDPDispatcherThread(localAddress_, bind, status, stopTarget_, clock_, intakeWatch_);
   if (!thread_) return false;
   connect(thread_, &UDPDispatcherThread::NewEquipments, this, &UdpDispatcher::AllocMocapEquipment,
           Qt::QueuedConnection);

@@ -46,13 +46,15 @@ std::int64_t steadyMilliseconds() {
 }  // namespace
 
 UDPDispatcherThread::UDPDispatcherThread(NetAddress address, bool bind, int startStatus,
-                                         QHostAddress stopTarget, MillisecondClock clock)
+                                         QHostAddress stopTarget, MillisecondClock clock,
+                                         std::function<void(bool newHub)> intakeWatch)
     : home_(QThread::currentThread()),
       startAddress_(std::move(address)),
       bindAtStart_(bind),
       startStatus_(startStatus),
       stopTarget_(std::move(stopTarget)),
-      clock_(clock ? std::move(clock) : MillisecondClock(steadyMilliseconds)) {
+      clock_(clock ? std::move(clock) : MillisecondClock(steadyMilliseconds)),
+      intakeWatch_(std::move(intakeWatch)) {
   qRegisterMetaType<NetAddress>("NetAddress");
   moveToThread(this);
   connect(this, &QThread::started, this, &UDPDispatcherThread::started_handle);
@@ -155,8 +157,9 @@ void UDPDispatcherThread::ReadDatagrams() {
       }
     }
     if (route != Route::kCheck) continue;
-    if (intake_.Check(key, datagram, Now()) == HubIntake::Outcome::kNewHub)
-      AsyncNewEquipment(NetAddress(sender.toString().toStdString(), port));
+    const bool newHub = intake_.Check(key, datagram, Now()) == HubIntake::Outcome::kNewHub;
+    if (newHub) AsyncNewEquipment(NetAddress(sender.toString().toStdString(), port));
+    if (intakeWatch_) intakeWatch_(newHub);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -39,9 +40,11 @@ class UDPDispatcherThread : public QThread {
 
   // `address` is bound at the start when `bind` holds, and `startStatus` reported once it is;
   // without `bind`, `startStatus` is reported at once. The hubs' silence and answers are timed on
-  // `clock` (the steady clock when empty).
+  // `clock` (the steady clock when empty). `intakeWatch`, when set, hears of every datagram
+  // examined as maybe a hub's (UdpDispatcher::IntakeWatch), on this thread.
   UDPDispatcherThread(NetAddress address, bool bind, int startStatus, QHostAddress stopTarget,
-                      MillisecondClock clock = {});
+                      MillisecondClock clock = {},
+                      std::function<void(bool newHub)> intakeWatch = {});
   ~UDPDispatcherThread() override;
 
   // After QThread::wait: returns once the thread's last act is over, through a lock that tools
@@ -82,6 +85,7 @@ class UDPDispatcherThread : public QThread {
   int startStatus_;
   QHostAddress stopTarget_;
   MillisecondClock clock_;
+  std::function<void(bool newHub)> intakeWatch_;
 
   QUdpSocket* socket_ = nullptr;
   QTimer* sweep_ = nullptr;

@@ -15,7 +15,6 @@
 
 #include "scene/scene_view_host.h"
 #include "tlcore/solver/actors_manager.h"
-#include "tlcore/solver/solver_peers.h"
 #include "tlsdk/module.h"
 #include "tlsdk/tl_application.h"
 
@@ -24,6 +23,12 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class VTMotionSceneWidget;
+namespace tlcore {
+namespace solver {
+class CoreSolver;
+class OutputSettings;
+}  // namespace solver
+}  // namespace tlcore
 
 class MR_Module : public QObject,
                   public tlsdk::IModule,
@@ -34,9 +39,12 @@ class MR_Module : public QObject,
  public:
   using HostFactory = std::function<std::unique_ptr<SceneViewHost>()>;
 
-  // makeHost gives the scene widget its view host when the module initialises. The peers name the
-  // solver layer's objects; the process-wide ones by default.
-  explicit MR_Module(HostFactory makeHost, const tlcore::solver::SolverPeers& peers = {});
+  // makeHost gives the scene widget its view host when the module initialises. The module and
+  // its widget work with the process-wide solver objects.
+  explicit MR_Module(HostFactory makeHost);
+  // The same with the given solver objects (not owned), which outlive the module.
+  MR_Module(HostFactory makeHost, tlcore::solver::CoreSolver* core,
+            tlcore::solver::ActorsManager* actors, tlcore::solver::OutputSettings* settings);
   ~MR_Module() override;
 
   // Builds the tool bar and the scene widget, hands both to the UI manager, registers the
@@ -74,7 +82,9 @@ class MR_Module : public QObject,
   void OnCenterOfMassToggled(bool checked);
 
   HostFactory makeHost_;
-  tlcore::solver::SolverPeers peers_;
+  tlcore::solver::CoreSolver* core_;
+  tlcore::solver::ActorsManager* actors_;
+  tlcore::solver::OutputSettings* settings_;
   tlsdk::TLApplication* app_ = nullptr;
   bool listening_ = false;
 

@@ -23,12 +23,13 @@
 #include "scene/scene_view_host.h"
 #include "tlcore/solver/output_settings.h"
 #include "tlcore/solver/render_provider.h"
-#include "tlcore/solver/solver_peers.h"
 
 namespace tlcore {
 namespace solver {
 class Actor;
-}
+class ActorsManager;
+class CoreSolver;
+}  // namespace solver
 }  // namespace tlcore
 
 class VTMotionSceneWidget : public QWidget,
@@ -37,10 +38,13 @@ class VTMotionSceneWidget : public QWidget,
   Q_OBJECT
 
  public:
-  // Registers the widget as the core solver's render provider. The peers name the solver layer's
-  // objects; the process-wide ones by default.
-  explicit VTMotionSceneWidget(std::unique_ptr<SceneViewHost> host, QWidget* parent = nullptr,
-                               const tlcore::solver::SolverPeers& peers = {});
+  // Registers the widget as the process-wide core solver's render provider; roles are actors of
+  // the process-wide actors manager, the frame format follows the process-wide output settings.
+  explicit VTMotionSceneWidget(std::unique_ptr<SceneViewHost> host, QWidget* parent = nullptr);
+  // The same with the given solver objects (not owned), which outlive the widget.
+  VTMotionSceneWidget(std::unique_ptr<SceneViewHost> host, QWidget* parent,
+                      tlcore::solver::CoreSolver* core, tlcore::solver::ActorsManager* actors,
+                      tlcore::solver::OutputSettings* settings);
   // Stops being the render provider, then takes the view down when it was made.
   ~VTMotionSceneWidget() override;
 
@@ -89,7 +93,9 @@ class VTMotionSceneWidget : public QWidget,
   tlcore::solver::Actor* ActorOfRole(unsigned role) const;
 
   std::unique_ptr<SceneViewHost> host_;
-  tlcore::solver::SolverPeers peers_;
+  tlcore::solver::CoreSolver* core_;
+  tlcore::solver::ActorsManager* actors_;
+  tlcore::solver::OutputSettings* settings_;
   std::function<void()> exitFullScreen_;
   std::atomic<bool> ready_{false};        // the view was made; read by the data threads
   std::atomic<bool> cameraTrace_{false};  // the last camera-trace state passed on

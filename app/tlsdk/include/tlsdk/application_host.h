@@ -11,6 +11,7 @@
 #include <functional>
 
 class HostBackend;
+class QDialog;
 class QKeySequence;
 class QMainWindow;
 class QObject;
@@ -59,6 +60,8 @@ class IApplicationHost {
   virtual void openWorkDirectory(const QString& folder, const QString& fileName) = 0;
   // The current language's entry in the language table.
   virtual QString currentLanguage() = 0;
+  // The current language's code ("en_us", "zh_cn"); empty when the host knows none.
+  virtual QString currentLanguageCode() { return QString(); }
 
   // The tool bar tops the capture form; its toggle goes into the Window menu.
   virtual void addToolBar(QToolBar* toolBar) = 0;
@@ -77,6 +80,9 @@ class IApplicationHost {
   virtual void beginProgress() = 0;
   virtual void endProgress() = 0;
   virtual void setProgressValue(int percent) = 0;
+  // Runs a dialog modally through the GUI manager's runner (which a test may drive) and returns
+  // its result; by default QDialog::exec.
+  virtual int execModal(QDialog& dialog);
 };
 
 }  // namespace tlsdk

@@ -98,6 +98,8 @@ class TLApplication : public TLQPtr {
   QString workDirectory();
   // The current language's entry in the language table, UTF-8.
   std::string currentLanguage();
+  // The current language's code ("en_us", "zh_cn"); empty without a host or when it knows none.
+  QString currentLanguageCode();
 };
 
 }  // namespace tlsdk

@@ -10,6 +10,7 @@
 
 #include "tlsdk/tl_ptr.h"
 
+class QDialog;
 class QMainWindow;
 class QToolBar;
 class QWidget;
@@ -79,6 +80,9 @@ class TLUIManager : public TLQPtr {
   int showMessageBox(const QString& text, int type, QWidget* parent = nullptr);
   // Level 0 message, 1 warning, 2 error.
   void showStatusMessage(const QString& text, int level, bool animate, bool autoClear);
+  // Runs a module's dialog modally through the GUI manager's runner, so that a test can play the
+  // user; QDialog::exec without a host. Returns the dialog's result.
+  int execModal(QDialog& dialog);
 
   // A second beginProgress keeps only the new handle: the first is not deleted, its module may
   // still hold it.

@@ -96,6 +96,12 @@ struct ManualClock {
   }
 };
 
+// What the dispatcher's thread decided of the datagrams it examined as maybe a hub's.
+struct IntakeLog {
+  std::atomic<int> examined{0};
+  std::atomic<int> newHubs{0};
+};
+
 // A manager over no serial ports, with the network side on loopback.
 struct NetworkManager {
   explicit NetworkManager(
@@ -108,6 +114,10 @@ struct NetworkManager {
     dispatcher->SetStopBroadcastTarget(QHostAddress(kHub));
     dispatcher->SetHelperSetup(
         [](tlcore::comm::internal::TamberHelperImpl& helper) { helper.SetPause([](int) {}); });
+    dispatcher->SetIntakeWatch([this](bool newHub) {
+      if (newHub) ++intake.newHubs;
+      ++intake.examined;
+    });
     status = manager.SetNetAddress(NetAddress(kPc, port));
     started = manager.Initialize(mode);
     manager.SetEquipmentsDelegate(&log);
@@ -135,6 +145,7 @@ struct NetworkManager {
   EquipmentsManager manager;
   quint16 port;
   ManagerLog log;
+  IntakeLog intake;
   int status = -1;
   bool started = false;
 };

@@ -86,10 +86,13 @@ TEST(HubRecognition, NoMoreThanThirtyTwoHubsWaitToAnswer) {
   ManualClock clock;
   NetworkManager net(port, EquipmentsManager::kNetwork, {}, clock.Clock());
   ASSERT_TRUE(net.waitForBind());
-  const auto fakes = fakeHubs(UdpDispatcher::kMaxEquipments - 16 + 2, port);
+  const int senders = UdpDispatcher::kMaxEquipments - 16 + 2;
+  const auto fakes = fakeHubs(senders, port);
+  // Once the dispatcher has examined every sender's datagram, every hub it will announce has
+  // been decided.
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return net.intake.examined.load() >= senders; }));
+  EXPECT_EQ(net.intake.newHubs.load(), 32);
   ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.added.size() >= 32; }));
-  // A thirty-third can only come too late for this look, never too early: no false alarm.
-  EXPECT_FALSE(QTest::qWaitFor([&] { return net.log.added.size() > 32; }, 300));
   EXPECT_EQ(net.log.added.size(), 32u);
   std::vector<Equipment*> listed;
   net.manager.GetEquipments(listed);

@@ -25,7 +25,8 @@ TEST(SceneWithTheLibrary, ARecordingPlaysIntoTheViewUnderItsActorsId) {
   const std::string recording = rig.Record(1);
   auto log = std::make_shared<HostLog>();
   auto widget = std::make_unique<VTMotionSceneWidget>(std::make_unique<RecordingViewHost>(log),
-                                                      nullptr, rig.layer.Peers());
+                                                      nullptr, &rig.layer.core, &rig.layer.actors,
+                                                      &rig.layer.settings);
   widget->show();
   ASSERT_TRUE(widget->isReady());
   rig.layer.settings.SetBvhDataFormat(true, 2);  // X Y Z rotations, positions on every joint

@@ -40,8 +40,8 @@ class SceneModule : public ::testing::Test {
   SceneModule() {
     tlsdk::ModuleTable modules = tlsdk::standardModuleTable();
     modules[tlsdk::kMRModule].create = [this] {
-      auto* module =
-          new MR_Module([this] { return std::make_unique<RecordingViewHost>(log); }, layer.Peers());
+      auto* module = new MR_Module([this] { return std::make_unique<RecordingViewHost>(log); },
+                                   &layer.core, &layer.actors, &layer.settings);
       created = module;
       return module;
     };

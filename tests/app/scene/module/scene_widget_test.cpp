@@ -27,7 +27,7 @@ class SceneWidget : public ::testing::Test {
  protected:
   std::unique_ptr<VTMotionSceneWidget> MakeWidget() {
     return std::make_unique<VTMotionSceneWidget>(std::make_unique<RecordingViewHost>(log), nullptr,
-                                                 layer.Peers());
+                                                 &layer.core, &layer.actors, &layer.settings);
   }
   // A widget whose view is made, with the log emptied.
   std::unique_ptr<VTMotionSceneWidget> ReadyWidget() {

@@ -29,7 +29,8 @@ TEST(SceneFeedHammer, DataThreadsMeetAViewBeingMadeAndSwitched) {
   ts::Actor* first = layer.actors.AddActor(new ts::Actor, false);
   ts::Actor* second = layer.actors.AddActor(new ts::Actor, false);
   auto log = std::make_shared<HostLog>();
-  VTMotionSceneWidget widget(std::make_unique<RecordingViewHost>(log), nullptr, layer.Peers());
+  VTMotionSceneWidget widget(std::make_unique<RecordingViewHost>(log), nullptr, &layer.core,
+                             &layer.actors, &layer.settings);
 
   constexpr int kThreads = 4;
   constexpr int kRounds = 300;

@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -91,6 +92,7 @@ class StandInHost : public tlsdk::IApplicationHost {
   QString workDirectory() override { return "/takes"; }
   void openWorkDirectory(const QString&, const QString&) override {}
   QString currentLanguage() override { return "English UnitedStates"; }
+  QString currentLanguageCode() override { return "en_us"; }
   void addToolBar(QToolBar* toolBar) override {
     calls.push_back("addToolBar " + toolBar->objectName().toStdString());
   }
@@ -113,6 +115,11 @@ class StandInHost : public tlsdk::IApplicationHost {
   void endProgress() override { calls.push_back("endProgress"); }
   void setProgressValue(int percent) override {
     calls.push_back("progress " + std::to_string(percent));
+  }
+  // Plays the user: answers every modal dialog with 7.
+  int execModal(QDialog& dialog) override {
+    calls.push_back("execModal " + dialog.objectName().toStdString());
+    return 7;
   }
 
   // Fires one of the events, as the application would, while its context lives.
@@ -228,12 +235,25 @@ TEST(FrameworkOverAHost, WithoutAHostNothingHappens) {
   EXPECT_FALSE(facade.openFile("/takes/a.raw"));
   EXPECT_FALSE(facade.beginRecord("/takes/a.raw"));
   EXPECT_EQ(facade.currentLanguage(), "");
+  EXPECT_EQ(facade.currentLanguageCode(), "");
   tlsdk::TLUIManager* ui = facade.uiManager();
   ASSERT_NE(ui, nullptr);
   EXPECT_EQ(ui->mainWindow(), nullptr);
   EXPECT_EQ(ui->centralWidget(), nullptr);
   EXPECT_EQ(ui->showMessageBox("Saved.", 0), 0);
   EXPECT_FALSE(ui->isFullScreen());
+}
+
+// A module's dialog runs through the host's modal runner, and the language code is the host's.
+TEST(FrameworkOverAHost, DialogsRunThroughTheHostsModalRunner) {
+  StandInHost host;
+  tlsdk::TLApplication facade(tlsdk::ModuleTable(), &host);
+  facade.initialize();
+  QDialog dialog;
+  dialog.setObjectName("moduleDialog");
+  EXPECT_EQ(facade.uiManager()->execModal(dialog), 7);
+  EXPECT_EQ(host.calls, Calls{"execModal moduleDialog"});
+  EXPECT_EQ(facade.currentLanguageCode(), "en_us");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <QSet>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tlcore/comm/equipment/equipment.h"
@@ -66,6 +67,9 @@ class UdpDispatcher : public QObject {
   // 16 hubs that have answered their helpers and 32 that have not (yet).
   static constexpr int kMaxEquipments = 48;
   static constexpr std::uint16_t kDefaultPort = 7009;
+  // Told, on the dispatcher's thread, of every datagram examined as maybe a hub's: true when it
+  // made its sender a new hub. Lets a caller (a test) know when the senders have been decided.
+  using IntakeWatch = std::function<void(bool newHub)>;
 
   explicit UdpDispatcher(QObject* parent = nullptr);
   // Stops when still running.
@@ -95,6 +99,8 @@ class UdpDispatcher : public QObject {
   // The clock of the hubs' silence and answers, in milliseconds (tests move one by hand); the
   // steady clock unless set. Read at Start.
   void SetClock(MillisecondClock clock) { clock_ = std::move(clock); }
+  // None unless set. Read at Start.
+  void SetIntakeWatch(IntakeWatch watch) { intakeWatch_ = std::move(watch); }
 
  private slots:
   void AllocMocapEquipment(NetAddress hub);
@@ -117,6 +123,7 @@ class UdpDispatcher : public QObject {
   QHostAddress stopTarget_{QHostAddress::Broadcast};
   UDPSocketEquipment::HelperSetup helperSetup_;
   MillisecondClock clock_;
+  IntakeWatch intakeWatch_;
 };
 
 }  // namespace internal
