@@ -114,9 +114,7 @@ bool SolverBackend::startDevices() {
     host.SetPort(
         static_cast<std::uint16_t>(settings.uintValue("Settings/General/KinodeHostPort", 7009)));
   }
-  tlcore::comm::EquipmentsManager* manager =
-      equipments_ != nullptr ? equipments_ : tlcore::comm::EquipmentsManager::GetInstance();
-  devices_ = std::make_unique<DeviceStartup>(manager, DeviceStartup::ConnectFirstRequested());
+  devices_ = std::make_unique<DeviceStartup>(equipments(), DeviceStartup::ConnectFirstRequested());
   // The bridge follows the manager's equipments from its start on.
   devices_->setAttachBridge([](tlcore::comm::EquipmentsManager* started) {
     return tlcore::EquipmentsManagerExt::GetInstance()->Initialize(started);
