@@ -54,6 +54,21 @@ QImage disc(int size, const QColor& colour) {
   return image;
 }
 
+// The marks of the shortcut page's rows: a tick on green (no conflict) or a cross on red.
+QImage rowMark(bool conflict) {
+  QImage image = disc(16, conflict ? kRecord : QColor(60, 170, 80));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  if (conflict) {
+    painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+    painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+  } else {
+    painter.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5.5)}));
+  }
+  return image;
+}
+
 QImage anchor() {
   QImage image = blank(16, 16);
   QPainter painter(&image);
@@ -341,6 +356,8 @@ bool writePictures(const QString& resourcesDir) {
       {"rootpictures/anchor_indicator.ico", anchor(), "ico"},
       {"rootpictures/record_indicator.ico", disc(16, kRecord), "ico"},
       {"application/icon/AppInfo/KinodePro.ico", appIcon(), "ico"},
+      {"application/icon/right.ico", rowMark(false), "ico"},
+      {"application/icon/Error.ico", rowMark(true), "ico"},
       {"propertybrowser/images/collapsed.png", arrow(false), "png"},
       {"propertybrowser/images/expanded.png", arrow(true), "png"},
       {"application/toolbar/SceneView/background.png", sceneIcon(drawBackground), "png"},

@@ -422,6 +422,7 @@ bool TellurApplication::Start() {
     qDebug() << "tlcore::EquipmentsManagerExt initialize failed!";
     return false;
   }
+  shortcutManager_->load();
   mainWindow_->reapplyLayout();
   ApplySolverSettings();
   processEvents();
@@ -434,6 +435,7 @@ bool TellurApplication::Start() {
 
 void TellurApplication::Shutdown() {
   backend_->closeRecording();
+  if (shortcutManager_) shortcutManager_->saveAndClear();
   if (framework_) framework_->uninitialize();
   backend_->stopDevices();
   backend_->releaseSolver();

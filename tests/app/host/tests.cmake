@@ -49,6 +49,24 @@ if(TARGET test_app_host_application)
       $<TARGET_FILE_DIR:test_app_host_application>/wizard)
 endif()
 
+# The settings dialog, its pages and the shortcut manager's files, over a recording backend; the
+# General page also over the device layer's own address rules (an equipments manager that never
+# starts, the solver layer's calls going to the library's test double).
+add_library(tk_host_settings_test_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/settings_support/settings_fixture.cpp)
+target_include_directories(tk_host_settings_test_support PUBLIC
+  ${CMAKE_CURRENT_LIST_DIR}/settings_support)
+target_link_libraries(tk_host_settings_test_support PUBLIC tk_host_test_support Qt5::Test
+  PRIVATE tk_options)
+tk_add_test_folder(test_app_host_settings ${CMAKE_CURRENT_LIST_DIR}/settings
+  MAIN tk_host_test_main tk_host_settings_test_support tk_host_solver_base tk_cklib_double)
+
+# The settings dialog on an X display of its own, over the library with a recording of the
+# simulated suit open: screenshots of its pages (left in settings_screens/ beside the program) and
+# an output format the library takes.
+tk_add_test_folder(test_app_host_settings_library ${CMAKE_CURRENT_LIST_DIR}/settings_library XVFB
+  MAIN tk_host_recording_test_main tk_host_settings_test_support tk_host_solver tk_qt_gl_driver_pin)
+
 # The frame over the solver layer: against the library's test double (the calls it makes) and
 # against the library itself (the application's whole life with a recording).
 # The double is a target of the solver layer's tests (tests/app/solver).

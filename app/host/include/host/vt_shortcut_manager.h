@@ -1,21 +1,24 @@
 // The registry of the application's keyboard shortcuts. Every window part that wants a shortcut
 // asks here with a default key and a description; the manager creates the window shortcut with
 // the user's own key for that default when the user has one, and remembers it for the shortcut
-// settings page. GUI thread only.
+// settings page. The user's keys live in "shortcuts.xml" in the user data folder (read at the
+// start, written when the shortcut page applies and at shutdown); on a first start the older
+// "acceleratorconfig.xml" there is read instead. GUI thread only.
 #pragma once
 
 #include <QKeySequence>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QShortcut>
 #include <QString>
 
 #include <functional>
 
-class QShortcut;
 class QWidget;
 
 struct ShortcutRecord {
-  QShortcut* shortcut = nullptr;  // owned by its parent widget
+  QPointer<QShortcut> shortcut;  // owned by its parent widget; null once that widget is gone
   QKeySequence defaultKey;
   std::function<QString()> description;  // the translated description whenever it is called
 };
@@ -36,7 +39,25 @@ class VTShortCutManager : public QObject {
   // The registry in ascending order of the default key.
   QMap<QKeySequence, ShortcutRecord> shortcuts() const { return registry_; }
 
+  // Reads the user's keys: "shortcuts.xml" when it exists, else "acceleratorconfig.xml" when that
+  // exists. Registered shortcuts take their user key at once, later ones when they register.
+  void load();
+  // Writes "shortcuts.xml" with every registered shortcut's default and current key. The file is
+  // replaced whole or not at all: a failed write keeps the previous file, and is not reported.
+  void save();
+  // save(), then forgets every registration (the shortcuts stay with their widgets); the user's
+  // keys stay.
+  void saveAndClear();
+
+  // The user shortcut files in the user data folder.
+  static QString shortcutsFilePath();
+  static QString acceleratorConfigFilePath();
+
  private:
+  void readShortcuts(const QString& path);
+  void readAcceleratorConfig(const QString& path);
+  void setUserKey(const QKeySequence& defaultKey, const QKeySequence& userKey);
+
   QMap<QKeySequence, ShortcutRecord> registry_;
   // Default key -> the user's key, as the user's shortcut file gives them.
   QMap<QKeySequence, QKeySequence> userKeys_;

@@ -37,7 +37,7 @@ namespace {
 
 // The sensor combination mode that no suit reaches (the last of the modes).
 constexpr int kUndeterminedMode = 5;
-// The device family of the hubs that reconnect when the solver settings change.
+// The device family of the hubs that reconnect when the solver settings or the gyro type change.
 constexpr int kTamberFamily = 1;
 
 ts::ActorsManager* actors() { return ts::ActorsManager::GetInstance(); }
@@ -119,9 +119,7 @@ bool SolverBackend::startDevices() {
     host.SetPort(
         static_cast<std::uint16_t>(settings.uintValue("Settings/General/KinodeHostPort", 7009)));
   }
-  tlcore::comm::EquipmentsManager* manager =
-      equipments_ != nullptr ? equipments_ : tlcore::comm::EquipmentsManager::GetInstance();
-  devices_ = std::make_unique<DeviceStartup>(manager, DeviceStartup::ConnectFirstRequested());
+  devices_ = std::make_unique<DeviceStartup>(equipments(), DeviceStartup::ConnectFirstRequested());
   devices_->setNetAddressListener([this](int status, bool atStart) {
     if (netAddressListener_) netAddressListener_(status, atStart);
   });
@@ -184,11 +182,7 @@ void SolverBackend::applySolverSettings() {
   output->SetCalculatedGyroDataType(settings.intValue("Settings/OutputFormat/CalcGyro", 0));
   output->SetDataOutputFrequencyRatio(settings.intValue("Settings/OutputFormat/Freq", 1));
 
-  for (ts::Actor* actor : actorsToReconnect(*actors())) {
-    if (auto* device = dynamic_cast<tlcore::DeviceActor*>(actor)) {
-      tlsdk::DeviceActorControl(device).reconnect();
-    }
-  }
+  reconnectHubActors();
 }
 
 int SolverBackend::runningMode() const { return ts::CoreSolver::GetInstance()->GetRunningMode(); }
@@ -294,6 +288,69 @@ std::vector<ts::Actor*> actorsToReconnect(ts::ActorsManager& actors) {
     }
   }
   return hubs;
+}
+
+tlcore::comm::EquipmentsManager* SolverBackend::equipments() const {
+  return equipments_ != nullptr ? equipments_ : tlcore::comm::EquipmentsManager::GetInstance();
+}
+
+HostBackend::LocalNetAddress SolverBackend::netAddress() const {
+  tlcore::comm::EquipmentsManager* manager = equipments();
+  if (manager == nullptr) return {};
+  const NetAddress address = manager->GetNetAddress();
+  return {QString::fromLocal8Bit(address.GetAddress().c_str()), address.GetPort()};
+}
+
+int SolverBackend::setNetAddress(const QString& address, std::uint16_t port) {
+  tlcore::comm::EquipmentsManager* manager = equipments();
+  // Without a manager no address can be used.
+  constexpr int kNoLocalAddress = 3;
+  return manager != nullptr ? manager->SetNetAddress(NetAddress(localPath(address), port))
+                            : kNoLocalAddress;
+}
+
+bool SolverBackend::isLocalAddress(const QString& address) const {
+  return NetAddress(localPath(address), 0).IsAvailable();
+}
+
+void SolverBackend::setFeetContactOptimizationLevel(int level) {
+  ts::CoreSolver::GetInstance()->SetFeetContactOptimizationLevel(level);
+}
+
+void SolverBackend::enableGameModeForFingers(bool enable) {
+  ts::CoreSolver::GetInstance()->EnableGameModeForFingers(enable);
+}
+
+void SolverBackend::reconnectHubActors() {
+  for (ts::Actor* actor : actorsToReconnect(*actors())) {
+    if (auto* device = dynamic_cast<tlcore::DeviceActor*>(actor)) {
+      tlsdk::DeviceActorControl(device).reconnect();
+    }
+  }
+}
+
+void SolverBackend::setDataOutputFrequencyRatio(int ratio) {
+  ts::OutputSettings::GetInstance()->SetDataOutputFrequencyRatio(ratio);
+}
+
+void SolverBackend::setBvhDataFormat(bool withDisplacement, int rotationOrder) {
+  ts::OutputSettings::GetInstance()->SetBvhDataFormat(withDisplacement, rotationOrder);
+}
+
+void SolverBackend::setBvhDataWithReference(bool withReference) {
+  ts::OutputSettings::GetInstance()->SetBvhDataWithReference(withReference);
+}
+
+void SolverBackend::setCalculatedQuaternionDataType(int type) {
+  ts::OutputSettings::GetInstance()->SetCalculatedQuaternionDataType(type);
+}
+
+void SolverBackend::setCalculatedAccelerationDataType(int type) {
+  ts::OutputSettings::GetInstance()->SetCalculatedAccelerationDataType(type);
+}
+
+void SolverBackend::setCalculatedGyroDataType(int type) {
+  ts::OutputSettings::GetInstance()->SetCalculatedGyroDataType(type);
 }
 
 tlsdk::ParameterActor parameterActorOf(ts::Actor& actor) {

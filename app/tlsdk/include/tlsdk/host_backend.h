@@ -91,4 +91,38 @@ class HostBackend {
 
   // The solving library's version, "major.minor.build.revision"; empty without a library.
   virtual QString libraryVersion() const { return QString(); }
+
+  // The settings dialog's pages.
+  //
+  // The local address on which the device layer's hub link listens: an IPv4 address text and a
+  // port. Empty, port 0, without a device layer.
+  struct LocalNetAddress {
+    QString address;
+    std::uint16_t port = 0;
+  };
+  virtual LocalNetAddress netAddress() const { return {}; }
+  // Hands an address to the device layer's address rules and returns their status: 0 unchanged,
+  // 1 changed, 2 a usable local address was chosen because the address was empty, 3 no usable
+  // local address exists. netAddress() then gives the address in use.
+  virtual int setNetAddress(const QString& /*address*/, std::uint16_t /*port*/) { return 0; }
+  // Whether the text is one of this computer's usable addresses ("127.0.0.1" and the empty text
+  // never are).
+  virtual bool isLocalAddress(const QString& /*address*/) const { return false; }
+  // The core solver's feet contact optimisation level (0 to 10) and the finger constraint (true:
+  // the fingers are solved in game mode).
+  virtual void setFeetContactOptimizationLevel(int /*level*/) {}
+  virtual void enableGameModeForFingers(bool /*enable*/) {}
+  // Connects every live hub-family device actor again (each takes the stored gyro type); the
+  // actors of a recording and of the other families stay as they are.
+  virtual void reconnectHubActors() {}
+  // The output settings of the live data frames, each applied by the library and told to the
+  // output settings' delegates: the output frequency ratio (1, 2, 4 or 8), the BVH rotation order
+  // (0 to 5) with or without displacement, the reference values, and the coordinate frames of the
+  // calculated quaternion, acceleration and angular velocity.
+  virtual void setDataOutputFrequencyRatio(int /*ratio*/) {}
+  virtual void setBvhDataFormat(bool /*withDisplacement*/, int /*rotationOrder*/) {}
+  virtual void setBvhDataWithReference(bool /*withReference*/) {}
+  virtual void setCalculatedQuaternionDataType(int /*type*/) {}
+  virtual void setCalculatedAccelerationDataType(int /*type*/) {}
+  virtual void setCalculatedGyroDataType(int /*type*/) {}
 };

@@ -16,6 +16,7 @@
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_gui_manager.h"
+#include "host/vt_shortcut_manager.h"
 #include "tlbase/vt_settings.h"
 
 namespace hosttest {
@@ -46,6 +47,9 @@ HostFrame::HostFrame(bool start, tlsdk::ModuleTable modules)
 HostFrame::HostFrame(bool start, tlsdk::ModuleTable modules, std::unique_ptr<HostBackend> backend) {
   TellurApplication* application = TellurApplication::instance();
   resetSettingsStore();
+  // Every shutdown writes the user's shortcuts; each frame starts from the default keys.
+  QFile::remove(VTShortCutManager::shortcutsFilePath());
+  QFile::remove(VTShortCutManager::acceleratorConfigFilePath());
   scratch_ =
       QDir::temp().filePath("host-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces));
   QDir().mkpath(scratch_);

@@ -77,6 +77,38 @@ class RecordingBackend : public HostBackend {
     calls.push_back("zeroOutActor");
     return zeroedByDevice;
   }
+  LocalNetAddress netAddress() const override { return address; }
+  int setNetAddress(const QString& text, std::uint16_t port) override {
+    calls.push_back("setNetAddress " + text.toStdString() + ":" + std::to_string(port));
+    return netAddressStatus;
+  }
+  bool isLocalAddress(const QString& text) const override { return localAddresses.contains(text); }
+  void setFeetContactOptimizationLevel(int level) override {
+    calls.push_back("setFeetContactOptimizationLevel " + std::to_string(level));
+  }
+  void enableGameModeForFingers(bool enable) override {
+    calls.push_back("enableGameModeForFingers " + std::to_string(enable));
+  }
+  void reconnectHubActors() override { calls.push_back("reconnectHubActors"); }
+  void setDataOutputFrequencyRatio(int ratio) override {
+    calls.push_back("setDataOutputFrequencyRatio " + std::to_string(ratio));
+  }
+  void setBvhDataFormat(bool withDisplacement, int rotationOrder) override {
+    calls.push_back("setBvhDataFormat " + std::to_string(withDisplacement) + " " +
+                    std::to_string(rotationOrder));
+  }
+  void setBvhDataWithReference(bool withReference) override {
+    calls.push_back("setBvhDataWithReference " + std::to_string(withReference));
+  }
+  void setCalculatedQuaternionDataType(int type) override {
+    calls.push_back("setCalculatedQuaternionDataType " + std::to_string(type));
+  }
+  void setCalculatedAccelerationDataType(int type) override {
+    calls.push_back("setCalculatedAccelerationDataType " + std::to_string(type));
+  }
+  void setCalculatedGyroDataType(int type) override {
+    calls.push_back("setCalculatedGyroDataType " + std::to_string(type));
+  }
 
   std::vector<std::string> calls;
   bool solverCreated = true;
@@ -100,6 +132,11 @@ class RecordingBackend : public HostBackend {
   // The actors of the device commands, in order.
   std::vector<tlcore::DeviceActor*> commandedActors;
   bool zeroedByDevice = false;
+  // The device layer's address, the status setNetAddress answers (the address stays), and the
+  // addresses that count as this computer's.
+  LocalNetAddress address;
+  int netAddressStatus = 0;
+  QStringList localAddresses;
   // Whether the window had finished its menus when playback was prepared.
   bool menusFinishedAtPlayback = false;
 };
@@ -113,8 +150,9 @@ struct ShownBox {
 
 class HostFrame {
  public:
-  // Resets the settings store, installs the module table, then runs Initialize, makes the main
-  // window, SetMainWindow, shows the window and, when start is set, Start.
+  // Resets the settings store, removes the user's shortcut files, installs the module table, then
+  // runs Initialize, makes the main window, SetMainWindow, shows the window and, when start is
+  // set, Start.
   explicit HostFrame(bool start = true, tlsdk::ModuleTable modules = tlsdk::standardModuleTable());
   // The same over another backend; backend() is then not to be used.
   HostFrame(bool start, tlsdk::ModuleTable modules, std::unique_ptr<HostBackend> backend);

@@ -86,10 +86,11 @@ TEST(UIManager, CentralWidgetsGoFirstInTheContentRow) {
 }
 
 TEST(UIManager, ShortcutFiresItsCallback) {
+  // The description outlives the frame: the shutdown writes it into the user's shortcut file.
+  QString shownDescription = "Toggle";
   HostFrame frame;
   TLUIManager ui;
   int fired = 0;
-  QString shownDescription = "Toggle";
   ui.registerShortcut(tlsdk::Shortcut([&fired] { ++fired; }, frame.window(),
                                       [&shownDescription] { return shownDescription; },
                                       Qt::CTRL | Qt::Key_J));

@@ -69,8 +69,27 @@ class SolverBackend : public HostBackend {
   void reconnectDevice(tlcore::DeviceActor* actor, std::uint32_t gyroType) override;
   bool zeroOutActor(tlcore::DeviceActor* actor) override;
 
+  // The equipments manager's local address and its address rules; they run whether or not the
+  // devices have started.
+  LocalNetAddress netAddress() const override;
+  int setNetAddress(const QString& address, std::uint16_t port) override;
+  bool isLocalAddress(const QString& address) const override;
+  void setFeetContactOptimizationLevel(int level) override;
+  void enableGameModeForFingers(bool enable) override;
+  // Through the capture form, which shows the user what happens.
+  void reconnectHubActors() override;
+  void setDataOutputFrequencyRatio(int ratio) override;
+  void setBvhDataFormat(bool withDisplacement, int rotationOrder) override;
+  void setBvhDataWithReference(bool withReference) override;
+  void setCalculatedQuaternionDataType(int type) override;
+  void setCalculatedAccelerationDataType(int type) override;
+  void setCalculatedGyroDataType(int type) override;
+
  private:
   class RecentFiles;
+
+  // The manager given at construction, else the process-wide one.
+  tlcore::comm::EquipmentsManager* equipments() const;
 
   QString programFolder_;
   tlcore::comm::EquipmentsManager* equipments_;
