@@ -75,7 +75,7 @@ slowest_steps() {
   echo
   echo "== slowest build steps in ${dir#"$work/src/"}"
   awk -F'\t' 'NR > 1 { printf "%8.1f s  %s\n", ($2 - $1) / 1000, $4 }' "$dir/.ninja_log" |
-    sort -rn | head -n 10
+    sort -rn | awk 'NR <= 10'
   awk -F'\t' 'NR > 1 { if (min == "" || $1 < min) min = $1; if ($2 > max) max = $2; sum += $2 - $1 }
     END { printf "wall %.0f s, summed steps %.0f s\n", (max - min) / 1000, sum / 1000 }' \
     "$dir/.ninja_log"
@@ -83,16 +83,16 @@ slowest_steps() {
 slowest_steps build/test
 slowest_steps build/tsan
 
-# Tests from ctest's log of each run.
+# Tests from ctest's record of each run's times (name, runs, average seconds; the failed tests
+# follow a line "---"). A fresh clone ran each test once.
 slowest_tests() {
   local dir=$1
-  local last=$dir/Testing/Temporary/LastTest.log
-  [[ -f $last ]] || return 0
+  local costs=$dir/Testing/Temporary/CTestCostData.txt
+  [[ -f $costs ]] || return 0
   echo
   echo "== slowest tests in ${dir#"$work/src/"}"
-  awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
-       /^"[^"]*" end time:/ { }
-       /^Test time = / { printf "%8.1f s  %s\n", $4, name }' "$last" | sort -rn | head -n 10
+  awk '/^---/ { exit } NF == 3 { printf "%8.1f s  %s\n", $3, $1 }' "$costs" | sort -rn |
+    awk 'NR <= 10'
 }
 slowest_tests build/test
 slowest_tests build/tsan
