@@ -6,8 +6,9 @@ TSAN_DIR := build/tsan
 BENCH_DIR := build/bench
 CMAKE_COMMON := -G Ninja -Wno-dev
 TEST_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DTK_TESTS=ON -DTK_WERROR=ON -DTK_SANITIZE=ON
+TSAN_CONFIG := -DCMAKE_BUILD_TYPE=Debug -DTK_TESTS=ON -DTK_WERROR=ON -DTK_TSAN=ON
 
-.PHONY: all deps build run demo test test-e2e bench clean
+.PHONY: all deps build run demo test test-phases test-e2e bench clean
 
 all: build
 
@@ -24,13 +25,21 @@ run: build
 demo: build
 	scripts/run.sh --demo $(RELEASE_DIR)
 
-test: deps
-	cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) $(TEST_CONFIG)
-	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(TSAN_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DTK_TESTS=ON -DTK_WERROR=ON -DTK_TSAN=ON
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target tk_thread_tests
-	cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) --no-tests=ignore
+# Each phase prints its wall and processor time ("phase <name>: <seconds> s ...",
+# scripts/phase.sh), and the whole its total, passed or failed; scripts/test-budget.sh reads them.
+# The budget is 45 minutes on two cores, half of CI's limit (docs/testing.md).
+test:
+	@scripts/phase.sh total $(MAKE) --no-print-directory test-phases
+
+test-phases:
+	scripts/phase.sh deps scripts/install-deps.sh
+	scripts/phase.sh build sh -c 'cmake -S . -B $(TEST_DIR) $(CMAKE_COMMON) $(TEST_CONFIG) && \
+	  cmake --build $(TEST_DIR) -j $(JOBS)'
+	scripts/phase.sh tests ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	scripts/phase.sh tsan-build sh -c 'cmake -S . -B $(TSAN_DIR) $(CMAKE_COMMON) $(TSAN_CONFIG) && \
+	  cmake --build $(TSAN_DIR) -j $(JOBS) --target tk_thread_tests'
+	scripts/phase.sh tsan-tests ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) \
+	  --no-tests=ignore
 
 # The end-to-end group alone, in the same build as `make test`.
 test-e2e: deps

@@ -24,6 +24,17 @@ if(TK_SANITIZE OR TK_TSAN)
   add_compile_options(-g1)
 endif()
 
+# lld links a sanitized program with its full debug information several times faster than the
+# default linker, and the tests are many programs. Used where it is installed
+# (scripts/install-deps.sh installs it).
+option(TK_LLD "Link with lld where it is installed" ON)
+if(TK_LLD)
+  find_program(TK_LLD_PROGRAM ld.lld)
+  if(TK_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Adds every *.cpp of a folder (recursively) to a static library target of the project.
 function(tk_glob_sources out_var)
   set(result)

@@ -66,10 +66,17 @@ check_naming() {
     echo "clang-tidy naming: no earlier commit to compare with."
     return
   fi
+  # clang cannot read GCC's precompiled headers (cmake/PrecompiledHeaders.cmake), and fails on
+  # every file that names one: it reads the commands without them, as with -DTK_PCH=OFF.
+  local commands
+  commands=$(mktemp -d)
+  trap "rm -rf '$commands'" EXIT
+  sed -E 's# -include [^ "]*/cmake_pch\.hxx##g' "$build_dir/compile_commands.json" \
+    >"$commands/compile_commands.json"
   # Only the lines the change writes count: older names stay until their lines are rewritten.
   local report
   report=$(change_diff "$base" |
-    clang-tidy-diff -p1 -path "$build_dir" -j "$(nproc)" -quiet 2>/dev/null |
+    clang-tidy-diff -p1 -path "$commands" -j "$(nproc)" -quiet 2>/dev/null |
     grep -E '\[readability-identifier-naming\]$' | sort -u || true)
   if [[ -n "$report" ]]; then
     echo "$report"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-format clang-tidy
+  build-essential cmake ninja-build pkg-config lld clang-format clang-tidy
   qtbase5-dev libqt5opengl5-dev qtmultimedia5-dev libqt5serialport5-dev
   qttools5-dev qttools5-dev-tools libqt5svg5-dev libqt5multimedia5-plugins
   libprotobuf-dev protobuf-compiler zlib1g-dev
