@@ -87,11 +87,11 @@ if(TARGET test_app_host_program_view)
       $<TARGET_FILE_DIR:test_app_host_program_view>/Data)
 endif()
 
-# The program on an X display of its own with a simulated hub named at its start, connected by the
-# development switch: the hub's actor moves in the scene.
+# The program on an X display of its own with a simulated hub named at its start, connected and
+# calibrated by the development switches: the hub's actor stands and moves in the scene.
 tk_add_test_folder(test_app_host_program_hub ${CMAKE_CURRENT_LIST_DIR}/program_hub XVFB
   MAIN tk_host_test_main tk_host_solver tk_host_scene_stageplay Framewell osg::osg
-  tk_qt_gl_driver_pin Qt5::Test)
+  tk_qt_gl_driver_pin tk_view3d_bvh_text Qt5::Test)
 if(TARGET test_app_host_program_hub)
   set_target_properties(test_app_host_program_hub PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/program_hub)
@@ -103,6 +103,11 @@ if(TARGET test_app_host_program_hub)
   target_include_directories(test_app_host_program_hub PRIVATE
     ${PROJECT_SOURCE_DIR}/tests/tools/suitsim_device ${PROJECT_SOURCE_DIR}/tests)
 endif()
+
+# The development switch that calibrates the first device actor at the start, against the
+# library's test double.
+tk_add_test_folder(test_app_host_startup_calibration ${CMAKE_CURRENT_LIST_DIR}/startup_calibration
+  MAIN core tk_host_solver_base tk_cklib_double Qt5::Test)
 
 # The start of the device layer over a simulated hub on a pseudo-terminal, and the actor rows'
 # commands through each family's helper.

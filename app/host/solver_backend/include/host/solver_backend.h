@@ -21,6 +21,7 @@ class Actor;
 }  // namespace tlcore
 
 class DeviceStartup;
+class StartupCalibration;
 
 class SolverBackend : public HostBackend {
  public:
@@ -63,6 +64,7 @@ class SolverBackend : public HostBackend {
   tlcore::comm::EquipmentsManager* equipments_;
   std::unique_ptr<RecentFiles> recentFiles_;
   std::unique_ptr<DeviceStartup> devices_;
+  std::unique_ptr<StartupCalibration> calibration_;  // while TELLUR_KINODE_CALIBRATE_FIRST asks
   std::string exportPath_;  // the raw file the library writes while a recording runs
   QString recordPath_;      // where that file goes when the recording ends
 };
