@@ -213,6 +213,10 @@ void BM_StartToFirstSolvedFrame(benchmark::State& state) {
     const std::int64_t started = nowNs();
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(kChildLimitMs + 30000) || child.exitCode() != 0) {
+      // What the child said tells why it failed.
+      std::fprintf(stderr, "the program's end: status %d, output:\n%s%s\n", child.exitCode(),
+                   child.readAllStandardOutput().constData(),
+                   child.readAllStandardError().constData());
       state.SkipWithError("the program never solved a frame of the hub");
       break;
     }
