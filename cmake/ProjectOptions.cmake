@@ -17,6 +17,12 @@ if(TK_TSAN)
   add_compile_options(${_tk_tsan})
   add_link_options(${_tk_tsan})
 endif()
+# The sanitized test builds keep line tables and function names, all a sanitizer's report needs,
+# and leave out the descriptions of types and variables: a third of the disk and much of the
+# linkers' work for hundreds of test programs.
+if(TK_SANITIZE OR TK_TSAN)
+  add_compile_options(-g1)
+endif()
 
 # Adds every *.cpp of a folder (recursively) to a static library target of the project.
 function(tk_glob_sources out_var)

@@ -11,7 +11,7 @@ packages=(
   libqwt-qt5-dev libeigen3-dev libspdlog-dev libfmt-dev nettle-dev
   libopenscenegraph-dev libassimp-dev assimp-utils assimp-testmodels
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core socat
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core socat locales
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 

@@ -2,10 +2,9 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace platform {
 
@@ -39,10 +38,10 @@ std::string pathOfLoadedFile(const void* address) {
   }
   if (map->l_name[0] == '\0') {
     // The program itself: the loader keeps no path for it, the kernel does.
-    char program[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
-    if (length <= 0) return {};
-    return std::string(program, static_cast<std::size_t>(length));
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return program.string();
   }
   // A library found through a relative path would make the answer depend on the current folder,
   // which may have changed since it was loaded.

@@ -1,27 +1,41 @@
+// Paths and folder listings go through std::filesystem. POSIX calls remain where it has no
+// equivalent: ownership and mode bits, device and inode, exclusive creation without following a
+// link, work on an open file, a rename that never replaces, and an unlink that never removes a
+// folder (std::filesystem::remove would remove an empty one).
 #include "platform/file_system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace platform {
 
-bool pathExists(const char* path) { return path != nullptr && ::access(path, F_OK) == 0; }
+namespace fs = std::filesystem;
+
+bool pathExists(const char* path) {
+  std::error_code error;
+  return path != nullptr && fs::exists(path, error);
+}
 
 namespace {
 
-EntryKind kindOf(mode_t mode) {
-  if (S_ISLNK(mode)) return EntryKind::Link;
-  if (S_ISDIR(mode)) return EntryKind::Folder;
-  if (S_ISREG(mode)) return EntryKind::File;
-  return EntryKind::Other;
+EntryKind kindOf(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::symlink:
+      return EntryKind::Link;
+    case fs::file_type::directory:
+      return EntryKind::Folder;
+    case fs::file_type::regular:
+      return EntryKind::File;
+    default:
+      return EntryKind::Other;
+  }
 }
 
 }  // namespace
@@ -29,21 +43,18 @@ EntryKind kindOf(mode_t mode) {
 bool listFolder(const char* path, std::vector<FolderEntry>& entries) {
   entries.clear();
   if (path == nullptr) return false;
-  DIR* folder = ::opendir(path);
-  if (folder == nullptr) return false;
-  const int folderFd = ::dirfd(folder);
-  while (const dirent* entry = ::readdir(folder)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+  std::error_code error;
+  fs::directory_iterator entry(path, error);
+  if (error) return false;
+  // An entry that cannot be read ends the listing, as the end of the folder would.
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     FolderEntry item;
-    item.name = entry->d_name;
-    // The kind from readdir is not reliable on every file system; lstat is.
-    struct stat info;
-    if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-      item.kind = kindOf(info.st_mode);
-    }
+    item.name = entry->path().filename().string();
+    // Seen without following a link; an entry gone meanwhile is of no kind.
+    std::error_code statusError;
+    item.kind = kindOf(entry->symlink_status(statusError).type());
     entries.push_back(std::move(item));
   }
-  ::closedir(folder);
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
@@ -83,17 +94,16 @@ const char* describeTrustCheck(TrustCheck check) {
 
 std::string absolutePath(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
-  char current[PATH_MAX];
-  if (::getcwd(current, sizeof current) == nullptr) return {};
-  std::string result = current;
-  if (path.empty()) return result;
-  if (result.back() != '/') result += '/';
-  return result + path;
+  std::error_code error;
+  const fs::path current = fs::current_path(error);
+  if (error) return {};
+  if (path.empty()) return current.string();
+  return (current / path).string();
 }
 
 bool nameTaken(const char* path) {
-  struct stat info;
-  return path != nullptr && ::lstat(path, &info) == 0;
+  std::error_code error;
+  return path != nullptr && fs::exists(fs::symlink_status(path, error));
 }
 
 std::FILE* createNewFile(const char* path, bool binary) {
@@ -159,7 +169,13 @@ bool removeFile(const char* path) { return path != nullptr && ::unlink(path) == 
 
 void currentFolder(char* buffer, int capacity) {
   if (buffer == nullptr || capacity <= 0) return;
-  if (::getcwd(buffer, static_cast<std::size_t>(capacity)) == nullptr) buffer[0] = '\0';
+  std::error_code error;
+  const std::string current = fs::current_path(error).string();
+  if (error || current.size() >= static_cast<std::size_t>(capacity)) {
+    buffer[0] = '\0';
+    return;
+  }
+  std::snprintf(buffer, static_cast<std::size_t>(capacity), "%s", current.c_str());
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Recorded human motion through the simulated suit into CkLib: calibrated in all four postures,
 // solved, and scored against the motion it came from. The limits sit a little above the figures
-// measured when they were set (README, "Accuracy on recorded motion"), so that a regression fails.
+// measured when they were set (docs/cklib.md, "The demonstration and the accuracy on recorded
+// motion"), so that a regression fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -2,6 +2,8 @@
 // ck::reportFailure) while it lives, so that tests of those layers can see them.
 #pragma once
 
+#include <cstdint>
+
 #include "ck/base/status.h"
 
 namespace testsupport {
@@ -15,6 +17,8 @@ class FailureCapture {
 
   // The code of the failure reported last, 0 when none was since the capture began or Clear.
   int LastCode() const;
+  // The system's error code (errno) the last failure named.
+  std::uint32_t LastSystemCode() const;
   void Clear();
 
  private:

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,10 +26,30 @@ class ProgressLog {
  public:
   static void Record(void* user, int done, int total) {
     auto* log = static_cast<ProgressLog*>(user);
-    std::lock_guard<std::mutex> lock(log->mutex_);
-    log->done_.push_back(done);
-    log->totals_.push_back(total);
-    log->times_.push_back(std::chrono::steady_clock::now());
+    {
+      std::lock_guard<std::mutex> lock(log->mutex_);
+      log->done_.push_back(done);
+      log->totals_.push_back(total);
+      log->times_.push_back(std::chrono::steady_clock::now());
+    }
+    log->reported_.notify_all();
+  }
+  std::size_t Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return done_.size();
+  }
+  // Waits until more than `count` reports have arrived, or `orElse` holds (looked at with every
+  // report and every few milliseconds, for a change that sends no report); false when neither
+  // happens within a generous time.
+  bool WaitForMore(std::size_t count, const std::function<bool()>& orElse = {}) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (done_.size() <= count) {
+      if (orElse && orElse()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      reported_.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    return true;
   }
   std::vector<int> Done() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -49,7 +71,8 @@ class ProgressLog {
   }
 
  private:
-  mutable std::mutex mutex_;
+  mutable std::mutex mutex_;  // guards the three lists
+  mutable std::condition_variable reported_;
   std::vector<int> done_;
   std::vector<int> totals_;
   std::vector<std::chrono::steady_clock::time_point> times_;

@@ -1,10 +1,5 @@
-# Tests of the 3D view libraries.
-
-# The temporary-folder helpers alone, without the solver that the other shared helpers bring in
-# (the thread tests are also built with ThreadSanitizer, which should not rebuild the solver).
-add_library(tk_view3d_test_files STATIC ${CMAKE_CURRENT_LIST_DIR}/../support/temp_folder.cpp)
-target_include_directories(tk_view3d_test_files PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
-target_link_libraries(tk_view3d_test_files PRIVATE tk_options)
+# Tests of the 3D view libraries, one folder per library (figura/ holds one per part of the
+# characters); the windowed and threaded ones beside them carry their own suffix.
 
 # A library of its own that reads the render-state registry, to show that every library of the
 # process reaches the same one.
@@ -12,6 +7,15 @@ add_library(tk_test_statura_probe SHARED ${CMAKE_CURRENT_LIST_DIR}/support/statu
 target_include_directories(tk_test_statura_probe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tk_test_statura_probe PRIVATE Statura tk_options)
 
+# CkLib's BVH hierarchy texts, a plain scan of their joints and Assimp's reading of them, for the
+# 3D view's tests.
+add_library(tk_view3d_bvh_text STATIC ${CMAKE_CURRENT_LIST_DIR}/support/bvh_text.cpp)
+target_include_directories(tk_view3d_bvh_text PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(tk_view3d_bvh_text PUBLIC ck_api osg::osg
+  PRIVATE GTest::gtest assimp::assimp tk_options)
+
+tk_add_test_folder(test_view3d_taskora ${CMAKE_CURRENT_LIST_DIR}/taskora Taskora)
+tk_add_test_folder(test_view3d_statura ${CMAKE_CURRENT_LIST_DIR}/statura Statura)
 tk_add_test_folder(test_view3d_framewell ${CMAKE_CURRENT_LIST_DIR}/framewell
   Framewell Statura tk_test_statura_probe)
 if(TARGET test_view3d_framewell)
@@ -20,9 +24,12 @@ if(TARGET test_view3d_framewell)
     TK_FAULTBOOK_LIBRARY="$<TARGET_FILE:Faultbook>")
   add_dependencies(test_view3d_framewell Faultbook)
 endif()
+tk_add_test_folder(test_view3d_framewell_threads ${CMAKE_CURRENT_LIST_DIR}/framewell_threads
+  THREADS Framewell Statura)
 tk_add_test_folder(test_view3d_faultbook ${CMAKE_CURRENT_LIST_DIR}/faultbook
-  faultbook_objects tk_view3d_test_files)
-tk_add_test_folder(test_view3d_stageplay ${CMAKE_CURRENT_LIST_DIR}/stageplay
-  Taskora Statura tk_view3d_test_files)
-tk_add_test_folder(test_view3d_threads ${CMAKE_CURRENT_LIST_DIR}/threads THREADS
-  Framewell Statura faultbook_objects tk_view3d_test_files)
+  faultbook_objects tk_test_files)
+tk_add_test_folder(test_view3d_faultbook_threads ${CMAKE_CURRENT_LIST_DIR}/faultbook_threads
+  THREADS faultbook_objects tk_test_files)
+# Reading hierarchy texts into motion skeletons: CkLib's, hand-made ones and malformed ones.
+tk_add_test_folder(test_view3d_readora ${CMAKE_CURRENT_LIST_DIR}/readora
+  Readora readora_hierarchy Animora tk_view3d_bvh_text)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -29,6 +30,8 @@ constexpr std::uint32_t kCaptureMode = 0x13;
 // A legacy connect that finds the suit already connected answers 10.
 constexpr std::uint32_t kAlreadyConnected = 10;
 constexpr int kSilenceLimitMs = 2000;
+// The library's code for a file it cannot make or write.
+constexpr int kOpenFileFailed = 7;
 constexpr int kStopBoundMs = 3000;
 
 void say(const QString& line) {
@@ -91,13 +94,14 @@ CaptureSession::CaptureSession(const CaptureOptions& options) : options_(options
 
 CaptureSession::~CaptureSession() = default;
 
-bool CaptureSession::Start() {
+int CaptureSession::Start() {
   const QString out = options_.out.isEmpty() ? QDir::currentPath() : options_.out;
   if (!QDir().mkpath(out)) {
-    complain(QStringLiteral("cannot create the folder %1").arg(out));
-    return false;
+    complain(QStringLiteral("could not write: cannot create the folder %1").arg(out));
+    return kWriteFailed;
   }
-  const QByteArray folder = (QDir(out).absolutePath() + '/').toLocal8Bit();
+  folder_ = QDir(out).absolutePath();
+  const QByteArray folder = (folder_ + '/').toLocal8Bit();
 
   ts::CoreSolver* core = ts::CoreSolver::GetInstance();  // the library starts here
   core->Initialize();
@@ -117,16 +121,16 @@ bool CaptureSession::Start() {
   });
   if (!manager_->Initialize(kCaptureMode)) {
     complain(QStringLiteral("the serial ports cannot be watched"));
-    return false;
+    return kNoDevice;
   }
   tlcore::EquipmentsManagerExt* bridge = tlcore::EquipmentsManagerExt::GetInstance();
-  if (!bridge->Initialize(manager_.get())) return false;
+  if (!bridge->Initialize(manager_.get())) return kNoDevice;
   bridge->SetDelegate(this);
   QVector<tlcore::EquipmentExt*> found;
   bridge->GetEquipments(found);  // probes the ports once; the watcher does the rest
   answerTimer_.start(options_.timeout * 1000);
   say(QStringLiteral("probing %1").arg(options_.ports.join(", ")));
-  return true;
+  return kSuccess;
 }
 
 void CaptureSession::OnNewEquipment(tlcore::EquipmentExt* equipment) {
@@ -154,7 +158,9 @@ void CaptureSession::Connect(tlcore::EquipmentExt* equipment) {
 
 void CaptureSession::OnEquipmentLost(tlcore::EquipmentExt* equipment) {
   if (equipment != equipment_) return;
-  // The bridge ends the actors; the exports close with them.
+  // The bridge ends the actors once this returns, and with them their exports: they are closed
+  // here, while their failures can still be heard.
+  StopExports();
   equipment_ = nullptr;
   // The bridge destroys the extension once this returns: the rest waits for the next turn.
   if (stage_ == Stage::kStreaming) {
@@ -238,8 +244,11 @@ void CaptureSession::StartStreaming() {
   ts::internal::OriginExporter exporter;
   pushesAtStart_ = equipment_->GetPushCount();
   const std::string raw = exporter.ExportRawData();
-  rawStarted_ = !raw.empty();
-  if (rawStarted_) files_ << QString::fromStdString(raw);
+  if (raw.empty()) {
+    OpenFailed(QStringLiteral("the raw recording"));
+  } else {
+    outputs_.push_back({FileKind::kRaw, QString::fromStdString(raw), -1, true});
+  }
   ts::ActorSolver* solver = ts::ActorSolver::GetInstance();
   for (tlcore::DeviceActor* actor : actors) {
     say(QStringLiteral("actor %1: avatar %2, sensor ids %3 to %4")
@@ -250,9 +259,11 @@ void CaptureSession::StartStreaming() {
                      ? actor->GetFirstSensorId() + actor->GetSensorCount() - 1
                      : 255));
     const std::string bvh = exporter.ExportBvhData(actor);
-    if (!bvh.empty()) {
-      bvhAvatars_.push_back(actor->GetAvatarIndex());
-      files_ << QString::fromStdString(bvh);
+    if (bvh.empty()) {
+      OpenFailed(QStringLiteral("the BVH file of avatar %1").arg(actor->GetAvatarIndex()));
+    } else {
+      outputs_.push_back(
+          {FileKind::kBvh, QString::fromStdString(bvh), actor->GetAvatarIndex(), true});
     }
   }
   tlcore::DeviceActor* first = actors.front();
@@ -260,9 +271,17 @@ void CaptureSession::StartStreaming() {
   if (sensorId <= 0) {
     complain(QStringLiteral("%1 carries no sensor: no raw text export").arg(options_.bone));
   } else if (const char* text = CkExportRawDataTxt(first->GetAvatarIndex(), sensorId)) {
-    textAvatar_ = first->GetAvatarIndex();
-    files_ << QString::fromLocal8Bit(text);
+    outputs_.push_back(
+        {FileKind::kText, QString::fromLocal8Bit(text), first->GetAvatarIndex(), true});
     say(QStringLiteral("%1 is sensor %2").arg(options_.bone).arg(sensorId));
+  } else if (CkGetLastErrorCode() == kOpenFileFailed) {
+    OpenFailed(QStringLiteral("the raw text file of %1").arg(options_.bone));
+  } else {
+    complain(QStringLiteral("no raw text export: %1").arg(libraryFailure()));
+  }
+  if (writeFailed_) {
+    Finish(kWriteFailed, QString());
+    return;
   }
 
   lastPushes_ = pushesAtLastTick_ = equipment_->GetPushCount();
@@ -297,19 +316,62 @@ void CaptureSession::Finish(int code, const QString& why) {
   endTimer_.stop();
   tickTimer_.stop();
   const bool streamed = equipment_ != nullptr && stage_ == Stage::kStreaming;
-  ts::internal::OriginExporter exporter;
-  if (textAvatar_ >= 0) CkStopExportRawDataTxt(textAvatar_);
-  for (int avatar : bvhAvatars_) CkStopExportBvhData(avatar);
-  if (rawStarted_) exporter.StopExportRawData();
+  StopExports();
   // From the start of the first export to the end of the last.
   if (streamed) {
     say(QStringLiteral("%1 frames received while recording")
             .arg(equipment_->GetPushCount() - pushesAtStart_));
   }
-  textAvatar_ = -1;
-  bvhAvatars_.clear();
-  rawStarted_ = false;
+  // Lost data outweighs every other outcome.
+  if (writeFailed_) exitCode_ = kWriteFailed;
   StopDevice();
+}
+
+void CaptureSession::OpenFailed(const QString& what) {
+  writeFailed_ = true;
+  complain(QStringLiteral("could not write %1 into %2: %3").arg(what, folder_, libraryFailure()));
+}
+
+void CaptureSession::WriteFailed(const QString& file, const QString& reason,
+                                 const QString& outcome) {
+  writeFailed_ = true;
+  complain(QStringLiteral("could not write %1: %2; %3").arg(file, reason, outcome));
+}
+
+void CaptureSession::StopExports() {
+  ts::internal::OriginExporter exporter;
+  // The raw text and BVH files first, the raw recording last: it holds what the others show.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (Output& output : outputs_) {
+      if (!output.running || (output.kind == FileKind::kRaw) != (pass == 1)) continue;
+      output.running = false;
+      // Each stop starts by clearing the library's last error: what is left is its own failure.
+      switch (output.kind) {
+        case FileKind::kText:
+          CkStopExportRawDataTxt(output.avatar);
+          break;
+        case FileKind::kBvh:
+          CkStopExportBvhData(output.avatar);
+          break;
+        case FileKind::kRaw:
+          exporter.StopExportRawData();
+          break;
+      }
+      if (CkGetLastErrorCode() == 0) continue;
+      const QString reason = libraryFailure();
+      if (output.kind == FileKind::kBvh) {
+        // The motion lines never became a BVH file: their unfinished file goes.
+        const QString lines = bvhMotionLines(output.path);
+        QFile::remove(lines);
+        WriteFailed(output.path, reason, QStringLiteral("its unfinished %1 is removed").arg(lines));
+      } else if (recordsIn(output.kind, output.path) > 0) {
+        WriteFailed(output.path, reason, QStringLiteral("what was written before is kept"));
+      } else {
+        QFile::remove(output.path);
+        WriteFailed(output.path, reason, QStringLiteral("it held nothing readable and is removed"));
+      }
+    }
+  }
 }
 
 void CaptureSession::StopDevice() {
@@ -342,11 +404,18 @@ void CaptureSession::Release() {
   if (manager_) manager_->Release();
   ts::ActorsManager::GetInstance()->Uninitialize();
   ts::CoreSolver::GetInstance()->Release();
-  if (!files_.isEmpty()) {
+  // Only the files that hold a frame; a recording that never got one says so.
+  QStringList written;
+  for (const Output& output : outputs_) {
+    if (recordsIn(output.kind, output.path) > 0) written << output.path;
+  }
+  if (!written.isEmpty()) {
     say(QStringLiteral("files:"));
-    for (const QString& file : files_) {
-      say(QStringLiteral("  %1%2").arg(file, QFileInfo::exists(file) ? QString() : " (missing)"));
-    }
+    for (const QString& file : written) say(QStringLiteral("  %1").arg(file));
+  } else if (writeFailed_) {
+    say(QStringLiteral("no file was written"));
+  } else if (!outputs_.empty()) {
+    say(QStringLiteral("no file was written: no frame was recorded"));
   }
   emit finished(exitCode_);
 }

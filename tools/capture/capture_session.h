@@ -18,10 +18,11 @@
 #include "tlcore/comm/manager/equipments_manager.h"
 #include "tlcore/solver/equipment_ext.h"
 #include "tlcore/solver/equipments_manager_ext.h"
+#include "written_files.h"
 
 namespace capture {
 
-enum ExitCode { kSuccess = 0, kBadUsage = 2, kNoDevice = 3, kStreamLost = 4 };
+enum ExitCode { kSuccess = 0, kBadUsage = 2, kNoDevice = 3, kStreamLost = 4, kWriteFailed = 5 };
 
 class CaptureSession : public QObject,
                        public tlcore::EquipmentsManagerExt::IEquipmentsDelegate,
@@ -32,8 +33,9 @@ class CaptureSession : public QObject,
   explicit CaptureSession(const CaptureOptions& options);
   ~CaptureSession() override;
 
-  // Starts the library and the device layer; the exit code arrives through `finished`.
-  bool Start();
+  // Starts the library and the device layer: 0, and the exit code arrives through `finished`;
+  // else the exit code of what failed.
+  int Start();
 
   void OnNewEquipment(tlcore::EquipmentExt* equipment) override;
   void OnEquipmentLost(tlcore::EquipmentExt* equipment) override;
@@ -49,8 +51,15 @@ class CaptureSession : public QObject,
   void Connect(tlcore::EquipmentExt* equipment);
   void StartStreaming();
   void Tick();
-  // Stops the exports and, when it is still there, the device; then reports `code`.
+  // Stops the exports and, when it is still there, the device; then reports `code`, or "could
+  // not write" when a file failed.
   void Finish(int code, const QString& why);
+  // Stops every export still running; each that failed is named with the library's reason, its
+  // unfinished part removed and what it wrote before kept when it can be read.
+  void StopExports();
+  // An export that could not start (`what` in the output folder): named with the reason.
+  void OpenFailed(const QString& what);
+  void WriteFailed(const QString& file, const QString& reason, const QString& outcome);
   void StopDevice();
   void Release();
 
@@ -68,10 +77,16 @@ class CaptureSession : public QObject,
   std::uint64_t lastPushes_ = 0;
   std::uint64_t pushesAtLastTick_ = 0;
   std::uint64_t pushesAtStart_ = 0;  // when the exports started
-  QStringList files_;
-  std::vector<int> bvhAvatars_;
-  int textAvatar_ = -1;
-  bool rawStarted_ = false;
+  // One file an export writes into, with the avatar it follows (-1 for the raw recording).
+  struct Output {
+    FileKind kind;
+    QString path;
+    int avatar;
+    bool running;
+  };
+  std::vector<Output> outputs_;  // in the order their exports started
+  QString folder_;               // where the files go
+  bool writeFailed_ = false;
 };
 
 }  // namespace capture

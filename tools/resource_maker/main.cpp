@@ -36,6 +36,6 @@ int main(int argc, char** argv) {
   }
   const QString dir = QString::fromLocal8Bit(argv[1]);
   const bool ok = resource_maker::writeLayoutStates(dir) && resource_maker::writePictures(dir) &&
-                  resource_maker::writeSounds(dir);
+                  resource_maker::writeSounds(dir) && resource_maker::writeModelTemplates(dir);
   return ok ? 0 : 1;
 }

@@ -98,30 +98,6 @@ QImage arrow(bool down) {
   return image;
 }
 
-// The body outline behind the sensor markers of the legacy suit's model template.
-QImage legacyBody() {
-  QImage image(950, 1600, QImage::Format_ARGB32);
-  image.fill(QColor(43, 47, 51));
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor(120, 128, 138), 28, Qt::SolidLine, Qt::RoundCap));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawEllipse(QPointF(447, 178), 80, 95);          // head
-  painter.drawLine(QPointF(447, 280), QPointF(448, 718));  // spine
-  painter.drawLine(QPointF(250, 360), QPointF(645, 360));  // shoulders
-  painter.drawLine(QPointF(250, 360), QPointF(180, 620));  // right arm
-  painter.drawLine(QPointF(180, 620), QPointF(140, 860));  // right forearm
-  painter.drawLine(QPointF(645, 360), QPointF(715, 620));  // left arm
-  painter.drawLine(QPointF(715, 620), QPointF(755, 860));  // left forearm
-  painter.drawLine(QPointF(448, 718), QPointF(350, 760));  // hips
-  painter.drawLine(QPointF(448, 718), QPointF(546, 760));
-  painter.drawLine(QPointF(350, 760), QPointF(335, 1120));   // right thigh
-  painter.drawLine(QPointF(335, 1120), QPointF(325, 1480));  // right shin
-  painter.drawLine(QPointF(546, 760), QPointF(561, 1120));   // left thigh
-  painter.drawLine(QPointF(561, 1120), QPointF(571, 1480));  // left shin
-  return image;
-}
-
 // The scene tool bar's 32 x 32 icons, drawn in the accent colour on a transparent ground.
 QImage sceneIcon(void (*draw)(QPainter&)) {
   QImage image = blank(32, 32);
@@ -247,7 +223,6 @@ bool writePictures(const QString& resourcesDir) {
       {"application/icon/AppInfo/KinodePro.ico", appIcon(), "ico"},
       {"propertybrowser/images/collapsed.png", arrow(false), "png"},
       {"propertybrowser/images/expanded.png", arrow(true), "png"},
-      {"modeltemplate/Legacy.png", legacyBody(), "png"},
       {"application/toolbar/SceneView/background.png", sceneIcon(drawBackground), "png"},
       {"application/toolbar/SceneView/camera_track.png", sceneIcon(drawCameraTrack), "png"},
       {"application/toolbar/SceneView/mass.png", sceneIcon(drawMass), "png"},

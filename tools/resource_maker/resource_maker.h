@@ -9,6 +9,8 @@ namespace resource_maker {
 bool writeLayoutStates(const QString& resourcesDir);
 bool writePictures(const QString& resourcesDir);
 bool writeSounds(const QString& resourcesDir);
+// The model templates of the sensor-map views with their pictures (model_templates.cpp).
+bool writeModelTemplates(const QString& resourcesDir);
 
 // Writes bytes to resourcesDir/relativePath, creating the folders on the way.
 bool writeResourceFile(const QString& resourcesDir, const QString& relativePath,

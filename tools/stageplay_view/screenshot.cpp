@@ -24,8 +24,8 @@ constexpr int kShownLimitMs = 10000;
 int runScreenshot(const ViewPlayerFactory& factory, const ClipFeed& feed, const QSize& viewSize,
                   int frames, const QString& path) {
   QTextStream err(stderr);
-  Viewra::QTWidgetRenderSingleThread* window =
-      Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread();
+  auto* window = static_cast<Viewra::QTWidgetRenderSingleThread*>(
+      Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread());
   if (window == nullptr || window->glWidget() == nullptr) {
     err << "stageplay_view: the render window has no OpenGL view\n";
     return 1;

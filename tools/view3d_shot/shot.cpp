@@ -68,7 +68,8 @@ QImage takeShot(const ShotOptions& options, QString& error) {
   Viewra::ViewraQTIns& views = *Viewra::ViewraQTIns::instance();
   Viewra::QTWidgetRenderSingleThread* window = nullptr;
   if (views.initalRenderIns(&host)) {
-    window = Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread();
+    window = static_cast<Viewra::QTWidgetRenderSingleThread*>(
+        Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread());
   }
   if (window == nullptr || window->glWidget() == nullptr) {
     error = "the render window could not be made (is there an OpenGL display?)";

@@ -6,17 +6,25 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
-#include "capture/q_tool_bar_ex.h"
-#include "host/language_manager.h"
-#include "host/tellur_application.h"
-#include "host/vt_gui_manager.h"
-#include "host/vt_recent_recorder.h"
-#include "host/vt_settings.h"
+#include "tlbase/vt_settings.h"
+#include "tlsdk/application_host.h"
 #include "tlsdk/device_parameter_store.h"
+#include "tlsdk/host_backend.h"
 #include "tlsdk/tl_application.h"
+#include "widgets/q_tool_bar_ex.h"
+
+namespace {
+
+// The application's host, through the running framework; null outside the application.
+tlsdk::IApplicationHost* host() {
+  tlsdk::TLApplication* framework = tlsdk::TLApplication::instance();
+  return framework ? framework->host() : nullptr;
+}
+
+}  // namespace
 
 VTMotionCaptureForm::VTMotionCaptureForm(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags) {
+    : tlsdk::ICaptureForm(parent, flags) {
   formLayout_ = new QVBoxLayout(this);
   formLayout_->setContentsMargins(0, 0, 0, 0);
   formLayout_->setSpacing(0);
@@ -35,10 +43,10 @@ VTMotionCaptureForm::VTMotionCaptureForm(QWidget* parent, Qt::WindowFlags flags)
   formLayout_->addWidget(content);
 
   OnTranslate();
-  TellurApplication* app = TellurApplication::instance();
-  if (app && app->languageManager()) {
-    connect(app->languageManager(), &LanguageManager::LanguageChanged, this,
-            &VTMotionCaptureForm::OnTranslate);
+  if (tlsdk::IApplicationHost* application = host()) {
+    tlsdk::ApplicationEvents events;
+    events.languageChanged = [this] { OnTranslate(); };
+    application->connectEvents(this, events);
   }
 }
 
@@ -54,17 +62,18 @@ void VTMotionCaptureForm::InsertCentralWidget(QWidget* widget) {
 }
 
 void VTMotionCaptureForm::ReconnectActor(tlcore::DeviceActor* actor) {
-  TellurApplication* app = TellurApplication::instance();
-  if (app == nullptr || actor == nullptr) return;
-  if (app->guiManager()) app->guiManager()->showStatusMessage(tr("Reconnecting"), 0);
+  tlsdk::IApplicationHost* application = host();
+  if (application == nullptr || actor == nullptr) return;
+  application->showStatusMessage(tr("Reconnecting"), 0, true, true);
+  VTSettings* settings = VTSettings::application();
   const std::uint32_t gyroType =
-      app->settings() ? app->settings()->uintValue("Settings/Advanced/gyroType", 2) : 2;
-  app->backend()->reconnectDevice(actor, gyroType);
+      settings ? settings->uintValue("Settings/Advanced/gyroType", 2) : 2;
+  application->backend()->reconnectDevice(actor, gyroType);
 }
 
 void VTMotionCaptureForm::ZeroOutActor(tlcore::DeviceActor* actor) {
-  TellurApplication* app = TellurApplication::instance();
-  if (app != nullptr && actor != nullptr) app->backend()->zeroOutActor(actor);
+  tlsdk::IApplicationHost* application = host();
+  if (application != nullptr && actor != nullptr) application->backend()->zeroOutActor(actor);
 }
 
 // The sidecar of a recording: the path with its last four characters (".raw") replaced.
@@ -73,25 +82,26 @@ static QString parameterFilePath(const QString& rawFilePath) {
 }
 
 bool VTMotionCaptureForm::BeginRecord(const QString& rawFilePath) {
-  TellurApplication* app = TellurApplication::instance();
-  if (!app || !app->guiManager() || recording_) return false;
-  VTGuiManager* gui = app->guiManager();
-  HostBackend* backend = app->backend();
+  tlsdk::TLApplication* framework = tlsdk::TLApplication::instance();
+  tlsdk::IApplicationHost* application = host();
+  // The boxes below are the GUI manager's, which comes with the main window.
+  if (!application || !application->mainWindow() || recording_) return false;
+  HostBackend* backend = application->backend();
   if (!backend->hasDeviceActor()) {
-    gui->messageBox(tr("There is no device connecting."), 2);
+    application->messageBox(tr("There is no device connecting."), 2, nullptr);
     return false;
   }
   const QStringList unsupported = backend->actorsWithoutCombination();
   if (!unsupported.isEmpty()) {
-    gui->messageBox(
+    application->messageBox(
         tr("Recording can not start, because actor %1 is not in a supported combination mode.")
             .arg(unsupported.first()),
-        2);
+        2, nullptr);
     return false;
   }
-  if (gui->messageBox(
-          tr("Some paremeters will be locked during recording, are you ready to record?"), 1) ==
-      QMessageBox::No) {
+  if (application->messageBox(
+          tr("Some paremeters will be locked during recording, are you ready to record?"), 1,
+          nullptr) == QMessageBox::No) {
     return false;
   }
   // The record-settings dialog that names a recording comes with the capture tool bar; until
@@ -99,29 +109,29 @@ bool VTMotionCaptureForm::BeginRecord(const QString& rawFilePath) {
   if (rawFilePath.isEmpty() || !backend->startRecording(rawFilePath)) return false;
   recording_ = true;
   recordPath_ = rawFilePath;
-  app->setRecordState(1);
+  framework->setRecordState(1);
   emit OnBeginRecord(rawFilePath);
-  if (tlsdk::TLApplication* framework = app->framework()) {
-    framework->deviceParameters()->exportTo(backend->parameterActors(),
-                                            parameterFilePath(rawFilePath));
+  if (tlsdk::DeviceParameterStore* parameters = framework->deviceParameters()) {
+    parameters->exportTo(backend->parameterActors(), parameterFilePath(rawFilePath));
   }
   return true;
 }
 
 void VTMotionCaptureForm::EndRecord() {
-  TellurApplication* app = TellurApplication::instance();
-  if (!recording_ || !app) return;
-  app->setRecordState(2);
-  app->backend()->stopRecording();
+  tlsdk::TLApplication* framework = tlsdk::TLApplication::instance();
+  tlsdk::IApplicationHost* application = host();
+  if (!recording_ || !application) return;
+  framework->setRecordState(2);
+  application->backend()->stopRecording();
   recording_ = false;
   const QString path = recordPath_;
   recordPath_.clear();
-  VTRecentRecorder* recent = app->recentRecorder();
+  const QString workDirectory = application->workDirectory();
   const QFileInfo file(path);
-  if (recent && file.absoluteDir() != recent->workDirectory()) {
-    recent->openWorkDirectory(file.absolutePath(), file.fileName());
+  if (!workDirectory.isEmpty() && file.absoluteDir() != QDir(workDirectory)) {
+    application->openWorkDirectory(file.absolutePath(), file.fileName());
   }
-  app->setRecordState(0);
+  framework->setRecordState(0);
   emit OnEndRecord(path);
 }
 

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "host/vt_settings.h"
+#include "tlbase/vt_settings.h"
 
 namespace {
 

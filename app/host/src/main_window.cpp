@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -28,23 +29,23 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "appcomm/app_comm_channel.h"
-#include "capture/vt_bone_map_generator_dlg.h"
-#include "capture/vt_motion_capture_form.h"
-#include "host/data_folders.h"
 #include "host/float_label.h"
 #include "host/language_manager.h"
 #include "host/tellur_application.h"
 #include "host/vt_about_dialog.h"
 #include "host/vt_app_comm_msg_handler.h"
-#include "host/vt_dock_widget.h"
 #include "host/vt_gui_manager.h"
 #include "host/vt_recent_recorder.h"
-#include "host/vt_settings.h"
 #include "host/vt_settings_dlg.h"
 #include "host/vt_shortcut_manager.h"
 #include "host/vt_status_bar.h"
 #include "host/welcome_dialog.h"
+#include "tlbase/data_folders.h"
+#include "tlbase/vt_settings.h"
+#include "widgets/vt_dock_widget.h"
 
 namespace {
 
@@ -65,6 +66,15 @@ const BuiltInLayoutText kBuiltInLayoutTexts[] = {
 };
 
 void openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+// The capture form's tool bars; null without a form.
+QToolBar* sceneToolBarOf(const tlsdk::ICaptureForm* form) {
+  return form ? form->sceneToolBar() : nullptr;
+}
+
+QToolBar* captureToolBarOf(const tlsdk::ICaptureForm* form) {
+  return form ? form->captureToolBar() : nullptr;
+}
 
 // The dialogs of the layout menu have a title bar with a close button and nothing else.
 const Qt::WindowFlags kLayoutDialogFlags =
@@ -111,9 +121,12 @@ void MainWindow::initUi() {
   setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
 
-  captureForm_ = new VTMotionCaptureForm(this);
-  captureForm_->setObjectName("BvhSceneWidget");
-  setCentralWidget(captureForm_);
+  const tlsdk::CaptureWorkflow* capture = app() ? &app()->captureWorkflow() : nullptr;
+  if (capture && capture->createForm) captureForm_ = capture->createForm(this);
+  if (captureForm_) {
+    captureForm_->setObjectName("BvhSceneWidget");
+    setCentralWidget(captureForm_);
+  }
 
   createMenuBar();
 
@@ -311,7 +324,7 @@ void MainWindow::applyCurrentUserLayout() {
 
 void MainWindow::addToolBar(QToolBar* toolBar) {
   windowMenu_->addAction(toolBar->toggleViewAction());
-  captureForm_->SetSceneToolBar(toolBar);
+  if (captureForm_) captureForm_->SetSceneToolBar(toolBar);
 }
 
 void MainWindow::setFullScreen(bool on) {
@@ -323,8 +336,8 @@ void MainWindow::setFullScreen(bool on) {
     menuBar()->hide();
     for (QDockWidget* dock : findChildren<QDockWidget*>()) dock->hide();
     statusBar()->hide();
-    if (QToolBar* bar = captureForm_->captureToolBar(); bar && !bar->isHidden()) bar->hide();
-    if (QToolBar* bar = captureForm_->sceneToolBar(); bar && !bar->isHidden()) bar->hide();
+    if (QToolBar* bar = captureToolBarOf(captureForm_); bar && !bar->isHidden()) bar->hide();
+    if (QToolBar* bar = sceneToolBarOf(captureForm_); bar && !bar->isHidden()) bar->hide();
     showFullScreen();
     if (!floatLabel_) floatLabel_ = new FloatLabel(this);
     floatLabel_->show();
@@ -340,9 +353,9 @@ void MainWindow::setFullScreen(bool on) {
 void MainWindow::captureLayoutState(LayoutContent& content) {
   content.bShowStatusBar = statusBar()->isVisibleTo(this);
   content.bShowMenu = menuBar()->isVisibleTo(this);
-  QToolBar* sceneBar = captureForm_->sceneToolBar();
+  QToolBar* sceneBar = sceneToolBarOf(captureForm_);
   content.bShowSceneViewToolbar = sceneBar && sceneBar->isVisibleTo(this);
-  QToolBar* captureBar = captureForm_->captureToolBar();
+  QToolBar* captureBar = captureToolBarOf(captureForm_);
   content.bShowCaptureToolbar = captureBar && captureBar->isVisibleTo(this);
   if (!isMaximized()) content.geometry = geometry();
   content.windowState = static_cast<int>(windowState() & ~Qt::WindowMinimized);
@@ -352,8 +365,8 @@ void MainWindow::captureLayoutState(LayoutContent& content) {
 void MainWindow::applyLayoutState(const LayoutContent& content) {
   statusBar()->setVisible(content.bShowStatusBar);
   if (menuBar()->isHidden()) menuBar()->show();
-  if (QToolBar* bar = captureForm_->sceneToolBar()) bar->setVisible(content.bShowSceneViewToolbar);
-  if (QToolBar* bar = captureForm_->captureToolBar()) bar->setVisible(content.bShowCaptureToolbar);
+  if (QToolBar* bar = sceneToolBarOf(captureForm_)) bar->setVisible(content.bShowSceneViewToolbar);
+  if (QToolBar* bar = captureToolBarOf(captureForm_)) bar->setVisible(content.bShowCaptureToolbar);
   if (content.geometry.width() > 0 && content.geometry.height() > 0) {
     setGeometry(content.geometry);
   }
@@ -629,8 +642,10 @@ void MainWindow::OnOpenDemoFile() { openFolder(motionFilesDirectory()); }
 void MainWindow::OnOpenBodies() { openFolder(bodiesDirectory()); }
 
 void MainWindow::OnOpenBoneMapGenerator() {
-  VTBoneMapGeneratorDlg dialog(nullptr);
-  if (guiManager()) guiManager()->execModal(dialog);
+  const tlsdk::CaptureWorkflow* capture = app() ? &app()->captureWorkflow() : nullptr;
+  if (!guiManager() || !capture || !capture->createBoneMapGenerator) return;
+  const std::unique_ptr<QDialog> dialog = capture->createBoneMapGenerator();
+  guiManager()->execModal(*dialog);
 }
 
 void MainWindow::OnShowModeDiagram() {
@@ -660,7 +675,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   HostBackend* backend = app() ? app()->backend() : nullptr;
   if (backend && backend->hasDeviceActor() && guiManager()) {
-    if (captureForm_->IsRecording()) {
+    if (captureForm_ && captureForm_->IsRecording()) {
       if (guiManager()->messageBox(tr("Tellur is recording, will you save record and close?"), 1) ==
           QMessageBox::No) {
         event->ignore();

@@ -9,14 +9,14 @@
 #include <QMessageBox>
 
 #include "appcomm/app_comm_channel.h"
-#include "capture/vt_motion_capture_form.h"
+#include "frame_host.h"
 #include "host/language_manager.h"
 #include "host/main_window.h"
 #include "host/vt_gui_manager.h"
 #include "host/vt_recent_recorder.h"
-#include "host/vt_settings.h"
 #include "host/vt_shortcut_manager.h"
-#include "tlhost/process_statics.h"
+#include "tlbase/process_statics.h"
+#include "tlbase/vt_settings.h"
 #include "tlsdk/tl_application.h"
 
 namespace {
@@ -28,8 +28,10 @@ const char kNodeServerName[] = "ORVANE_TELLUR_KINODE_NODE_SVR";
 }  // namespace
 
 TellurApplication::TellurApplication(int& argc, char** argv)
-    : QApplication(argc, argv), backend_(std::make_unique<HostBackend>()) {
-  tlhost::registerCompiledResources();
+    : QApplication(argc, argv),
+      backend_(std::make_unique<HostBackend>()),
+      host_(std::make_unique<FrameHost>(*this)) {
+  tlbase::registerCompiledResources();
   SetStyleSheet(0);
   setWindowIcon(QIcon(kWindowIcon));
 }
@@ -59,7 +61,10 @@ bool TellurApplication::Initialize() {
   setApplicationName("Tellur Kinode Pro");
   setOrganizationName("Orvane");
   setWindowIcon(QIcon(kWindowIcon));
-  if (!settings_) settings_ = new VTSettings(this);
+  if (!settings_) {
+    settings_ = new VTSettings(this);
+    VTSettings::setApplication(settings_);
+  }
 
   if (!appComm_) {
     AppCommChannel::Create(appComm_);
@@ -74,7 +79,7 @@ bool TellurApplication::Initialize() {
 
   recentRecorder_ = new VTRecentRecorder(this);
   shortcutManager_ = new VTShortCutManager();
-  if (!framework_) framework_ = new tlsdk::TLApplication(moduleTable_);
+  if (!framework_) framework_ = new tlsdk::TLApplication(moduleTable_, host_.get());
   return true;
 }
 
@@ -129,7 +134,7 @@ void TellurApplication::Release() {
 }
 
 bool TellurApplication::isRecording() const {
-  return mainWindow_ && mainWindow_->captureForm()->IsRecording();
+  return mainWindow_ && mainWindow_->captureForm() && mainWindow_->captureForm()->IsRecording();
 }
 
 QString TellurApplication::OpenFile(const QString& path) {

@@ -12,8 +12,8 @@
 
 #include "host/main_window.h"
 #include "host/tellur_application.h"
-#include "host/vt_settings.h"
 #include "host/vt_status_bar.h"
+#include "tlbase/vt_settings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "host/vt_settings.h"
+#include "tlbase/vt_settings.h"
 
 namespace {
 

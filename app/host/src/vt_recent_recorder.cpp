@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "host/data_folders.h"
 #include "host/tellur_application.h"
 #include "host/vt_gui_manager.h"
-#include "host/vt_settings.h"
+#include "tlbase/data_folders.h"
+#include "tlbase/vt_settings.h"
 
 namespace {
 

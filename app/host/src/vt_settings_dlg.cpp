@@ -2,16 +2,6 @@
 
 #include "tlsdk/settings_panel.h"
 
-namespace {
-
-// The pages modules registered, in registration order. Not owned: each belongs to its module.
-QList<tlsdk::ISettingsPanel*>& registeredPanels() {
-  static QList<tlsdk::ISettingsPanel*> panels;
-  return panels;
-}
-
-}  // namespace
-
 VTSettingsDlg::VTSettingsDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("VTSettingsDlg");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -22,11 +12,11 @@ VTSettingsDlg::VTSettingsDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void VTSettingsDlg::addSettingsPanel(tlsdk::ISettingsPanel* panel) {
-  registeredPanels().append(panel);
+  tlsdk::addSettingsPanel(panel);
 }
 
 void VTSettingsDlg::removeSettingsPanel(tlsdk::ISettingsPanel* panel) {
-  registeredPanels().removeAll(panel);
+  tlsdk::removeSettingsPanel(panel);
 }
 
-QList<tlsdk::ISettingsPanel*> VTSettingsDlg::settingsPanels() { return registeredPanels(); }
+QList<tlsdk::ISettingsPanel*> VTSettingsDlg::settingsPanels() { return tlsdk::settingsPanels(); }

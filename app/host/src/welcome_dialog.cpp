@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "host/vt_settings.h"
+#include "tlbase/vt_settings.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "tlcore/solver/actors_manager.h"
 #include "tlcore/solver/core_solver.h"
 #include "tlcore/solver/play_controller.h"
 
@@ -18,7 +17,7 @@ Actor::~Actor() = default;
 
 void Actor::SetName(const std::string& name) {
   BaseActor::SetName(name);
-  if (auto* manager = dynamic_cast<ActorsManager*>(GetOwner())) manager->NotifyActorRenamed(this);
+  if (ActorsManagerBase* list = GetOwner()) list->OnActorRenamed(this);
 }
 
 int Actor::GetDeviceType() { return 1; }

@@ -27,7 +27,7 @@ void FillJoint(const BvhTextJoint& parsed, ActorSolver::BvhJoint& joint) {
 
 void ActorSolver::GetBvhHeaderText(Actor* actor, std::string* out) {
   out->clear();
-  internal::StageplayFactor* factor = peers_.Core()->GetStageplayFactor();
+  internal::StageplayFactor* factor = core_->GetStageplayFactor();
   if (factor != nullptr) factor->GetHeaderText(actor, *out);
 }
 

@@ -5,10 +5,8 @@
 
 #include "list_removal.h"
 #include "tlcore/solver/actor.h"
-#include "tlcore/solver/actors_manager.h"
 #include "tlcore/solver/core_solver.h"
 #include "tlcore/solver/play_controller.h"
-#include "tlcore/solver/raw_play_controller.h"
 
 namespace tlcore {
 namespace solver {
@@ -21,17 +19,14 @@ bool IsPlaying(int state) {
 }  // namespace
 
 ActorSolver* ActorSolver::GetInstance() {
-  static ActorSolver instance;
+  static ActorSolver instance(CoreSolver::GetInstance(), PlayController::GetInstance());
   return &instance;
 }
 
-ActorSolver::ActorSolver(const SolverPeers& peers) : peers_(peers) {}
+ActorSolver::ActorSolver(CoreSolver* core, PlayController* controller)
+    : core_(core), controller_(controller) {}
 
 ActorSolver::~ActorSolver() = default;
-
-void ActorSolver::Initialize() { SetActorsManager(peers_.Actors()); }
-
-PlayController* ActorSolver::GetPlayController() const { return peers_.Controller(); }
 
 void ActorSolver::AddCalibrationDelegate(ICalibrationDelegate* delegate) {
   std::lock_guard<std::mutex> lock(listMutex_);
@@ -264,18 +259,20 @@ bool ActorSolver::CanSwitchCombinationMode(int kind, Actor* actor) {
 }
 
 void ActorSolver::CalculateFrames(int start, int end, Actor* actor) {
-  PlayController* controller = peers_.Controller();
-  internal::RawPlayController* player = peers_.RawPlayer();
-  // The raw player itself: the controller's state and its listeners stay as they are.
-  if (IsPlaying(controller->GetPlayState())) player->Pause();
+  PlayController* controller = controller_;
+  // The player itself (a playing controller's is the raw player): the controller's state and its
+  // listeners stay as they are.
+  IPlayControllerBase* player = controller->GetPlayer();
+  if (IsPlaying(controller->GetPlayState()) && player != nullptr) player->Pause();
   NotifyListeners([&](ISolvingFactorsListener* l) { l->OnFramesRecalculating(start, end, actor); });
   ActorSolverBase::CalculateFrames(start, end, actor);
   NotifyListeners([&](ISolvingFactorsListener* l) { l->OnFramesRecalculated(start, end, actor); });
-  if (IsPlaying(controller->GetPlayState())) player->Play();
+  player = controller->GetPlayer();
+  if (IsPlaying(controller->GetPlayState()) && player != nullptr) player->Play();
 }
 
 void ActorSolver::ZeroOutPosition(Actor* actor) {
-  PlayController* controller = peers_.Controller();
+  PlayController* controller = controller_;
   const bool fileActor = actor->GetKind() == Actor::kFileActor;
   // Two steps back and two forward re-solve the frame on show from the new origin.
   if (fileActor && controller->GetPlayState() == PlayController::kPaused) {

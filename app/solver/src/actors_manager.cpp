@@ -7,17 +7,22 @@
 
 #include "actors_manager_impl.h"
 #include "list_removal.h"
+#include "tlcore/solver/actor_solver.h"
+#include "tlcore/solver/core_solver.h"
+#include "tlcore/solver/play_controller.h"
 #include "tlcore/solver/stageplay_factor.h"
 
 namespace tlcore {
 namespace solver {
 
 ActorsManager* ActorsManager::GetInstance() {
-  static ActorsManager instance;
+  static ActorsManager instance(ActorSolver::GetInstance(), CoreSolver::GetInstance(),
+                                PlayController::GetInstance());
   return &instance;
 }
 
-ActorsManager::ActorsManager(const SolverPeers& peers) : peers_(peers) {}
+ActorsManager::ActorsManager(ActorSolver* solver, CoreSolver* core, PlayController* controller)
+    : solver_(solver), core_(core), controller_(controller) {}
 
 // At process exit the other singletons may be gone already: no unregistering here, only the
 // objects this manager owns.
@@ -32,14 +37,15 @@ ActorsManager::~ActorsManager() {
 void ActorsManager::Initialize() {
   if (impl_ != nullptr) return;
   impl_ = std::make_unique<Impl>(this);
-  peers_.Controller()->AddDelegate(impl_.get());
-  peers_.Core()->AddDelegate(impl_.get());
+  controller_->AddDelegate(impl_.get());
+  core_->AddDelegate(impl_.get());
+  solver_->Initialize(this);
 }
 
 void ActorsManager::Uninitialize() {
   if (impl_ == nullptr) return;
-  peers_.Controller()->RemoveDelegate(impl_.get());
-  peers_.Core()->RemoveDelegate(impl_.get());
+  controller_->RemoveDelegate(impl_.get());
+  core_->RemoveDelegate(impl_.get());
   impl_.reset();
 }
 
@@ -50,7 +56,7 @@ void ActorsManager::Notify(Call call) {
 }
 
 void ActorsManager::SuspendPlayerFactory(bool suspend) {
-  internal::StageplayFactor* factor = peers_.Core()->GetStageplayFactor();
+  internal::StageplayFactor* factor = core_->GetStageplayFactor();
   if (factor == nullptr) return;
   if (suspend) {
     factor->Suspend();
@@ -64,7 +70,7 @@ Actor* ActorsManager::AddActor(Actor* actor, bool notify) {
   SuspendPlayerFactory(true);
   BaseActor* added = nullptr;
   {
-    std::lock_guard<std::mutex> lock(peers_.Solver()->SolverMutex());
+    std::lock_guard<std::mutex> lock(solver_->SolverMutex());
     added = ActorsManagerBase::AddActor(actor);
   }
   if (added == nullptr) {
@@ -72,13 +78,13 @@ Actor* ActorsManager::AddActor(Actor* actor, bool notify) {
     SuspendPlayerFactory(false);
     return nullptr;
   }
-  actor->SetActorSolver(peers_.Solver());
+  actor->SetActorSolver(solver_);
   AssignActorId(actor);
   actor->Initialize();
   if (notify) Notify([&](IDelegate* d) { d->OnActorAdded(actor, this); });
   SetCurrentActor(actor, true);
   SuspendPlayerFactory(false);
-  peers_.Solver()->RefreshBoneDimensions(actor);
+  solver_->RefreshBoneDimensions(actor);
   return actor;
 }
 
@@ -102,10 +108,10 @@ void ActorsManager::RemoveActor(Actor* actor, bool notify) {
     SetCurrentActor(next, true);
   }
   {
-    std::lock_guard<std::mutex> lock(peers_.Solver()->SolverMutex());
+    std::lock_guard<std::mutex> lock(solver_->SolverMutex());
     ActorsManagerBase::RemoveActor(actor);
   }
-  if (GetActorCount() == 0) peers_.Core()->SetRunningMode(CoreSolver::kNoSource, true);
+  if (GetActorCount() == 0) core_->SetRunningMode(CoreSolver::kNoSource, true);
 }
 
 void ActorsManager::RemoveAllActors() {
@@ -113,13 +119,13 @@ void ActorsManager::RemoveAllActors() {
   Notify([this](IDelegate* d) { d->OnAllActorsRemoving(this); });
   ClearSelection();
   ids_.clear();
-  std::lock_guard<std::mutex> lock(peers_.Solver()->SolverMutex());
+  std::lock_guard<std::mutex> lock(solver_->SolverMutex());
   ActorsManagerBase::RemoveAllActors();
 }
 
 void ActorsManager::ReloadActors() {
   {
-    std::lock_guard<std::mutex> lock(peers_.Solver()->SolverMutex());
+    std::lock_guard<std::mutex> lock(solver_->SolverMutex());
     LoadActors();
   }
   for (int i = 0; i < GetActorCount(); ++i) {
@@ -134,7 +140,7 @@ void ActorsManager::ReloadActors() {
 
 BaseActor* ActorsManager::CreateActor() {
   auto* actor = new VTLocalFileActor;
-  actor->SetActorSolver(peers_.Solver());
+  actor->SetActorSolver(solver_);
   actor->SetDeviceType(impl_ != nullptr ? impl_->GetDeviceType() : -1);
   return actor;
 }
@@ -201,6 +207,10 @@ void ActorsManager::AddDelegate(IDelegate* delegate) { delegates_.push_back(dele
 
 void ActorsManager::RemoveDelegate(IDelegate* delegate) {
   internal::RemoveFirst(delegates_, delegate);
+}
+
+void ActorsManager::OnActorRenamed(BaseActor* actor) {
+  NotifyActorRenamed(static_cast<Actor*>(actor));
 }
 
 void ActorsManager::NotifyActorRenamed(Actor* actor) {

@@ -21,7 +21,7 @@ void ActorsManager::Impl::OnRawFileOpened(const std::string& path, int kind, Pla
   deviceType_ = info.IsNull() ? -1 : info.GetDeviceType();
   owner_->ReloadActors();
   owner_->SuspendPlayerFactory(false);
-  ActorSolver* solver = owner_->peers_.Solver();
+  ActorSolver* solver = owner_->solver_;
   for (int i = 0; i < owner_->GetActorCount(); ++i) {
     solver->RefreshBoneDimensions(owner_->GetActor(i));
   }

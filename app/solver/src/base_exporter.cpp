@@ -45,8 +45,12 @@ class BaseExporter::BaseExporterPrivate : public IPlayControllerBase::IDelegate 
   internal::GuiQueue guiQueue;
 };
 
-BaseExporter::BaseExporter(const SolverPeers& peers)
-    : peers_(peers), d(std::make_unique<BaseExporterPrivate>(this)) {}
+BaseExporter::BaseExporter(CoreSolver* core, PlayController* controller,
+                           internal::RawPlayController* rawPlayer)
+    : core_(core),
+      controller_(controller),
+      rawPlayer_(rawPlayer),
+      d(std::make_unique<BaseExporterPrivate>(this)) {}
 
 BaseExporter::~BaseExporter() = default;
 
@@ -57,7 +61,7 @@ void BaseExporter::OnExportProgress(double progress) {
 }
 
 void BaseExporter::SetRendering(bool on) {
-  auto* provider = dynamic_cast<AbstractRenderProviderEx*>(peers_.Core()->GetRenderProvider());
+  auto* provider = dynamic_cast<AbstractRenderProviderEx*>(core_->GetRenderProvider());
   if (provider == nullptr) return;
   if (on) {
     provider->EnableRenderAndDataBufferFlush();
@@ -68,7 +72,7 @@ void BaseExporter::SetRendering(bool on) {
 
 bool BaseExporter::Export(const Targets& exportTargets, IDelegate* exportDelegate,
                           std::uint32_t first, std::uint32_t last) {
-  internal::RawPlayController* player = peers_.RawPlayer();
+  internal::RawPlayController* player = rawPlayer_;
   // A range whose last frame is never played would never report its progress of 1.
   const int total = player->GetTotalFrames();
   if (d->running.load() || last < first || total <= 0 ||
@@ -135,7 +139,7 @@ void BaseExporter::Cancel() {
 void BaseExporter::FinishNow() {
   if (!d->running.load()) return;
   Stop();
-  peers_.RawPlayer()->UnfreezePosition();
+  rawPlayer_->UnfreezePosition();
   RestorePlayer();
   SetRendering(true);
   d->running.store(false);
@@ -143,7 +147,7 @@ void BaseExporter::FinishNow() {
 
 void BaseExporter::CancelNow() {
   if (!d->running.load()) return;
-  internal::RawPlayController* player = peers_.RawPlayer();
+  internal::RawPlayController* player = rawPlayer_;
   player->Pause();
   player->UnfreezePosition();
   RestorePlayer();
@@ -153,8 +157,8 @@ void BaseExporter::CancelNow() {
 }
 
 void BaseExporter::RestorePlayer() {
-  internal::RawPlayController* player = peers_.RawPlayer();
-  PlayController* controller = peers_.Controller();
+  internal::RawPlayController* player = rawPlayer_;
+  PlayController* controller = controller_;
   player->Pause();
   player->SetPlayingPosition(d->savedPosition);
   player->SetDelegate(d->savedDelegate);

@@ -6,19 +6,19 @@
 namespace tlcore {
 namespace solver {
 
-BvhExporter::BvhExporter(const SolverPeers& peers) : BaseExporter(peers) {
-  const OutputSettings* settings = Peers().Settings();
-  format.withDisplacement = settings->IsWithDisplacement();
-  format.rotationOrder = static_cast<std::uint32_t>(settings->GetRotationOrder());
+BvhExporter::BvhExporter(CoreSolver* core, PlayController* controller,
+                         internal::RawPlayController* rawPlayer, OutputSettings* settings)
+    : BaseExporter(core, controller, rawPlayer), settings_(settings) {
+  format.withDisplacement = settings_->IsWithDisplacement();
+  format.rotationOrder = static_cast<std::uint32_t>(settings_->GetRotationOrder());
 }
 
 BvhExporter::~BvhExporter() { EndExportBeforeDestruction(); }
 
 void BvhExporter::Start() {
-  OutputSettings* settings = Peers().Settings();
-  savedFormat.withDisplacement = settings->IsWithDisplacement();
-  savedFormat.rotationOrder = static_cast<std::uint32_t>(settings->GetRotationOrder());
-  settings->SetBvhDataFormat(format.withDisplacement, static_cast<int>(format.rotationOrder));
+  savedFormat.withDisplacement = settings_->IsWithDisplacement();
+  savedFormat.rotationOrder = static_cast<std::uint32_t>(settings_->GetRotationOrder());
+  settings_->SetBvhDataFormat(format.withDisplacement, static_cast<int>(format.rotationOrder));
   libraryFiles.clear();
   for (const auto& target : targets) {
     const std::string file = internal::OriginExporter().ExportBvhData(target.first);
@@ -31,8 +31,8 @@ void BvhExporter::Stop() {
     internal::OriginExporter().StopExportBvhData(exported.first);
     MoveToTarget(exported.first, exported.second);
   }
-  Peers().Settings()->SetBvhDataFormat(savedFormat.withDisplacement,
-                                       static_cast<int>(savedFormat.rotationOrder));
+  settings_->SetBvhDataFormat(savedFormat.withDisplacement,
+                              static_cast<int>(savedFormat.rotationOrder));
 }
 
 }  // namespace solver

@@ -17,20 +17,20 @@ CalcExporter::CalcDataTypes TypesOf(const OutputSettings& settings) {
 
 }  // namespace
 
-CalcExporter::CalcExporter(const SolverPeers& peers)
-    : BaseExporter(peers), types(TypesOf(*Peers().Settings())) {}
+CalcExporter::CalcExporter(CoreSolver* core, PlayController* controller,
+                           internal::RawPlayController* rawPlayer, OutputSettings* settings)
+    : BaseExporter(core, controller, rawPlayer), settings_(settings), types(TypesOf(*settings)) {}
 
 CalcExporter::~CalcExporter() { EndExportBeforeDestruction(); }
 
 void CalcExporter::ApplyTypes(const CalcDataTypes& applied) {
-  OutputSettings* settings = Peers().Settings();
-  settings->SetCalculatedAccelerationDataType(static_cast<int>(applied.accelerationType));
-  settings->SetCalculatedGyroDataType(static_cast<int>(applied.gyroType));
-  settings->SetCalculatedQuaternionDataType(static_cast<int>(applied.quaternionType));
+  settings_->SetCalculatedAccelerationDataType(static_cast<int>(applied.accelerationType));
+  settings_->SetCalculatedGyroDataType(static_cast<int>(applied.gyroType));
+  settings_->SetCalculatedQuaternionDataType(static_cast<int>(applied.quaternionType));
 }
 
 void CalcExporter::Start() {
-  savedTypes = TypesOf(*Peers().Settings());
+  savedTypes = TypesOf(*settings_);
   ApplyTypes(types);
   libraryFiles.clear();
   for (const auto& target : targets) {

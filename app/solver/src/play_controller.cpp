@@ -27,17 +27,19 @@ std::string LowerCaseSuffix(const std::string& path) {
 }  // namespace
 
 PlayController* PlayController::GetInstance() {
-  static PlayController instance;
+  static PlayController instance(CoreSolver::GetInstance());
   return &instance;
 }
 
-PlayController::PlayController(const SolverPeers& peers) : peers_(peers) {}
+PlayController::PlayController(CoreSolver* core) : core_(core) {}
 
 PlayController::~PlayController() = default;
 
-void PlayController::Initialize() {
-  peers_.Core()->AddDelegate(this);
-  players_["raw"] = peers_.RawPlayer();
+void PlayController::Initialize() { Initialize(internal::RawPlayController::GetInstance()); }
+
+void PlayController::Initialize(IPlayControllerBase* rawPlayer) {
+  core_->AddDelegate(this);
+  players_["raw"] = rawPlayer;
   for (const auto& entry : players_) entry.second->SetDelegate(this);
 }
 
@@ -82,7 +84,7 @@ bool PlayController::Open(const std::string& path, bool notify) {
   }
 
   if (kind != fileKind_ && kind == kRawFile) {
-    peers_.Core()->SetRunningMode(CoreSolver::kRecording, true);
+    core_->SetRunningMode(CoreSolver::kRecording, true);
   }
   if (notify) NotifyDelegates([&](IDelegate* d) { d->OnFileOpening(path, kind, this); });
 
@@ -98,7 +100,7 @@ bool PlayController::Open(const std::string& path, bool notify) {
     loadingRatio_ = 0.0f;
     // The library's reports end at the index of the last frame, one frame short of the whole:
     // a recording that has been solved completely says so.
-    if (peers_.Core()->PreCalculateRawFile(true) > 0 && loadingRatio_ < 1.0f) {
+    if (core_->PreCalculateRawFile(true) > 0 && loadingRatio_ < 1.0f) {
       NotifyDelegates([](IDelegate* d) { d->OnFileLoadingProgress(1.0f); });
     }
     NotifyDelegates([&](IDelegate* d) { d->OnRawFilePreCalculated(path, kRawFile, this); });

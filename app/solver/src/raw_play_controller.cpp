@@ -11,9 +11,11 @@ namespace solver {
 namespace internal {
 
 RawPlayController* RawPlayController::GetInstance() {
-  static RawPlayController instance;
+  static RawPlayController instance(CoreSolver::GetInstance());
   return &instance;
 }
+
+RawPlayController::RawPlayController(const CoreSolver* core) : core_(core) {}
 
 RawPlayController::RawPlayController(StageplayFactor* factor) : factor_(factor) {}
 
@@ -72,7 +74,9 @@ void RawPlayController::OnPlayingProgress(int position, int total) {
 }
 
 StageplayFactor* RawPlayController::Factor() const {
-  return factor_ != nullptr ? factor_ : CoreSolver::GetInstance()->GetStageplayFactor();
+  // The core solver makes its factor only when it is initialised, which may come after this
+  // player: it is asked at each close.
+  return core_ != nullptr ? core_->GetStageplayFactor() : factor_;
 }
 
 }  // namespace internal

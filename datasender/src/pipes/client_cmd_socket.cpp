@@ -29,8 +29,8 @@ std::int32_t replyLength(const CommandCallback& callback, void* connection, std:
 
 }  // namespace
 
-ClientCmdSocket::ClientCmdSocket(int fd, std::function<void()> ended)
-    : socket_(fd), endedCallback_(std::move(ended)) {
+ClientCmdSocket::ClientCmdSocket(int fd, std::function<void()> ended, IdleRule idle)
+    : socket_(fd), endedCallback_(std::move(ended)), idle_(std::move(idle)), lastActivity_(now()) {
   // The time-out lets a waiting receive look at the running flag now and then.
   const timeval timeout{1, 0};
   ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -62,6 +62,10 @@ void ClientCmdSocket::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+std::chrono::steady_clock::time_point ClientCmdSocket::now() const {
+  return idle_.clock ? idle_.clock() : std::chrono::steady_clock::now();
+}
+
 bool ClientCmdSocket::receiveExactly(std::uint8_t* buffer, std::size_t size) {
   std::size_t have = 0;
   while (have < size) {
@@ -70,8 +74,11 @@ bool ClientCmdSocket::receiveExactly(std::uint8_t* buffer, std::size_t size) {
     switch (receiveSome(socket_.get(), buffer + have, size - have, got)) {
       case Received::kData:
         have += got;
+        lastActivity_ = now();
+        if (idle_.received) idle_.received->fetch_add(got);
         break;
       case Received::kRetry:
+        if (now() - lastActivity_ > idle_.limit) return false;
         break;
       case Received::kClosed:
       case Received::kBroken:
@@ -93,6 +100,8 @@ void ClientCmdSocket::run() {
     setRecordLength(record.data(), reply);
     // A failed send is noticed by the next receive.
     sendAll(socket_.get(), record.data(), kRecordHeaderSize + static_cast<std::size_t>(reply));
+    // The time the callback took is no idleness of the peer's.
+    lastActivity_ = now();
   }
   if (running_) {
     ended_ = true;

@@ -75,7 +75,15 @@ void ServerCmdSocket::acceptLoop() {
 void ServerCmdSocket::addConnection(int fd) {
   // Listed before its thread starts, so that an end it reports at once finds it in the list.
   std::lock_guard<std::mutex> lock(connectionsMutex_);
-  connections_.push_back(std::make_unique<ClientCmdSocket>(fd, [this] { listener_.wake(); }));
+  // Those that ended by themselves leave at the listener's next wake-up: they hold no place.
+  const auto live = std::count_if(connections_.begin(), connections_.end(),
+                                  [](const auto& c) { return !c->ended(); });
+  if (live >= kMaxConnections) {
+    SocketFd refused(fd);  // closed at once
+    return;
+  }
+  connections_.push_back(std::make_unique<ClientCmdSocket>(
+      fd, [this] { listener_.wake(); }, idle_));
   if (!connections_.back()->start()) connections_.pop_back();  // closed at once
 }
 

@@ -1,5 +1,6 @@
 // A command pipe: a TCP server on one port whose connections send request records and get each
-// answered by the process-wide command callback.
+// answered by the process-wide command callback. Connections are capped: one over the cap is
+// closed as it is accepted, and one idle past the limit is closed (see ClientCmdSocket).
 //
 // Threads: the accept thread adds connections and removes those that ended by themselves (they
 // wake it); each connection has its own receiving thread. One host thread at a time starts and
@@ -21,6 +22,8 @@ namespace bds {
 
 class ServerCmdSocket {
  public:
+  static constexpr int kMaxConnections = 64;
+
   ServerCmdSocket() = default;
   ~ServerCmdSocket() { stop_server(); }
   ServerCmdSocket(const ServerCmdSocket&) = delete;
@@ -39,6 +42,9 @@ class ServerCmdSocket {
   const std::string& localAddress() const { return localAddress_; }
   std::string failureText() const { return failure_.text(); }
   int connectionCount() const;
+  // How long a connection may stay idle, and the clock it is measured on; read as connections
+  // are accepted, so set before the pipe starts.
+  void setIdleRule(IdleRule idle) { idle_ = std::move(idle); }
 
  private:
   void acceptLoop();
@@ -55,6 +61,7 @@ class ServerCmdSocket {
   std::string localAddress_;
   int port_ = 0;
   FailureText failure_;
+  IdleRule idle_;
 };
 
 }  // namespace bds

@@ -44,6 +44,7 @@ const char* DataExport::Open(const char* baseName, int binary) {
   FreeBuffers();
   writeFailed_ = false;
   recordCount_ = 0;
+  writeErrno_ = 0;
   path_[0] = '\0';
   if (!AllocateBuffers()) {
     reportFailure(Status::Failure(kErrAllocation));
@@ -151,12 +152,15 @@ DataExport::CloseResult DataExport::CloseExport() {
   if (file_ != nullptr) {
     std::uint8_t* current = currentIsA_ ? bufferA_.get() : bufferB_.get();
     WriteBuffer(current, static_cast<int>(fill_ - current), recordSize_);
-    if (std::fclose(file_) != 0) writeFailed_ = true;
+    if (std::fclose(file_) != 0) NoteWriteFailure();
     file_ = nullptr;
     ok = !writeFailed_;
   }
   FreeBuffers();
-  if (!ok) reportFailure(Status::Failure(kErrOpenFile));
+  if (!ok) {
+    if (writeErrno_ != 0) errno = writeErrno_;  // the reason the write failed, not the close's
+    reportFailure(Status::Failure(kErrOpenFile));
+  }
   return ok ? CloseResult::kClosed : CloseResult::kFailed;
 }
 
@@ -229,7 +233,11 @@ void DataExport::WriteBuffer(std::uint8_t* buffer, int length, int recordSize) {
   if (file_ == nullptr || buffer == nullptr || recordSize <= 0) return;
   const int count = length / recordSize;
   if (count > 0) WriteRecords(buffer, count, recordSize);
-  if (std::fflush(file_) != 0 || std::ferror(file_) != 0) writeFailed_ = true;
+  if (std::fflush(file_) != 0 || std::ferror(file_) != 0) NoteWriteFailure();
+}
+
+void DataExport::NoteWriteFailure() {
+  if (!writeFailed_.exchange(true)) writeErrno_ = errno;
 }
 
 void DataExport::WriteRecords(const std::uint8_t* records, int count, int size) {

@@ -54,7 +54,7 @@ void AvatarCalibration::OnCalibrationProgress(int pose, double fraction) {
     AvatarSolving& solving = avatar_.Solving();
     solving.ResetFootLock();
     bodyModel_->ComputeCalibration();
-    solving.Machine().ApplyCalibration();
+    solving.ApplyCalibration();
     avatar_.Outputs().RebuildCurrentFormat();
     const BodyCalibration calibration = bodyModel_->Calibration();
     SetCalibrationReference(calibration.primaryDirections.data(),

@@ -32,7 +32,7 @@ int AvatarCalibration::ApplyCalibrationRecord(const CalibrationData& record) {
 }
 
 void AvatarCalibration::ApplyCalibrationData() {
-  avatar_.Solving().Machine().ApplyCalibration();
+  avatar_.Solving().ApplyCalibration();
   avatar_.Outputs().RebuildCurrentFormat();
 }
 

@@ -49,7 +49,7 @@ const char* AvatarOutputs::ControlRawTextExport(int stop, int sensorId) {
   rawTextExporter_.SetSensorId(sensorId);
   rawTextExporter_.SetBoneIndex(bone);
   rawTextExporter_.SetRecordSize(kRoutedRecordLength);
-  rawTextExporter_.SetFrameTime(avatar_.Solving().Machine().GetKalmanParams()->framePeriod);
+  rawTextExporter_.SetFrameTime(avatar_.Solving().Solver().GetKalmanParams()->framePeriod);
   rawTextExporter_.SetScaleTable(avatar_.Input().ScaleTable());
   rawTextExporter_.SetFolder(manager_.WorkingFolder());
   return rawTextExporter_.Open(baseName);

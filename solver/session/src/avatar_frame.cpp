@@ -22,9 +22,6 @@ Eigen::Vector3f gestureAxes(const float v[3], bool quarterTurn) {
   return quarterTurn ? Eigen::Vector3f(v[1], -v[0], v[2]) : Eigen::Vector3f(v[0], v[1], v[2]);
 }
 
-// A segment of the solver state: only the 21 body segments have a position and velocity.
-bool trackableParent(int parent) { return parent >= 0 && parent < kSegmentCount; }
-
 void copyFloats(float* out, const float* in, int count) {
   std::memcpy(out, in, sizeof(float) * static_cast<std::size_t>(count));
 }
@@ -75,7 +72,7 @@ void AvatarOutputs::OnCalculatedFrame(CalculatedFrame* frame) {
 void AvatarOutputs::UpdateFootLock(CalculatedFrame* frame) {
   // A smoothed frame lags the solver, so its feet cannot be put back onto the held points.
   if (avatar_.Solving().IsSmoothingEnabled() != 0) return;
-  avatar_.Solving().footLock_->Update(*frame);
+  avatar_.Solving().UpdateFootLock(*frame);
 }
 
 void AvatarOutputs::ComputeCentreOfMass(CalculatedFrame* frame) {
@@ -169,18 +166,7 @@ void AvatarOutputs::UpdatePropTrackers(CalculatedFrame* frame) {
       frame->angularRates == nullptr || frame->state == nullptr) {
     return;
   }
-  for (int slot = 0; slot < kPropSlotCount; ++slot) {
-    PropTracker& prop = avatar_.Props().Slots()[static_cast<std::size_t>(slot)];
-    if (prop.sensorId == 0 || !trackableParent(prop.parentBone)) continue;
-    const int bone = kFirstPropBone + slot;
-    const double* segment = frame->state + 6 * prop.parentBone;
-    const Eigen::Vector3f position{static_cast<float>(segment[0]), static_cast<float>(segment[1]),
-                                   static_cast<float>(segment[2])};
-    const Eigen::Vector3f velocity{static_cast<float>(segment[3]), static_cast<float>(segment[4]),
-                                   static_cast<float>(segment[5])};
-    prop.Update(frame->quaternions[bone], frame->accelerations[bone], frame->angularRates[bone],
-                position, velocity);
-  }
+  avatar_.Props().UpdateTrackers(*frame);
 }
 
 void AvatarOutputs::EmitPropData(CalculatedFrame* frame) {

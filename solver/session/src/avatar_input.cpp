@@ -2,9 +2,7 @@
 // from each half-frame to a calibration sample or a solve.
 #include "ck/session/avatar_input.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "ck/input/device_packet.h"
 #include "ck/session/avatar.h"
@@ -12,24 +10,6 @@
 #include "integral_state_input.h"
 
 namespace ck {
-namespace {
-
-// Longest wait for a packet still in the parser when the avatar goes away.
-constexpr auto kParserShutdownWait = std::chrono::milliseconds(400);
-
-// Counts a call in flight for the destructor's wait.
-class InFlight {
- public:
-  explicit InFlight(std::atomic<int>& counter) : counter_(counter) { ++counter_; }
-  ~InFlight() { --counter_; }
-  InFlight(const InFlight&) = delete;
-  InFlight& operator=(const InFlight&) = delete;
-
- private:
-  std::atomic<int>& counter_;
-};
-
-}  // namespace
 
 AvatarInput::AvatarInput(Avatar& avatar, MultiAvatarManager& manager)
     : avatar_(avatar), manager_(manager) {
@@ -48,17 +28,14 @@ AvatarInput::~AvatarInput() { ReleaseParser(); }
 
 void AvatarInput::ReleaseParser() {
   if (parser_ == nullptr) return;
-  // A packet may still be on its way through the parser on another thread; let it finish rather
-  // than always sleeping the whole grace period.
-  const auto deadline = std::chrono::steady_clock::now() + kParserShutdownWait;
-  while (inputCallsInFlight_.load() != 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // A packet or sample may still be on its way through the parser on another thread: the parser
+  // goes once the last of them has left, however long that takes.
+  callsInFlight_.WaitUntilNone();
   parser_.reset();
 }
 
 void AvatarInput::OnDevicePacket(const std::uint8_t* packet) {
-  InFlight inFlight(inputCallsInFlight_);
+  const CallsInFlight::Entry inFlight(callsInFlight_);
   avatar_.Outputs().PushRawTextPacket(packet);
   const int bone = binding_.BoneOfSensor(packet[kSensorIdOffset]);
   if (!isValidBone(bone)) return;
@@ -87,12 +64,12 @@ void AvatarInput::OnDevicePacket(const std::uint8_t* packet) {
 }
 
 void AvatarInput::ParseFedPacket(const std::uint8_t* packet, int bone) {
-  InFlight inFlight(inputCallsInFlight_);
+  const CallsInFlight::Entry inFlight(callsInFlight_);
   parser_->OnRawPacket(packet, bone);
 }
 
 int AvatarInput::PushSensorSample(int frameId, const SensorData* sample) {
-  InFlight inFlight(inputCallsInFlight_);
+  const CallsInFlight::Entry inFlight(callsInFlight_);
   const int bone = binding_.BoneOfSensor(sample->sensorId);
   if (!isValidBone(bone)) return -1;
   stateTester_.Count(bone);
@@ -101,12 +78,12 @@ int AvatarInput::PushSensorSample(int frameId, const SensorData* sample) {
 }
 
 void AvatarInput::EmitCurrentFrame() {
-  InFlight inFlight(inputCallsInFlight_);
+  const CallsInFlight::Entry inFlight(callsInFlight_);
   parser_->EmitCurrentFrame();
 }
 
 void AvatarInput::EmitParsedFrames() {
-  InFlight inFlight(inputCallsInFlight_);
+  const CallsInFlight::Entry inFlight(callsInFlight_);
   parser_->EmitBufferedFrames();
 }
 

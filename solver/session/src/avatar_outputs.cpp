@@ -25,7 +25,7 @@ AvatarOutputs::AvatarOutputs(Avatar& avatar, MultiAvatarManager& manager)
     : avatar_(avatar), manager_(manager), skeleton_(BuildBvhSkeleton()) {
   bvhPacket_.SetName(avatar_.Name());
   bvhExporter_.SetHierarchySource([this] { return hierarchyText_; });
-  Kalmansteps& solver = avatar_.Solving().Machine();
+  const Kalmansteps& solver = avatar_.Solving().Solver();
   bvhExporter_.SetFrameTime(solver.GetKalmanParams()->framePeriod);
   rawTextExporter_.SetAvatarIndex(avatar_.Index());
   ConverterLinks links;
@@ -35,7 +35,7 @@ AvatarOutputs::AvatarOutputs(Avatar& avatar, MultiAvatarManager& manager)
   links.fingerAntiJoint = &manager_.Switches().fingerAntiJoint;
   links.fingerGameMode = &manager_.Switches().fingerGameMode;
   links.boneOffsets = boneOffsets_.data();
-  links.props = avatar_.Props().Slots().data();
+  links.props = avatar_.Props().Trackers();
   boneTransforms_.SetProps(&avatar_.Props());
   converter_.Link(links);
   const AvatarSettings& settings = avatar_.Settings();
@@ -73,7 +73,7 @@ void AvatarOutputs::SetBvhFormat(int withDisplacement, int rotationOrder) {
     CollectBvhJointOffsets(skeleton_.get(), boneOffsets_.data(), tposeOffsets_.data(),
                            tposeOffsetCount_);
     converter_.SetRotationOrder(rotationOrder);
-    for (PropTracker& prop : avatar_.Props().Slots()) prop.SetRotationOrder(rotationOrder);
+    avatar_.Props().SetRotationOrder(rotationOrder);
     converter_.SetWithDisplacement(withDisplacement);
     // Counted from the tree itself so that the frame layout always matches what it writes.
     bvhNodeCount_ = std::min(CountBvhJoints(skeleton_.get()), kMaxBvhNodes);
@@ -249,6 +249,12 @@ void AvatarOutputs::ShowReplayedFrame(StoredFrame& stored, UnpackedFrame& view) 
   WriteFrameValues(*skeleton_, converter_.PositionTable(), converter_.RotationTable(),
                    bvhValues_.data(), static_cast<int>(bvhValues_.size()));
   UpdatePlayer(&view);
+}
+
+void AvatarOutputs::ShowTPose() {
+  const RoadHold frames(manager_);
+  converter_.CopyPositionsFromOffsets(boneOffsets_.data());
+  std::fill_n(&converter_.MutableRotationTable()[0][0], 3 * kBoneCount, 0.0f);
 }
 
 void AvatarOutputs::ClearFrameValues() {

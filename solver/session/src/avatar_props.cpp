@@ -13,6 +13,9 @@ namespace {
 
 bool validSlot(int slot) { return slot >= 0 && slot < kPropSlotCount; }
 
+// A segment of the solver state: only the 21 body segments have a position and velocity.
+bool trackableParent(int parent) { return parent >= 0 && parent < kSegmentCount; }
+
 // A joint for a prop slot: as long as its lever, the end site one lever length down.
 std::unique_ptr<BvhJointNode> makePropJointNode(int slot, const PropTracker& tracker,
                                                 bool withDisplacement, int rotationOrder) {
@@ -31,7 +34,7 @@ std::unique_ptr<BvhJointNode> makePropJointNode(int slot, const PropTracker& tra
 AvatarProps::AvatarProps(Avatar& avatar, MultiAvatarManager& manager)
     : avatar_(avatar), manager_(manager) {}
 
-AvatarProps::Trackers AvatarProps::MakePropTrackers() {
+AvatarProps::Slots AvatarProps::MakePropTrackers() {
   return {PropTracker(kFirstPropBone + 0), PropTracker(kFirstPropBone + 1),
           PropTracker(kFirstPropBone + 2), PropTracker(kFirstPropBone + 3),
           PropTracker(kFirstPropBone + 4), PropTracker(kFirstPropBone + 5),
@@ -160,6 +163,29 @@ void AvatarProps::SetPropInstallationPosition(int slot, const PropPosition& pos)
 void AvatarProps::GetPropInstallationPosition(int slot, PropPosition* out) const {
   if (!validSlot(slot) || out == nullptr) return;
   *out = props_[static_cast<std::size_t>(slot)].installation;
+}
+
+void AvatarProps::SetFrequency(int hz) {
+  for (PropTracker& prop : props_) prop.SetFrequency(hz);
+}
+
+void AvatarProps::SetRotationOrder(int rotationOrder) {
+  for (PropTracker& prop : props_) prop.SetRotationOrder(rotationOrder);
+}
+
+void AvatarProps::UpdateTrackers(const CalculatedFrame& frame) {
+  for (int slot = 0; slot < kPropSlotCount; ++slot) {
+    PropTracker& prop = props_[static_cast<std::size_t>(slot)];
+    if (prop.sensorId == 0 || !trackableParent(prop.parentBone)) continue;
+    const int bone = kFirstPropBone + slot;
+    const double* segment = frame.state + 6 * prop.parentBone;
+    const Eigen::Vector3f position{static_cast<float>(segment[0]), static_cast<float>(segment[1]),
+                                   static_cast<float>(segment[2])};
+    const Eigen::Vector3f velocity{static_cast<float>(segment[3]), static_cast<float>(segment[4]),
+                                   static_cast<float>(segment[5])};
+    prop.Update(frame.quaternions[bone], frame.accelerations[bone], frame.angularRates[bone],
+                position, velocity);
+  }
 }
 
 }  // namespace ck

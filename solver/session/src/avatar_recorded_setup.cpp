@@ -58,11 +58,11 @@ void AvatarCalibration::ApplyRecordedSetup(const AvatarSetupRecord& record,
     if (has.bodyDimensions) {
       dims = record.bodyDimensions;
     } else {
-      Kalmansteps& solver = avatar_.Solving().Machine();
-      PartLengths lengths = solver.Lengths();
+      AvatarSolving& solving = avatar_.Solving();
+      PartLengths lengths = solving.Solver().Lengths();
       std::copy(record.segmentLengthsA.begin(), record.segmentLengthsA.end(), lengths.firstPart);
       std::copy(record.segmentLengthsB.begin(), record.segmentLengthsB.end(), lengths.secondPart);
-      solver.SetPartLengths(lengths);
+      solving.SetPartLengths(lengths);
       dims = bodyDimensionsFromSegments(lengths.firstPart, lengths.secondPart, lengths.hipWidth,
                                         lengths.heelHeight);
     }
@@ -87,7 +87,7 @@ void AvatarCalibration::ApplyRecordedSetup(const AvatarSetupRecord& record,
   model.BuildBoneRotations();
   model.SetCalibrated(true);
   if (has.orthogonalDirections) model.OrthogonalizeBoneDirections();
-  avatar_.Solving().Machine().ApplyCalibration();
+  avatar_.Solving().ApplyCalibration();
   const BoneVectors first = model.PrimaryDirections();
   const BoneVectors second = model.SecondaryDirections();
   SetCalibrationReference(first.data(), second.data());

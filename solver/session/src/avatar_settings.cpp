@@ -25,15 +25,15 @@ AvatarSettings::AvatarSettings(Avatar& avatar, MultiAvatarManager& manager)
 void AvatarSettings::SetSensorCombinationMode(int mode) {
   const RoadHold frames(manager_);
   combinationMode_ = mode;
-  avatar_.Outputs().MutableConverter().SetCombinationMode(mode);
+  avatar_.Outputs().SetCombinationMode(mode);
 }
 
 void AvatarSettings::SetBodyDimensions(const BodyDimensions& dims) {
   bodyDimensions_ = dims;
   handScale_ = dims.palm / kDefaultPalmLength;
   AvatarSolving& solving = avatar_.Solving();
-  solving.Machine().SetBodyDimensions(dims);
-  avatar_.Outputs().MutableConverter().SetBodyDimensions(dims);
+  solving.SetBodyDimensions(dims);
+  avatar_.Outputs().SetBodyDimensions(dims);
   solving.ResetFootLock();
   avatar_.Outputs().RebuildCurrentFormat();
 }
@@ -46,20 +46,18 @@ void AvatarSettings::GetBodyDimensions(BodyDimensions* out) const {
 
 void AvatarSettings::SetSolverParams(const KalmanParams& params) {
   SetFrequency(params.frequency);
-  avatar_.Solving().Machine().SetKalmanParams(params);
+  avatar_.Solving().SetKalmanParams(params);
 }
 
-const KalmanParams* AvatarSettings::SolverParams() {
-  return avatar_.Solving().Machine().GetKalmanParams();
-}
+const KalmanParams* AvatarSettings::SolverParams() { return avatar_.Solving().GetKalmanParams(); }
 
 void AvatarSettings::SetFrequency(int hz) {
   // A rate of 0 or below has no frame period; the callers report it, nothing changes here.
   if (hz <= 0) return;
   avatar_.Input().SetReceivingFrequency(static_cast<unsigned>(hz));
-  avatar_.Solving().Machine().SetFrequency(hz);
+  avatar_.Solving().SetFrequency(hz);
   UpdateBvhFrameTime();
-  for (PropTracker& prop : avatar_.Props().Slots()) prop.SetFrequency(hz);
+  avatar_.Props().SetFrequency(hz);
 }
 
 void AvatarSettings::UpdateBvhFrameTime() {
@@ -72,46 +70,42 @@ void AvatarSettings::UpdateBvhFrameTime() {
 }
 
 int AvatarSettings::DataAcquisitionFrequency() {
-  return avatar_.Solving().Machine().GetKalmanParams()->frequency;
+  return avatar_.Solving().Solver().GetKalmanParams()->frequency;
 }
 
-float AvatarSettings::GroundHeight() {
-  return avatar_.Solving().Machine().GetKalmanParams()->tcrrr;
-}
+float AvatarSettings::GroundHeight() { return avatar_.Solving().Solver().GetKalmanParams()->tcrrr; }
 
 void AvatarSettings::SetGroundHeight(float height) {
-  avatar_.Solving().Machine().GetKalmanParams()->tcrrr = height;
+  avatar_.Solving().GetKalmanParams()->tcrrr = height;
 }
 
 int AvatarSettings::SetMagneticImmuneLevel(int level) {
   if (level < 0 || level >= 3) return kErrUnknownType;
   const RoadHold frames(manager_);
-  avatar_.Solving().Machine().SetMagneticImmuneLevel(level);
+  avatar_.Solving().SetMagneticImmuneLevel(level);
   return 0;
 }
 
 void AvatarSettings::SetJointStiffness(float stiffness) {
-  KalmanParams* p = avatar_.Solving().Machine().GetKalmanParams();
+  KalmanParams* p = avatar_.Solving().GetKalmanParams();
   p->aERR = static_cast<float>(stiffness * 299.9 + 0.1);
   p->c = static_cast<float>(stiffness * 0.5 + 1);
 }
 
 void AvatarSettings::SetStepStiffness(float stiffness) {
-  KalmanParams* p = avatar_.Solving().Machine().GetKalmanParams();
+  KalmanParams* p = avatar_.Solving().GetKalmanParams();
   p->KBodyX = stiffness;
   p->kBodyV = static_cast<float>(0.2 * stiffness);
   p->kFeetZ = stiffness;
   p->kFeetX = p->kFeetV = static_cast<float>(0.3 * stiffness + 0.7);
 }
 
-void AvatarSettings::SetStepConstraint(float level) {
-  avatar_.Solving().Machine().Contacts().SetStepConstraint(level);
-}
+void AvatarSettings::SetStepConstraint(float level) { avatar_.Solving().SetStepConstraint(level); }
 
-void AvatarSettings::SetPDamping(float value) { avatar_.Solving().Machine().SetPDamping(value); }
+void AvatarSettings::SetPDamping(float value) { avatar_.Solving().SetPDamping(value); }
 
 void AvatarSettings::SetSpineFactors(float factorA, float factorB) {
-  avatar_.Solving().Machine().SetSpineFactors(factorA, factorB);
+  avatar_.Solving().SetSpineFactors(factorA, factorB);
 }
 
 void AvatarSettings::GetCalculatedData(CalculatedData* out) const {

@@ -22,7 +22,7 @@ constexpr std::uint32_t kInputBytes = kStateInputEnd - kStateQuaternionsOffset;
 
 AvatarSolving::AvatarSolving(Avatar& avatar, MultiAvatarManager& manager)
     : avatar_(avatar), manager_(manager), solver_(std::make_unique<Kalmansteps>()) {
-  solver_->SetBodyModel(&avatar_.Calibration().Model());
+  solver_->SetBodyModel(&avatar_.Calibration().GetBodyModel());
   solver_->SetSensorTables(&avatar_.Input().ScaleTable(), &avatar_.Input().Binding());
   solver_->Initialize();
   solver_->SetKalmanParams(defaultKalmanParams());
@@ -151,7 +151,7 @@ void AvatarSolving::SetSolverStateVector(const double values[]) {
 
 void AvatarSolving::EnableSmoothing(int on) {
   solver_->GetSmoothingFilter()->SetEnabled(on);
-  avatar_.Outputs().MutableConverter().EnableSmoothing(on != 0);
+  avatar_.Outputs().EnableBvhSmoothing(on != 0);
 }
 
 void AvatarSolving::ResetSmoothing() { solver_->GetSmoothingFilter()->Reset(); }
@@ -175,8 +175,57 @@ void AvatarSolving::ClearIntegralState() { solver_->ClearIntegralState(); }
 void AvatarSolving::ZeroOutPosition() {
   solver_->Contacts().ResetClimbContact();
   ZeroOutSolverPosition(Eigen::Vector3f{0, 0, 0});
-  avatar_.Outputs().MutableConverter().ZeroOrigin();
+  avatar_.Outputs().ZeroBvhOrigin();
   ResetFootLock();
 }
+
+void AvatarSolving::SetBodyDimensions(const BodyDimensions& dims) {
+  solver_->SetBodyDimensions(dims);
+}
+
+void AvatarSolving::SetPartLengths(const PartLengths& lengths) { solver_->SetPartLengths(lengths); }
+
+void AvatarSolving::SetKalmanParams(const KalmanParams& params) {
+  solver_->SetKalmanParams(params);
+}
+
+void AvatarSolving::SetFrequency(int hz) { solver_->SetFrequency(hz); }
+
+void AvatarSolving::SetMagneticImmuneLevel(int level) { solver_->SetMagneticImmuneLevel(level); }
+
+void AvatarSolving::SetStepConstraint(float level) { solver_->Contacts().SetStepConstraint(level); }
+
+void AvatarSolving::SetPDamping(float value) { solver_->SetPDamping(value); }
+
+void AvatarSolving::SetSpineFactors(float factorA, float factorB) {
+  solver_->SetSpineFactors(factorA, factorB);
+}
+
+void AvatarSolving::ApplyCalibration() { solver_->ApplyCalibration(); }
+
+void AvatarSolving::ClearContactOverrides() {
+  for (ContactOverride& entry : solver_->Contacts().Overrides().entries) entry = ContactOverride{};
+}
+
+void AvatarSolving::RestoreFrameState(const CalculatedFrame* frame) {
+  solver_->RestoreFrameState(frame);
+}
+
+void AvatarSolving::SolveStoredFrame(StoredFrame* stored, const CalculatedFrame& input) {
+  solver_->SolveStoredFrame(stored, input);
+}
+
+void AvatarSolving::ApplyContactEdits(const CalculatedFrame* frame) {
+  solver_->ApplyContactEdits(frame);
+}
+
+void AvatarSolving::SetResolvingContacts(bool on) { solver_->Contacts().SetResolving(on); }
+
+void AvatarSolving::SolveAndNotify(int frameIndex, const float (*quaternions)[4],
+                                   const float (*accelerations)[3], const float (*gyros)[3]) {
+  solver_->SolveAndNotify(frameIndex, quaternions, accelerations, gyros);
+}
+
+void AvatarSolving::PlaceFeetFromState(const double* state) { solver_->PlaceFeetFromState(state); }
 
 }  // namespace ck

@@ -45,8 +45,6 @@ std::size_t AvatarStoredFrames::HeldBytes() const {
   return bytes;
 }
 
-Kalmansteps& AvatarStoredFrames::Machine() { return avatar_.Solving().Machine(); }
-
 StoredFrame* AvatarStoredFrames::FrameAt(int index) {
   if (index < 0 || index >= StoredFrameCount()) return nullptr;
   return storedFrames_[static_cast<std::size_t>(index)].get();
@@ -76,7 +74,7 @@ void AvatarStoredFrames::ClearStoredFrames() {
   avatar_.Outputs().ClearFrameValues();
   avatar_.Calibration().SetCalibratedSteps(0);
   solving.ClearIntegralState();
-  for (ContactOverride& entry : Machine().Contacts().Overrides().entries) entry = ContactOverride{};
+  solving.ClearContactOverrides();
   avatar_.Input().ResetParser();
   recordingRootPosition_ = Eigen::Vector3f::Zero();
 }
@@ -125,7 +123,7 @@ int AvatarStoredFrames::RestoreStateBeforeFrame(int index) {
   StoredFrame* stored = FrameAt(index);
   if (stored == nullptr) return kErrFrameIndex;
   stored->Unpack(*work_);
-  Machine().RestoreFrameState(work_.get());
+  avatar_.Solving().RestoreFrameState(work_.get());
   return 0;
 }
 
@@ -133,7 +131,7 @@ void AvatarStoredFrames::SolveStoredFrame(StoredFrame& stored) {
   if (!stored.HasInput()) return;
   stored.Unpack(*work_);
   resolvingStoredFrame_ = stored.frameIndex;
-  Machine().SolveStoredFrame(&stored, *work_);
+  avatar_.Solving().SolveStoredFrame(&stored, *work_);
   resolvingStoredFrame_ = -1;
 }
 
@@ -141,7 +139,7 @@ void AvatarStoredFrames::EditStoredContact(StoredFrame& stored, int bone, int st
   const std::uint32_t mask = maskOf(bone);
   setMaskBit(stored.contactFlags, mask, state != 0);
   stored.editedContacts |= mask;
-  Machine().ApplyContactEdits(&stored);
+  avatar_.Solving().ApplyContactEdits(&stored);
   SolveStoredFrame(stored);
 }
 
@@ -149,7 +147,7 @@ void AvatarStoredFrames::ResetStoredContact(StoredFrame& stored, int bone) {
   const std::uint32_t mask = maskOf(bone);
   stored.editedContacts &= ~mask;
   setMaskBit(stored.contactFlags, mask, (stored.computedContactFlags & mask) != 0);
-  Machine().ApplyContactEdits(&stored);
+  avatar_.Solving().ApplyContactEdits(&stored);
 }
 
 int AvatarStoredFrames::EditContact(int frame, int bone, int state) {
@@ -216,14 +214,15 @@ int AvatarStoredFrames::ResolveFrameRange(int start, int end) {
   const int savedSuppressed = outputs.OutputsSuppressed();
   outputs.SetOutputsSuppressed(true);
   RestoreStateBeforeFrame(start - 1);
-  Machine().Contacts().SetResolving(true);
+  AvatarSolving& solving = avatar_.Solving();
+  solving.SetResolvingContacts(true);
   for (int frame = start; frame <= end; ++frame) {
     StoredFrame& stored = *FrameAt(frame);
     stored.editedContacts = 0;
-    Machine().ApplyContactEdits(&stored);
+    solving.ApplyContactEdits(&stored);
     SolveStoredFrame(stored);
   }
-  Machine().Contacts().SetResolving(false);
+  solving.SetResolvingContacts(false);
   outputs.SetOutputsSuppressed(savedSuppressed != 0);
   return 0;
 }
@@ -264,12 +263,12 @@ void AvatarStoredFrames::ResolveStoredFrame(int index) {
     return;
   }
   if (!solvedMode(mode) || !stored->HasInput()) return;
-  SmoothingFilter& smoothing = *Machine().GetSmoothingFilter();
-  if (index == 0 && smoothing.Enabled() != 0) smoothing.Reset();
-  Machine().ApplyContactEdits(stored);
+  AvatarSolving& solving = avatar_.Solving();
+  if (index == 0 && solving.IsSmoothingEnabled() != 0) solving.ResetSmoothing();
+  solving.ApplyContactEdits(stored);
   stored->Unpack(*work_);
   resolvingStoredFrame_ = index;
-  Machine().SolveAndNotify(index, work_->quaternions, work_->accelerations, work_->angularRates);
+  solving.SolveAndNotify(index, work_->quaternions, work_->accelerations, work_->angularRates);
   resolvingStoredFrame_ = -1;
 }
 
@@ -286,7 +285,7 @@ int AvatarStoredFrames::PlaceFeetFromStoredFrame(int index) {
   const RoadHold frames(manager_);
   const StoredFrame* stored = StoredFrameAt(index);
   if (stored == nullptr || stored->state == nullptr) return kErrIndexOutOfRange;
-  Machine().PlaceFeetFromState(stored->state);
+  avatar_.Solving().PlaceFeetFromState(stored->state);
   return 0;
 }
 

@@ -56,7 +56,13 @@ void StageplayWrapper::ResetRoles() {
 void StageplayWrapper::SetHeaderText(const char* text, unsigned role) {
   if (!HasPlayer()) return;
   const std::chrono::milliseconds delay(headerDelay_.load());
-  if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  if (delay.count() > 0) {
+    if (headerWait_) {
+      headerWait_(delay);
+    } else {
+      std::this_thread::sleep_for(delay);
+    }
+  }
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (handle_ != nullptr) KStageplaySetHeaderText(text, role, handle_);
 }

@@ -48,7 +48,7 @@ Kalmansteps::Kalmansteps(std::chrono::milliseconds frequencyPause)
 
 Kalmansteps::~Kalmansteps() { const std::lock_guard<std::mutex> lock(mutex_); }
 
-void Kalmansteps::SetBodyModel(BodyModel* model) {
+void Kalmansteps::SetBodyModel(const BodyModel* model) {
   bodyModel_ = model;
   if (model != nullptr) {
     const Eigen::Vector3f f = model->Forward();

@@ -1,21 +1,19 @@
 # Tests of the application host. Those that need the application object run under its own entry
 # point (support/host_test_main.cpp): a TellurApplication on the offscreen platform in a temporary
-# home.
+# home, carrying the capture workflow as the program's does. The module-host framework, the
+# modules and the program have their tests beside these (tests/app/tlsdk, capture, scene, program)
+# and run under the same entry point.
 add_library(tk_host_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/support/application_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/host_frame.cpp)
 target_include_directories(tk_host_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/support)
-target_link_libraries(tk_host_test_support PUBLIC tk_host GTest::gtest PRIVATE tk_options)
+target_link_libraries(tk_host_test_support PUBLIC tk_host GTest::gtest PRIVATE tk_capture tk_options)
 add_library(tk_host_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/support/host_test_main.cpp)
 target_link_libraries(tk_host_test_main PUBLIC tk_host_test_support PRIVATE tk_options)
 
-tk_add_test_folder(test_app_host_tables ${CMAKE_CURRENT_LIST_DIR}/tables tk_host_tables CkLib Qt5::Gui)
 tk_add_test_folder(test_app_host_version ${CMAKE_CURRENT_LIST_DIR}/version MAIN core tk_host)
-tk_add_test_folder(test_app_host_widgets ${CMAKE_CURRENT_LIST_DIR}/widgets MAIN widgets tk_host)
 tk_add_test_folder(test_app_host_application ${CMAKE_CURRENT_LIST_DIR}/application
   MAIN tk_host_test_main tk_host Qt5::Test)
-tk_add_test_folder(test_app_host_tlsdk ${CMAKE_CURRENT_LIST_DIR}/tlsdk MAIN tk_host_test_main tk_host
-  Qt5::Test)
 
 if(TARGET test_app_host_version)
   # The test program carries a version block of its own, as every program does, and reads the
@@ -52,55 +50,6 @@ if(TARGET test_app_host_solver_library)
   # A simulated hub on a pseudo-terminal is the device the application finds.
   tk_use_suitsim(test_app_host_solver_library)
   target_include_directories(test_app_host_solver_library PRIVATE
-    ${PROJECT_SOURCE_DIR}/tests/tools/suitsim_device ${PROJECT_SOURCE_DIR}/tests)
-endif()
-
-# The 3D scene module and its widget against a recording stand-in for the view host
-# (scene_support/): over the solver layer's test double in the application frame (scene), over the
-# real library with a recording of the simulated suit (scene_library), with render calls from
-# several threads (scene_threads, also under ThreadSanitizer).
-tk_add_test_folder(test_app_host_scene ${CMAKE_CURRENT_LIST_DIR}/scene MAIN tk_host_test_main
-  tk_host_scene tk_cklib_double tk_app_solver_test_headers Qt5::Test)
-tk_add_test_folder(test_app_host_scene_library ${CMAKE_CURRENT_LIST_DIR}/scene_library
-  MAIN widgets tk_host_scene_widget tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers
-  Qt5::Test)
-tk_add_test_folder(test_app_host_scene_threads ${CMAKE_CURRENT_LIST_DIR}/scene_threads THREADS
-  MAIN widgets tk_host_scene_widget tk_cklib_double tk_app_solver_test_headers)
-foreach(scene_test test_app_host_scene test_app_host_scene_library test_app_host_scene_threads)
-  if(TARGET ${scene_test})
-    target_include_directories(${scene_test} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/scene_support)
-  endif()
-endforeach()
-
-# The program on an X display of its own: its module table, the real view host and library, a
-# recording of the simulated suit on the command line.
-tk_add_test_folder(test_app_host_program_view ${CMAKE_CURRENT_LIST_DIR}/program_view XVFB
-  MAIN tk_host_recording_test_main tk_host_solver tk_host_scene_stageplay Framewell osg::osg
-  tk_qt_gl_driver_pin Qt5::Test)
-if(TARGET test_app_host_program_view)
-  # A folder of its own beside the 3D view's data, as the program has.
-  set_target_properties(test_app_host_program_view PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/program_view)
-  add_dependencies(test_app_host_program_view figura_data)
-  add_custom_command(TARGET test_app_host_program_view POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E create_symlink ${TK_RUNTIME_OUTPUT_DIRECTORY}/Data
-      $<TARGET_FILE_DIR:test_app_host_program_view>/Data)
-endif()
-
-# The program on an X display of its own with a simulated hub named at its start, connected and
-# calibrated by the development switches: the hub's actor stands and moves in the scene.
-tk_add_test_folder(test_app_host_program_hub ${CMAKE_CURRENT_LIST_DIR}/program_hub XVFB
-  MAIN tk_host_test_main tk_host_solver tk_host_scene_stageplay Framewell osg::osg
-  tk_qt_gl_driver_pin tk_view3d_bvh_text Qt5::Test)
-if(TARGET test_app_host_program_hub)
-  set_target_properties(test_app_host_program_hub PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/program_hub)
-  add_dependencies(test_app_host_program_hub figura_data)
-  add_custom_command(TARGET test_app_host_program_hub POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E create_symlink ${TK_RUNTIME_OUTPUT_DIRECTORY}/Data
-      $<TARGET_FILE_DIR:test_app_host_program_hub>/Data)
-  tk_use_suitsim(test_app_host_program_hub)
-  target_include_directories(test_app_host_program_hub PRIVATE
     ${PROJECT_SOURCE_DIR}/tests/tools/suitsim_device ${PROJECT_SOURCE_DIR}/tests)
 endif()
 

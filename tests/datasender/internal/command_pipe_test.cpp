@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -278,6 +280,83 @@ TEST_F(CommandPipe, StopEndsSilentConnectionsAndThePortServesAgain) {
   const auto reply = readReply(again);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->payload, dstest::textBytes("pong"));
+}
+
+// A peer may not take the pipe from every other: connections past the cap are closed at once,
+// and a place that frees is taken again.
+TEST_F(CommandPipe, ConnectionsOverTheCapAreClosedAtOnce) {
+  use(Answer::kPong);
+  std::vector<std::unique_ptr<LoopbackClient>> held;
+  for (int i = 0; i < bds::ServerCmdSocket::kMaxConnections; ++i) {
+    held.push_back(std::make_unique<LoopbackClient>(port_));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  ASSERT_TRUE(dstest::waitUntil(
+      [&] { return pipe_.connectionCount() == bds::ServerCmdSocket::kMaxConnections; }));
+  LoopbackClient over(port_);
+  Bytes rest;
+  EXPECT_TRUE(over.readToEnd(rest)) << "closed without a request";
+  EXPECT_TRUE(rest.empty());
+  EXPECT_EQ(pipe_.connectionCount(), bds::ServerCmdSocket::kMaxConnections);
+
+  // The held ones are served; once one leaves, a newcomer is.
+  ASSERT_TRUE(held.front()->send(dstest::request(1, {}).encode()));
+  ASSERT_TRUE(readReply(*held.front()));
+  held.pop_back();
+  ASSERT_TRUE(dstest::waitUntil(
+      [&] { return pipe_.connectionCount() == bds::ServerCmdSocket::kMaxConnections - 1; }));
+  LoopbackClient newcomer(port_);
+  ASSERT_TRUE(newcomer.send(dstest::request(2, {}).encode()));
+  const auto reply = readReply(newcomer);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->payload, dstest::textBytes("pong"));
+}
+
+// A clock the test moves; the pipe looks at it each time a receive waits in vain. Bytes are
+// counted once the pipe has taken their time.
+struct ManualPipeClock {
+  std::atomic<std::int64_t> seconds{0};
+  std::atomic<std::uint64_t> received{0};
+  bds::IdleRule Rule(std::chrono::seconds limit) {
+    bds::IdleRule rule;
+    rule.clock = [this] {
+      return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds.load()));
+    };
+    rule.limit = limit;
+    rule.received = &received;
+    return rule;
+  }
+};
+
+TEST(CommandPipeIdle, ConnectionsIdlePastTheLimitAreClosedOthersStay) {
+  ManualPipeClock clock;
+  bds::ServerCmdSocket pipe;
+  pipe.setIdleRule(clock.Rule(std::chrono::seconds(120)));
+  ASSERT_TRUE(pipe.start_server("127.0.0.1", 0)) << pipe.failureText();
+  Host host;
+  bds::setCommandCallback(&host, &answer);
+  LoopbackClient idle(pipe.boundPort());
+  LoopbackClient halfHeader(pipe.boundPort());
+  LoopbackClient busy(pipe.boundPort());
+  ASSERT_TRUE(halfHeader.send(Bytes{0xFF, 0xAA, 0}));
+  ASSERT_TRUE(dstest::waitUntil([&] { return clock.received.load() == 3; }));
+  ASSERT_TRUE(dstest::waitUntil([&] { return pipe.connectionCount() == 3; }));
+
+  // Within the limit nothing is closed; a request renews its connection's time.
+  clock.seconds = 100;
+  ASSERT_TRUE(busy.send(dstest::request(1, kHello).encode()));
+  ASSERT_TRUE(readReply(busy));
+  clock.seconds = 200;
+  Bytes rest;
+  EXPECT_TRUE(idle.readToEnd(rest)) << "idle for 200 s";
+  EXPECT_TRUE(halfHeader.readToEnd(rest)) << "half a header, then 200 s of nothing";
+  EXPECT_TRUE(dstest::waitUntil([&] { return pipe.connectionCount() == 1; }));
+  ASSERT_TRUE(busy.send(dstest::request(2, kHello).encode()));
+  const auto reply = readReply(busy);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->payload, kHello);
+  pipe.stop_server();
+  bds::setCommandCallback(nullptr, nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Many threads at once on every pipe: host threads pushing, clients coming and going, targets
-// changing, the callback replaced, pipes stopped under traffic.
+// changing, the callback replaced, pipes stopped under traffic, command connections past the cap
+// and idle ones closed while others arrive.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -212,6 +214,44 @@ TEST(Hammer, CommandClientsAtOnceWhileTheCallbackIsReplaced) {
   replacer.join();
   EXPECT_EQ(good, 6 * 60);
   EXPECT_EQ(mismatches, 0) << "a callback saw another host's user pointer";
+  EXPECT_TRUE(dstest::waitUntil([&] { return pipe.connectionCount() == 0; }));
+  pipe.stop_server();
+  bds::setCommandCallback(nullptr, nullptr);
+}
+
+TEST(Hammer, CommandConnectionsCrowdPastTheCapWhileIdleOnesAreClosed) {
+  std::atomic<std::int64_t> seconds{0};
+  bds::IdleRule idle;
+  idle.clock = [&] {
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds.load()));
+  };
+  idle.limit = std::chrono::seconds(10);
+  bds::ServerCmdSocket pipe;
+  pipe.setIdleRule(idle);
+  ASSERT_TRUE(pipe.start_server("127.0.0.1", 0));
+  const int port = pipe.boundPort();
+  bds::setCommandCallback(&hostA, &echoA);
+  std::atomic<bool> running{true};
+  std::thread clock([&] {
+    while (running) {
+      pipe.connectionCount();
+      seconds.fetch_add(1);  // everyone idle long enough is closed now and then
+      std::this_thread::yield();
+    }
+  });
+  std::vector<std::thread> crowd;
+  for (int c = 0; c < 8; ++c)
+    crowd.emplace_back([&] {
+      std::vector<std::unique_ptr<LoopbackClient>> held;
+      for (int i = 0; i < 12; ++i) held.push_back(std::make_unique<LoopbackClient>(port));
+      for (auto& client : held) {
+        // Answered, or closed at once as one over the cap, or closed as idle.
+        if (client->send(dstest::request(1, {}).encode())) client->read(16, 5.0);
+      }
+    });
+  for (std::thread& t : crowd) t.join();
+  running = false;
+  clock.join();
   EXPECT_TRUE(dstest::waitUntil([&] { return pipe.connectionCount() == 0; }));
   pipe.stop_server();
   bds::setCommandCallback(nullptr, nullptr);

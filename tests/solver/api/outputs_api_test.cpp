@@ -13,7 +13,6 @@
 #include "ck/base/frame_bytes.h"
 #include "ck/session/avatar.h"
 #include "solver/api/bvh_reader.h"
-#include "support/avatar_probe.h"
 #include "support/ck_fixture.h"
 #include "support/synthetic_frame.h"
 
@@ -267,10 +266,10 @@ TEST_F(OutputsApiTest, CalculationFramesCarryTheChosenSources) {
   f.frame.frameIndex = 9;
   f.frame.contactFlags = 1u << 6;
   f.state[0] = 0.25;
-  testsupport::AvatarProbe::EmitCalculationFrame(avatar(0), &f.frame);
+  avatar(0).Outputs().EmitCalculationFrame(&f.frame);
   EXPECT_TRUE(log.entries.empty());
   CkEnableCalculationDataBoardcast(5);
-  testsupport::AvatarProbe::EmitCalculationFrame(avatar(0), &f.frame);
+  avatar(0).Outputs().EmitCalculationFrame(&f.frame);
   ASSERT_EQ(log.entries.size(), 1u);
   const auto& e = log.entries[0];
   EXPECT_EQ(e.dataOffset, 64);
@@ -283,12 +282,12 @@ TEST_F(OutputsApiTest, CalculationFramesCarryTheChosenSources) {
   EXPECT_EQ(e.data[337], 0.0f);
   CkSetCalculatedAccelerationDataType(0);
   CkSetCalculatedGyroDataType(0);
-  testsupport::AvatarProbe::EmitCalculationFrame(avatar(0), &f.frame);
+  avatar(0).Outputs().EmitCalculationFrame(&f.frame);
   EXPECT_EQ(log.entries[1].data[10], 0.5f);
   EXPECT_EQ(log.entries[1].data[13], 20.5f);
   // A bound prop adds its bone.
   ASSERT_EQ(CkBindSensor(0, 161, 40), 1);
-  testsupport::AvatarProbe::EmitCalculationFrame(avatar(0), &f.frame);
+  avatar(0).Outputs().EmitCalculationFrame(&f.frame);
   EXPECT_EQ(log.entries[2].data.size(), 962u);
 }
 
@@ -308,7 +307,7 @@ TEST_F(OutputsApiTest, ContactRecordsAndTheLastFrame) {
   f.frame.frameIndex = 5;
   f.frame.contactFlags = (1u << 3) | (1u << 14);
   f.frame.editedContacts = 1u << 3;
-  testsupport::AvatarProbe::EmitContactData(avatar(0), &f.frame);
+  avatar(0).Outputs().EmitContactData(&f.frame);
   ASSERT_EQ(calls, 1);
   EXPECT_EQ(seen.frameIndex, 5);
   const int bones[5] = {0, 3, 6, 10, 14};
@@ -319,28 +318,35 @@ TEST_F(OutputsApiTest, ContactRecordsAndTheLastFrame) {
   EXPECT_EQ(seen.contacts[4].contact, 1);
   EXPECT_EQ(seen.contacts[4].edited, 0);
 
+  // The last frame output is polled with the same record its callback had.
   ContactData polled{};
   EXPECT_EQ(CkGetContactData(0, &polled), 0);
   EXPECT_EQ(polled.frameIndex, 0);
-  testsupport::AvatarProbe::SetLastFrame(avatar(0), &f.frame);
+  SyntheticFrame last;
+  last.frame.frameIndex = 6;
+  last.frame.contactFlags = (1u << 6) | (1u << 10);
+  last.frame.editedContacts = 1u << 10;
+  avatar(0).Outputs().OnCalculatedFrame(&last.frame);
+  ASSERT_EQ(calls, 2);
+  EXPECT_EQ(seen.frameIndex, 6);
   EXPECT_EQ(CkGetContactData(0, &polled), 0);
   EXPECT_EQ(std::memcmp(&polled, &seen, sizeof polled), 0);
   EXPECT_EQ(CkGetContactData(1, &polled), 500);
-  testsupport::AvatarProbe::SetLastFrame(avatar(0), nullptr);
+  avatar(0).Outputs().ForgetStoredLastFrame();
 }
 
 TEST_F(OutputsApiTest, CentreOfMassTextOnlyInFullBody) {
   TextLog log;
   CkRegisterBodyCenterMassCallback(&log, &TextLog::On);
   const float centre[3] = {0.5f, 1.0f, -0.125f};
-  testsupport::AvatarProbe::EmitCentreOfMassText(avatar(0), centre);
+  avatar(0).Outputs().EmitCentreOfMassText(centre);
   EXPECT_TRUE(log.texts.empty());
   CkEnableBodyCenterMassDataBoardcast(1);
-  testsupport::AvatarProbe::EmitCentreOfMassText(avatar(0), centre);
+  avatar(0).Outputs().EmitCentreOfMassText(centre);
   ASSERT_EQ(log.texts.size(), 1u);
   EXPECT_EQ(log.texts[0].second, "AID0-vect_Mass:0.500 1.000 -0.125 ||");
   avatar(0).Settings().SetSensorCombinationMode(3);
-  testsupport::AvatarProbe::EmitCentreOfMassText(avatar(0), centre);
+  avatar(0).Outputs().EmitCentreOfMassText(centre);
   EXPECT_EQ(log.texts.size(), 1u);
 }
 
@@ -348,8 +354,7 @@ TEST_F(OutputsApiTest, HeaderAndDeliveredFramesLoadInAnOutsideBvhReader) {
   FrameLog log;
   CkRegisterBvhDataBoardcastHandle(&log, &FrameLog::OnBvh);
   CkEnableBvhDataBoardcast(1);
-  testsupport::AvatarProbe::Converter(avatar(0)).CopyPositionsFromOffsets(
-      avatar(0).Outputs().BoneOffsets());
+  avatar(0).Outputs().ShowTPose();
   for (int frame = 0; frame < 7; ++frame) avatar(0).Outputs().PostProcessFrame(frame);
   std::vector<std::vector<float>> frames;
   for (const auto& e : log.entries) frames.push_back(e.data);
@@ -442,7 +447,7 @@ TEST_F(ConverterApiTest, CalculationFramesCanCarryTheConvertersRotations) {
   SyntheticFrame f;
   CkSetCalculatedQuaternionDataType(4);
   ck::Avatar& a = *ck::g_manager->AvatarAt(0);
-  testsupport::AvatarProbe::EmitCalculationFrame(a, &f.frame);
+  a.Outputs().EmitCalculationFrame(&f.frame);
   ASSERT_EQ(log.entries.size(), 1u);
   // Bone 30 (RightHandIndex1) is the 27th output bone, after the two contact floats.
   const std::size_t at = 2 + 26 * 16 + 6;

@@ -195,7 +195,10 @@ TEST_F(PlaybackApi, ControlsFromTheCallerWhilePlaying) {
     CkRawDataPlaySetSpeed(round % 2 == 0 ? 40.0f : 10.0f);
     CkRawDataEnableReversePlay(round % 3 == 0 ? 1 : 0);
     CkRawDataPlayStart();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The next round's controls meet a thread that has played on: it shows a frame, or comes to
+    // an end and pauses.
+    const std::size_t reported = progress.Count();
+    ASSERT_TRUE(progress.WaitForMore(reported, [this] { return Playback().Paused(); }));
   }
   CkRawDataPlayPause();
   for (int frame : progress.Done()) {
@@ -236,11 +239,17 @@ TEST_F(PlaybackApi, ClosingOrReleasingWhilePlayingEndsThePlayback) {
 
 TEST_F(PlaybackApi, AvatarsMayGoWhilePlaying) {
   RecordAndPreCalculate({2, 20});
+  CkRegisterRawDataPlayingProgressHandle(&progress, &ProgressLog::Record);
   CkRawDataPlaySetSpeed(50.0f);
   CkRawDataPlayStart();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Each removal comes once the thread has shown a frame since the last change (or has come to
+  // the end of the recording).
+  const auto playedOn = [this](std::size_t reported) {
+    return progress.WaitForMore(reported, [this] { return Playback().Paused(); });
+  };
+  ASSERT_TRUE(playedOn(0));
   EXPECT_EQ(CkRemoveAvatar(0), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(playedOn(progress.Count()));
   EXPECT_EQ(CkRemoveAvatar(0), 0);
   ASSERT_TRUE(WaitUntilPaused());
 }

@@ -7,9 +7,9 @@
 
 #include "ck/api/library_frame.h"
 #include "ck/session/avatar.h"
-#include "support/avatar_probe.h"
 #include "support/ck_fixture.h"
 #include "support/fake_player.h"
+#include "support/latch.h"
 #include "support/synthetic_frame.h"
 
 namespace {
@@ -126,7 +126,7 @@ TEST_F(PlayerApiTest, EverySolvedFrameReachesThePlayerWithContactsAndCentreOfMas
   f.leftFoot[2] = {0.1f, 0.2f, 0.3f};
   f.frame.centreOfMass = {1, 2, 3};
   avatar(1).Outputs().PostProcessFrame(0);
-  testsupport::AvatarProbe::UpdatePlayer(avatar(1), &f.frame);
+  avatar(1).Outputs().UpdatePlayer(&f.frame);
 
   ASSERT_EQ(player.frames.size(), 1u);
   EXPECT_EQ(player.frames[0].role, 1u);
@@ -158,12 +158,12 @@ TEST_F(PlayerApiTest, NoCentreOfMassOrFootPointsOutsideFullBody) {
   SyntheticFrame f;
   f.frame.centreOfMass = {1, 2, 3};
   CkEnableMassShowing(0, 0);
-  testsupport::AvatarProbe::UpdatePlayer(avatar(0), &f.frame);
+  avatar(0).Outputs().UpdatePlayer(&f.frame);
   ASSERT_EQ(player.gravity.size(), 1u);
   EXPECT_EQ(player.gravity[0].y, 888888.0f);
   CkEnableMassShowing(0, 1);
   avatar(0).Settings().SetSensorCombinationMode(1);
-  testsupport::AvatarProbe::UpdatePlayer(avatar(0), &f.frame);
+  avatar(0).Outputs().UpdatePlayer(&f.frame);
   EXPECT_EQ(player.gravity.back().x, 888888.0f);
   EXPECT_EQ(player.sticks[0].x, 88888888.0f);
   EXPECT_EQ(player.sticks[19].z, 88888888.0f);
@@ -175,12 +175,12 @@ TEST_F(PlayerApiTest, RenderingOffStopsFramesButNotHeaderTexts) {
   CkCreateStageplay(&player);
   SyntheticFrame f;
   CkEnableRendering(0);
-  testsupport::AvatarProbe::UpdatePlayer(avatar(0), &f.frame);
+  avatar(0).Outputs().UpdatePlayer(&f.frame);
   EXPECT_TRUE(player.frames.empty());
   CkUpdateBvhHeader(0);
   EXPECT_EQ(player.headers.size(), 1u);
   CkEnableRendering(1);
-  testsupport::AvatarProbe::UpdatePlayer(avatar(0), &f.frame);
+  avatar(0).Outputs().UpdatePlayer(&f.frame);
   EXPECT_EQ(player.frames.size(), 1u);
 }
 
@@ -190,7 +190,7 @@ TEST_F(PlayerApiTest, ClosingThePlayerStopsEverything) {
   CkCloseStageplay();
   EXPECT_EQ(player.destroyCalls, 1);
   SyntheticFrame f;
-  testsupport::AvatarProbe::UpdatePlayer(avatar(0), &f.frame);
+  avatar(0).Outputs().UpdatePlayer(&f.frame);
   CkUpdateBvhHeader(0);
   EXPECT_TRUE(player.frames.empty());
   EXPECT_TRUE(player.headers.empty());
@@ -211,12 +211,22 @@ TEST_F(PlayerApiTest, FramesPassWhileAHeaderTextWaits) {
   CkCreateAvatar();
   CkCreateAvatar();
   CkCreateStageplay(&player);
-  ck::g_manager->PlayerBridge().SetHeaderDelay(std::chrono::milliseconds(400));
+  // The header text waits until the frame has gone through.
+  testsupport::Latch waiting;
+  testsupport::Latch framePassed;
+  ck::StageplayWrapper& bridge = ck::g_manager->PlayerBridge();
+  bridge.SetHeaderDelay(std::chrono::milliseconds(400));
+  bridge.SetHeaderWait([&](std::chrono::milliseconds) {
+    waiting.Open();
+    framePassed.Wait();
+  });
   std::thread header([] { CkUpdateBvhHeader(0); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(waiting.Wait()) << "the header text never waited";
   SyntheticFrame f;
-  testsupport::AvatarProbe::UpdatePlayer(avatar(1), &f.frame);
+  avatar(1).Outputs().UpdatePlayer(&f.frame);
+  framePassed.Open();
   header.join();
+  bridge.SetHeaderWait(nullptr);
   std::vector<std::string> order;
   for (const std::string& e : player.events) {
     if (e == "frame" || e == "header") order.push_back(e);
@@ -232,7 +242,7 @@ TEST_F(PlayerApiTest, APlayerMayCallBackFromItsOperations) {
   ASSERT_NE(CkCreateStageplay(&calling), 0u);
   std::future<void> pushed = std::async(std::launch::async, [this] {
     SyntheticFrame f;
-    testsupport::AvatarProbe::UpdatePlayer(avatar(0), &f.frame);
+    avatar(0).Outputs().UpdatePlayer(&f.frame);
   });
   if (pushed.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     ADD_FAILURE() << "the player's call back waits for itself";
@@ -241,9 +251,9 @@ TEST_F(PlayerApiTest, APlayerMayCallBackFromItsOperations) {
   EXPECT_EQ(calling.avatarsSeen, 1);
   calling.closeFromFrame = true;
   SyntheticFrame f;
-  testsupport::AvatarProbe::UpdatePlayer(avatar(0), &f.frame);
+  avatar(0).Outputs().UpdatePlayer(&f.frame);
   EXPECT_EQ(calling.destroyCalls, 1) << "closed from its own frame";
-  testsupport::AvatarProbe::UpdatePlayer(avatar(0), &f.frame);
+  avatar(0).Outputs().UpdatePlayer(&f.frame);
   EXPECT_EQ(calling.frames.size(), 2u) << "nothing reaches a closed player";
 }
 

@@ -3,7 +3,6 @@
 #include "CkLib.h"
 #include "ck/api/library_frame.h"
 #include "ck/session/avatar.h"
-#include "support/avatar_probe.h"
 #include "support/ck_fixture.h"
 #include "support/raw_packets.h"
 
@@ -19,7 +18,7 @@ class Routing : public CkLibTest {
   // whatever the machine's speed or load.
   void SampleByHand() {
     for (int i = 0; i < CkGetAvatarCount(); ++i) {
-      testsupport::AvatarProbe::ReceivingStatus(*ck::g_manager->AvatarAt(i)).SampleByHand();
+      ck::g_manager->AvatarAt(i)->Input().SampleReceivingByHand();
     }
   }
   float RateOf(int avatar, int bone) {
@@ -33,7 +32,7 @@ class Routing : public CkLibTest {
     for (int period = 0; period <= ck::StateTester::kWindow; ++period) {
       Push(bytes);
       for (int i = 0; i < CkGetAvatarCount(); ++i) {
-        testsupport::AvatarProbe::ReceivingStatus(*ck::g_manager->AvatarAt(i)).SampleNow();
+        ck::g_manager->AvatarAt(i)->Input().SampleReceivingNow();
       }
     }
   }
@@ -119,13 +118,13 @@ TEST_F(Routing, BoundBoneAtTheExpectedRateReadsOneUnboundZero) {
   CkBindSensor(0, 9, 33);
   // The test ends each 300 ms period itself (the tester's thread is stopped), so that the rate
   // does not depend on how loaded the machine is. 96 Hz means 14.4 packets per period.
-  ck::StateTester& tester = testsupport::AvatarProbe::ReceivingStatus(*ck::g_manager->AvatarAt(0));
-  tester.SampleByHand();
+  ck::AvatarInput& input = ck::g_manager->AvatarAt(0)->Input();
+  input.SampleReceivingByHand();
   int frame = 0;
   for (int period = 0; period < 11; ++period) {
     const int packets = period % 2 == 0 ? 14 : 15;
     for (int i = 0; i < packets; ++i) Push(sensorPacket(33, static_cast<std::uint8_t>(frame++)));
-    tester.SampleNow();
+    input.SampleReceivingNow();
   }
   EXPECT_NEAR(RateOf(0, 9), 1.0f, 0.01f);
   EXPECT_EQ(RateOf(0, 8), 0.0f);

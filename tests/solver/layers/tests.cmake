@@ -1,7 +1,13 @@
 # The solver library's layers include only the layers below them; and the check itself: a base
 # header that includes a session header makes it fail, and it names the file and the include.
 if(NOT TK_TSAN)
-  set(ck_layers -DLAYERS=base,input,solving,output,session,api -DPREFIX=ck)
+  # The layers, bottom first, as the project's floors list them (every solver/<layer> that
+  # publishes "ck/<layer>/" headers; the public C header below them is not one).
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/floors.txt ck_floor_lines REGEX "^solver/[a-z]+[ \t]*$")
+  string(REGEX REPLACE "solver/([a-z]+)[ \t]*" "\\1" ck_layer_list "${ck_floor_lines}")
+  list(REMOVE_ITEM ck_layer_list include)
+  list(JOIN ck_layer_list "," ck_layer_list)
+  set(ck_layers -DLAYERS=${ck_layer_list} -DPREFIX=ck)
   set(ck_layer_check -P ${PROJECT_SOURCE_DIR}/tests/check_layers.cmake)
   set(ck_upward -DROOT=${CMAKE_CURRENT_LIST_DIR}/upward)
   add_test(NAME test_solver_layers

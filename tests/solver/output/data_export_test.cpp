@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <regex>
@@ -197,24 +198,59 @@ TEST_F(DataExportTest, FolderThatCannotHoldTheFileGivesError7) {
   EXPECT_TRUE(folder.Entries().empty());
 }
 
-// A full disk: writes beyond the file size limit fail as they would on a full device.
-TEST_F(DataExportTest, WriteErrorsAreReportedAsError7) {
-  struct rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+// A full disk while it lives: writes beyond 1000 bytes a file fail as on a full device, with
+// EFBIG instead of the signal that would end the process.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved_;
+    small.rlim_cur = 1000;
+    set_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() { Lift(); }
+  bool Holds() const { return set_; }
+  void Lift() {
+    if (!set_) return;
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+    set_ = false;
+  }
 
+ private:
+  struct rlimit saved_ {};
+  void (*previous_)(int) = nullptr;
+  bool set_ = false;
+};
+
+TEST_F(DataExportTest, WriteErrorsAreReportedAsError7) {
+  FileSizeLimit full;
+  ASSERT_TRUE(full.Holds());
   exporter.SetBufferSize(38 * 8);
   ASSERT_NE(exporter.OpenBinary("Full"), nullptr);
   for (int i = 0; i < 200; ++i) exporter.PushRecord(record(i).data());
   exporter.Close();
-
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  full.Lift();
   EXPECT_TRUE(exporter.WriteFailed());
   EXPECT_EQ(failures.LastCode(), ck::kErrOpenFile);
+}
+
+// The failure the close reports names the reason the first write failed, though that write ran
+// on a writer thread and the close's own writes went through.
+TEST_F(DataExportTest, TheCloseNamesTheReasonAWriterThreadsWriteFailed) {
+  FileSizeLimit full;
+  ASSERT_TRUE(full.Holds());
+  exporter.SetBufferSize(38 * 8);
+  ASSERT_NE(exporter.OpenBinary("Full"), nullptr);
+  // Buffers of 8 records: the writer threads of the first ones have failed and been joined.
+  for (int i = 0; i < 200; ++i) exporter.PushRecord(record(i).data());
+  full.Lift();
+
+  errno = 0;
+  exporter.Close();
+  EXPECT_EQ(failures.LastCode(), ck::kErrOpenFile);
+  EXPECT_EQ(failures.LastSystemCode(), static_cast<std::uint32_t>(EFBIG));
 }
 
 // The client stops and restarts the export while the frame thread pushes: no record is torn

@@ -7,7 +7,6 @@
 #include "ck/base/last_error.h"
 #include "ck/session/multi_avatar_manager.h"
 #include "ck/solving/body_dimensions.h"
-#include "support/avatar_probe.h"
 
 namespace {
 
@@ -59,9 +58,10 @@ TEST_F(AvatarTest, ParserSwitchesAndResets) {
   EXPECT_TRUE(avatar_.Input().Parser().HalfFrequencyMode());
   avatar_.Input().EnableLostDataFitting(1);
   EXPECT_TRUE(avatar_.Input().Parser().LostDataFitting());
-  const float q[4] = {0, 1, 0, 0};
-  const std::int16_t zero[3] = {};
-  testsupport::AvatarProbe::Parser(avatar_).PushSensorSample(9, q, zero, zero, 3);
+  // A sample of the sensor on bone 3 fills the parser's current frame.
+  avatar_.Input().BindSensor(3, 42);
+  const SensorData sample{42, {0, 1, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  ASSERT_EQ(avatar_.Input().PushSensorSample(9, &sample), 0);
   avatar_.Input().ClearParserFrameId();
   EXPECT_EQ(avatar_.Input().Parser().FrameId(), -1);
   EXPECT_EQ(avatar_.Input().Parser().CurrentFrame().quaternions[3][1], 1.0f) << "buffers kept";
@@ -122,7 +122,11 @@ TEST_F(AvatarTest, PitchAndRollFollowRotateModelOnlyWhenCalibrated) {
   avatar_.Calibration().GetPitchAndRoll(&pitch, &roll);
   EXPECT_EQ(pitch, 0.0);
   EXPECT_EQ(roll, 0.0);
-  testsupport::AvatarProbe::Body(avatar_).SetCalibrated(true);
+  // A completed pose calibrates the body.
+  avatar_.Input().BindSensor(12, 13);
+  ASSERT_EQ(avatar_.Calibration().StartPoseCalibration(1), 0);
+  avatar_.Calibration().OnCalibrationProgress(1, 1.0);
+  ASSERT_TRUE(avatar_.Calibration().GetBodyModel().IsCalibrated());
   avatar_.Calibration().RotateModel(5.0, -3.0);
   avatar_.Calibration().GetPitchAndRoll(&pitch, &roll);
   EXPECT_EQ(pitch, 5.0);

@@ -1,16 +1,25 @@
 // kinode-capture against the suit simulator on pseudo-terminals: a Drivara hub and a legacy
 // receiver captured for three seconds, their files read back and their samples held against the
-// simulator's; and the exit codes of a missing device, a stream that dies and bad usage.
+// simulator's; and the exit codes of a missing device, a stream that dies, bad usage, and files
+// that cannot be written (a folder closed to the program, a file-size limit standing for a full
+// disk) or that never got a frame.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <assimp/scene.h>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <assimp/Importer.hpp>
 #include <cmath>
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,10 +52,43 @@ struct CaptureRun {
   }
 };
 
+// What the program's process may not do, set in the child before the program starts.
+struct Limits {
+  // Largest file it may write, in bytes (-1: no limit); a write past it fails as on a full disk.
+  long long fileSize = -1;
+  // Without the power of an administrator to write where the permissions forbid it, so that a
+  // folder closed to writing is closed to the program too when the tests run as root.
+  bool obeyPermissions = false;
+};
+
+class LimitedProcess : public QProcess {
+ public:
+  explicit LimitedProcess(Limits limits) : limits_(limits) {}
+
+ protected:
+  void setupChildProcess() override {
+    if (limits_.fileSize >= 0) {
+      const rlimit limit{static_cast<rlim_t>(limits_.fileSize),
+                         static_cast<rlim_t>(limits_.fileSize)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the program
+    }
+    if (limits_.obeyPermissions) {
+      // Dropped from the bounding set, they are gone once the program is executed.
+      ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+      ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    }
+  }
+
+ private:
+  Limits limits_;
+};
+
 // Starts the program; `whileRunning` may act on it (null: just wait for it to end).
 CaptureRun capture(const QStringList& arguments,
-                   const std::function<void(QProcess&, QString&)>& whileRunning = nullptr) {
-  QProcess process;
+                   const std::function<void(QProcess&, QString&)>& whileRunning = nullptr,
+                   Limits limits = {}) {
+  LimitedProcess process(limits);
   process.start(TK_CAPTURE_PROGRAM, arguments);
   CaptureRun run;
   if (!process.waitForStarted(30000)) return run;
@@ -229,12 +271,133 @@ TEST(KinodeCapture, BadUsageEndsWithCode2) {
       {"--port", "/nonexistent", "--timeout", "soon"},
       {"--port", "/nonexistent", "--bone", "Tail"},
       {"--port", "/nonexistent", "--colour", "red"},
+      // The timers count milliseconds in an int: 2147484 s would overflow it.
+      {"--port", "/nonexistent", "--seconds", "2147484"},
+      {"--port", "/nonexistent", "--timeout", "2147484"},
+      {"--port", "/nonexistent", "--timeout", "99999999999"},
+      {"--port", "/nonexistent", "--seconds", "-3"},
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     const CaptureRun run = capture(arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("usage: kinode-capture")) << run.err.toStdString();
+  }
+}
+
+TEST(KinodeCapture, HelpListsTheExitCodes) {
+  const CaptureRun run = capture({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* line :
+       {"0  done", "2  bad usage", "3  no device", "4  the stream stopped", "5  could not write"})
+    EXPECT_TRUE(run.out.contains(line)) << line << "\n" << run.out.toStdString();
+}
+
+// Files in the folder whose names end so.
+QStringList filesIn(const QString& folder, const QString& suffix) {
+  QStringList found;
+  for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+    if (file.fileName().endsWith(suffix)) found << file.fileName();
+  return found;
+}
+
+// A hub that answers and connects but whose sensors send nothing; gone once the capture has
+// started its files.
+CaptureRun lostBeforeTheFirstFrame(const QString& folder) {
+  suitsim::DeviceOptions options;
+  options.missingSensorRate = 1.0;
+  auto hub = Simulate(options, devicetest::ShortRecording());
+  return capture(
+      {"--port", QString::fromStdString(hub->path()), "--seconds", "60", "--out", folder},
+      [&](QProcess& process, QString& printed) {
+        while (!printed.contains("actor ") && process.waitForReadyRead(30000))
+          printed += QString::fromLocal8Bit(process.readAllStandardOutput());
+        hub.reset();
+      });
+}
+
+CaptureRun streamFor3Seconds(const QString& folder, Limits limits) {
+  auto hub = Simulate({}, recording(1));
+  return capture({"--port", QString::fromStdString(hub->path()), "--seconds", "3", "--out", folder},
+                 nullptr, limits);
+}
+
+struct ExitCase {
+  const char* name;
+  std::function<CaptureRun(const QString& folder)> run;
+  int code;
+  const char* said;  // on standard error, or on standard output when it starts with "out:"
+  // Further checks of the run and of what it left in the folder.
+  std::function<void(const CaptureRun&, const QString& folder)> check;
+};
+
+std::vector<ExitCase> exitCases() {
+  return {
+      {"an output folder closed to writing",
+       [](const QString& folder) {
+         ::chmod(folder.toLocal8Bit().constData(), 0555);
+         return streamFor3Seconds(folder, {-1, true});
+       },
+       5, "Permission denied",
+       [](const CaptureRun& run, const QString& folder) {
+         EXPECT_TRUE(run.err.contains("could not write the raw recording"))
+             << run.err.toStdString();
+         EXPECT_TRUE(run.out.contains("no file was written")) << run.out.toStdString();
+         EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+       }},
+      {"an output folder that cannot be made",
+       [](const QString& folder) {
+         QFile file(folder + "/plain");
+         file.open(QIODevice::WriteOnly);
+         file.close();
+         return capture({"--port", "/nonexistent", "--out", folder + "/plain/sub"});
+       },
+       5, "cannot create the folder", nullptr},
+      {"a disk that fills while recording",
+       [](const QString& folder) {
+         return streamFor3Seconds(folder, {64 * 1024, false});
+       },
+       5, "File too large",
+       [](const CaptureRun& run, const QString& folder) {
+         // The raw recording keeps what it wrote and can be read; the BVH file never came, and
+         // the lines it was made from are gone.
+         const QStringList raw = run.Files(".raw");
+         ASSERT_EQ(raw.size(), 1) << run.out.toStdString() << run.err.toStdString();
+         const RawFileInfo* info = CkGetRawFileInfo(raw[0].toLocal8Bit().constData());
+         ASSERT_NE(info, nullptr);
+         EXPECT_GT(info->frameCount, 0);
+         EXPECT_TRUE(run.err.contains(raw[0])) << "the raw recording is named as cut short";
+         EXPECT_TRUE(run.Files(".bvh").isEmpty());
+         EXPECT_TRUE(filesIn(folder, ".bvh").isEmpty());
+         for (const QString& file : filesIn(folder, ".txt"))
+           EXPECT_FALSE(file.startsWith("BVHData")) << file.toStdString() << " is left";
+         EXPECT_TRUE(filesIn(folder, ".part").isEmpty());
+         for (const QString& file : run.Files("")) EXPECT_TRUE(QFileInfo::exists(file));
+       }},
+      {"a device lost before its first frame", lostBeforeTheFirstFrame, 4,
+       "out:no file was written: no frame was recorded",
+       [](const CaptureRun& run, const QString&) {
+         EXPECT_TRUE(run.Files("").isEmpty()) << run.out.toStdString();
+         EXPECT_FALSE(run.out.contains("files:"));
+       }},
+  };
+}
+
+TEST(KinodeCapture, ExitCodesTellWhatBecameOfTheFiles) {
+  for (const ExitCase& c : exitCases()) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const CaptureRun run = c.run(out.path());
+    ::chmod(out.path().toLocal8Bit().constData(), 0700);  // for the folder's removal
+    EXPECT_EQ(run.exitCode, c.code) << run.out.toStdString() << run.err.toStdString();
+    const QString said = QString::fromUtf8(c.said);
+    if (said.startsWith("out:")) {
+      EXPECT_TRUE(run.out.contains(said.mid(4))) << run.out.toStdString();
+    } else {
+      EXPECT_TRUE(run.err.contains(said)) << run.err.toStdString();
+    }
+    if (c.check) c.check(run, out.path());
   }
 }
 

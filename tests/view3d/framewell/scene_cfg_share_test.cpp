@@ -4,32 +4,9 @@
 
 #include <string>
 
-namespace Stageplay {
-
-// Stands in for the view host's access class, the way it registers entries.
-class SharedStateAccess {
- public:
-  static bool setExecDir(Framewell::SceneCfgShare& registry, const std::string& folder) {
-    return registry.setExecDir(folder);
-  }
-  static bool setExecDirToItself(Framewell::SceneCfgShare& registry) {
-    return registry.setExecDir(registry.m_execDir);
-  }
-  static bool setCharacterSceneNode(Framewell::SceneCfgShare& registry, osg::Group* node) {
-    return registry.setCharacterSceneNode(node);
-  }
-  static bool setViewSizeDirtyFlag(Framewell::SceneCfgShare& registry, bool dirty) {
-    return registry.setViewSizeDirtyFlag(dirty);
-  }
-  static void destroy(Framewell::SceneCfgShare* copy) { delete copy; }
-};
-
-}  // namespace Stageplay
-
 namespace {
 
 using Framewell::SceneCfgShare;
-using Stageplay::SharedStateAccess;
 
 // Entries are only stored, never followed: any distinct addresses serve as nodes.
 osg::Group* fakeNode(int& slot) { return reinterpret_cast<osg::Group*>(&slot); }
@@ -66,8 +43,8 @@ TEST_F(SceneRegistry, ANewRegistryHoldsNothing) {
 
 TEST_F(SceneRegistry, TheExecutableDirectoryTakenFromItselfStays) {
   SceneCfgShare& registry = *SceneCfgShare::instance();
-  EXPECT_TRUE(SharedStateAccess::setExecDir(registry, "/opt/tellur/bin"));
-  EXPECT_TRUE(SharedStateAccess::setExecDirToItself(registry));
+  EXPECT_TRUE(registry.setExecDir("/opt/tellur/bin"));
+  EXPECT_TRUE(registry.setExecDir(registry.GetExecDir()));
   EXPECT_EQ(registry.GetExecDir(), "/opt/tellur/bin");
 }
 
@@ -75,20 +52,19 @@ TEST_F(SceneRegistry, ACopyKeepsTheEntriesOfItsMoment) {
   SceneCfgShare& registry = *SceneCfgShare::instance();
   int before = 0;
   int after = 0;
-  SharedStateAccess::setCharacterSceneNode(registry, fakeNode(before));
-  SharedStateAccess::setViewSizeDirtyFlag(registry, true);
-  SceneCfgShare* copy = new SceneCfgShare(registry);
-  SharedStateAccess::setCharacterSceneNode(registry, fakeNode(after));
-  EXPECT_EQ(copy->getCharacterSceneNode(), fakeNode(before));
-  EXPECT_TRUE(copy->getViewSizeDirtyFlag());
+  registry.setCharacterSceneNode(fakeNode(before));
+  registry.setViewSizeDirtyFlag(true);
+  const SceneCfgShare copy(registry);
+  registry.setCharacterSceneNode(fakeNode(after));
+  EXPECT_EQ(copy.getCharacterSceneNode(), fakeNode(before));
+  EXPECT_TRUE(copy.getViewSizeDirtyFlag());
   EXPECT_EQ(registry.getCharacterSceneNode(), fakeNode(after));
-  SharedStateAccess::destroy(copy);
 }
 
 TEST_F(SceneRegistry, IsOneObjectUntilReleased) {
   SceneCfgShare* registry = SceneCfgShare::instance();
   EXPECT_EQ(SceneCfgShare::instance(), registry);
-  SharedStateAccess::setExecDir(*registry, "/somewhere");
+  registry->setExecDir("/somewhere");
   SceneCfgShare::releaseIns();
   EXPECT_EQ(SceneCfgShare::instance()->GetExecDir(), "");
 }

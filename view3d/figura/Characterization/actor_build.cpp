@@ -15,6 +15,7 @@
 #include "characterbvh.h"
 #include "framewell/scene_cfg_share.h"
 #include "readora/reader_writer_bvh.h"
+#include "shared_state_access.h"
 #include "skeleton_node_visitors.h"
 #include "statura/viewra_state_manager.h"
 
@@ -204,7 +205,7 @@ bool BuildCharacter(CharacterBuildJob& job) {
 bool SwapInCharacter(CharacterBuildJob& job) {
   const Framewell::SceneCfgShare& registry = *Framewell::SceneCfgShare::instance();
   osg::Group* characters = registry.getCharacterSceneNode();
-  Animora::BasicAnimationManager* animations = registry.getBaseAnimationManager();
+  Animora::BasicAnimationManager* animations = SharedStateAccess::animationManager();
 
   osg::ref_ptr<osg::Group> previousRoot;
   if (job.previousRoot.lock(previousRoot)) {

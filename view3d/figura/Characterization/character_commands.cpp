@@ -146,7 +146,7 @@ bool CmdRequireActorCountExcHandler::prepare() {
 bool CmdRequireActorCountExcHandler::apply() {
   const Framewell::SceneCfgShare& registry = *Framewell::SceneCfgShare::instance();
   osg::Group* characters = registry.getCharacterSceneNode();
-  Animora::BasicAnimationManager* animations = registry.getBaseAnimationManager();
+  Animora::BasicAnimationManager* animations = SharedStateAccess::animationManager();
   for (const Removal& removal : m_removals) {
     osg::ref_ptr<osg::Group> root;
     if (removal.root.lock(root) && characters != nullptr) characters->removeChild(root);

@@ -1,5 +1,7 @@
 #include "shared_state_access.h"
 
+#include "animora/basic_animation_manager.h"
+#include "framewell/scene_cfg_share.h"
 #include "statura/viewra_state_manager.h"
 
 namespace Figura {
@@ -32,6 +34,11 @@ bool SharedStateAccess::setCurActorPosition(const osg::Vec3d& position) {
 bool SharedStateAccess::setBVHContactColor(const std::string& jointName,
                                            const Commora::BVH_STICKCONTACT_COLOR& color) {
   return state().setBVHContactColor(jointName, color);
+}
+
+Animora::BasicAnimationManager* SharedStateAccess::animationManager() {
+  return dynamic_cast<Animora::BasicAnimationManager*>(
+      Framewell::SceneCfgShare::instance()->getBaseAnimationManager());
 }
 
 }  // namespace Figura

@@ -1,5 +1,6 @@
 // The character library's writes to the render-state registry, which keeps its setters private and
-// opens them to this class only.
+// opens them to this class only, and its read of the scene registry's animation manager, which the
+// registry keeps without Animora's type.
 #pragma once
 
 #include <osg/Matrixd>
@@ -7,8 +8,12 @@
 
 #include <string>
 
-#include "commora/figura_common_def.h"
 #include "commora/records.h"
+#include "statura/figura_common_def.h"
+
+namespace Animora {
+class BasicAnimationManager;
+}
 
 namespace Figura {
 
@@ -26,6 +31,10 @@ class SharedStateAccess {
   static bool setCurActorPosition(const osg::Vec3d& position);
   static bool setBVHContactColor(const std::string& jointName,
                                  const Commora::BVH_STICKCONTACT_COLOR& color);
+
+  // The view host's animation manager in the scene registry; null when none is registered (or
+  // what is registered is none). The render window's thread only, as the registry expects.
+  static Animora::BasicAnimationManager* animationManager();
 };
 
 }  // namespace Figura

@@ -51,19 +51,15 @@ bool SceneCfgShare::setGroundSceneNode(osg::Switch* node) { return store(m_groun
 bool SceneCfgShare::setOriginMarkerSceneNode(osg::Switch* node) {
   return store(m_originMarkerSceneNode, node);
 }
-bool SceneCfgShare::setBaseAnimationSceneNode(Animora::BasicAnimationManager* manager) {
+bool SceneCfgShare::setBaseAnimationSceneNode(osg::NodeCallback* manager) {
   return store(m_animationManager, manager);
 }
-bool SceneCfgShare::setRenderForHwnd(Viewra::RenderForHwnd* render) {
-  return store(m_renderForHwnd, render);
-}
-bool SceneCfgShare::setRenderWindowQT(Viewra::QTWidgetRender* render) {
-  return store(m_renderWindowQT, render);
-}
-bool SceneCfgShare::setMainCameraViewEventHandler(Viewra::ViewerResizeHandler* handler) {
+bool SceneCfgShare::setRenderForHwnd(void* render) { return store(m_renderForHwnd, render); }
+bool SceneCfgShare::setRenderWindowQT(void* render) { return store(m_renderWindowQT, render); }
+bool SceneCfgShare::setMainCameraViewEventHandler(void* handler) {
   return store(m_mainCameraViewEventHandler, handler);
 }
-bool SceneCfgShare::setRenderWindowQTSingleThread(Viewra::QTWidgetRenderSingleThread* render) {
+bool SceneCfgShare::setRenderWindowQTSingleThread(QWidget* render) {
   return store(m_renderWindowQTSingleThread, render);
 }
 bool SceneCfgShare::setMainQWidget(QWidget* widget) { return store(m_mainQWidget, widget); }
@@ -71,15 +67,9 @@ bool SceneCfgShare::setExecDir(const std::string& folder) {
   if (&folder != &m_execDir) m_execDir = folder;
   return true;
 }
-bool SceneCfgShare::setSpliterHelper(Viewra::EasySpliterHelper* helper) {
-  return store(m_spliterHelper, helper);
-}
-bool SceneCfgShare::setMainRootItemPtr(Viewra::EasySpliterItem* item) {
-  return store(m_mainRootItem, item);
-}
-bool SceneCfgShare::setRootSpliterPtr(Viewra::EasySpliterItem* item) {
-  return store(m_rootSpliter, item);
-}
+bool SceneCfgShare::setSpliterHelper(void* helper) { return store(m_spliterHelper, helper); }
+bool SceneCfgShare::setMainRootItemPtr(void* item) { return store(m_mainRootItem, item); }
+bool SceneCfgShare::setRootSpliterPtr(void* item) { return store(m_rootSpliter, item); }
 bool SceneCfgShare::setViewSizeDirtyFlag(bool dirty) { return store(m_viewSizeDirty, dirty); }
 
 }  // namespace Framewell

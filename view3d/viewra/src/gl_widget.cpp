@@ -20,7 +20,6 @@
 
 #include "easy_spliter.h"
 #include "easy_spliter_helper.h"
-#include "framewell/scene_cfg_share.h"
 #include "graphics_window_qt.h"
 #include "key_map.h"
 #include "pinch_touch.h"
@@ -296,7 +295,7 @@ void GLWidget::resizeEvent(QResizeEvent* event) {
   }
   // The splits keep their ratios: a dragged separator keeps its proportion.
   const SpliterRect whole{0, 0, QGLWidget::width(), QGLWidget::height()};
-  if (EasySpliterItem* rootSplitter = Framewell::SceneCfgShare::instance()->getRootSpliterPtr()) {
+  if (EasySpliterItem* rootSplitter = SharedStateAccess::rootSpliter()) {
     rootSplitter->setRect(whole);
   }
   if (m_rootItem) m_rootItem->setRect(whole);

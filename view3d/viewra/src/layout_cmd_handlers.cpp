@@ -36,8 +36,8 @@ int paneCountOf(Commora::ViewLayout layout) {
 }  // namespace
 
 bool ViewControlForQTCmdExcHandler::prepare() {
-  EasySpliterItem* rootItem = registry().getMainRootItemPtr();
-  EasySpliterHelper* paneList = registry().getSpliterHelper();
+  EasySpliterItem* rootItem = SharedStateAccess::mainRootItem();
+  EasySpliterHelper* paneList = SharedStateAccess::spliterHelper();
   if (rootItem == nullptr || paneList == nullptr) return false;
   std::vector<std::unique_ptr<EasySpliterItem>> panes;
   for (int i = 0; i < paneCountOf(m_layout); ++i) {
@@ -50,8 +50,8 @@ bool ViewControlForQTCmdExcHandler::prepare() {
 }
 
 bool ViewControlForQTCmdExcHandler::apply() {
-  EasySpliterItem* rootItem = registry().getMainRootItemPtr();
-  EasySpliterHelper* paneList = registry().getSpliterHelper();
+  EasySpliterItem* rootItem = SharedStateAccess::mainRootItem();
+  EasySpliterHelper* paneList = SharedStateAccess::spliterHelper();
   osgViewer::CompositeViewer* viewer = registry().getCompositeViewer();
   osgViewer::View* mainView = registry().getMainViewPtr();
   if (rootItem == nullptr || paneList == nullptr || paneList->panes().empty() ||
@@ -73,10 +73,10 @@ bool ViewControlForQTCmdExcHandler::apply() {
 }
 
 bool ViewSizeChangeExcHandler::apply() {
-  EasySpliterHelper* paneList = registry().getSpliterHelper();
+  EasySpliterHelper* paneList = SharedStateAccess::spliterHelper();
   osgViewer::CompositeViewer* viewer = registry().getCompositeViewer();
   if (paneList == nullptr || paneList->panes().empty() || viewer == nullptr) return false;
-  QTWidgetRenderSingleThread* window = registry().getRenderWindowQTSingleThread();
+  QTWidgetRenderSingleThread* window = SharedStateAccess::renderWindow();
   placeViewsOnPanes(*viewer, *paneList,
                     window != nullptr ? window->devicePixelRatioAtStart() : 1.0);
   return true;

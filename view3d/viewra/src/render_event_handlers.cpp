@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include "framewell/scene_cfg_share.h"
-#include "render_window.h"
 #include "taskora/render_msg.h"
 
 namespace Viewra {
@@ -27,8 +27,7 @@ bool QtEscKeyEventHandler::handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIAc
       ea.getKey() != osgGA::GUIEventAdapter::KEY_Escape) {
     return false;
   }
-  QTWidgetRenderSingleThread* window =
-      Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread();
+  QWidget* window = Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread();
   if (window != nullptr) {
     QCoreApplication::postEvent(
         window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString()));

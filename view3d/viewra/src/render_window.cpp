@@ -132,7 +132,7 @@ void QTWidgetRenderSingleThread::drawFrame() {
 
   Framewell::SceneCfgShare& registry = *Framewell::SceneCfgShare::instance();
   if (registry.getViewSizeDirtyFlag()) {
-    if (EasySpliterHelper* paneList = registry.getSpliterHelper()) {
+    if (EasySpliterHelper* paneList = SharedStateAccess::spliterHelper()) {
       placeViewsOnPanes(*this, *paneList, m_devicePixelRatio);
     }
     SharedStateAccess::setViewSizeDirtyFlag(false);

@@ -1,6 +1,9 @@
 #include "shared_state_access.h"
 
+#include "easy_spliter.h"
+#include "easy_spliter_helper.h"
 #include "framewell/scene_cfg_share.h"
+#include "render_window.h"
 #include "statura/viewra_state_manager.h"
 
 namespace Viewra {
@@ -61,6 +64,19 @@ bool SharedStateAccess::setRootSpliterPtr(EasySpliterItem* item) {
 }
 bool SharedStateAccess::setViewSizeDirtyFlag(bool dirty) {
   return registry().setViewSizeDirtyFlag(dirty);
+}
+
+QTWidgetRenderSingleThread* SharedStateAccess::renderWindow() {
+  return static_cast<QTWidgetRenderSingleThread*>(registry().getRenderWindowQTSingleThread());
+}
+EasySpliterHelper* SharedStateAccess::spliterHelper() {
+  return static_cast<EasySpliterHelper*>(registry().getSpliterHelper());
+}
+EasySpliterItem* SharedStateAccess::mainRootItem() {
+  return static_cast<EasySpliterItem*>(registry().getMainRootItemPtr());
+}
+EasySpliterItem* SharedStateAccess::rootSpliter() {
+  return static_cast<EasySpliterItem*>(registry().getRootSpliterPtr());
 }
 
 bool SharedStateAccess::setGroundVisible(bool visible) { return state().setGroundVisible(visible); }

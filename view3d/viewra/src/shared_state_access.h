@@ -1,5 +1,7 @@
-// The render window's writes to the scene registry and the render-state registry. Both keep their
-// setters private and open them to this class only; every write of the render window passes here.
+// The render window's access to the scene registry and the render-state registry: every write of
+// the render window to either passes here (the render-state registry opens its setters to this
+// class only), and the scene registry's entries that hold the render window's own objects, which
+// the registry keeps without their types, are read back here with them.
 #pragma once
 
 #include <osg/Group>
@@ -23,8 +25,9 @@ class QTWidgetRenderSingleThread;
 class EasySpliterHelper;
 class EasySpliterItem;
 
-// Static functions only; each returns what the registry's setter returned. Everything here runs on
-// the GUI thread, as the registries expect (the render-state registry also locks each value).
+// Static functions only; each setter returns what the registry's setter returned. Everything here
+// runs on the GUI thread, as the registries expect (the render-state registry also locks each
+// value).
 class SharedStateAccess {
  public:
   SharedStateAccess() = delete;
@@ -48,6 +51,12 @@ class SharedStateAccess {
   static bool setMainRootItemPtr(EasySpliterItem* item);
   static bool setRootSpliterPtr(EasySpliterItem* item);
   static bool setViewSizeDirtyFlag(bool dirty);
+
+  // Scene registry: the render window's own objects as registered above, null when none is.
+  static QTWidgetRenderSingleThread* renderWindow();
+  static EasySpliterHelper* spliterHelper();
+  static EasySpliterItem* mainRootItem();
+  static EasySpliterItem* rootSpliter();
 
   // Render-state registry: the switches the scene commands and the camera keep up to date.
   static bool setGroundVisible(bool visible);

@@ -33,6 +33,11 @@ bool BaseHelperImplPrivate::GetReceivingRates(float rates[255], std::uint8_t fir
   return true;
 }
 
+std::uint64_t BaseHelperImplPrivate::GetDroppedPackets() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return protocol_ ? protocol_->GetDroppedPackets() : 0;
+}
+
 bool BaseHelperImplPrivate::Open() {
   device_ = CreateIODevice();
   if (!device_) {

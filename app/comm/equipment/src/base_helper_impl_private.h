@@ -42,6 +42,7 @@ class BaseHelperImplPrivate : public IOThread::IDelegate {
 
   // Any thread: the protocol's rates under the lock; false without a protocol.
   bool GetReceivingRates(float rates[255], std::uint8_t first, int count) const;
+  std::uint64_t GetDroppedPackets() const;
   // I/O thread (or under the lock).
   Protocol* GetProtocol() const { return protocol_.get(); }
 

@@ -47,6 +47,11 @@ void Equipment::GetReceivingRates(float rates[255], std::uint8_t first, int coun
       core->GetReceivingRates(rates, first, count);
 }
 
+std::uint64_t Equipment::GetDroppedPackets() {
+  internal::HelperImplCore* core = CoreOf(helper);
+  return core ? core->GetDroppedPackets() : 0;
+}
+
 int Equipment::GetDataFrequency() {
   if (family == kLegacyFamily) {
     if (auto* legacy = dynamic_cast<LegacyHelper*>(helper))

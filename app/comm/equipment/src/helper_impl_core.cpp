@@ -38,6 +38,10 @@ bool HelperImplCore::GetReceivingRates(float rates[255], std::uint8_t first, int
   return part_ && part_->GetReceivingRates(rates, first, count);
 }
 
+std::uint64_t HelperImplCore::GetDroppedPackets() const {
+  return part_ ? part_->GetDroppedPackets() : 0;
+}
+
 bool HelperImplCore::PostOperation(std::function<void()> operation, bool runAtStop) {
   // A task posted once the thread is stopping would never run and never report.
   if (IsStopRequested()) return false;

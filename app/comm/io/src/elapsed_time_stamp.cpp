@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "tlhost/process_statics.h"
+#include "tlbase/process_statics.h"
 
 namespace tlcore {
 namespace comm {
@@ -10,7 +10,7 @@ namespace internal {
 
 QString ElapsedTimeStamp() {
   const auto elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(tlhost::processElapsed());
+      std::chrono::duration_cast<std::chrono::milliseconds>(tlbase::processElapsed());
   return QStringLiteral("[%1]").arg(static_cast<qint64>(elapsed.count()));
 }
 

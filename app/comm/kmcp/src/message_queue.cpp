@@ -66,13 +66,13 @@ bool MessageQueue::Append(const std::uint8_t* bytes, std::size_t length) {
 }
 
 // Finds the frames among the bytes not yet examined. A candidate whose bytes have not all arrived
-// is passed over; when nothing was found after the last such candidate, the scan goes back to
-// the first one so that the next push examines it again with more bytes.
+// is passed over; when nothing was found after it, the scan goes back to the first such candidate
+// behind the last frame queued, so that the next push examines it again with more bytes. Never
+// further back: the frames queued before it must not be found twice.
 bool MessageQueue::Split() {
   bool queuedAny = false;
-  bool sawCandidate = false;
-  bool queuedSinceCandidate = false;
-  std::size_t firstCandidate = 0;
+  bool waiting = false;  // an incomplete candidate lies behind the last frame queued
+  std::size_t firstWaiting = 0;
   while (count_ - scan_ >= kLookAhead) {
     const std::uint8_t* at = data_.get() + start_ + scan_;
     if (at[0] != kStartByte || !IsReceivedFrameType(at[kTypeOffset])) {
@@ -81,9 +81,8 @@ bool MessageQueue::Split() {
     }
     const std::size_t length = ReceivedFrameLength(at);
     if (length > count_ - scan_) {
-      if (!sawCandidate) firstCandidate = scan_;
-      sawCandidate = true;
-      queuedSinceCandidate = false;
+      if (!waiting) firstWaiting = scan_;
+      waiting = true;
       scan_ += 2;
       continue;
     }
@@ -95,10 +94,10 @@ bool MessageQueue::Split() {
                                length};
     if (!Queue(record)) break;  // out of memory: the frame is found again by the next push
     queuedAny = true;
-    queuedSinceCandidate = true;
+    waiting = false;
     scan_ += length;
   }
-  if (sawCandidate && !queuedSinceCandidate) scan_ = firstCandidate;
+  if (waiting) scan_ = firstWaiting;
   return queuedAny;
 }
 

@@ -128,6 +128,15 @@ float MsgCodecRate(MsgCodec** handle, std::uint8_t sensorId, int reset) {
   return codec ? codec->statistics.Rate(sensorId, reset != 0) : 0.0f;
 }
 
+void MsgCodecCountDropped(MsgCodec** handle, std::uint64_t packets) {
+  if (MsgCodec* codec = Codec(handle)) codec->statistics.CountDropped(packets);
+}
+
+std::uint64_t MsgCodecDroppedCount(MsgCodec** handle) {
+  MsgCodec* codec = Codec(handle);
+  return codec ? codec->statistics.Dropped() : 0;
+}
+
 void MsgCodecResetStatistics(MsgCodec** handle) {
   if (MsgCodec* codec = Codec(handle)) codec->statistics.Reset();
 }

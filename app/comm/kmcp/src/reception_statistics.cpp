@@ -75,6 +75,7 @@ void ReceptionStatistics::Reset() {
     s.lost.store(0, std::memory_order_relaxed);
     s.timerStart.store(0);
   }
+  dropped_.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace kmcp

@@ -1,7 +1,7 @@
 // What each sensor sent: frames received, frames lost to gaps in its sequence numbers, and the
-// receiving rate. The owner of the link counts frames on its I/O thread while another thread may
-// read rates; the counters and timers are atomic for that, the last sequence numbers belong to
-// the counting thread alone.
+// receiving rate; and, for the whole link, the packets its transport dropped unread. The owner of
+// the link counts frames on its I/O thread while another thread may read rates; the counters and
+// timers are atomic for that, the last sequence numbers belong to the counting thread alone.
 #pragma once
 
 #include <array>
@@ -27,6 +27,10 @@ class ReceptionStatistics {
   std::uint32_t Received(std::uint8_t sensorId) const;
   std::uint32_t Lost(std::uint8_t sensorId) const;
   float Rate(std::uint8_t sensorId, bool reset);
+  void CountDropped(std::uint64_t packets) {
+    dropped_.fetch_add(packets, std::memory_order_relaxed);
+  }
+  std::uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
   // Clears the counters and stops the timers; the last sequence numbers stay.
   void Reset();
 
@@ -44,6 +48,7 @@ class ReceptionStatistics {
   std::atomic<std::uint32_t> expectedFrequency_{kUnset};
   std::array<Sensor, kSensors> sensors_;
   std::array<std::uint16_t, kSensors> lastSequence_;
+  std::atomic<std::uint64_t> dropped_{0};
   MicrosecondClock clock_;
 };
 

@@ -57,57 +57,125 @@ HubVerdict decideHub(const QByteArray& data) {
   return verdict;
 }
 
-HubIntake::Outcome HubIntake::Check(std::uint64_t key, const QByteArray& datagram) {
-  auto early = early_.find(key);
-  if (early != early_.end()) {
+HubIntake::Outcome HubIntake::Check(std::uint64_t key, const QByteArray& datagram,
+                                    Milliseconds now) {
+  auto hub = hubs_.find(key);
+  if (hub != hubs_.end()) {
+    Hub& h = hub->second;
+    h.lastHeard = now;
     // A hub whose equipment never links keeps sending: keep only the latest megabyte's worth.
-    if (early->second.size() + datagram.size() > kEarlyLimit) early->second.clear();
-    early->second.append(datagram);
+    if (h.early.size() + datagram.size() > kEarlyLimit) h.early.clear();
+    h.early.append(datagram);
     return Outcome::kEarly;
   }
-  auto probe = probe_.find(key);
-  const QByteArray data = probe == probe_.end() ? datagram : probe->second + datagram;
+  auto probe = probes_.find(key);
+  const QByteArray data = probe == probes_.end() ? datagram : probe->second->data + datagram;
   const HubVerdict verdict = decideHub(data);
   if (verdict == HubVerdict::kUndecided) {
     if (data.size() > kProbeLimit) {
-      if (probe != probe_.end()) probe_.erase(probe);
+      ForgetProbe(key);
       return Outcome::kDropped;
     }
-    probe_[key] = data;
+    if (probe != probes_.end()) {
+      probe->second->data = data;
+      return Outcome::kHeld;
+    }
+    // A new sender: room is made by forgetting the oldest.
+    while (probes_.size() >= kMaxProbes) ForgetProbe(probeOrder_.front().key);
+    probeOrder_.push_back({key, data, now});
+    probes_[key] = std::prev(probeOrder_.end());
     return Outcome::kHeld;
   }
-  if (probe != probe_.end()) probe_.erase(probe);
-  if (verdict == HubVerdict::kNotHub || HubCount() >= kMaxHubs) return Outcome::kDropped;
-  early_[key] = datagram;
+  ForgetProbe(key);
+  if (verdict == HubVerdict::kNotHub || WaitingCount() >= kMaxWaitingHubs) return Outcome::kDropped;
+  Hub& h = hubs_[key];
+  h.early = datagram;
+  h.recognisedAt = h.lastHeard = now;
   return Outcome::kNewHub;
 }
 
-QByteArray HubIntake::Link(std::uint64_t key) {
-  QByteArray data;
-  auto early = early_.find(key);
-  if (early != early_.end()) {
-    data = std::move(early->second);
-    early_.erase(early);
+bool HubIntake::Link(std::uint64_t key, QByteArray& early) {
+  auto hub = hubs_.find(key);
+  if (hub == hubs_.end()) return false;
+  early = std::move(hub->second.early);
+  hub->second.early = QByteArray();
+  hub->second.linked = true;
+  return true;
+}
+
+void HubIntake::Asked(std::uint64_t key, Milliseconds now) {
+  auto hub = hubs_.find(key);
+  if (hub == hubs_.end() || hub->second.asked) return;
+  hub->second.asked = true;
+  hub->second.askedAt = now;
+}
+
+bool HubIntake::Heard(std::uint64_t key, const QByteArray& datagram, Milliseconds now) {
+  auto hub = hubs_.find(key);
+  if (hub == hubs_.end()) return true;
+  Hub& h = hub->second;
+  h.lastHeard = now;
+  if (h.answered || !h.asked || decideHub(datagram) != HubVerdict::kHub) return true;
+  if (answered_ >= kMaxHubs) {
+    Forget(hub);
+    return false;
   }
-  probe_.erase(key);
-  linked_.insert(key);
-  return data;
+  h.answered = true;
+  ++answered_;
+  return true;
+}
+
+std::vector<std::uint64_t> HubIntake::Expire(Milliseconds now) {
+  while (!probeOrder_.empty() && now - probeOrder_.front().since >= kProbeLifeMs)
+    ForgetProbe(probeOrder_.front().key);
+  std::vector<std::uint64_t> lost;
+  for (auto hub = hubs_.begin(); hub != hubs_.end();) {
+    const Hub& h = hub->second;
+    const bool silent = now - h.lastHeard >= kSilenceMs;
+    const bool neverLinked = !h.linked && now - h.recognisedAt >= kAnswerWithinMs;
+    const bool noAnswer = h.asked && !h.answered && now - h.askedAt >= kAnswerWithinMs;
+    if (silent || neverLinked || noAnswer) {
+      lost.push_back(hub->first);
+      Forget(hub++);
+    } else {
+      ++hub;
+    }
+  }
+  return lost;
 }
 
 void HubIntake::Clear() {
-  probe_.clear();
-  early_.clear();
-  linked_.clear();
+  probeOrder_.clear();
+  probes_.clear();
+  hubs_.clear();
+  answered_ = 0;
+}
+
+void HubIntake::ForgetProbe(std::uint64_t key) {
+  auto probe = probes_.find(key);
+  if (probe == probes_.end()) return;
+  probeOrder_.erase(probe->second);
+  probes_.erase(probe);
+}
+
+void HubIntake::Forget(std::map<std::uint64_t, Hub>::iterator hub) {
+  if (hub->second.answered) --answered_;
+  hubs_.erase(hub);
 }
 
 int HubIntake::ProbeSize(std::uint64_t key) const {
-  auto probe = probe_.find(key);
-  return probe == probe_.end() ? 0 : probe->second.size();
+  auto probe = probes_.find(key);
+  return probe == probes_.end() ? 0 : probe->second->data.size();
 }
 
 int HubIntake::EarlySize(std::uint64_t key) const {
-  auto early = early_.find(key);
-  return early == early_.end() ? -1 : early->second.size();
+  auto hub = hubs_.find(key);
+  return hub == hubs_.end() || hub->second.linked ? -1 : hub->second.early.size();
+}
+
+bool HubIntake::HasAnswered(std::uint64_t key) const {
+  auto hub = hubs_.find(key);
+  return hub != hubs_.end() && hub->second.answered;
 }
 
 }  // namespace internal

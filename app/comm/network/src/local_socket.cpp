@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "tlhost/process_statics.h"
+#include "tlbase/process_statics.h"
 
 namespace tlcore {
 namespace comm {
@@ -14,7 +14,7 @@ namespace internal {
 
 namespace {
 
-LLocalServer* server = nullptr;  // guarded by tlhost::deviceMutex()
+LLocalServer* server = nullptr;  // guarded by tlbase::deviceMutex()
 
 }  // namespace
 
@@ -30,7 +30,7 @@ LLocalSocket::~LLocalSocket() { close(); }
 bool LLocalSocket::ConnectToServer() {
   if (pair_) return false;
   {
-    std::lock_guard<std::mutex> lock(tlhost::deviceMutex());
+    std::lock_guard<std::mutex> lock(tlbase::deviceMutex());
     if (!server) return false;
     auto* peer = new (std::nothrow) LLocalSocket;
     auto pair = std::shared_ptr<Pair>(new (std::nothrow) Pair);
@@ -68,9 +68,23 @@ int LLocalSocket::Write(const char* data, int length) {
 void LLocalSocket::Enqueue(QByteArray packet) {
   {
     std::lock_guard<std::mutex> lock(packetMutex_);
+    const auto size = static_cast<std::size_t>(packet.size());
+    // The oldest go first; the newest packet always stays, whatever its size.
+    while (!packets_.empty() &&
+           (packets_.size() >= kMaxPackets || queuedBytes_ + size > kMaxBytes)) {
+      queuedBytes_ -= static_cast<std::size_t>(packets_.front().size());
+      packets_.pop_front();
+      ++dropped_;
+    }
+    queuedBytes_ += size;
     packets_.push_back(std::move(packet));
   }
   packetArrived_.notify_all();
+}
+
+std::uint64_t LLocalSocket::DroppedPackets() const {
+  std::lock_guard<std::mutex> lock(packetMutex_);
+  return dropped_;
 }
 
 qint64 LLocalSocket::writeData(const char* data, qint64 length) {
@@ -83,6 +97,7 @@ QByteArray LLocalSocket::ReadPacket() {
   if (packets_.empty()) return {};
   QByteArray packet = std::move(packets_.front());
   packets_.pop_front();
+  queuedBytes_ -= static_cast<std::size_t>(packet.size());
   return packet;
 }
 
@@ -93,9 +108,7 @@ int LLocalSocket::NextPacketSize() const {
 
 qint64 LLocalSocket::bytesAvailable() const {
   std::lock_guard<std::mutex> lock(packetMutex_);
-  qint64 total = 0;
-  for (const QByteArray& packet : packets_) total += packet.size();
-  return total + QIODevice::bytesAvailable();
+  return static_cast<qint64>(queuedBytes_) + QIODevice::bytesAvailable();
 }
 
 qint64 LLocalSocket::readData(char* data, qint64 maximum) {
@@ -106,9 +119,11 @@ qint64 LLocalSocket::readData(char* data, qint64 maximum) {
     const qint64 n = front.size();
     std::memcpy(data, front.constData(), static_cast<std::size_t>(n));
     packets_.pop_front();
+    queuedBytes_ -= static_cast<std::size_t>(n);
     return n;
   }
   std::memcpy(data, front.constData(), static_cast<std::size_t>(maximum));
+  queuedBytes_ -= static_cast<std::size_t>(maximum);
   QByteArray rest = front.mid(static_cast<int>(maximum));
   packets_.pop_front();
   if (packets_.empty())
@@ -144,18 +159,18 @@ bool LLocalSocket::IsConnected() const {
 }
 
 LLocalServer* LLocalServer::Create() {
-  std::lock_guard<std::mutex> lock(tlhost::deviceMutex());
+  std::lock_guard<std::mutex> lock(tlbase::deviceMutex());
   if (!server) server = new (std::nothrow) LLocalServer;
   return server;
 }
 
 LLocalServer* LLocalServer::Instance() {
-  std::lock_guard<std::mutex> lock(tlhost::deviceMutex());
+  std::lock_guard<std::mutex> lock(tlbase::deviceMutex());
   return server;
 }
 
 void LLocalServer::Unregister() {
-  std::lock_guard<std::mutex> lock(tlhost::deviceMutex());
+  std::lock_guard<std::mutex> lock(tlbase::deviceMutex());
   server = nullptr;
 }
 

@@ -54,6 +54,10 @@ std::int64_t LocalSocketDevice::Read(char* buffer, std::int64_t maximum) {
   return impl_ ? impl_->socket->readData(buffer, maximum) : -1;
 }
 
+std::uint64_t LocalSocketDevice::DroppedPackets() {
+  return impl_ ? impl_->socket->DroppedPackets() : 0;
+}
+
 std::string LocalSocketDevice::GetName() {
   return impl_ ? impl_->name.toUtf8().toStdString() : std::string();
 }

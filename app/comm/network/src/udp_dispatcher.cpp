@@ -10,6 +10,9 @@ namespace tlcore {
 namespace comm {
 namespace internal {
 
+static_assert(UdpDispatcher::kMaxEquipments == HubIntake::kMaxHubs + HubIntake::kMaxWaitingHubs,
+              "an equipment for every hub the thread may recognise");
+
 UdpDispatcher::UdpDispatcher(QObject* parent) : QObject(parent) {
   qRegisterMetaType<NetAddress>("NetAddress");
 }
@@ -25,12 +28,15 @@ bool UdpDispatcher::Start(IDelegate* delegate) {
   bool bind = true;
   if (localAddress_.IsEmpty() || !localAddress_.IsAvailable())
     bind = ValidateNetAddress(&status, false);
-  thread_ = new (std::nothrow) UDPDispatcherThread(localAddress_, bind, status, stopTarget_);
+  thread_ = new (std::nothrow)
+      UDPDispatcherThread(localAddress_, bind, status, stopTarget_, clock_, intakeWatch_);
   if (!thread_) return false;
   connect(thread_, &UDPDispatcherThread::NewEquipments, this, &UdpDispatcher::AllocMocapEquipment,
           Qt::QueuedConnection);
   connect(thread_, &UDPDispatcherThread::EquipmentLocalSocketLinked, this,
           &UdpDispatcher::EquipmentLocalSocketLinked, Qt::QueuedConnection);
+  connect(thread_, &UDPDispatcherThread::EquipmentLost, this, &UdpDispatcher::EquipmentLost,
+          Qt::QueuedConnection);
   connect(thread_, &UDPDispatcherThread::Error, this, &UdpDispatcher::HandleError,
           Qt::QueuedConnection);
   thread_->start(QThread::InheritPriority);
@@ -45,6 +51,7 @@ void UdpDispatcher::Stop() {
   for (Equipment* equipment : equipments_) delete equipment;
   equipments_.clear();
   equipmentMap_.clear();
+  announced_.clear();
   thread_->wait();
   thread_->WaitForEnd();
   delete thread_;
@@ -119,7 +126,18 @@ void UdpDispatcher::AllocMocapEquipment(NetAddress hub) {
 
 void UdpDispatcher::EquipmentLocalSocketLinked(NetAddress hub) {
   Equipment* equipment = equipmentMap_.value(hub.GetKey(), nullptr);
-  if (equipment && delegate_) delegate_->OnNewEquipment(equipment);
+  if (!equipment) return;
+  announced_.insert(hub.GetKey());
+  if (delegate_) delegate_->OnNewEquipment(equipment);
+}
+
+void UdpDispatcher::EquipmentLost(NetAddress hub) {
+  Equipment* equipment = equipmentMap_.take(hub.GetKey());
+  if (!equipment) return;
+  equipments_.removeOne(equipment);
+  static_cast<UDPSocketEquipment*>(equipment)->Stop();
+  if (announced_.remove(hub.GetKey()) && delegate_) delegate_->OnEquipmentLost(equipment);
+  delete equipment;
 }
 
 void UdpDispatcher::HandleError(int code) {

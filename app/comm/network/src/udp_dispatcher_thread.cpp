@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <chrono>
 
 #include "kmcp/commands.h"
 #include "kmcp/msg_codec.h"
@@ -15,6 +16,9 @@ namespace internal {
 namespace {
 
 constexpr int kBufferStep = 8192;
+// Datagrams read at one readyRead; the rest wait for the next turn of the event loop, so that a
+// flood never keeps the helpers' packets and the sweep of silent hubs from their turn.
+constexpr int kDatagramsPerTurn = 256;
 constexpr int kIntroductionWaitMs = 50;
 constexpr int kStopRepeats = 3;
 constexpr int kStopWriteWaitMs = 3000;
@@ -28,15 +32,29 @@ std::uint64_t keyOf(const QHostAddress& address, quint16 port) {
   return (static_cast<std::uint64_t>(ok ? ipv4 : 0) << 32) | port;
 }
 
+NetAddress addressOf(std::uint64_t key) {
+  return NetAddress(QHostAddress(static_cast<quint32>(key >> 32)).toString().toStdString(),
+                    static_cast<std::uint16_t>(key & 0xFFFF));
+}
+
+std::int64_t steadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 UDPDispatcherThread::UDPDispatcherThread(NetAddress address, bool bind, int startStatus,
-                                         QHostAddress stopTarget)
+                                         QHostAddress stopTarget, MillisecondClock clock,
+                                         std::function<void(bool newHub)> intakeWatch)
     : home_(QThread::currentThread()),
       startAddress_(std::move(address)),
       bindAtStart_(bind),
       startStatus_(startStatus),
-      stopTarget_(std::move(stopTarget)) {
+      stopTarget_(std::move(stopTarget)),
+      clock_(clock ? std::move(clock) : MillisecondClock(steadyMilliseconds)),
+      intakeWatch_(std::move(intakeWatch)) {
   qRegisterMetaType<NetAddress>("NetAddress");
   moveToThread(this);
   connect(this, &QThread::started, this, &UDPDispatcherThread::started_handle);
@@ -68,9 +86,14 @@ void UDPDispatcherThread::started_handle() {
   if (localServer_)
     connect(localServer_, &LLocalServer::newConnection, this,
             &UDPDispatcherThread::NewLocalSocketConnection);
+  sweep_ = new QTimer(this);
+  connect(sweep_, &QTimer::timeout, this, &UDPDispatcherThread::Sweep);
+  sweep_->start(kSweepMs);
 }
 
 void UDPDispatcherThread::finished_handle() {
+  delete sweep_;
+  sweep_ = nullptr;
   if (socket_) BroadcastStopTransmission();
   CleanEquipments();
   if (localServer_) {
@@ -111,7 +134,8 @@ bool UDPDispatcherThread::UpdateSocket_Internal(NetAddress address) {
 }
 
 void UDPDispatcherThread::ReadDatagrams() {
-  while (socket_ && socket_->hasPendingDatagrams()) {
+  for (int read = 0; read < kDatagramsPerTurn && socket_ && socket_->hasPendingDatagrams();
+       ++read) {
     const qint64 size = socket_->pendingDatagramSize();
     if (size > static_cast<qint64>(buffer_.size()))
       buffer_.resize(static_cast<std::size_t>((size / kBufferStep + 1) * kBufferStep));
@@ -125,10 +149,17 @@ void UDPDispatcherThread::ReadDatagrams() {
     auto linked = linkedSockets_.find(key);
     const Route route = routeDatagram(key, keyOf(socket_->localAddress(), socket_->localPort()),
                                       linked != linkedSockets_.end());
-    if (route == Route::kForward) linked.value()->Write(datagram.constData(), datagram.size());
+    if (route == Route::kForward) {
+      if (intake_.Heard(key, datagram, Now())) {
+        linked.value()->Write(datagram.constData(), datagram.size());
+      } else {
+        DropHub(key);  // it answered while every hub's place was taken
+      }
+    }
     if (route != Route::kCheck) continue;
-    if (intake_.Check(key, datagram) == HubIntake::Outcome::kNewHub)
-      AsyncNewEquipment(NetAddress(sender.toString().toStdString(), port));
+    const bool newHub = intake_.Check(key, datagram, Now()) == HubIntake::Outcome::kNewHub;
+    if (newHub) AsyncNewEquipment(NetAddress(sender.toString().toStdString(), port));
+    if (intakeWatch_) intakeWatch_(newHub);
   }
 }
 
@@ -146,6 +177,13 @@ void UDPDispatcherThread::NewLocalSocketConnection() {
     qDebug() << "SelfIntroduction:" << introduction.size();
     const NetAddress hub(introduction.toStdString());
     const std::uint64_t key = hub.GetKey();
+    QByteArray early;
+    if (!intake_.Link(key, early)) {
+      // No hub of ours (any more): its equipment is on its way out.
+      socket->close();
+      delete socket;
+      continue;
+    }
     auto previous = linkedSockets_.find(key);
     if (previous != linkedSockets_.end()) {
       LLocalSocket* old = previous.value();
@@ -156,7 +194,6 @@ void UDPDispatcherThread::NewLocalSocketConnection() {
     connect(socket, &LLocalSocket::readyRead, this, &UDPDispatcherThread::localSocketReadyRead);
     linkedSockets_.insert(key, socket);
     socketAddresses_.insert(socket, hub);
-    const QByteArray early = intake_.Link(key);
     if (!early.isEmpty()) socket->Write(early.constData(), early.size());
     emit EquipmentLocalSocketLinked(hub);
     // What the helper wrote before readyRead was connected.
@@ -165,12 +202,21 @@ void UDPDispatcherThread::NewLocalSocketConnection() {
 }
 
 void UDPDispatcherThread::localSocketReadyRead() {
-  SendPackets(qobject_cast<LLocalSocket*>(sender()));
+  // The signal may have been queued by a socket closed and deleted since: it is only compared
+  // with the sockets still filed, never used.
+  const QObject* from = sender();
+  for (auto it = socketAddresses_.begin(); it != socketAddresses_.end(); ++it) {
+    if (static_cast<const QObject*>(it.key()) == from) {
+      SendPackets(it.key());
+      return;
+    }
+  }
 }
 
 void UDPDispatcherThread::SendPackets(LLocalSocket* socket) {
   auto address = socketAddresses_.find(socket);
   if (!socket || address == socketAddresses_.end()) return;
+  intake_.Asked(address.value().GetKey(), Now());
   const QHostAddress hub(QString::fromStdString(address.value().GetAddress()));
   while (socket->NextPacketSize() > 0) {
     const QByteArray packet = socket->ReadPacket();
@@ -178,6 +224,22 @@ void UDPDispatcherThread::SendPackets(LLocalSocket* socket) {
     socket_->writeDatagram(packet, hub, address.value().GetPort());
     socket_->flush();
   }
+}
+
+void UDPDispatcherThread::Sweep() {
+  for (std::uint64_t key : intake_.Expire(Now())) DropHub(key);
+}
+
+void UDPDispatcherThread::DropHub(std::uint64_t key) {
+  auto linked = linkedSockets_.find(key);
+  if (linked != linkedSockets_.end()) {
+    LLocalSocket* socket = linked.value();
+    linkedSockets_.erase(linked);
+    socketAddresses_.remove(socket);
+    socket->close();
+    delete socket;
+  }
+  emit EquipmentLost(addressOf(key));
 }
 
 void UDPDispatcherThread::CleanEquipments() {

@@ -41,7 +41,16 @@ Protocol::Protocol(std::uint32_t family, IODevice* device, const std::string& na
 Protocol::~Protocol() { MsgCodecDestroy(&codec_); }
 
 bool Protocol::Push(std::int64_t count) {
+  // What the transport dropped before this read goes into the reception statistics.
+  const std::uint64_t dropped = device_->DroppedPackets();
+  if (dropped > droppedSeen_) MsgCodecCountDropped(&codec_, dropped - droppedSeen_);
+  droppedSeen_ = dropped;
   return MsgCodecPush(&codec_, buffer_.data(), static_cast<std::uint32_t>(count)) != 0;
+}
+
+std::uint64_t Protocol::GetDroppedPackets() const {
+  MsgCodec* codec = codec_;
+  return MsgCodecDroppedCount(&codec);
 }
 
 void Protocol::Poll() {

@@ -1,5 +1,6 @@
-// The main window every module docks into: the capture form in the centre, the menu bar with its
-// File, Window and Help menus, the status bar, and the window layouts. The framework reaches it
+// The main window every module docks into: the capture form in the centre (made by the capture
+// workflow the program installs on the application object), the menu bar with its File, Window
+// and Help menus, the status bar, and the window layouts. The framework reaches it
 // through the UI manager; the application object drives its set-up and start.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/vt_layout_manager.h"
+#include "tlsdk/capture_form.h"
 
 class FloatLabel;
 class QActionGroup;
@@ -18,7 +20,6 @@ class QDialog;
 class QMenu;
 class QSignalMapper;
 class QToolBar;
-class VTMotionCaptureForm;
 class VTStatusBar;
 class VtAppCommMsgHandler;
 
@@ -53,7 +54,8 @@ class MainWindow : public QMainWindow {
   // The built-in layouts' names get their translated entry texts; any other name shows as stored.
   void setLayoutActionText(const QString& layoutName, QAction* action);
 
-  VTMotionCaptureForm* captureForm() const { return captureForm_; }
+  // The capture workflow's form at the centre; null when the program installed none.
+  tlsdk::ICaptureForm* captureForm() const { return captureForm_; }
   VTLayoutManager* layoutManager() const { return layoutManager_; }
   // The running quick-start guide's handler; null when none runs.
   VtAppCommMsgHandler* quickStartHandler() const { return quickStartHandler_; }
@@ -126,7 +128,7 @@ class MainWindow : public QMainWindow {
   void addTextSetter(std::function<void()> setter);
   void rebuildRecentMenu(QMenu* menu, QSignalMapper* mapper, const QStringList& entries);
 
-  VTMotionCaptureForm* captureForm_ = nullptr;
+  tlsdk::ICaptureForm* captureForm_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QMenu* recentFileMenu_ = nullptr;

@@ -4,8 +4,11 @@
 // fixed order around the event loop:
 //   TellurApplication app; Initialize; MainWindow; SetMainWindow; show; Start; exec;
 //   Shutdown; delete the window; Release.
-// The solver and device layers take part through the HostBackend at one named point each.
-// Every other part reaches the services through TellurApplication::instance. GUI thread only.
+// The solver and device layers take part through the HostBackend at one named point each; the
+// capture form through the capture workflow the program installs. Modules reach the services
+// through the module-host framework, which reaches them through the application's host (the
+// frame's implementation of tlsdk::IApplicationHost); the frame's own parts through
+// TellurApplication::instance. GUI thread only.
 #pragma once
 
 #include <QApplication>
@@ -14,7 +17,8 @@
 
 #include <memory>
 
-#include "host/host_backend.h"
+#include "tlsdk/capture_form.h"
+#include "tlsdk/host_backend.h"
 #include "tlsdk/module_table.h"
 
 namespace tlcore {
@@ -30,8 +34,9 @@ class VTSettings;
 class VTShortCutManager;
 
 namespace tlsdk {
+class IApplicationHost;
 class TLApplication;
-}
+}  // namespace tlsdk
 
 class TellurApplication : public QApplication {
   Q_OBJECT
@@ -49,6 +54,12 @@ class TellurApplication : public QApplication {
   // The modules the framework facade loads; call before Initialize. Until then every slot holds a
   // module that declines to initialise.
   void setModuleTable(tlsdk::ModuleTable modules) { moduleTable_ = std::move(modules); }
+  // What the capture workflow puts into the main window; call before the main window is made.
+  // Until then the window has no capture form.
+  void setCaptureWorkflow(tlsdk::CaptureWorkflow workflow) {
+    captureWorkflow_ = std::move(workflow);
+  }
+  const tlsdk::CaptureWorkflow& captureWorkflow() const { return captureWorkflow_; }
 
   // Everything before the main window: the command line, names, settings store, the channel to
   // companion programs (connected to a host when this program was started by one), language, the
@@ -107,6 +118,8 @@ class TellurApplication : public QApplication {
   bool isRecording() const;
 
   std::unique_ptr<HostBackend> backend_;
+  // The framework's way to the frame; lives as long as the application object.
+  std::unique_ptr<tlsdk::IApplicationHost> host_;
   VTSettings* settings_ = nullptr;
   MainWindow* mainWindow_ = nullptr;
   VTGuiManager* guiManager_ = nullptr;
@@ -116,6 +129,7 @@ class TellurApplication : public QApplication {
   tlsdk::TLApplication* framework_ = nullptr;
   AppCommChannel* appComm_ = nullptr;
   tlsdk::ModuleTable moduleTable_ = tlsdk::standardModuleTable();
+  tlsdk::CaptureWorkflow captureWorkflow_;
   QString commandLineFile_;
   bool started_ = false;
 };

@@ -1,5 +1,6 @@
-// The settings dialog of the main window. Modules add their settings pages to one process-wide
-// list, which every settings dialog shows after its own pages.
+// The settings dialog of the main window. Modules add their settings pages to the framework's one
+// process-wide list (tlsdk/settings_panel.h), which every settings dialog shows after its own
+// pages; the dialog's own operations on the list are that list's.
 #pragma once
 
 #include <QDialog>

@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <cstdio>
+#include <spdlog/logger.h>
+
 #include <vector>
 
+#include "tlbase/app_log.h"
 #include "tlcore/comm/equipment/drivara_helper.h"
 
 namespace tc = tlcore::comm;
@@ -66,5 +68,5 @@ void DeviceStartup::Connect(tc::Equipment* equipment) {
   if (prepareEquipment_) prepareEquipment_(equipment);
   if (!hub->LtsConnect()) return;
   connected_ = equipment;
-  std::fprintf(stderr, "Connecting the hub on %s\n", equipment->GetPortName().c_str());
+  tlbase::appLogger().info("Connecting the hub on {}", equipment->GetPortName());
 }

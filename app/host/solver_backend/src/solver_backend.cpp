@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "host/data_folders.h"
 #include "host/device_commands.h"
 #include "host/device_startup.h"
 #include "host/startup_calibration.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
-#include "host/vt_settings.h"
+#include "tlbase/data_folders.h"
+#include "tlbase/vt_settings.h"
 #include "tlcore/comm/equipment/drivara_helper.h"
 #include "tlcore/comm/equipment/net_address.h"
 #include "tlcore/comm/equipment/tamber_helper.h"

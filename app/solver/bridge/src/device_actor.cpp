@@ -22,8 +22,10 @@ int receivingRateCount(int family) {
 
 }  // namespace
 
-DeviceActor::DeviceActor(internal::EquipmentExtImpl* owner) : Actor(kDeviceActor), owner_(owner) {
-  SetActorSolver(owner->GetPeers().Solver());
+DeviceActor::DeviceActor(internal::EquipmentExtImpl* owner, solver::CoreSolver* core,
+                         solver::ActorSolver* solver, solver::ActorsManager* actors)
+    : Actor(kDeviceActor), owner_(owner), core_(core), actors_(actors) {
+  SetActorSolver(solver);
 }
 
 DeviceActor::~DeviceActor() = default;
@@ -38,8 +40,7 @@ void DeviceActor::GetSensorReceivingStatus(float* rates) {
 }
 
 void DeviceActor::Initialize() {
-  solver::ActorsManager* manager = owner_->GetPeers().Actors();
-  manager->NotifySensorBinding(this, false);
+  actors_->NotifySensorBinding(this, false);
   switch (GetDeviceType()) {
     case comm::kLegacyFamily:
       BindLegacySensors();
@@ -53,7 +54,7 @@ void DeviceActor::Initialize() {
     default:
       break;
   }
-  manager->NotifySensorBinding(this, true);
+  actors_->NotifySensorBinding(this, true);
 }
 
 }  // namespace tlcore

@@ -34,15 +34,14 @@ JoinSensorMap::SensorToBone sensorToBoneOf(CoreSolver* core, int family) {
 }  // namespace
 
 void DeviceActor::SetCombinationModeOf(const std::vector<int>& bones) {
-  owner_->GetPeers().Solver()->SetSensorCombinationMode(
-      CoreSolver::DetectSensorCombinationMode(bones), this);
+  GetActorSolver()->SetSensorCombinationMode(CoreSolver::DetectSensorCombinationMode(bones), this);
 }
 
 void DeviceActor::BindLegacySensors() {
-  solver::ActorSolver* solver = owner_->GetPeers().Solver();
+  solver::ActorSolver* solver = GetActorSolver();
   comm::Equipment* equipment = owner_->GetEquipment();
   solver->ClearSensorBinding(this);
-  const JoinSensorMap::SensorToBone table = sensorToBoneOf(owner_->GetPeers().Core(), 0);
+  const JoinSensorMap::SensorToBone table = sensorToBoneOf(core_, 0);
   const std::vector<std::uint8_t> ids = equipment->GetSensorIds();
   std::vector<int> bones;
   if (equipment->GetActorCount() == 1) {
@@ -71,9 +70,9 @@ void DeviceActor::BindLegacySensors() {
 }
 
 void DeviceActor::BindTamberSensors() {
-  solver::ActorSolver* solver = owner_->GetPeers().Solver();
+  solver::ActorSolver* solver = GetActorSolver();
   solver->ClearSensorBinding(this);
-  JoinSensorMap::SensorToBone table = sensorToBoneOf(owner_->GetPeers().Core(), 1);
+  JoinSensorMap::SensorToBone table = sensorToBoneOf(core_, 1);
 
   std::list<::SensorInfo> sensors;  // the helper's copies
   if (auto* helper = dynamic_cast<comm::TamberHelper*>(owner_->GetEquipment()->GetHelper())) {
@@ -110,9 +109,9 @@ void DeviceActor::BindTamberSensors() {
 }
 
 void DeviceActor::BindDrivaraSensors() {
-  solver::ActorSolver* solver = owner_->GetPeers().Solver();
+  solver::ActorSolver* solver = GetActorSolver();
   solver->ClearSensorBinding(this);
-  JoinSensorMap::SensorToBone table = sensorToBoneOf(owner_->GetPeers().Core(), 0);
+  JoinSensorMap::SensorToBone table = sensorToBoneOf(core_, 0);
   const std::vector<std::uint8_t> ids = owner_->GetEquipment()->GetSensorIds();
   candidate_ = CoreSolver::ComputeDrivaraJoinMap(ids, table) != 0;
 

@@ -3,14 +3,23 @@
 #include <new>
 
 #include "equipment_ext_impl.h"
+#include "tlcore/solver/actor_solver.h"
+#include "tlcore/solver/actors_manager.h"
+#include "tlcore/solver/core_solver.h"
 
 namespace tlcore {
 
 EquipmentExt::~EquipmentExt() { delete impl_; }
 
-bool EquipmentExt::Create(comm::Equipment* equipment, const solver::SolverPeers& peers) {
+bool EquipmentExt::Create(comm::Equipment* equipment) {
+  return Create(equipment, solver::CoreSolver::GetInstance(), solver::ActorSolver::GetInstance(),
+                solver::ActorsManager::GetInstance());
+}
+
+bool EquipmentExt::Create(comm::Equipment* equipment, solver::CoreSolver* core,
+                          solver::ActorSolver* solver, solver::ActorsManager* actors) {
   if (impl_ == nullptr)
-    impl_ = new (std::nothrow) internal::EquipmentExtImpl(this, equipment, peers);
+    impl_ = new (std::nothrow) internal::EquipmentExtImpl(this, equipment, core, solver, actors);
   if (impl_ == nullptr) return false;
   equipment->SetDelegate(impl_);
   return true;

@@ -11,8 +11,9 @@ namespace tlcore {
 namespace internal {
 
 EquipmentExtImpl::EquipmentExtImpl(EquipmentExt* owner, comm::Equipment* equipment,
-                                   const solver::SolverPeers& peers)
-    : owner_(owner), equipment_(equipment), peers_(peers) {}
+                                   solver::CoreSolver* core, solver::ActorSolver* solver,
+                                   solver::ActorsManager* actors)
+    : owner_(owner), equipment_(equipment), core_(core), solver_(solver), actorsManager_(actors) {}
 
 EquipmentExtImpl::~EquipmentExtImpl() = default;
 
@@ -106,21 +107,18 @@ void EquipmentExtImpl::Forward(const comm::RequireResult& result) {
 
 void EquipmentExtImpl::ApplyDataFrequency() {
   const int hz = equipment_->GetDataFrequency();
-  solver::ActorsManager* actors = peers_.Actors();
-  solver::ActorSolver* solver = peers_.Solver();
-  for (int i = 0; i < actors->GetActorCount(); ++i) {
-    solver->SetDataAcquisitionFrequency(hz, actors->GetActor(i));
+  for (int i = 0; i < actorsManager_->GetActorCount(); ++i) {
+    solver_->SetDataAcquisitionFrequency(hz, actorsManager_->GetActor(i));
   }
 }
 
 void EquipmentExtImpl::CreateActors() {
-  solver::CoreSolver* core = peers_.Core();
-  core->SetRunningMode(solver::CoreSolver::kLive, true);
-  core->SetSensorSuitType(equipment_->family);
+  core_->SetRunningMode(solver::CoreSolver::kLive, true);
+  core_->SetSensorSuitType(equipment_->family);
   const int count = equipment_->GetActorCount();
   for (int i = 0; i < count; ++i) {
     // The manager owns the actor from here on, and destroys it when the library refuses it.
-    auto* added = static_cast<DeviceActor*>(peers_.Actors()->AddActor(NewDeviceActor(), true));
+    auto* added = static_cast<DeviceActor*>(actorsManager_->AddActor(NewDeviceActor(), true));
     if (added == nullptr) continue;
     std::lock_guard<std::mutex> lock(actorsMutex_);
     actors_.push_back(added);
@@ -128,7 +126,7 @@ void EquipmentExtImpl::CreateActors() {
   ApplyDataFrequency();
   {
     std::lock_guard<std::mutex> lock(actorsMutex_);
-    actorSolver_ = peers_.Solver();
+    actorSolver_ = solver_;
   }
   equipment_->SetAsyncDelegate(this);
 }
@@ -151,10 +149,12 @@ void EquipmentExtImpl::DestroyActors() {
     taken.swap(actors_);
     actorSolver_ = nullptr;
   }
-  for (DeviceActor* actor : taken) peers_.Actors()->RemoveActor(actor, true);
+  for (DeviceActor* actor : taken) actorsManager_->RemoveActor(actor, true);
 }
 
-DeviceActor* EquipmentExtImpl::NewDeviceActor() { return new DeviceActor(this); }
+DeviceActor* EquipmentExtImpl::NewDeviceActor() {
+  return new DeviceActor(this, core_, solver_, actorsManager_);
+}
 
 QVector<DeviceActor*> EquipmentExtImpl::GetDeviceActors() const {
   std::lock_guard<std::mutex> lock(actorsMutex_);

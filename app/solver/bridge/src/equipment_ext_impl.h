@@ -19,7 +19,6 @@
 #include "tlcore/solver/actor_solver.h"
 #include "tlcore/solver/device_actor.h"
 #include "tlcore/solver/equipment_ext.h"
-#include "tlcore/solver/solver_peers.h"
 
 namespace tlcore {
 namespace internal {
@@ -36,8 +35,9 @@ class EquipmentExtImpl : public comm::Equipment::IDelegate, public comm::Equipme
   };
   static constexpr std::uint8_t kSingleWireSensorId = 161;
 
-  EquipmentExtImpl(EquipmentExt* owner, comm::Equipment* equipment,
-                   const solver::SolverPeers& peers);
+  // The device's actors are listed by `actors` and solved through `solver` and `core`.
+  EquipmentExtImpl(EquipmentExt* owner, comm::Equipment* equipment, solver::CoreSolver* core,
+                   solver::ActorSolver* solver, solver::ActorsManager* actors);
   ~EquipmentExtImpl() override;
 
   // GUI thread.
@@ -56,7 +56,6 @@ class EquipmentExtImpl : public comm::Equipment::IDelegate, public comm::Equipme
 
   EquipmentExt* GetOwner() const { return owner_; }
   comm::Equipment* GetEquipment() const { return equipment_; }
-  const solver::SolverPeers& GetPeers() const { return peers_; }
   EquipmentExt::IDelegate* GetDelegate() const { return delegate_; }
   void SetDelegate(EquipmentExt::IDelegate* delegate) { delegate_ = delegate; }
 
@@ -71,7 +70,9 @@ class EquipmentExtImpl : public comm::Equipment::IDelegate, public comm::Equipme
 
   EquipmentExt* owner_;
   comm::Equipment* equipment_;
-  solver::SolverPeers peers_;
+  solver::CoreSolver* core_;
+  solver::ActorSolver* solver_;
+  solver::ActorsManager* actorsManager_;
   solver::ActorSolver* actorSolver_ = nullptr;   // set while frames flow; guarded by actorsMutex_
   QVector<DeviceActor*> actors_;                 // guarded by actorsMutex_; owned by the manager
   EquipmentExt::IDelegate* delegate_ = nullptr;  // GUI thread

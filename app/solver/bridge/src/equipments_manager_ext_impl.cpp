@@ -4,11 +4,15 @@
 #include <new>
 #include <vector>
 
+#include "tlcore/solver/actor_solver.h"
+#include "tlcore/solver/actors_manager.h"
+
 namespace tlcore {
 
-EquipmentsManagerExt::Impl::Impl(comm::EquipmentsManager* manager, const solver::SolverPeers& peers)
-    : manager_(manager), peers_(peers) {
-  peers_.Core()->AddDelegate(this);
+EquipmentsManagerExt::Impl::Impl(comm::EquipmentsManager* manager, solver::CoreSolver* core,
+                                 solver::ActorSolver* solver, solver::ActorsManager* actors)
+    : manager_(manager), core_(core), solver_(solver), actors_(actors) {
+  core_->AddDelegate(this);
   followsCore_ = true;
 }
 
@@ -24,7 +28,8 @@ EquipmentExt* EquipmentsManagerExt::Impl::GetEquipmentExt(comm::Equipment* equip
   const auto found = extensions_.constFind(equipment);
   if (found != extensions_.constEnd()) return found.value();
   std::unique_ptr<EquipmentExt> extension(new (std::nothrow) EquipmentExt);
-  if (extension == nullptr || !extension->Create(equipment, peers_)) return nullptr;
+  if (extension == nullptr || !extension->Create(equipment, core_, solver_, actors_))
+    return nullptr;
   extensionList_.append(extension.get());
   extensions_.insert(equipment, extension.get());
   return extension.release();
@@ -38,7 +43,7 @@ void EquipmentsManagerExt::Impl::GetEquipments(QVector<EquipmentExt*>& equipment
 }
 
 void EquipmentsManagerExt::Impl::Release() {
-  if (followsCore_) peers_.Core()->RemoveDelegate(this);
+  if (followsCore_) core_->RemoveDelegate(this);
   followsCore_ = false;
   for (EquipmentExt* extension : extensionList_) extension->Destroy();
   qDeleteAll(extensionList_);
@@ -75,9 +80,14 @@ EquipmentsManagerExt* EquipmentsManagerExt::GetInstance() {
 
 EquipmentsManagerExt::~EquipmentsManagerExt() { delete impl_; }
 
-bool EquipmentsManagerExt::Initialize(comm::EquipmentsManager* manager,
-                                      const solver::SolverPeers& peers) {
-  if (impl_ == nullptr) impl_ = new (std::nothrow) Impl(manager, peers);
+bool EquipmentsManagerExt::Initialize(comm::EquipmentsManager* manager) {
+  return Initialize(manager, solver::CoreSolver::GetInstance(), solver::ActorSolver::GetInstance(),
+                    solver::ActorsManager::GetInstance());
+}
+
+bool EquipmentsManagerExt::Initialize(comm::EquipmentsManager* manager, solver::CoreSolver* core,
+                                      solver::ActorSolver* solver, solver::ActorsManager* actors) {
+  if (impl_ == nullptr) impl_ = new (std::nothrow) Impl(manager, core, solver, actors);
   if (impl_ == nullptr) return false;
   if (manager != nullptr) manager->SetEquipmentsDelegate(impl_);
   return true;

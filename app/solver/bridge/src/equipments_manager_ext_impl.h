@@ -21,7 +21,9 @@ class EquipmentsManagerExt::Impl : public QObject,
   Q_OBJECT
 
  public:
-  Impl(comm::EquipmentsManager* manager, const solver::SolverPeers& peers);
+  // Every extension works with `core`, `solver` and `actors`.
+  Impl(comm::EquipmentsManager* manager, solver::CoreSolver* core, solver::ActorSolver* solver,
+       solver::ActorsManager* actors);
   ~Impl() override;
 
   // The extension of `equipment`, made on demand; null when it cannot be made.
@@ -38,7 +40,9 @@ class EquipmentsManagerExt::Impl : public QObject,
 
  private:
   comm::EquipmentsManager* manager_;
-  solver::SolverPeers peers_;
+  solver::CoreSolver* core_;
+  solver::ActorSolver* solver_;
+  solver::ActorsManager* actors_;
   bool followsCore_ = false;
   QMap<comm::Equipment*, EquipmentExt*> extensions_;
   QList<EquipmentExt*> extensionList_;  // the same, in creation order; owned

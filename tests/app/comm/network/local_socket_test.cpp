@@ -1,6 +1,7 @@
 // Local-socket pairs without a dispatcher: packets keep the writer's units, a short read leaves
 // the rest in front of the next packet, a closed partner drops what is written, there is no pair
-// without a server, and both ends of a pair close at once from two threads.
+// without a server, both ends of a pair close at once from two threads, and a writer that outruns
+// the reader pushes the oldest packets out, counted up to the reception statistics.
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -10,8 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "packet_encoder/packet_encoder.h"
 #include "tlcore/comm/network/local_socket.h"
 #include "tlcore/comm/network/local_socket_device.h"
+#include "tlcore/comm/protocol/tamber_protocol.h"
 
 namespace {
 
@@ -179,6 +182,51 @@ TEST_F(LocalSocketPair, BothEndsCloseAtOnceFromTwoThreads) {
     EXPECT_FALSE(client->IsConnected());
     EXPECT_FALSE(peer->IsConnected());
   }
+}
+
+TEST_F(LocalSocketPair, AFloodKeepsTheNewestPacketsAndCountsTheOldestItPushedOut) {
+  auto [client, peer] = Pair();
+  const int flood = static_cast<int>(LLocalSocket::kMaxPackets) + 1000;
+  for (int i = 0; i < flood; ++i) {
+    const std::string packet = std::to_string(i);
+    ASSERT_EQ(peer->Write(packet.data(), static_cast<int>(packet.size())),
+              static_cast<int>(packet.size()));
+  }
+  EXPECT_EQ(client->DroppedPackets(), 1000u);
+  EXPECT_EQ(client->ReadPacket(), QByteArray("1000")) << "the oldest left is the first kept";
+  EXPECT_EQ(peer->DroppedPackets(), 0u) << "each end counts its own";
+
+  // Bytes are bounded too; a packet larger than the bound alone is kept whole.
+  auto [reader, writer] = Pair();
+  const QByteArray kilobyte(1024, 'k');
+  for (std::size_t i = 0; i < LLocalSocket::kMaxBytes / 1024 + 10; ++i)
+    writer->Write(kilobyte.constData(), kilobyte.size());
+  EXPECT_EQ(reader->DroppedPackets(), 10u);
+  EXPECT_EQ(reader->bytesAvailable(), static_cast<qint64>(LLocalSocket::kMaxBytes));
+  const QByteArray huge(static_cast<int>(LLocalSocket::kMaxBytes) + 1, 'h');
+  writer->Write(huge.constData(), huge.size());
+  EXPECT_EQ(reader->bytesAvailable(), huge.size());
+  EXPECT_EQ(reader->ReadPacket(), huge);
+  EXPECT_EQ(reader->bytesAvailable(), 0);
+}
+
+// The helper's protocol counts what its device dropped in the link's reception statistics.
+TEST_F(LocalSocketPair, WhatTheDeviceDroppedShowsInTheReceptionStatistics) {
+  LocalSocketDevice device;
+  ASSERT_TRUE(device.Open("127.0.0.3:7011"));
+  std::unique_ptr<LLocalSocket> peer(server->nextPendingConnection());
+  ASSERT_TRUE(peer);
+  peer->ReadPacket();  // the introduction
+  tlcore::comm::internal::TamberProtocol protocol(&device);
+  const std::vector<std::uint8_t> frame = tk::encodeDeviceFrame(1, {tk::SensorFrameSamples{}});
+  for (std::size_t i = 0; i < LLocalSocket::kMaxPackets + 25; ++i)
+    peer->Write(reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size()));
+  EXPECT_EQ(device.DroppedPackets(), 25u);
+  EXPECT_EQ(protocol.GetDroppedPackets(), 0u) << "counted as the protocol reads";
+  protocol.Poll();
+  EXPECT_EQ(protocol.GetDroppedPackets(), 25u);
+  EXPECT_EQ(device.BytesAvailable(), 0);
+  device.Close();
 }
 
 }  // namespace

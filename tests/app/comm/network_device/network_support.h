@@ -6,6 +6,8 @@
 
 #include <QHostAddress>
 #include <QUdpSocket>
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,24 +87,47 @@ class ManagerLog : public EquipmentsManager::IEquipmentsDelegate,
   std::vector<int> events;
 };
 
+// Milliseconds that stand still until the test moves them: the dispatcher's hubs fall silent or
+// late only when it says so.
+struct ManualClock {
+  std::atomic<std::int64_t> ms{0};
+  tlcore::comm::internal::MillisecondClock Clock() {
+    return [this] { return ms.load(); };
+  }
+};
+
+// What the dispatcher's thread decided of the datagrams it examined as maybe a hub's.
+struct IntakeLog {
+  std::atomic<int> examined{0};
+  std::atomic<int> newHubs{0};
+};
+
 // A manager over no serial ports, with the network side on loopback.
 struct NetworkManager {
   explicit NetworkManager(
       quint16 port, std::uint32_t mode = EquipmentsManager::kNetwork,
-      tlcore::comm::internal::PortLister lister = [] { return tlcore::comm::internal::PortList(); })
+      tlcore::comm::internal::PortLister lister = [] { return tlcore::comm::internal::PortList(); },
+      tlcore::comm::internal::MillisecondClock clock = {})
       : manager(std::move(lister)), port(port) {
     UdpDispatcher* dispatcher = manager.GetUdpDispatcher();
+    dispatcher->SetClock(std::move(clock));
     dispatcher->SetStopBroadcastTarget(QHostAddress(kHub));
     dispatcher->SetHelperSetup(
         [](tlcore::comm::internal::TamberHelperImpl& helper) { helper.SetPause([](int) {}); });
+    dispatcher->SetIntakeWatch([this](bool newHub) {
+      if (newHub) ++intake.newHubs;
+      ++intake.examined;
+    });
     status = manager.SetNetAddress(NetAddress(kPc, port));
     started = manager.Initialize(mode);
     manager.SetEquipmentsDelegate(&log);
     manager.SetDelegate(&log);
   }
-  // The test's listeners may go first: every equipment forgets them before it ends.
+  // The test's listeners may go first: every equipment forgets them before it ends. Equipments
+  // reported lost are gone already.
   ~NetworkManager() {
     for (Equipment* e : log.added) {
+      if (std::find(log.lost.begin(), log.lost.end(), e) != log.lost.end()) continue;
       e->SetAsyncDelegate(nullptr);
       e->SetDelegate(nullptr);
     }
@@ -120,6 +145,7 @@ struct NetworkManager {
   EquipmentsManager manager;
   quint16 port;
   ManagerLog log;
+  IntakeLog intake;
   int status = -1;
   bool started = false;
 };

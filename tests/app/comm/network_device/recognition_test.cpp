@@ -1,8 +1,9 @@
 // Which senders become hubs, told by datagrams the test sends from its own sockets on loopback:
 // an announcement in pieces, "OK" and something else before a valid reply, a motion frame, a
-// sender on another port; at most sixteen hubs. A sender counts once its equipment is announced,
-// and the datagrams of one socket arrive in order, so a later hub's announcement proves that an
-// earlier sender was passed over.
+// sender on another port; at most 32 hubs waiting to answer their helpers, and fakes that never
+// answer lock no real hub out and are let go once silent. A sender counts once its equipment is
+// announced, and the datagrams of one socket arrive in order, so a later hub's announcement
+// proves that an earlier sender was passed over.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -68,24 +69,72 @@ TEST(HubRecognition, FirstDatagramsDecideWhoIsAHub) {
   EXPECT_EQ(net.log.events, std::vector<int>{0});
 }
 
-TEST(HubRecognition, NoMoreThanSixteenHubsBecomeEquipment) {
-  const quint16 port = freePort();
-  NetworkManager net(port);
-  ASSERT_TRUE(net.waitForBind());
-  std::vector<std::unique_ptr<Sender>> senders;
-  for (int i = 0; i < 18; ++i) {
+// Fakes: one announcement each from many addresses, and nothing after it.
+std::vector<std::unique_ptr<Sender>> fakeHubs(int count, quint16 port) {
+  std::vector<std::unique_ptr<Sender>> fakes;
+  for (int i = 0; i < count; ++i) {
     const std::string address = "127.0.1." + std::to_string(10 + i);
-    senders.push_back(std::make_unique<Sender>(address.c_str(), port));
-    ASSERT_TRUE(senders.back()->bound);
-    senders.back()->send(kReply, port);
+    fakes.push_back(std::make_unique<Sender>(address.c_str(), port));
+    EXPECT_TRUE(fakes.back()->bound);
+    fakes.back()->send(kReply, port);
   }
-  ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.added.size() >= 16; }));
-  // A seventeenth can only come too late for this look, never too early: no false alarm.
-  EXPECT_FALSE(QTest::qWaitFor([&] { return net.log.added.size() > 16; }, 300));
-  EXPECT_EQ(net.log.added.size(), 16u);
+  return fakes;
+}
+
+TEST(HubRecognition, NoMoreThanThirtyTwoHubsWaitToAnswer) {
+  const quint16 port = freePort();
+  ManualClock clock;
+  NetworkManager net(port, EquipmentsManager::kNetwork, {}, clock.Clock());
+  ASSERT_TRUE(net.waitForBind());
+  const int senders = UdpDispatcher::kMaxEquipments - 16 + 2;
+  const auto fakes = fakeHubs(senders, port);
+  // Once the dispatcher has examined every sender's datagram, every hub it will announce has
+  // been decided.
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return net.intake.examined.load() >= senders; }));
+  EXPECT_EQ(net.intake.newHubs.load(), 32);
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.added.size() >= 32; }));
+  EXPECT_EQ(net.log.added.size(), 32u);
   std::vector<Equipment*> listed;
   net.manager.GetEquipments(listed);
-  EXPECT_EQ(listed.size(), 16u);
+  EXPECT_EQ(listed.size(), 32u);
+}
+
+// Sixteen senders that pass for hubs and never answer: a real hub after them is announced and
+// answers its helper; the fakes, silent, are reported lost once the dispatcher's clock has passed
+// ten seconds, and the real hub, streaming, stays.
+TEST(HubRecognition, FakesThatNeverAnswerLockNoRealHubOutAndAreLetGoWhenSilent) {
+  // The listeners outlive the manager, whose equipments' I/O threads call them until it ends.
+  equipmenttest::ResultLog results;
+  equipmenttest::FrameLog frames;
+  const quint16 port = freePort();
+  ManualClock clock;
+  NetworkManager net(port, EquipmentsManager::kNetwork, {}, clock.Clock());
+  ASSERT_TRUE(net.waitForBind());
+  const auto fakes = fakeHubs(16, port);
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.added.size() == 16; }));
+
+  auto hub = hubOverUdp(tamberHub({1, 2, 3}), port);
+  const NetAddress real(kHub, port);
+  ASSERT_TRUE(net.waitForHub(real));
+  Equipment* equipment = net.log.find(real);
+  equipment->SetDelegate(&results);
+  equipment->SetAsyncDelegate(&frames);
+  auto* helper = static_cast<TamberHelper*>(equipment->GetHelper());
+  ASSERT_TRUE(helper->Connect(0));
+  ASSERT_TRUE(results.WaitFor(1));
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return frames.Count() >= 5; }));
+
+  // A second at a time, each seen by the streaming hub's frames before the next.
+  for (int second = 1; second <= 11; ++second) {
+    const std::size_t before = frames.Count();
+    clock.ms = second * 1000;
+    ASSERT_TRUE(equipmenttest::waitFor([&] { return frames.Count() > before; }));
+  }
+  ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.lost.size() == 16; }));
+  for (Equipment* lost : net.log.lost) EXPECT_NE(lost, equipment);
+  std::vector<Equipment*> listed;
+  net.manager.GetEquipments(listed);
+  EXPECT_EQ(listed, std::vector<Equipment*>{equipment});
 }
 
 }  // namespace

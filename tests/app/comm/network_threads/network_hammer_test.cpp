@@ -1,14 +1,18 @@
 // Threads meet on the network road: four simulated hubs stream into one dispatcher at once while
-// two threads read their helpers' statistics and copies; and local-socket pairs carry packets
-// both ways from two threads until both ends close at once.
+// two threads read their helpers' statistics and copies; local-socket pairs carry packets both
+// ways from two threads until both ends close at once; and a flood spoofing a linked hub meets
+// hubs that come and go as the dispatcher's clock lets them fall silent.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "network_support.h"
+#include "packet_encoder/packet_encoder.h"
+#include "spoofing_socket.h"
 #include "tlcore/comm/network/local_socket.h"
 
 namespace {
@@ -103,6 +107,87 @@ TEST(NetworkHammer, PairsCarryPacketsBothWaysAndCloseAtOnce) {
   }
   LLocalServer::Unregister();
   delete server;
+}
+
+void sendTo(int fd, const std::vector<std::uint8_t>& datagram, quint16 port) {
+  sendDatagram(fd, datagram, kPc, port);
+}
+
+TEST(NetworkHammer, AFloodSpoofingAHubMeetsHubsThatComeAndGo) {
+  makeRoomForPostedEvents();
+  const quint16 port = freePort();
+  ManualClock clock;
+  NetworkManager net(port, EquipmentsManager::kNetwork, {}, clock.Clock());
+  ASSERT_TRUE(net.waitForBind());
+  const std::vector<std::uint8_t> reply = {'O', 'K', 1, 0, 0, 0, 1, 2, 'H', 'K', 'C', '\r', '\n'};
+  const std::vector<std::uint8_t> motion =
+      tk::encodeDeviceFrame(1, {tk::SensorFrameSamples{}, tk::SensorFrameSamples{}});
+
+  // The hub announces itself, then a second socket on its address floods its motion frames.
+  const int hub = sharedUdpSocket(kHub, port);
+  const int spoofer = sharedUdpSocket(kHub, port);
+  ASSERT_GE(hub, 0);
+  ASSERT_GE(spoofer, 0);
+  sendTo(hub, reply, port);
+  ASSERT_TRUE(net.waitForHub(NetAddress(kHub, port)));
+  std::atomic<bool> done{false};
+  std::atomic<bool> flooding{false};
+  std::atomic<std::uint64_t> flooded{0};
+  std::thread flood([&] {
+    while (!done.load()) {
+      if (!flooding.load()) {
+        std::this_thread::yield();
+        continue;
+      }
+      sendTo(spoofer, motion, port);
+      flooded.fetch_add(1);
+    }
+  });
+  // Other hubs announce themselves from a thread of their own while asked to, then fall silent.
+  // A flood fills the dispatcher's socket until the system drops datagrams: they announce while
+  // the flood rests, and again until they are heard.
+  std::atomic<bool> announcing{false};
+  std::thread comers([&] {
+    std::vector<int> sockets;
+    for (int i = 0; i < 8; ++i)
+      sockets.push_back(sharedUdpSocket("127.0.2." + std::to_string(i + 1), port));
+    while (!done.load()) {
+      if (announcing.load()) {
+        for (int fd : sockets)
+          if (fd >= 0) sendTo(fd, reply, port);
+      }
+      std::this_thread::yield();
+    }
+    for (int fd : sockets) ::close(fd);
+  });
+
+  // Each round the comers arrive, the flood runs, and then the clock passes the silence of ten
+  // seconds until they are let go, to come again in the next round; the flooded hub goes and
+  // comes with them.
+  for (int round = 1; round <= 4; ++round) {
+    const std::size_t added = net.log.added.size();
+    const std::size_t lost = net.log.lost.size();
+    announcing = true;
+    ASSERT_TRUE(equipmenttest::waitFor([&] { return net.log.added.size() >= added + 8; }));
+    announcing = false;
+    const std::uint64_t sent = flooded.load();
+    flooding = true;
+    ASSERT_TRUE(equipmenttest::waitFor([&] { return flooded.load() > sent + 2000; }));
+    flooding = false;
+    ASSERT_TRUE(equipmenttest::waitFor([&] {
+      clock.ms += 11000;
+      return net.log.lost.size() >= lost + 8;
+    }));
+  }
+  done = true;
+  flood.join();
+  comers.join();
+  ::close(hub);
+  ::close(spoofer);
+  EXPECT_GE(net.log.added.size(), 33u);
+  std::vector<Equipment*> listed;
+  net.manager.GetEquipments(listed);
+  EXPECT_LE(listed.size(), static_cast<std::size_t>(UdpDispatcher::kMaxEquipments));
 }
 
 }  // namespace

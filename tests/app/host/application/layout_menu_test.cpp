@@ -14,9 +14,9 @@
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_layout_manager.h"
-#include "host/vt_settings.h"
 #include "host/vt_shortcut_manager.h"
 #include "host_frame.h"
+#include "tlbase/vt_settings.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/vt_motion_capture_form.h"
 #include "host/main_window.h"
 #include "host/tellur_application.h"
-#include "host/vt_dock_widget.h"
 #include "host/vt_layout_manager.h"
-#include "host/vt_settings.h"
 #include "host_frame.h"
+#include "tlbase/vt_settings.h"
+#include "tlsdk/capture_form.h"
 #include "tlsdk/dock_panel.h"
+#include "widgets/vt_dock_widget.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_app_comm_msg_handler.h"
-#include "host/vt_settings.h"
 #include "host_frame.h"
+#include "tlbase/vt_settings.h"
 
 namespace {
 

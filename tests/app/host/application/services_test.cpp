@@ -4,16 +4,25 @@
 #include <QMessageBox>
 #include <QShortcut>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-#include "host/data_folders.h"
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_gui_manager.h"
 #include "host/vt_recent_recorder.h"
-#include "host/vt_settings.h"
 #include "host/vt_shortcut_manager.h"
+#include "host/vt_status_bar.h"
 #include "host_frame.h"
+#include "tlbase/app_log.h"
+#include "tlbase/data_folders.h"
+#include "tlbase/vt_settings.h"
 
 namespace {
 
@@ -173,6 +182,34 @@ TEST(ShortcutManager, RecordsEachDefaultKeyOnce) {
   ASSERT_TRUE(records.contains(QKeySequence("Ctrl+Shift+K")));
   EXPECT_EQ(records.value(QKeySequence("Ctrl+Shift+K")).shortcut, second);
   EXPECT_EQ(records.value(QKeySequence("Ctrl+Shift+K")).description(), "Second");
+}
+
+// With Qt's messages routed into the application's log, as the program routes them, the status
+// messages still reach the status bar, which keeps them for the log window; the log gets Qt's
+// messages, not the bar's.
+TEST(StatusBar, KeepsItsMessagesWhileQtMessagesGoToTheLog) {
+  HostFrame frame;
+  const QtMessageHandler previous = tlbase::routeQtMessages();
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(32);
+  tlbase::addLogSink(sink);
+
+  frame.app()->guiManager()->showStatusMessage("Recording saved", 1);
+  qWarning("app-comm: no server name to start a child under");
+
+  tlbase::removeLogSink(sink);
+  qInstallMessageHandler(previous);
+  auto* bar = qobject_cast<VTStatusBar*>(frame.window()->statusBar());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->currentText(), "Warning: Recording saved");
+  EXPECT_EQ(bar->currentLevel(), 1);
+  std::vector<std::string> logged;
+  for (const auto& message : sink->last_raw()) {
+    logged.emplace_back(message.payload.data(), message.payload.size());
+  }
+  EXPECT_NE(
+      std::find(logged.begin(), logged.end(), "app-comm: no server name to start a child under"),
+      logged.end());
+  EXPECT_EQ(std::find(logged.begin(), logged.end(), "Warning: Recording saved"), logged.end());
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "cklib_double.h"
-#include "host/data_folders.h"
 #include "host/solver_backend.h"
 #include "host/tellur_application.h"
-#include "host/vt_settings.h"
 #include "host_frame.h"
+#include "tlbase/data_folders.h"
+#include "tlbase/vt_settings.h"
 #include "tlcore/solver/actor.h"
 #include "tlcore/solver/actor_solver.h"
 #include "tlcore/solver/actors_manager.h"

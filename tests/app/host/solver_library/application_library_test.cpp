@@ -13,15 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/vt_motion_capture_form.h"
 #include "host/main_window.h"
 #include "host/solver_backend.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
-#include "host/vt_settings.h"
 #include "host_frame.h"
 #include "host_link.h"
 #include "suitsim/device/device.h"
+#include "tlbase/vt_settings.h"
 #include "tlcore/comm/discovery/port_watcher.h"
 #include "tlcore/comm/equipment/drivara_helper.h"
 #include "tlcore/comm/manager/equipments_manager.h"
@@ -31,6 +30,7 @@
 #include "tlcore/solver/device_actor.h"
 #include "tlcore/solver/equipments_manager_ext.h"
 #include "tlcore/solver/play_controller.h"
+#include "tlsdk/capture_form.h"
 #include "tlsdk/device_actor_control.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/capture_workflow.h"
 #include "host/tellur_application.h"
 #include "host_frame.h"
 
@@ -27,6 +28,7 @@ int runUnderApplication(int argc, char** argv) {
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   TellurApplication app(argc, argv);
+  app.setCaptureWorkflow(captureWorkflow());
   return RUN_ALL_TESTS();
 }
 

@@ -13,7 +13,7 @@
 #include "host/main_window.h"
 #include "host/tellur_application.h"
 #include "host/vt_gui_manager.h"
-#include "host/vt_settings.h"
+#include "tlbase/vt_settings.h"
 
 namespace hosttest {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_backend.h"
+#include "tlsdk/host_backend.h"
 #include "tlsdk/module_table.h"
 
 class MainWindow;
@@ -135,7 +135,8 @@ class HostFrame {
 };
 
 // Runs the tests (gtest already initialised) under a TellurApplication made from these arguments,
-// on the offscreen platform with a temporary home; the test programs' main.
+// on the offscreen platform with a temporary home, carrying the capture workflow as the program's
+// does; the test programs' main.
 int runUnderApplication(int argc, char** argv);
 
 // Empties the application's settings store, with the welcome dialog and the quick-start guide

@@ -76,7 +76,7 @@ class BridgeRig {
   explicit BridgeRig(tlcore::comm::EquipmentsManager* manager = nullptr) {
     rig.layer.core.SetLegacyJoinSensorMap(LegacyMap());
     rig.layer.core.SetTamberJoinSensorMap(TamberMap());
-    holder.Initialize(manager, rig.layer.Peers());
+    holder.Initialize(manager, &rig.layer.core, &rig.layer.actorSolver, &rig.layer.actors);
   }
   ~BridgeRig() {
     holder.Release();

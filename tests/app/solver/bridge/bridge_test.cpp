@@ -300,7 +300,8 @@ TEST(DeviceBridge, ALossOfAnEquipmentWithoutExtensionIsReportedWithOneMadeForIt)
   BridgeRig bridge;
   tlcore::comm::EquipmentsManager manager([] { return tlcore::comm::internal::PortList(); });
   tlcore::EquipmentsManagerExt holder;
-  ASSERT_TRUE(holder.Initialize(&manager, bridge.rig.layer.Peers()));
+  ASSERT_TRUE(holder.Initialize(&manager, &bridge.rig.layer.core, &bridge.rig.layer.actorSolver,
+                                &bridge.rig.layer.actors));
   LossLog log;
   EXPECT_EQ(holder.SetDelegate(&log), nullptr);
 

@@ -373,8 +373,17 @@ int CkGetSensorId(int avatar, unsigned bone) {
   }
   return IntAnswer("CkGetSensorId", 0);
 }
+// The bone a sensor is bound to, else the scripted answer (-1 by default).
 int CkGetBoneIndexBySensorId(int avatar, int sensorId) {
   Record("CkGetBoneIndexBySensorId", {double(avatar), double(sensorId)});
+  {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    for (const auto& entry : state().sensors) {
+      if (entry.first.first == avatar && entry.second == sensorId) {
+        return static_cast<int>(entry.first.second);
+      }
+    }
+  }
   return IntAnswer("CkGetBoneIndexBySensorId", -1);
 }
 int CkPropBindSensor(int avatar, int prop, int sensorId) {

@@ -100,7 +100,7 @@ class ExportersTest : public ::testing::Test {
 };
 
 TEST_F(ExportersTest, ProgressRunsFromTheFirstFrameToTheLastAndThePlayerStopsThere) {
-  BvhExporter exporter(layer.Peers());
+  BvhExporter exporter(&layer.core, &layer.controller, &layer.player, &layer.settings);
   ASSERT_TRUE(exporter.Export({{actor, "/nowhere/a.bvh"}}, &progress, 10, 19));
   EXPECT_TRUE(exporter.IsExporting());
   for (int frame = 10; frame <= 19; ++frame) player().Report(frame);
@@ -115,7 +115,7 @@ TEST_F(ExportersTest, ProgressRunsFromTheFirstFrameToTheLastAndThePlayerStopsThe
 TEST_F(ExportersTest, TheLibrarysExportsStartBeforeTheSeekToTheFirstFrame) {
   Calls atExportStart;
   ckdouble::SetHook("CkExportBvhData", [&] { atExportStart = player().Calls(); });
-  BvhExporter exporter(layer.Peers());
+  BvhExporter exporter(&layer.core, &layer.controller, &layer.player, &layer.settings);
   ASSERT_TRUE(exporter.Export({{actor, "/nowhere/a.bvh"}}, &progress, 10, 19));
   const std::string fastest = "speed " + std::to_string(std::numeric_limits<float>::max());
   EXPECT_EQ(atExportStart, Calls({"pause", "reverse off", fastest}));
@@ -125,7 +125,7 @@ TEST_F(ExportersTest, TheLibrarysExportsStartBeforeTheSeekToTheFirstFrame) {
 }
 
 TEST_F(ExportersTest, ASingleFrameIsCompleteAtOnceWithoutPlayingOn) {
-  BvhExporter exporter(layer.Peers());
+  BvhExporter exporter(&layer.core, &layer.controller, &layer.player, &layer.settings);
   progress.finishAtEnd = true;
   ASSERT_TRUE(exporter.Export({{actor, "/nowhere/a.bvh"}}, &progress, 7, 7));
   EXPECT_EQ(progress.progress_, std::vector<double>({1.0}));
@@ -135,7 +135,7 @@ TEST_F(ExportersTest, ASingleFrameIsCompleteAtOnceWithoutPlayingOn) {
 }
 
 TEST_F(ExportersTest, RangesThatCannotCompleteAreRefusedUntouched) {
-  BvhExporter exporter(layer.Peers());
+  BvhExporter exporter(&layer.core, &layer.controller, &layer.player, &layer.settings);
   EXPECT_FALSE(exporter.Export({{actor, "a.bvh"}}, &progress, 20, 10));
   EXPECT_FALSE(exporter.Export({{actor, "a.bvh"}}, &progress, 90, 100));  // 100 frames: 0 to 99
   EXPECT_TRUE(player().Calls().empty());
@@ -171,7 +171,7 @@ TEST_F(ExportersTest, ThePlayerComesBackAsItWas) {
     const int state = layer.controller.GetPlayState();
     player().ClearCalls();
 
-    BvhExporter exporter(layer.Peers());
+    BvhExporter exporter(&layer.core, &layer.controller, &layer.player, &layer.settings);
     ASSERT_TRUE(exporter.Export({{actor, "/nowhere/a.bvh"}}, &progress, 10, 12));
     player().Report(11);
     player().Report(12);
@@ -199,7 +199,7 @@ TEST_F(ExportersTest, TheBvhFormatOfTheExportHoldsOnlyWhileItRuns) {
   layer.settings.SetBvhDataFormat(true, 1);
   settingsLog.heard.clear();
   ckdouble::ClearCalls();
-  BvhExporter exporter(layer.Peers());
+  BvhExporter exporter(&layer.core, &layer.controller, &layer.player, &layer.settings);
   EXPECT_TRUE(exporter.GetBvhFormat().withDisplacement);
   EXPECT_EQ(exporter.GetBvhFormat().rotationOrder, 1u);
   exporter.SetBvhFormat({false, 2});
@@ -223,7 +223,7 @@ TEST_F(ExportersTest, TheBvhFormatOfTheExportHoldsOnlyWhileItRuns) {
 }
 
 TEST_F(ExportersTest, AnEmptyTargetMapStillReplaysTheRange) {
-  BvhExporter exporter(layer.Peers());
+  BvhExporter exporter(&layer.core, &layer.controller, &layer.player, &layer.settings);
   ASSERT_TRUE(exporter.Export({}, &progress, 3, 4));
   player().Report(4);
   exporter.Finish();
@@ -246,7 +246,7 @@ TEST_F(ExportersTest, CalcExporterRestoresItsTypesBeforeItMovesTheFiles) {
   std::vector<bool> targetExisted;
   settingsLog.onChange = [&] { targetExisted.push_back(std::filesystem::exists(target)); };
 
-  CalcExporter exporter(layer.Peers());
+  CalcExporter exporter(&layer.core, &layer.controller, &layer.player, &layer.settings);
   EXPECT_EQ(exporter.GetCalcDataTypes().quaternionType, 1u);
   exporter.SetCalcDataTypes({3, 1, 1});
   ASSERT_TRUE(exporter.Export({{actor, target}}, &progress, 0, 1));
@@ -266,7 +266,7 @@ TEST_F(ExportersTest, FinishOnThePlaybackThreadRunsOnTheGuiThread) {
   layer.controller.Pause(true);
   layer.settings.SetBvhDataFormat(true, 1);
   settingsLog.threads.clear();
-  BvhExporter exporter(layer.Peers());
+  BvhExporter exporter(&layer.core, &layer.controller, &layer.player, &layer.settings);
   exporter.SetBvhFormat({true, 4});
   progress.finishAtEnd = true;
   ASSERT_TRUE(exporter.Export({{actor, "/nowhere/a.bvh"}}, &progress, 10, 19));
@@ -289,7 +289,7 @@ TEST_F(ExportersTest, FinishOnThePlaybackThreadRunsOnTheGuiThread) {
 }
 
 TEST_F(ExportersTest, CallsFromOtherThreadsRunInCallOrderAndOnlyForTheirOwnExport) {
-  BvhExporter exporter(layer.Peers());
+  BvhExporter exporter(&layer.core, &layer.controller, &layer.player, &layer.settings);
   ASSERT_TRUE(exporter.Export({{actor, "/nowhere/a.bvh"}}, &progress, 10, 19));
   std::thread other([&] {
     exporter.Finish();

@@ -135,7 +135,7 @@ TEST(ExportersWithTheLibrary, TheBvhFileHoldsTheRangeAsItPlays) {
   layer.settings.AddDelegate(&settingsThreads);
   const std::string target = rig.folder.File("walk.bvh");
   FinishAtTheEnd owner;
-  BvhExporter exporter(layer.Peers());
+  BvhExporter exporter(&layer.core, &layer.controller, &layer.player, &layer.settings);
   ASSERT_TRUE(exporter.Export({{actor, target}}, &owner, 10, 19));
   ASSERT_TRUE(ProcessEventsUntil([&] { return !exporter.IsExporting(); }));
   layer.settings.RemoveDelegate(&settingsThreads);

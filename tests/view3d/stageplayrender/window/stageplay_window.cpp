@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <thread>
 
-#include "bvh_text/bvh_text.h"
 #include "faultbook/stageplay_common_error_msg.h"
 #include "framewell/scene_cfg_share.h"
 #include "gl_widget.h"
 #include "render_window.h"
 #include "statura/viewra_state_manager.h"
+#include "view3d/support/bvh_text.h"
 #include "window_shown.h"
 
 namespace stageplaytest {
@@ -33,7 +33,8 @@ void StageplayWindow::open(const std::string& applicationFolder) {
   host.resize(kHostWidth, kHostHeight);
   host.show();
   ASSERT_TRUE(view().InitalStageplayManager(&host, applicationFolder));
-  window = Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread();
+  window = static_cast<Viewra::QTWidgetRenderSingleThread*>(
+      Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread());
   ASSERT_NE(window, nullptr);
   // The tests draw every frame themselves, once Qt has laid the window out and the X server
   // shows it; the render window keeps a pixel's margin around its view.

@@ -57,7 +57,8 @@ class RenderWindowTest : public ::testing::Test {
     host->setGeometry(0, 0, kWidth + 2, kHeight + 2);
     frame.show();
     ASSERT_TRUE(views().initalRenderIns(host));
-    window = Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread();
+    window = static_cast<Viewra::QTWidgetRenderSingleThread*>(
+        Framewell::SceneCfgShare::instance()->getRenderWindowQTSingleThread());
     ASSERT_NE(window, nullptr);
     gl = window->glWidget();
     ASSERT_NE(gl, nullptr);

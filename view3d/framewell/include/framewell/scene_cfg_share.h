@@ -9,6 +9,7 @@
 class QWidget;
 namespace osg {
 class Group;
+class NodeCallback;
 class Switch;
 }  // namespace osg
 namespace osgShadow {
@@ -18,23 +19,6 @@ namespace osgViewer {
 class View;
 class CompositeViewer;
 }  // namespace osgViewer
-namespace Animora {
-class BasicAnimationManager;
-}
-namespace Viewra {
-class RenderForHwnd;
-class QTWidgetRender;
-class ViewerResizeHandler;
-class QTWidgetRenderSingleThread;
-class EasySpliterHelper;
-class EasySpliterItem;
-// The render window's own access class (defined in its sources) registers its objects here.
-class SharedStateAccess;
-}  // namespace Viewra
-namespace Stageplay {
-// The view host's access class registers the animation manager and the executable directory.
-class SharedStateAccess;
-}  // namespace Stageplay
 
 namespace Framewell {
 
@@ -42,6 +26,13 @@ namespace Framewell {
 // they point to, and an entry holds whatever was registered last until the registering part
 // replaces or clears it. A reader uses an entry only while the registering part keeps the object
 // alive.
+//
+// The registry lies below the libraries that fill it and names none of their types: it holds the
+// animation manager as the update callback it is, the render window as the widget it is, and the
+// render window's layout objects (and three entries that nothing fills) as plain addresses, which
+// only the library that registered an object casts back to its type. Each entry has a public
+// setter; the library that makes an object registers it (Viewra its scene, window and layouts, the
+// view host the animation manager and the executable directory).
 //
 // Threads: no lock. Registrations and lookups happen on the render window's thread (the GUI
 // thread); only instance() and releaseIns() are safe from any thread.
@@ -53,6 +44,8 @@ class FRAMEWELL_EXPORT SceneCfgShare {
   // Copies hold the same pointers, not copies of the objects.
   SceneCfgShare(const SceneCfgShare&) = default;
   SceneCfgShare& operator=(const SceneCfgShare&) = default;
+  // Only releaseIns() destroys the registry; a copy's maker destroys the copy.
+  virtual ~SceneCfgShare();
 
   osg::Group* getRootScenNode() const { return m_rootSceneNode; }
   osg::Group* getDefaultSceneNode() const { return m_defaultSceneNode; }
@@ -63,28 +56,20 @@ class FRAMEWELL_EXPORT SceneCfgShare {
   osgViewer::CompositeViewer* getCompositeViewer() const { return m_compositeViewer; }
   osg::Switch* getGroundSceneNode() const { return m_groundSceneNode; }
   osg::Switch* getOriginMarkerSceneNode() const { return m_originMarkerSceneNode; }
-  Animora::BasicAnimationManager* getBaseAnimationManager() const { return m_animationManager; }
-  Viewra::RenderForHwnd* getRenderForHwnd() const { return m_renderForHwnd; }
-  Viewra::QTWidgetRender* getRenderWindowQT() const { return m_renderWindowQT; }
-  Viewra::ViewerResizeHandler* getMainCameraViewEventHandler() const {
-    return m_mainCameraViewEventHandler;
-  }
-  Viewra::QTWidgetRenderSingleThread* getRenderWindowQTSingleThread() const {
-    return m_renderWindowQTSingleThread;
-  }
+  // The skeletal-animation manager (Animora's) that plays the characters' animations.
+  osg::NodeCallback* getBaseAnimationManager() const { return m_animationManager; }
+  void* getRenderForHwnd() const { return m_renderForHwnd; }
+  void* getRenderWindowQT() const { return m_renderWindowQT; }
+  void* getMainCameraViewEventHandler() const { return m_mainCameraViewEventHandler; }
+  // The render window (Viewra's), a widget.
+  QWidget* getRenderWindowQTSingleThread() const { return m_renderWindowQTSingleThread; }
   QWidget* getMainQWidget() const { return m_mainQWidget; }
   std::string GetExecDir() const { return m_execDir; }
-  Viewra::EasySpliterHelper* getSpliterHelper() const { return m_spliterHelper; }
-  Viewra::EasySpliterItem* getMainRootItemPtr() const { return m_mainRootItem; }
-  Viewra::EasySpliterItem* getRootSpliterPtr() const { return m_rootSpliter; }
+  // The render window's pane list and layout items (Viewra's).
+  void* getSpliterHelper() const { return m_spliterHelper; }
+  void* getMainRootItemPtr() const { return m_mainRootItem; }
+  void* getRootSpliterPtr() const { return m_rootSpliter; }
   bool getViewSizeDirtyFlag() const { return m_viewSizeDirty; }
-
- private:
-  friend class Viewra::SharedStateAccess;
-  friend class Stageplay::SharedStateAccess;
-
-  SceneCfgShare();
-  virtual ~SceneCfgShare();
 
   // Each stores its argument and returns true.
   bool setRootSceneNode(osg::Group* node);
@@ -97,17 +82,21 @@ class FRAMEWELL_EXPORT SceneCfgShare {
   bool setCompositeViewer(osgViewer::CompositeViewer* viewer);
   bool setGroundSceneNode(osg::Switch* node);
   bool setOriginMarkerSceneNode(osg::Switch* node);
-  bool setBaseAnimationSceneNode(Animora::BasicAnimationManager* manager);
-  bool setRenderForHwnd(Viewra::RenderForHwnd* render);
-  bool setRenderWindowQT(Viewra::QTWidgetRender* render);
-  bool setMainCameraViewEventHandler(Viewra::ViewerResizeHandler* handler);
-  bool setRenderWindowQTSingleThread(Viewra::QTWidgetRenderSingleThread* render);
+  bool setBaseAnimationSceneNode(osg::NodeCallback* manager);
+  bool setRenderForHwnd(void* render);
+  bool setRenderWindowQT(void* render);
+  bool setMainCameraViewEventHandler(void* handler);
+  bool setRenderWindowQTSingleThread(QWidget* render);
   bool setMainQWidget(QWidget* widget);
+  // Copies the text (nothing is copied when it is the registry's own).
   bool setExecDir(const std::string& folder);
-  bool setSpliterHelper(Viewra::EasySpliterHelper* helper);
-  bool setMainRootItemPtr(Viewra::EasySpliterItem* item);
-  bool setRootSpliterPtr(Viewra::EasySpliterItem* item);
+  bool setSpliterHelper(void* helper);
+  bool setMainRootItemPtr(void* item);
+  bool setRootSpliterPtr(void* item);
   bool setViewSizeDirtyFlag(bool dirty);
+
+ private:
+  SceneCfgShare();
 
   osg::Group* m_rootSceneNode = nullptr;
   osg::Group* m_defaultSceneNode = nullptr;
@@ -119,16 +108,16 @@ class FRAMEWELL_EXPORT SceneCfgShare {
   osgViewer::CompositeViewer* m_compositeViewer = nullptr;
   osg::Switch* m_groundSceneNode = nullptr;
   osg::Switch* m_originMarkerSceneNode = nullptr;
-  Animora::BasicAnimationManager* m_animationManager = nullptr;
-  Viewra::RenderForHwnd* m_renderForHwnd = nullptr;
-  Viewra::QTWidgetRender* m_renderWindowQT = nullptr;
-  Viewra::ViewerResizeHandler* m_mainCameraViewEventHandler = nullptr;
-  Viewra::QTWidgetRenderSingleThread* m_renderWindowQTSingleThread = nullptr;
+  osg::NodeCallback* m_animationManager = nullptr;
+  void* m_renderForHwnd = nullptr;
+  void* m_renderWindowQT = nullptr;
+  void* m_mainCameraViewEventHandler = nullptr;
+  QWidget* m_renderWindowQTSingleThread = nullptr;
   QWidget* m_mainQWidget = nullptr;
   std::string m_execDir;
-  Viewra::EasySpliterHelper* m_spliterHelper = nullptr;
-  Viewra::EasySpliterItem* m_mainRootItem = nullptr;
-  Viewra::EasySpliterItem* m_rootSpliter = nullptr;
+  void* m_spliterHelper = nullptr;
+  void* m_mainRootItem = nullptr;
+  void* m_rootSpliter = nullptr;
   bool m_viewSizeDirty = false;
 };
 

@@ -2,7 +2,7 @@
 // frames come out as a queue of messages, each named by its message id, decoded on request by
 // the decoder of the link's device family; command frames are built from the command table.
 // The handle also counts what each sensor sent (frames received, frames lost to sequence gaps,
-// receiving rate).
+// receiving rate) and the packets the link's transport dropped before they were read.
 //
 //   MsgCodec* codec = nullptr;
 //   MsgCodecCreate(&codec, kmcp::kDrivara);
@@ -76,6 +76,10 @@ std::uint32_t MsgCodecLostCount(MsgCodec** handle, std::uint8_t sensorId);
 // The sensor's receiving rate: received frames against the expected frequency since the last
 // query, or against received plus lost; `reset` clears both counters afterwards.
 float MsgCodecRate(MsgCodec** handle, std::uint8_t sensorId, int reset);
+// Packets of the link that its transport dropped unread (a flood it could not hold), counted by
+// the link's reader; the count may be read on another thread.
+void MsgCodecCountDropped(MsgCodec** handle, std::uint64_t packets);
+std::uint64_t MsgCodecDroppedCount(MsgCodec** handle);
 void MsgCodecResetStatistics(MsgCodec** handle);
 // 1 (the default) counts lost frames always; 0 only until a sensor's first rate query.
 int MsgCodecSetCountingMode(MsgCodec** handle, std::uint32_t mode);

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "host/host_backend.h"
+#include "tlsdk/host_backend.h"
 
 namespace tlcore {
 namespace comm {

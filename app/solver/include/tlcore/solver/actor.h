@@ -17,6 +17,8 @@ namespace solver {
 
 class ActorsManager;
 
+// An actor is solved through its actor solver; the two name each other in their operations and
+// form one floor of this layer, below the actors manager that makes and lists the actors.
 class Actor : public BaseActor {
  public:
   enum Kind : std::uint32_t { kDeviceActor = 0, kFileActor = 1 };
@@ -26,7 +28,7 @@ class Actor : public BaseActor {
   explicit Actor(std::uint32_t kind = kDeviceActor);
   ~Actor() override;
 
-  // Names the library's avatar, then tells the manager's delegates.
+  // Names the library's avatar, then tells the list that holds the actor.
   void SetName(const std::string& name) override;
   // The device family the actor stands for.
   virtual int GetDeviceType();

@@ -19,12 +19,12 @@
 
 #include "tlcore/solver/actor_solver_base.h"
 #include "tlcore/solver/records.h"
-#include "tlcore/solver/solver_peers.h"
 
 namespace tlcore {
 namespace solver {
 
 class Actor;
+class CoreSolver;
 class PlayController;
 
 class ActorSolver : public ActorSolverBase {
@@ -87,15 +87,22 @@ class ActorSolver : public ActorSolverBase {
     std::uint32_t actorId = 0;
   };
 
+  // The process-wide solver, over the process-wide core solver and play controller.
   static ActorSolver* GetInstance();
 
-  // Registers the calibration-progress and prop-data callbacks with the library.
-  explicit ActorSolver(const SolverPeers& peers = SolverPeers());
+  // Registers the calibration-progress and prop-data callbacks with the library. A recording's
+  // header texts come from `core`'s player factory; re-solving frames pauses the player of
+  // `controller` while it plays, and the origin is reset through `controller`.
+  ActorSolver(CoreSolver* core, PlayController* controller);
   ~ActorSolver() override;
 
-  // Callbacks find their actors in the peers' actors manager (the process-wide one by default).
-  void Initialize();
-  PlayController* GetPlayController() const;
+  // Start-up step kept in the application's order. The library's callbacks find their actors in
+  // the list that the actors manager over this solver hands it as it initialises.
+  void Initialize() {}
+  // The library's callbacks find their actors in `actors` (not owned; null: callbacks are
+  // dropped).
+  void Initialize(ActorsManagerBase* actors) { SetActorsManager(actors); }
+  PlayController* GetPlayController() const { return controller_; }
 
   void AddCalibrationDelegate(ICalibrationDelegate* delegate);
   void RemoveCalibrationDelegate(ICalibrationDelegate* delegate);
@@ -167,7 +174,8 @@ class ActorSolver : public ActorSolverBase {
   template <typename Call>
   void NotifyListeners(Call call);
 
-  SolverPeers peers_;
+  CoreSolver* core_;
+  PlayController* controller_;
   std::mutex listMutex_;  // guards calibrationDelegates_ and propListeners_
   std::vector<ICalibrationDelegate*> calibrationDelegates_;
   std::vector<ISolvingFactorsListener*> solvingFactorsListeners_;  // GUI thread only

@@ -18,10 +18,13 @@
 
 #include "tlcore/solver/actor.h"
 #include "tlcore/solver/actors_manager_base.h"
-#include "tlcore/solver/solver_peers.h"
 
 namespace tlcore {
 namespace solver {
+
+class ActorSolver;
+class CoreSolver;
+class PlayController;
 
 class ActorsManager : public ActorsManagerBase {
  public:
@@ -45,13 +48,17 @@ class ActorsManager : public ActorsManagerBase {
     virtual void OnActorSensorsBound(Actor*, ActorsManager*) {}
   };
 
+  // The process-wide list, over the process-wide actor solver, core solver and play controller.
   static ActorsManager* GetInstance();
 
-  explicit ActorsManager(const SolverPeers& peers = SolverPeers());
+  // Its actors are solved through `solver`; it follows `controller` and `core` from Initialize
+  // on, and returns `core` to running mode 0 when the last actor goes.
+  ActorsManager(ActorSolver* solver, CoreSolver* core, PlayController* controller);
   // Destroys the remaining actor objects without library calls.
   ~ActorsManager() override;
 
-  // Starts following the play controller and the core solver; Uninitialize stops it.
+  // Starts following the play controller and the core solver, and points the actor solver's
+  // library callbacks at this list; Uninitialize stops following.
   void Initialize();
   void Uninitialize();
 
@@ -88,6 +95,8 @@ class ActorsManager : public ActorsManagerBase {
 
   // A new file actor for the recording that is open.
   BaseActor* CreateActor() override;
+  // From Actor::SetName: the delegates hear of it.
+  void OnActorRenamed(BaseActor* actor) override;
 
  private:
   class Impl;
@@ -100,7 +109,9 @@ class ActorsManager : public ActorsManagerBase {
   bool IsListed(const Actor* actor) const;
   void SuspendPlayerFactory(bool suspend);
 
-  SolverPeers peers_;
+  ActorSolver* solver_;
+  CoreSolver* core_;
+  PlayController* controller_;
   std::unique_ptr<Impl> impl_;
   std::vector<IDelegate*> delegates_;
   std::vector<Actor*> selection_;

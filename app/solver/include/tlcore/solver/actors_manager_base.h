@@ -56,6 +56,9 @@ class ActorsManagerBase {
   // Destroys the actor objects; the library is not touched.
   virtual ~ActorsManagerBase();
   virtual void DeleteActors();
+  // A listed actor has been renamed; nothing here. Lets an actor tell its list without knowing
+  // the list's class.
+  virtual void OnActorRenamed(BaseActor* /*actor*/) {}
 
   int GetActorCount() const;
   // The i-th actor; the caller keeps i in range.

@@ -15,10 +15,15 @@
 #include <string>
 
 #include "tlcore/solver/actors_manager_base.h"
-#include "tlcore/solver/solver_peers.h"
 
 namespace tlcore {
 namespace solver {
+
+class CoreSolver;
+class PlayController;
+namespace internal {
+class RawPlayController;
+}
 
 class BaseExporter {
  public:
@@ -32,7 +37,10 @@ class BaseExporter {
   // Actor -> destination path.
   using Targets = std::map<BaseActor*, std::string>;
 
-  explicit BaseExporter(const SolverPeers& peers = SolverPeers());
+  // Exports run the recording of `rawPlayer`, which `controller` plays otherwise, with the
+  // rendering of `core`'s view switched off.
+  BaseExporter(CoreSolver* core, PlayController* controller,
+               internal::RawPlayController* rawPlayer);
   virtual ~BaseExporter();
   BaseExporter(const BaseExporter&) = delete;
   BaseExporter& operator=(const BaseExporter&) = delete;
@@ -62,7 +70,6 @@ class BaseExporter {
   // class that implements them calls this at the start of its destructor.
   void EndExportBeforeDestruction();
 
-  const SolverPeers& Peers() const { return peers_; }
   // Moves a file the library has finished writing for the actor to the actor's target, if it has
   // one; a failed move is logged and leaves the file where it is.
   void MoveToTarget(BaseActor* actor, const std::string& libraryFile);
@@ -81,7 +88,9 @@ class BaseExporter {
   void FinishNow();
   void CancelNow();
 
-  SolverPeers peers_;
+  CoreSolver* core_;
+  PlayController* controller_;
+  internal::RawPlayController* rawPlayer_;
   std::unique_ptr<BaseExporterPrivate> d;
 };
 

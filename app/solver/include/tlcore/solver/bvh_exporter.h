@@ -11,6 +11,8 @@
 namespace tlcore {
 namespace solver {
 
+class OutputSettings;
+
 class BvhExporter : public BaseExporter {
  public:
   struct BvhFormat {
@@ -19,7 +21,9 @@ class BvhExporter : public BaseExporter {
   };
 
   // The format starts as the output settings hold it now.
-  explicit BvhExporter(const SolverPeers& peers = SolverPeers());
+  // `settings` hold the library's output formats; the other objects as for BaseExporter.
+  BvhExporter(CoreSolver* core, PlayController* controller, internal::RawPlayController* rawPlayer,
+              OutputSettings* settings);
   ~BvhExporter() override;
 
   BvhFormat GetBvhFormat() const { return format; }
@@ -32,6 +36,7 @@ class BvhExporter : public BaseExporter {
   void Abort() override { Stop(); }
 
  private:
+  OutputSettings* settings_;
   BvhFormat format;
   BvhFormat savedFormat;
   std::map<BaseActor*, std::string> libraryFiles;  // the library's file of each started export

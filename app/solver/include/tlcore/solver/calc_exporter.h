@@ -11,6 +11,8 @@
 namespace tlcore {
 namespace solver {
 
+class OutputSettings;
+
 class CalcExporter : public BaseExporter {
  public:
   struct CalcDataTypes {
@@ -20,7 +22,9 @@ class CalcExporter : public BaseExporter {
   };
 
   // The types start as the output settings hold them now.
-  explicit CalcExporter(const SolverPeers& peers = SolverPeers());
+  // `settings` hold the library's output formats; the other objects as for BaseExporter.
+  CalcExporter(CoreSolver* core, PlayController* controller, internal::RawPlayController* rawPlayer,
+               OutputSettings* settings);
   ~CalcExporter() override;
 
   CalcDataTypes GetCalcDataTypes() const { return types; }
@@ -35,6 +39,7 @@ class CalcExporter : public BaseExporter {
  private:
   void ApplyTypes(const CalcDataTypes& applied);
 
+  OutputSettings* settings_;
   CalcDataTypes types;
   CalcDataTypes savedTypes;
   std::map<BaseActor*, std::string> libraryFiles;  // the library's file of each started export

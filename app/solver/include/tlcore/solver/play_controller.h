@@ -21,7 +21,6 @@
 
 #include "tlcore/solver/core_solver.h"
 #include "tlcore/solver/play_controller_base.h"
-#include "tlcore/solver/solver_peers.h"
 
 namespace tlcore {
 namespace solver {
@@ -68,16 +67,21 @@ class PlayController : public CoreSolver::IDelegate, public IPlayControllerBase:
   // (the current player is forgotten too).
   enum CloseReason { kCloseForNextFile = 0, kCloseForLiveWork = 1 };
 
+  // The process-wide controller, over the process-wide core solver.
   static PlayController* GetInstance();
 
-  explicit PlayController(const SolverPeers& peers = SolverPeers());
+  // Follows `core`'s running mode from Initialize on.
+  explicit PlayController(CoreSolver* core);
   ~PlayController() override;
   PlayController(const PlayController&) = delete;
   PlayController& operator=(const PlayController&) = delete;
 
-  // Follows the core solver's running mode and registers the raw player under "raw", with this
-  // controller as its delegate.
+  // Follows the core solver's running mode and registers the process-wide raw player under
+  // "raw", with this controller as its delegate. The raw player is made here when it does not
+  // exist yet: making it registers its progress callback with the library.
   void Initialize();
+  // The same with `rawPlayer` (not owned) as the player of raw recordings.
+  void Initialize(IPlayControllerBase* rawPlayer);
   // Stops a playing player and takes this controller off every player.
   void Uninitialize();
 
@@ -128,7 +132,7 @@ class PlayController : public CoreSolver::IDelegate, public IPlayControllerBase:
   void NotifyDelegates(Call call);
   void NotifyPlaying(int position, int total);
 
-  SolverPeers peers_;
+  CoreSolver* core_;
   std::string path_;
   std::atomic<int> state_{kNeverOpened};
   int fileKind_ = kNoFile;

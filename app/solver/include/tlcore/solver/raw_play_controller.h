@@ -19,17 +19,22 @@
 
 namespace tlcore {
 namespace solver {
+
+class CoreSolver;
+
 namespace internal {
 
 class StageplayFactor;
 
 class RawPlayController : public RawPlayControllerBase {
  public:
-  // The process-wide player; its close suspends the core solver's player factory.
+  // The process-wide player, over the process-wide core solver.
   static RawPlayController* GetInstance();
 
-  // The factor suspended around a close; null means the core solver's.
-  explicit RawPlayController(StageplayFactor* factor = nullptr);
+  // Its close suspends the core solver's player factory, whichever the core solver holds then.
+  explicit RawPlayController(const CoreSolver* core);
+  // Its close suspends `factor` (none when null).
+  explicit RawPlayController(StageplayFactor* factor);
   ~RawPlayController() override;
 
   // Returns once no progress call that may have taken the old delegate is still in it, so that
@@ -55,7 +60,8 @@ class RawPlayController : public RawPlayControllerBase {
  private:
   StageplayFactor* Factor() const;
 
-  StageplayFactor* factor_;
+  const CoreSolver* core_ = nullptr;
+  StageplayFactor* factor_ = nullptr;
   std::atomic<IDelegate*> delegate_{nullptr};
   std::mutex progressMutex_;  // guards the counts and callers below
   std::condition_variable progressLeft_;

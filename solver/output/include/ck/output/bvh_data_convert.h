@@ -28,7 +28,7 @@ class SensorBindingTable;
 
 // What the converter reads of its avatar; none of it is owned.
 struct ConverterLinks {
-  Kalmansteps* solver = nullptr;
+  const Kalmansteps* solver = nullptr;
   const BodyModel* bodyModel = nullptr;
   const SensorBindingTable* binding = nullptr;
   const PropTracker* props = nullptr;  // seven slots, bones 160..166

@@ -78,7 +78,9 @@ class DataExport {
   // A second file the derived class makes next to the export, named like it with this
   // extension ("bvh"); a name is taken only when that file's name is free too.
   void SetCompanionExtension(const char* extension) { companionExtension_ = extension; }
-  void NoteWriteFailure() { writeFailed_ = true; }
+  // Keeps the system's reason of the first failure (errno as it is now) for the failure that the
+  // close reports, whichever thread wrote.
+  void NoteWriteFailure();
 
   enum class CloseResult { kNotRunning, kClosed, kFailed };
   // The base close. kFailed (failure 7 reported) when a write failed or no file was open.
@@ -110,6 +112,7 @@ class DataExport {
   char folder_[kPathCapacity] = {};
   const char* companionExtension_ = nullptr;
   std::atomic<bool> writeFailed_{false};
+  std::atomic<int> writeErrno_{0};  // set with the first failed write
   bool simulateThreadStartFailure_ = false;
   // Serialises pushes on the frame thread against a close or open from the client's thread.
   std::mutex mutex_;

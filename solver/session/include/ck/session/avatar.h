@@ -10,8 +10,10 @@
 //
 // Callers change the avatar through the operations of its roles; each operation keeps the
 // avatar's invariants (frame road lock, counters, re-solves) itself. The machinery inside (solver,
-// body model, parser, converter, exporters, tables) is shown read-only. The roles reach each
-// other's machinery only as the friends each of them names.
+// body model, parser, converter, exporters, tables) is shown read-only. The roles work with each
+// other through their public operations alone; only the avatar itself reaches three private
+// ones: it ends the input as it goes, hands the solver's frames to the outputs and renumbers
+// the outputs.
 #pragma once
 
 #include <array>

@@ -11,10 +11,6 @@
 #include "ck/base/vector_math.h"
 #include "ck/solving/body_model.h"
 
-namespace testsupport {
-struct AvatarProbe;
-}
-
 namespace ck {
 
 class Avatar;
@@ -79,15 +75,11 @@ class AvatarCalibration final : public ICalibrationProgressDelegate {
   // Tilts the calibrated leg directions; nothing while uncalibrated.
   void RotateModel(double a, double b);
 
- private:
-  friend class AvatarInput;
-  friend class AvatarSolving;
-  friend struct ::testsupport::AvatarProbe;
-
-  // While a pose is calibrated, a parsed frame becomes its samples; false otherwise.
+  // While a pose is calibrated, a parsed frame (from the input) becomes its samples; false
+  // otherwise.
   bool CollectPoseSamples(const float (*quaternions)[4], const float (*accelerations)[3]);
-  BodyModel& Model() { return *bodyModel_; }
 
+ private:
   Avatar& avatar_;
   MultiAvatarManager& manager_;
   std::unique_ptr<BodyModel> bodyModel_;

@@ -14,11 +14,8 @@
 #include "ck/input/sensor_binding_table.h"
 #include "ck/input/sensor_payload.h"
 #include "ck/input/sensor_scale_table.h"
+#include "ck/session/calls_in_flight.h"
 #include "ck/solving/state_tester.h"
-
-namespace testsupport {
-struct AvatarProbe;
-}
 
 namespace ck {
 
@@ -47,6 +44,11 @@ class AvatarInput final : public IRawPackParsedHandleDelegate {
   const SensorBindingTable& Binding() const { return binding_; }
   const SensorScaleTable& ScaleTable() const { return scaleTable_; }
   const StateTester& ReceivingStatus() const { return stateTester_; }
+  // The receiving status ends a sampling period on its own thread every few hundred
+  // milliseconds. For a caller that must not depend on time (a test): the thread stops, and each
+  // SampleReceivingNow ends a period from then on.
+  void SampleReceivingByHand() { stateTester_.SampleByHand(); }
+  void SampleReceivingNow() { stateTester_.SampleNow(); }
   const RawDataParse& Parser() const { return *parser_; }
 
   // Sensor 0 unbinds the bone.
@@ -84,18 +86,17 @@ class AvatarInput final : public IRawPackParsedHandleDelegate {
   void ClearParserFrameId();
   // One 32-byte entry per bone, as the device would have sent the state's last input frame.
   void GetExcessFrameData(const IntegralState* in, void* out) const;
-
- private:
-  friend class Avatar;
-  friend class AvatarSolving;
-  friend class AvatarSettings;
-  friend struct ::testsupport::AvatarProbe;
-
-  // The parser's last frame from a restored solver state.
+  // The parser's last frame from a restored solver state (the solving role restores it).
   void RestoreParserState(const float (*quaternions)[4], const float (*accelerations)[3],
                           const float (*gyros)[3]);
+  // The data rate the receiving status expects (the settings role keeps it).
   void SetReceivingFrequency(unsigned hz) { stateTester_.SetFrequency(hz); }
-  // Waits (bounded) for packet and sample calls still in flight, then drops the parser.
+
+ private:
+  // Only the avatar ends its input, as it goes.
+  friend class Avatar;
+
+  // Waits for the packet and sample calls still in flight, then drops the parser.
   void ReleaseParser();
 
   Avatar& avatar_;
@@ -107,7 +108,7 @@ class AvatarInput final : public IRawPackParsedHandleDelegate {
   LastGoodQuaternions quaternionStates_;
   std::unique_ptr<RawDataParse> parser_;
   // Packet and sample calls in flight, waited for before the parser goes away.
-  std::atomic<int> inputCallsInFlight_{0};
+  CallsInFlight callsInFlight_;
   // See SetParserFeed: read by the routing thread and the feed's solving thread.
   std::atomic<IParserFeed*> feed_{nullptr};
 };

@@ -2,8 +2,8 @@
 // sequence of each solved frame (callbacks, the 3D player, the running file exports) and the
 // file exports themselves.
 //
-// The sequence's steps are private: a frame goes through OnCalculatedFrame, or through
-// PostProcessFrame when the client finishes it after the calculated-notify callback.
+// A frame goes through OnCalculatedFrame, or through PostProcessFrame when the client finishes it
+// after the calculated-notify callback.
 #pragma once
 
 #include <array>
@@ -29,10 +29,6 @@
 #include "ck/solving/kalmansteps.h"
 #include "ck/solving/stored_frame.h"
 #include "stagelet/stageplay_records.h"
-
-namespace testsupport {
-struct AvatarProbe;
-}
 
 namespace ck {
 
@@ -77,6 +73,9 @@ class AvatarOutputs final : public ICalculatedFrameHandleDelegate {
 
   // The BVH channels of a calculation data record (the segments' state, then the quaternions).
   void ConvertCalculatedRecord(const double (*segments)[6], const float (*quaternions)[4]);
+  // The BVH channels at the T-pose: every joint at its T-pose offset, none turned, until the next
+  // frame lays them out.
+  void ShowTPose();
   // Placement of the BVH root: moving, its speed, spinning with the origin, an offset, a turn of
   // the facing direction (radians).
   void EnableBvhMoving(int on);
@@ -99,46 +98,57 @@ class AvatarOutputs final : public ICalculatedFrameHandleDelegate {
   // Closes the running BVH motion file; its finishing work, to run outside the frame road lock.
   std::optional<BvhFileFinish> CloseBvhMotion();
 
+  // Single steps of a frame's output sequence, which OnCalculatedFrame runs in its order; each
+  // also runs alone (avatar_frame.cpp).
+  void EmitContactData(CalculatedFrame* frame);
+  void EmitCentreOfMassText(const float centre[3]);
+  void EmitCalculationFrame(CalculatedFrame* frame);
+  void UpdatePlayer(CalculatedFrame* frame);
+
+  // What the other roles change in the BVH output.
+  // The converter lays frames out for the combination mode and body dimensions (settings).
+  void SetCombinationMode(int mode) { converter_.SetCombinationMode(mode); }
+  void SetBodyDimensions(const BodyDimensions& dims) { converter_.SetBodyDimensions(dims); }
+  // Smoothing of the BVH positions and the root's origin (solving).
+  void EnableBvhSmoothing(bool on) { converter_.EnableSmoothing(on); }
+  void ZeroBvhOrigin() { converter_.ZeroOrigin(); }
+  // The current format re-applied after the body changed (settings, calibration).
+  void RebuildCurrentFormat() { SetBvhFormat(withDisplacement_, rotationOrder_); }
+  void SetBvhFrameTime(double seconds) { bvhExporter_.SetFrameTime(seconds); }
+  // The calibration reference of the bone transforms, from the two per-bone direction sets.
+  void SetCalibrationReference(const Eigen::Vector3f first[], const Eigen::Vector3f second[]);
+  // The skeleton whose prop joints the props role adds, moves and removes, and a bone's T-pose
+  // offset; the output follows at the next RebuildBvhOutput.
+  BvhJointNode& MutableSkeleton() { return *skeleton_; }
+  void SetBoneOffset(int bone, const Eigen::Vector3f& offset);
+  // Stored frames of a recording (stored-frames role).
+  int OutputsSuppressed() const { return outputsSuppressed_; }
+  // Reverse playback of a stored frame: its values to the player only (laid out in view).
+  void ShowReplayedFrame(StoredFrame& stored, UnpackedFrame& view);
+  // The channel values and tables of a processed recording go.
+  void ClearFrameValues();
+  // Nothing may keep pointing into frames that go: a last frame that the solver does not hold is
+  // forgotten.
+  void ForgetStoredLastFrame();
+
  private:
+  // Only the avatar renumbers it.
   friend class Avatar;
-  friend class AvatarSolving;
-  friend class AvatarCalibration;
-  friend class AvatarStoredFrames;
-  friend class AvatarProps;
-  friend class AvatarSettings;
-  friend struct ::testsupport::AvatarProbe;
 
   // Steps of the output sequence (avatar_frame.cpp).
   void UpdateFootLock(CalculatedFrame* frame);
   void ComputeCentreOfMass(CalculatedFrame* frame);
   void UpdateBoneTransforms(CalculatedFrame* frame);
   void StateFromJointPositions(CalculatedFrame* frame);
-  void EmitContactData(CalculatedFrame* frame);
-  void EmitCentreOfMassText(const float centre[3]);
-  void EmitCalculationFrame(CalculatedFrame* frame);
   void EmitBodySwingAndGestures(CalculatedFrame* frame);
   void ConvertBvhFrame(CalculatedFrame* frame);
   void SendBvhData(int frameIndex);
   void UpdatePropTrackers(CalculatedFrame* frame);
   void EmitPropData(CalculatedFrame* frame);
-  void UpdatePlayer(CalculatedFrame* frame);
   void FillFeetBlock(const CalculatedFrame& frame);
-  // Reverse playback of a stored frame: its values to the player only (laid out in view).
-  void ShowReplayedFrame(StoredFrame& stored, UnpackedFrame& view);
-  // The channel values and tables of a processed recording go.
-  void ClearFrameValues();
-  // Nothing may keep pointing into stored frames that go.
-  void ForgetStoredLastFrame();
   // Bone lengths the skeleton offsets are computed from: the solver's part tables.
   SegmentLengths BvhSegmentLengths() const;
-  void RebuildCurrentFormat() { SetBvhFormat(withDisplacement_, rotationOrder_); }
-  int OutputsSuppressed() const { return outputsSuppressed_; }
-  BvhJointNode& MutableSkeleton() { return *skeleton_; }
-  void SetBoneOffset(int bone, const Eigen::Vector3f& offset);
-  BVHDataConvert& MutableConverter() { return converter_; }
-  void SetBvhFrameTime(double seconds) { bvhExporter_.SetFrameTime(seconds); }
   void SetAvatarIndex(int index) { rawTextExporter_.SetAvatarIndex(index); }
-  void SetCalibrationReference(const Eigen::Vector3f first[], const Eigen::Vector3f second[]);
 
   Avatar& avatar_;
   MultiAvatarManager& manager_;

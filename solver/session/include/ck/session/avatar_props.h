@@ -7,6 +7,7 @@
 
 #include "CkLib/ck_library.h"
 #include "ck/output/bone_transform_set.h"
+#include "ck/solving/calculated_frame.h"
 #include "ck/solving/prop_tracker.h"
 
 namespace ck {
@@ -37,19 +38,25 @@ class AvatarProps final : public IPropParents {
   void SetPropInstallationPosition(int slot, const PropPosition& pos);
   void GetPropInstallationPosition(int slot, PropPosition* out) const;
 
- private:
-  friend class AvatarOutputs;
-  friend class AvatarSettings;
-
-  using Trackers = std::array<PropTracker, kPropSlotCount>;
-  Trackers& Slots() { return props_; }
   // Bit k set while prop slot k has a sensor.
   unsigned PropsWithSensor() const;
-  static Trackers MakePropTrackers();
+  // The seven trackers in slot order, for the outputs to read.
+  const PropTracker* Trackers() const { return props_.data(); }
+  // Every slot follows the data rate (the settings role keeps it) and the BVH rotation order (the
+  // outputs keep it).
+  void SetFrequency(int hz);
+  void SetRotationOrder(int rotationOrder);
+  // The props with a sensor on a body segment follow the segment's state in a frame that carries
+  // its input and state (the outputs' step of a frame that is not solved).
+  void UpdateTrackers(const CalculatedFrame& frame);
+
+ private:
+  using Slots = std::array<PropTracker, kPropSlotCount>;
+  static Slots MakePropTrackers();
 
   Avatar& avatar_;
   MultiAvatarManager& manager_;
-  Trackers props_ = MakePropTrackers();
+  Slots props_ = MakePropTrackers();
 };
 
 }  // namespace ck

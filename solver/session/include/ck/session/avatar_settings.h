@@ -38,6 +38,8 @@ class AvatarSettings final {
   void GetBodyDimensions(BodyDimensions* out) const;
   // Palm length over the default palm: how much the finger bones are scaled.
   float HandScale() const { return handScale_; }
+  // The dimensions as last set (the solver's split may differ slightly).
+  const BodyDimensions& Dimensions() const { return bodyDimensions_; }
 
   void SetSolverParams(const KalmanParams& params);
   const KalmanParams* SolverParams();
@@ -67,11 +69,6 @@ class AvatarSettings final {
   std::optional<float> GetBoneLength(int bone);
 
  private:
-  friend class AvatarSolving;
-  friend class AvatarOutputs;
-
-  const BodyDimensions& Dimensions() const { return bodyDimensions_; }
-
   Avatar& avatar_;
   MultiAvatarManager& manager_;
   // Written by the client's setters, read on the frame road without the road lock: atomic.

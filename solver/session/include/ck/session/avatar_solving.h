@@ -10,6 +10,7 @@
 #include "ck/solving/foot_lock.h"
 #include "ck/solving/kalmansteps.h"
 #include "ck/solving/segment_mass_table.h"
+#include "ck/solving/stored_frame.h"
 
 namespace ck {
 
@@ -61,28 +62,58 @@ class AvatarSolving final {
   // mutex so that a recording started from the client's thread never sees half a frame.
   void CaptureSolverSnapshot(Eigen::Vector3f* rootPosition, IntegralState* state);
 
- private:
-  friend class Avatar;
-  friend class AvatarInput;
-  friend class AvatarCalibration;
-  friend class AvatarStoredFrames;
-  friend class AvatarOutputs;
-  friend class AvatarSettings;
-
-  Kalmansteps& Machine() { return *solver_; }
-  const SegmentMassTable& Masses() const { return massTable_; }
-  // One parsed half-frame: solved in the solved modes, passed on as it is in the others.
+  // One parsed half-frame (from the input): solved in the solved modes, passed on as it is in the
+  // others.
   void Run(int halfFrameId, const float (*quaternions)[4], const float (*accelerations)[3],
            const float (*gyros)[3]);
+
+  // For the outputs' sequence of a frame.
+  const SegmentMassTable& Masses() const { return massTable_; }
+  // The input of the frame being output, kept for the integral state.
+  void NoteFrameInput(const CalculatedFrame& frame);
+  void CaptureIntegralState() { CaptureIntegralState(&integralState_); }
+  // The frame lives in the solver or here, not in the stored frames.
+  bool OwnsFrame(const CalculatedFrame* frame) const;
+  // The held feet of a solved frame go back onto their points.
+  void UpdateFootLock(const CalculatedFrame& frame) { footLock_->Update(frame); }
+
+  // The solver's parameters and body (for the settings and calibration roles).
+  void SetBodyDimensions(const BodyDimensions& dims);
+  void SetPartLengths(const PartLengths& lengths);
+  void SetKalmanParams(const KalmanParams& params);
+  // The parameters in place, for settings that change some of their fields.
+  KalmanParams* GetKalmanParams() { return solver_->GetKalmanParams(); }
+  void SetFrequency(int hz);
+  void SetMagneticImmuneLevel(int level);
+  void SetStepConstraint(float level);
+  void SetPDamping(float value);
+  void SetSpineFactors(float factorA, float factorB);
+  // After the body model's calibration changed.
+  void ApplyCalibration();
+
+  // Stored frames of a recording (for the stored-frames role), each under the frame road lock.
+  // Its input is gone with the frames.
+  void ForgetFrameInput();
+  void ClearContactOverrides();
+  void RestoreFrameState(const CalculatedFrame* frame);
+  // Re-solves a stored frame from its input (laid out in `input`) without output.
+  void SolveStoredFrame(StoredFrame* stored, const CalculatedFrame& input);
+  void ApplyContactEdits(const CalculatedFrame* frame);
+  // While set, contacts are taken from the frames being re-solved.
+  void SetResolvingContacts(bool on);
+  // Solves a stored frame's input with every output.
+  void SolveAndNotify(int frameIndex, const float (*quaternions)[4],
+                      const float (*accelerations)[3], const float (*gyros)[3]);
+  void PlaceFeetFromState(const double* state);
+
+ private:
+  // The avatar hands the solver's frames to its outputs once both exist.
+  friend class Avatar;
+
+  Kalmansteps& Machine() { return *solver_; }
   // Builds the record of a frame that is not solved (arm-only and upper-body modes).
   CalculatedFrame* SensorOnlyFrame(int halfFrameId, const float (*quaternions)[4],
                                    const float (*accelerations)[3], const float (*gyros)[3]);
-  // The input of the frame being output, kept for the integral state.
-  void NoteFrameInput(const CalculatedFrame& frame);
-  void ForgetFrameInput();
-  // The frame lives in the solver or here, not in the stored frames.
-  bool OwnsFrame(const CalculatedFrame* frame) const;
-  void CaptureIntegralState() { CaptureIntegralState(&integralState_); }
   // Whether the contacts of a replayed recording's stored frames replace detection.
   static bool ContactsFromStoredFrames(const void* context);
 

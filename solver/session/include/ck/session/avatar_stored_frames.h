@@ -19,7 +19,6 @@
 namespace ck {
 
 class Avatar;
-class Kalmansteps;
 class MultiAvatarManager;
 
 // Takes the frames a pre-calculation stores, in place of storing them on the solving thread,
@@ -93,19 +92,17 @@ class AvatarStoredFrames final {
   // storing thread for a frame the feed took (the feed's owner holds the road for it).
   void StoreFedFrame(CalculatedFrame* frame, bool full);
 
- private:
-  friend class AvatarOutputs;
-  friend class AvatarCalibration;
-
-  StoredFrame* FrameAt(int index);
-  Kalmansteps& Machine();
-  // Steps of a frame's output sequence: stored during a pre-calculation, results taken back
-  // while it is re-solved.
+  // Steps of a frame's output sequence (the outputs call them): stored during a
+  // pre-calculation, results taken back while it is re-solved.
   void StoreFrame(CalculatedFrame* frame);
   void UpdateStoredFrame(CalculatedFrame* frame);
+  // As a recording's set-up stored it (the calibration role applies the set-up).
   void SetRecordingRootPosition(const Eigen::Vector3f& position) {
     recordingRootPosition_ = position;
   }
+
+ private:
+  StoredFrame* FrameAt(int index);
   void DropStoredFramesLocked();
   void SolveStoredFrame(StoredFrame& stored);
   void EditStoredContact(StoredFrame& stored, int bone, int state);

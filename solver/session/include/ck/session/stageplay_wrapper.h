@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -62,6 +63,11 @@ class StageplayWrapper {
 
   int CameraCount() const { return cameraCount_; }
   void SetHeaderDelay(std::chrono::milliseconds delay) { headerDelay_ = delay.count(); }
+  // How a header text waits out a delay above 0: the thread sleeps unless a wait is given here. A
+  // caller that must know when a text waits (a test) gives its own, before any header text is
+  // sent; null puts the sleep back.
+  using HeaderWait = std::function<void(std::chrono::milliseconds delay)>;
+  void SetHeaderWait(HeaderWait wait) { headerWait_ = std::move(wait); }
 
  private:
   // Re-entrant: the player is the client's code, and an operation of it may call back into the
@@ -74,6 +80,7 @@ class StageplayWrapper {
   Commora::BVH_POSITION centreOfMass_;
   std::atomic<int> rendering_{0};
   std::atomic<std::chrono::milliseconds::rep> headerDelay_{kDefaultHeaderDelay.count()};
+  HeaderWait headerWait_;  // set before header texts flow, read by the threads that send them
   std::deque<std::pair<unsigned, std::string>> queuedTexts_;  // role, text; guarded by mutex_
 };
 

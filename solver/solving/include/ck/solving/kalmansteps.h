@@ -56,7 +56,8 @@ class Kalmansteps {
   // Set-up, in the owner's order: delegate, body model, tables, Initialize, parameters, masses,
   // body dimensions.
   void SetDelegate(ICalculatedFrameHandleDelegate* delegate) { delegate_ = delegate; }
-  void SetBodyModel(BodyModel* model);
+  // Read only: the pose calibration owns the model.
+  void SetBodyModel(const BodyModel* model);
   // The scale table gives the acceleration limits, the binding which bone carries a sensor;
   // either may be absent.
   void SetSensorTables(const SensorScaleTable* scale, const SensorBindingTable* binding) {
@@ -73,6 +74,7 @@ class Kalmansteps {
   // the frame period would be infinite or negative.
   bool SetKalmanParams(const KalmanParams& params);
   KalmanParams* GetKalmanParams() { return &params_; }
+  const KalmanParams* GetKalmanParams() const { return &params_; }
   bool SetFrequency(int hz);
   double PDamping() const { return pDamping_; }
   void SetPDamping(double value) { pDamping_ = value; }
@@ -156,7 +158,7 @@ class Kalmansteps {
   // Guards the estimates and the filter between a frame's filter step and the operations that
   // replace or move the state from the owner's threads.
   mutable std::mutex mutex_;
-  BodyModel* bodyModel_ = nullptr;
+  const BodyModel* bodyModel_ = nullptr;
   LimbHeadingCorrector legCorrector_;
   ICalculatedFrameHandleDelegate* delegate_ = nullptr;
   Eigen::Vector3d hipVector_ = Eigen::Vector3d::Zero();

@@ -17,11 +17,18 @@ class EquipmentExt;
 namespace internal {
 class EquipmentExtImpl;
 }
+namespace solver {
+class ActorsManager;
+class CoreSolver;
+}  // namespace solver
 
 class DeviceActor : public solver::Actor {
  public:
-  // A device actor (kind 0) of the bridge `owner`, which it does not own.
-  explicit DeviceActor(internal::EquipmentExtImpl* owner);
+  // A device actor (kind 0) of the bridge `owner`, which it does not own, solved through
+  // `solver`; its sensors are bound by `core`'s join maps, between the binding notices of
+  // `actors`, the list that owns it.
+  DeviceActor(internal::EquipmentExtImpl* owner, solver::CoreSolver* core,
+              solver::ActorSolver* solver, solver::ActorsManager* actors);
   ~DeviceActor() override;
 
   // The extension whose bridge made the actor.
@@ -55,6 +62,8 @@ class DeviceActor : public solver::Actor {
   void SetCombinationModeOf(const std::vector<int>& bones);
 
   internal::EquipmentExtImpl* owner_;
+  solver::CoreSolver* core_;
+  solver::ActorsManager* actors_;
   std::int32_t firstSensorId_ = 0;
   std::int32_t sensorCount_ = 0;
   bool candidate_ = false;

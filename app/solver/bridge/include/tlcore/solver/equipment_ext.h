@@ -15,9 +15,13 @@
 
 #include "tlcore/comm/equipment/equipment.h"
 #include "tlcore/comm/equipment/require_result.h"
-#include "tlcore/solver/solver_peers.h"
 
 namespace tlcore {
+namespace solver {
+class ActorSolver;
+class ActorsManager;
+class CoreSolver;
+}  // namespace solver
 
 class DeviceActor;
 namespace internal {
@@ -46,9 +50,12 @@ class EquipmentExt {
   EquipmentExt& operator=(const EquipmentExt&) = delete;
 
   // Makes the bridge of `equipment` and makes it the equipment's result listener; false when the
-  // bridge cannot be made. The solver objects are the process-wide ones unless `peers` names
-  // others.
-  bool Create(comm::Equipment* equipment, const solver::SolverPeers& peers = {});
+  // bridge cannot be made. Its actors are listed by the process-wide actors manager and solved
+  // through the process-wide actor and core solvers.
+  bool Create(comm::Equipment* equipment);
+  // The same over the given solver objects (not owned), which outlive the bridge.
+  bool Create(comm::Equipment* equipment, solver::CoreSolver* core, solver::ActorSolver* solver,
+              solver::ActorsManager* actors);
   // Leaves the equipment's result listener, then destroys the actors.
   void Destroy();
   // A copy of the actor list.

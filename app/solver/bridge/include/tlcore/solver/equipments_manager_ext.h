@@ -19,7 +19,6 @@
 
 #include "tlcore/comm/manager/equipments_manager.h"
 #include "tlcore/solver/equipment_ext.h"
-#include "tlcore/solver/solver_peers.h"
 
 namespace tlcore {
 
@@ -43,9 +42,12 @@ class EquipmentsManagerExt {
   EquipmentsManagerExt& operator=(const EquipmentsManagerExt&) = delete;
 
   // Creates the Impl and makes it the listener of `manager`'s equipments and of the core
-  // solver's running mode; false when it cannot be created. The solver objects are the
-  // process-wide ones unless `peers` names others.
-  bool Initialize(comm::EquipmentsManager* manager, const solver::SolverPeers& peers = {});
+  // solver's running mode; false when it cannot be created. The extensions work with the
+  // process-wide solver objects.
+  bool Initialize(comm::EquipmentsManager* manager);
+  // The same over the given solver objects (not owned), which outlive the Impl.
+  bool Initialize(comm::EquipmentsManager* manager, solver::CoreSolver* core,
+                  solver::ActorSolver* solver, solver::ActorsManager* actors);
   // Appends the extension of each of the manager's equipments, in its order (null where one
   // cannot be made).
   void GetEquipments(QVector<EquipmentExt*>& equipments);

@@ -48,6 +48,9 @@ class HelperImplCore {
   // The protocol's receiving rates (see Protocol::GetReceivingRates); false, the table untouched,
   // while there is no protocol.
   bool GetReceivingRates(float rates[255], std::uint8_t first, int count) const;
+  // Packets the device link dropped unread while the protocol has run (see
+  // Protocol::GetDroppedPackets); 0 without one.
+  std::uint64_t GetDroppedPackets() const;
 
  protected:
   HelperImplCore();

@@ -65,6 +65,9 @@ class Equipment {
   // rates[i] is the receiving rate of sensor id i + 1, for `count` ids from `first`; the table is
   // left as it is while the family has no device link.
   virtual void GetReceivingRates(float rates[255], std::uint8_t first, int count);
+  // Packets the device link dropped unread (a network hub's flood), as the reception statistics
+  // count them.
+  std::uint64_t GetDroppedPackets();
   virtual int GetDataFrequency();
   virtual std::vector<std::uint8_t> GetSensorIds();
   virtual int GetActorCount();

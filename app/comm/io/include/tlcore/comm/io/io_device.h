@@ -31,6 +31,9 @@ class IODevice {
   virtual std::string GetName() = 0;
   virtual int GetType() = 0;
   virtual ~IODevice() = default;
+  // Packets the transport dropped unread since it opened, to make room for newer ones (a network
+  // hub's local socket under a flood); a serial port drops none.
+  virtual std::uint64_t DroppedPackets() { return 0; }
 };
 
 }  // namespace internal

@@ -17,6 +17,11 @@
 // of each end guards its packet list; readers wait on its condition variable, which every write
 // signals.
 //
+// What waits at an end is bounded (kMaxPackets packets, kMaxBytes bytes: a few seconds of a full
+// suit's stream, a 17-sensor suit sending some 30 KB a second): a writer that outruns the reader,
+// such as a flood of datagrams spoofing a hub's address, pushes the oldest packets out, and the
+// end counts them. A live frame then waits behind at most that much.
+//
 // The server pointer is process-wide and guarded by the device mutex of the static tables, which
 // ConnectToServer holds while it uses the server, so that Unregister and the deletion after it
 // never pull the server from under a connecting helper.
@@ -26,6 +31,8 @@
 #include <QIODevice>
 #include <QObject>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -38,6 +45,9 @@ class LLocalSocket : public QIODevice {
   Q_OBJECT
 
  public:
+  static constexpr std::size_t kMaxPackets = 1024;
+  static constexpr std::size_t kMaxBytes = 128 * 1024;
+
   explicit LLocalSocket(QObject* parent = nullptr);
   // Closes the end; its unread packets go with it.
   ~LLocalSocket() override;
@@ -57,6 +67,8 @@ class LLocalSocket : public QIODevice {
   // Unlinks both ends; the partner's writes are dropped from now on.
   void close() override;
   bool IsConnected() const;
+  // Packets pushed out unread to make room for newer ones, since the end was made.
+  std::uint64_t DroppedPackets() const;
 
   // Copies the oldest packet, at most `maximum` bytes of it; what does not fit stays in front,
   // joined with the next packet. 0 when nothing waits.
@@ -82,6 +94,8 @@ class LLocalSocket : public QIODevice {
   mutable std::mutex packetMutex_;
   std::condition_variable packetArrived_;
   std::deque<QByteArray> packets_;
+  std::size_t queuedBytes_ = 0;  // the bytes of packets_
+  std::uint64_t dropped_ = 0;
 };
 
 class LLocalServer : public QObject {

@@ -54,6 +54,7 @@ class LocalSocketDevice : public IODevice {
   std::int64_t Read(char* buffer, std::int64_t maximum) override;
   std::string GetName() override;
   int GetType() override { return kLocalSocket; }
+  std::uint64_t DroppedPackets() override;
 
  private:
   Impl* impl_ = nullptr;

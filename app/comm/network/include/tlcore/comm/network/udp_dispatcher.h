@@ -2,8 +2,11 @@
 // their frames as UDP datagrams to it; the dispatcher's thread receives them on one socket bound
 // to the local address, recognises a new hub by its first datagrams, and the dispatcher makes one
 // UDPSocketEquipment per hub, whose helper reads the hub's datagrams from a local socket as it
-// would read a serial port. It is announced to the delegate once that socket has linked. When the
-// thread ends it tells every hub on the local port to stop streaming.
+// would read a serial port. It is announced to the delegate once that socket has linked. A hub
+// that falls silent for 10 s, or does not answer its helper within 5 s, is reported lost and its
+// equipment deleted; only hubs that have answered count against the cap of 16, so senders that
+// merely look like hubs lock no real hub out. When the thread ends it tells every hub on the
+// local port to stop streaming.
 //
 //   UdpDispatcher dispatcher;                  // a member of the equipments manager
 //   int status = 0;
@@ -24,13 +27,16 @@
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QVector>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tlcore/comm/equipment/equipment.h"
 #include "tlcore/comm/equipment/net_address.h"
 #include "tlcore/comm/network/udp_socket_equipment.h"
+#include "tlcore/comm/protocol/protocol.h"
 
 namespace tlcore {
 namespace comm {
@@ -58,8 +64,12 @@ class UdpDispatcher : public QObject {
     kNoLocalAddress = 3,
     kBindFailed = 4,
   };
-  static constexpr int kMaxEquipments = 16;
+  // 16 hubs that have answered their helpers and 32 that have not (yet).
+  static constexpr int kMaxEquipments = 48;
   static constexpr std::uint16_t kDefaultPort = 7009;
+  // Told, on the dispatcher's thread, of every datagram examined as maybe a hub's: true when it
+  // made its sender a new hub. Lets a caller (a test) know when the senders have been decided.
+  using IntakeWatch = std::function<void(bool newHub)>;
 
   explicit UdpDispatcher(QObject* parent = nullptr);
   // Stops when still running.
@@ -86,10 +96,17 @@ class UdpDispatcher : public QObject {
   QHostAddress GetStopBroadcastTarget() const { return stopTarget_; }
   // Runs on each new equipment's helper before it starts. Read as equipment is made.
   void SetHelperSetup(UDPSocketEquipment::HelperSetup setup) { helperSetup_ = std::move(setup); }
+  // The clock of the hubs' silence and answers, in milliseconds (tests move one by hand); the
+  // steady clock unless set. Read at Start.
+  void SetClock(MillisecondClock clock) { clock_ = std::move(clock); }
+  // None unless set. Read at Start.
+  void SetIntakeWatch(IntakeWatch watch) { intakeWatch_ = std::move(watch); }
 
  private slots:
   void AllocMocapEquipment(NetAddress hub);
   void EquipmentLocalSocketLinked(NetAddress hub);
+  // Stops and deletes the hub's equipment, telling the delegate when it had been announced.
+  void EquipmentLost(NetAddress hub);
   void HandleError(int code);
 
  private:
@@ -99,11 +116,14 @@ class UdpDispatcher : public QObject {
 
   QVector<Equipment*> equipments_;
   QMap<quint64, Equipment*> equipmentMap_;
+  QSet<quint64> announced_;  // hubs whose equipment the delegate has been told of
   UDPDispatcherThread* thread_ = nullptr;
   IDelegate* delegate_ = nullptr;
   NetAddress localAddress_{"", kDefaultPort};
   QHostAddress stopTarget_{QHostAddress::Broadcast};
   UDPSocketEquipment::HelperSetup helperSetup_;
+  MillisecondClock clock_;
+  IntakeWatch intakeWatch_;
 };
 
 }  // namespace internal

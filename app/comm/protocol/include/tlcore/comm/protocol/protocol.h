@@ -131,6 +131,8 @@ class Protocol {
   // rates[id - 1] = the receiving rate of sensor id, counters reset, for `count` ids from
   // `first` (0 counts as 1), never past id 255; every other entry 0.
   virtual void GetReceivingRates(float rates[255], std::uint8_t first, int count);
+  // Packets the device dropped unread, as far as reads have seen them; any thread.
+  std::uint64_t GetDroppedPackets() const;
 
   // Waits of `timeout` ms for what a sent frame brings: its acknowledgement, its result, a
   // message of `*id` or a production message under its sequence number (the message stays
@@ -220,6 +222,7 @@ class Protocol {
   std::atomic<bool> transmitting_{false};
   IODevice* device_;
   MsgCodec* codec_ = nullptr;
+  std::uint64_t droppedSeen_ = 0;  // the device's drop count at the last read
   std::string name_;
   MillisecondClock clock_;
   std::vector<char> buffer_;          // the receive buffer, grown in steps of its first size

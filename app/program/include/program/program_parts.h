@@ -1,0 +1,14 @@
+// What the program puts together before its start: the modules it carries, and everything it
+// installs on the application object.
+#pragma once
+
+#include "tlsdk/module_table.h"
+
+class TellurApplication;
+
+// The standard table with the program's modules in their slots (the 3D scene).
+tlsdk::ModuleTable programModuleTable();
+
+// The solver and device layers (the solver backend), the program's module table and the capture
+// workflow; call before Initialize.
+void installProgramParts(TellurApplication& app);

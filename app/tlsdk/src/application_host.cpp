@@ -1,0 +1,9 @@
+#include "tlsdk/application_host.h"
+
+#include <QDialog>
+
+namespace tlsdk {
+
+int IApplicationHost::execModal(QDialog& dialog) { return dialog.exec(); }
+
+}  // namespace tlsdk

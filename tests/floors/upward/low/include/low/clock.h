@@ -1,0 +1,4 @@
+// A clock of the lower floor.
+#pragma once
+
+int ticks();

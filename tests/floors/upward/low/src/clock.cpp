@@ -1,0 +1,4 @@
+#include "low/clock.h"
+#include "high/widget.h"
+
+int ticks() { return 0; }
