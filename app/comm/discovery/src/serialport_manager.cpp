@@ -83,7 +83,7 @@ SerialportEquipment* SerialportManager::CheckPort(const SerialPortDescription& p
   if (known != equipmentPorts_.end()) return equipments_[known - equipmentPorts_.begin()];
   if (IsChecking(port)) return nullptr;
   checkingPorts_.push_back(port);
-  auto* task = new EquipmentTestTask(port, familyMask_);
+  auto* task = new EquipmentTestTask(port, familyMask_, probeBounds_);
   // Connected before the pool has the task, so even a probe that ends at once has a receiver.
   connect(task, &EquipmentTestTask::sigDeviceHasBeenChecked, this,
           &SerialportManager::DeviceHasBeenChecked);

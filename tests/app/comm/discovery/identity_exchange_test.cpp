@@ -9,6 +9,7 @@ namespace {
 
 using namespace protocoltest;
 using tlcore::comm::internal::IdentifyFamily;
+using tlcore::comm::internal::ProbeBounds;
 
 constexpr std::uint32_t kAll = 0x15;
 
@@ -126,6 +127,26 @@ TEST(IdentityExchangeBound, AStreamingDeviceEndsWithinThreeSeconds) {
   EXPECT_GE(device.now, 3000);
   EXPECT_LT(device.now, 3000 + 2 * device.streamStepMs + 500);
   EXPECT_EQ(device.written.size(), 1u);
+}
+
+// A silent device: each attempt waits its time, and the probe ends after its last attempt or at
+// its bound, whichever comes first; the product's bounds by default, longer ones when given.
+TEST(IdentityExchangeBound, ASilentDeviceIsAskedAsTheBoundsSay) {
+  const struct {
+    ProbeBounds bounds;
+    std::int64_t endsAtMs;
+    std::size_t writes;
+  } cases[] = {{ProbeBounds(), 1500, 3},
+               {{2000, 3, 5000}, 5000, 3},
+               {{30000, 3, 90000}, 90000, 3},
+               {{30000, 1, 90000}, 30000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.endsAtMs);
+    ScriptedDevice device;
+    EXPECT_EQ(IdentifyFamily(&device, kAll, device.Clock(), c.bounds), -1);
+    EXPECT_EQ(device.now, c.endsAtMs);
+    EXPECT_EQ(device.written.size(), c.writes);
+  }
 }
 
 TEST(IdentityExchangeBound, AFailedWriteEndsAtOnce) {

@@ -19,7 +19,7 @@ namespace {
 using namespace discoverytest;
 using tlcore::comm::internal::SerialportManager;
 
-constexpr int kGenerousMs = 30000;
+constexpr int kGenerousMs = 120000;
 
 bool wasAnnounced(const Announcements& announced, const suitsim::Device& hub) {
   return std::any_of(announced.added.begin(), announced.added.end(),
@@ -56,6 +56,7 @@ TEST(ConfiguredPorts, AreProbedAtOnceWhileTheSharedPoolIsBusy) {
   Announcements announced;
   SerialportManager manager([&] { return ports; });
   manager.SetConfiguredPorts([&] { return PortList{portOf(*hub)}; });
+  manager.SetProbeBounds(kAnswerWaitedFor);
   {
     const BusySharedPool busy;
     ASSERT_TRUE(manager.Start(&announced, 0x10));
@@ -84,10 +85,12 @@ TEST(ConfiguredPorts, AreProbedAgainUntilTheirDeviceAnswers) {
   ASSERT_TRUE(manager.Start(&announced, 0x10));
   std::vector<Equipment*> list;
   manager.GetEquipments(list);
-  // Both first probes find nothing.
+  // Both first probes find nothing, within the product's bounds.
   ASSERT_TRUE(QTest::qWaitFor([&] { return manager.CheckingCount() == 0; }, kGenerousMs));
   EXPECT_TRUE(announced.added.empty());
 
+  // The probes made again wait for the answers as long as a busy machine needs.
+  manager.SetProbeBounds(kAnswerWaitedFor);
   configured->setSilent(false);
   unnamed->setSilent(false);
   EXPECT_TRUE(QTest::qWaitFor([&] { return wasAnnounced(announced, *configured); }, kGenerousMs));

@@ -56,6 +56,8 @@ class SerialportManager : public QObject {
   void GetEquipments(std::vector<Equipment*>& equipments);
   // Which ports are configured; the default lists the settings' extra ports.
   void SetConfiguredPorts(PortLister configured) { configured_ = std::move(configured); }
+  // How long the probes started from now on wait; the default is the product's.
+  void SetProbeBounds(const ProbeBounds& bounds) { probeBounds_ = bounds; }
 
   std::uint32_t FamilyMask() const { return familyMask_; }
   bool IsChecking(const SerialPortDescription& port) const;
@@ -84,6 +86,7 @@ class SerialportManager : public QObject {
   std::uint32_t familyMask_ = 5;
   PortLister lister_;
   PortLister configured_ = ListExtraPorts;
+  ProbeBounds probeBounds_;
 };
 
 }  // namespace internal
