@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include "bvh_text/bvh_text.h"
 #include "framewell/actor_frame_manager.h"
 #include "framewell/scene_cfg_share.h"
 #include "gl_driver_pin.h"
@@ -39,6 +38,7 @@
 #include "tlcore/solver/actor.h"
 #include "tlcore/solver/actor_solver.h"
 #include "tlcore/solver/actors_manager.h"
+#include "view3d/support/bvh_text.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 
 #include "CkLib.h"
 #include "animora/update_bone.h"
-#include "bvh_text/bvh_text.h"
 #include "ck/solving/body_dimensions.h"
 #include "e2e/session.h"
 #include "stageplay_window.h"
+#include "view3d/support/bvh_text.h"
 #include "view3d/support/figura_probe.h"
 
 namespace {
