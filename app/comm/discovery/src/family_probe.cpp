@@ -133,7 +133,7 @@ class IdentityExchange {
 
 }  // namespace
 
-int IdentifyFamily(IODevice* device, std::uint32_t familyMask, MillisecondClock clock,
+int identifyFamily(IODevice* device, std::uint32_t familyMask, MillisecondClock clock,
                    const ProbeBounds& bounds) {
   if (!device) return -1;
   return IdentityExchange(device, familyMask, clock ? std::move(clock) : SteadyNow, bounds).Run();
@@ -145,7 +145,7 @@ std::unique_ptr<EquipmentInfo> ProbeSerialPort(const std::string& portName,
   VTIODevice_SerialPortWithTimeOut device;
   if (!device.Open(SerialPortDescription::FromName(QString::fromStdString(portName))))
     return nullptr;
-  const int family = IdentifyFamily(&device, familyMask, {}, bounds);
+  const int family = identifyFamily(&device, familyMask, {}, bounds);
   device.Close();
   if (family < 0) return nullptr;
   auto info = std::make_unique<EquipmentInfo>();

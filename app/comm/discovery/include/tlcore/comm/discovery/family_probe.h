@@ -45,7 +45,7 @@ struct ProbeBounds {
 };
 
 // The family of the device on an open transport, or -1 when nothing accepted answered.
-int IdentifyFamily(IODevice* device, std::uint32_t familyMask, MillisecondClock clock = {},
+int identifyFamily(IODevice* device, std::uint32_t familyMask, MillisecondClock clock = {},
                    const ProbeBounds& bounds = {});
 
 // Opens the port by name, identifies the device and closes the port again: the device's
