@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # What `make run` shows: TellurKinodePro with the suit simulator's Drivara hub (17 sensors and the
-# spare, looping the CMU clip 01_01) on a pseudo-terminal. The program runs with a settings home of
-# its own, build/run-home: its settings name the pseudo-terminal as a serial port to probe
-# ("Settings/Advanced/ExtraSerialPorts") and keep the quick-start guide off
-# ("UILayout3/EnableWizardShow"), and TELLUR_KINODE_CONNECT_FIRST=1 connects the first hub found.
+# spare, looping the CMU clip 01_01 after the T, A and S calibration postures) on a pseudo-terminal.
+# The program runs with a settings home of its own, build/run-home: its settings name the
+# pseudo-terminal as a serial port to probe ("Settings/Advanced/ExtraSerialPorts") and keep the
+# quick-start guide off ("UILayout3/EnableWizardShow"), TELLUR_KINODE_CONNECT_FIRST=1 connects the
+# first hub found, and TELLUR_KINODE_CALIBRATE_FIRST calibrates its actor while the simulator holds
+# the postures, at the times the simulator prints. Each posture is held three seconds longer on
+# either side than calibration needs: the hub's actor comes some two seconds after its connect
+# (the hub's sensors are collected first), and a busy machine must still start each pose within
+# its hold.
 # The simulator is stopped, by the process id started here, when the program exits.
 #
 # Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it runs the headless road instead:
@@ -50,7 +55,7 @@ trap stop_hub EXIT
 # Starts the simulated hub and sets hub_path to its pseudo-terminal (the first line it prints).
 start_hub() {
   hub_log=$(mktemp "${TMPDIR:-/tmp}/suitsim-hub.XXXXXX")
-  "$suitsim" --device drivara --spare --loop >"$hub_log" 2>&1 &
+  "$suitsim" --device drivara --spare --loop --postures T,A,S --hold-margin 288 >"$hub_log" 2>&1 &
   hub_pid=$!
   hub_path=
   for _ in $(seq 300); do
@@ -65,6 +70,18 @@ start_hub() {
     exit 1
   fi
   echo "Simulated Drivara hub (17 sensors and the spare, clip 01_01) on $hub_path"
+}
+
+# The hub's second line: when it holds each calibration posture, as the program's switch takes
+# them ("T@3.00,A@11.04,S@19.08"); empty when it prints none within a second.
+hub_postures() {
+  local postures=
+  for _ in $(seq 10); do
+    postures=$(sed -n 's/^calibration postures: //p' "$hub_log")
+    if [[ -n $postures ]]; then break; fi
+    sleep 0.1
+  done
+  echo "$postures"
 }
 
 # Sets key=value in [section] of an INI file, keeping everything else (the file QSettings writes).
@@ -96,10 +113,13 @@ run_program() {
   local settings="$home/config/Orvane/Tellur Kinode Pro.conf"
   set_ini_value "$settings" Settings 'Advanced\ExtraSerialPorts' "$hub_path"
   set_ini_value "$settings" UILayout3 EnableWizardShow false
+  local postures
+  postures=$(hub_postures)
   echo "Starting TellurKinodePro (settings in $home)"
   local status=0
   XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
-    TELLUR_KINODE_CONNECT_FIRST=1 "$program" "${extra[@]}" || status=$?
+    TELLUR_KINODE_CONNECT_FIRST=1 TELLUR_KINODE_CALIBRATE_FIRST=$postures \
+    "$program" "${extra[@]}" || status=$?
   return $status
 }
 

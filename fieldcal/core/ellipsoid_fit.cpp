@@ -8,7 +8,14 @@ namespace fieldcal {
 
 namespace {
 
+// Every matrix of the fit has a size fixed at compile time. Products of dynamic size pick their
+// blocking, and with it the order in which they add, by the processor's cache sizes, so their
+// rounding would differ from machine to machine; fixed-size ones add in one order everywhere
+// (and compile to far less code).
 using Quadric64 = Eigen::Matrix<double, 10, 1>;
+using Matrix10d = Eigen::Matrix<double, 10, 10>;
+using Matrix10f = Eigen::Matrix<float, 10, 10>;
+using DesignRow = Eigen::Matrix<double, 1, 10>;
 
 // A sample set is flat when its thinnest spread is below 1 % of its widest (as standard
 // deviations): no single-precision fit resolves an ellipsoid from such a slab, line or point.
@@ -49,26 +56,28 @@ Conditioning conditioningOf(const SampleSet& samples) {
 
 bool spansThreeDimensions(const SampleSet& samples, const Conditioning& c) {
   const Eigen::Matrix3Xd centred = samples.cast<double>().colwise() - c.mean;
-  const Eigen::Matrix3d covariance = centred * centred.transpose() / double(samples.cols());
+  // Each entry one dot product along the samples, whatever the processor's caches.
+  const Eigen::Matrix3d covariance =
+      centred.lazyProduct(centred.transpose()) / double(samples.cols());
   const Eigen::Vector3d spread =
       Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d>(covariance, Eigen::EigenvaluesOnly)
           .eigenvalues();  // ascending
   return spread[2] > 0.0 && spread[0] > kFlatVarianceRatio * spread[2];
 }
 
-Eigen::MatrixXf constraint(float k) {
-  Eigen::MatrixXf c = Eigen::MatrixXf::Zero(10, 10);
-  c.topLeftCorner(3, 3).setConstant(k / 2 - 1);
-  c.topLeftCorner(3, 3).diagonal().setConstant(-1);
+Matrix10f constraint(float k) {
+  Matrix10f c = Matrix10f::Zero();
+  c.topLeftCorner<3, 3>().setConstant(k / 2 - 1);
+  c.topLeftCorner<3, 3>().diagonal().setConstant(-1);
   for (int i = 3; i < 6; ++i) c(i, i) = -k;
   return c;
 }
 
 // One attempt with the constraint k: the first eigenvector of S⁻¹ · C(k), when the matrix has a
 // positive eigenvalue and that vector is an ellipsoid.
-bool attempt(const Eigen::MatrixXf& inverseScatter, float k, Quadric& u) {
-  const Eigen::MatrixXf e = inverseScatter * constraint(k);
-  const Eigen::EigenSolver<Eigen::MatrixXf> solver(e, true);
+bool attempt(const Matrix10f& inverseScatter, float k, Quadric& u) {
+  const Matrix10f e = inverseScatter.lazyProduct(constraint(k));
+  const Eigen::EigenSolver<Matrix10f> solver(e, true);
   if (solver.info() != Eigen::Success) return false;
   if ((solver.eigenvalues().real().array() > 0.0f).any()) {
     u = solver.eigenvectors().col(0).real();
@@ -93,30 +102,35 @@ Quadric64 inSampleUnits(const Quadric& fitted, const Conditioning& c, double& va
   return u * valueScale;
 }
 
+// The scatter Dᵀ·D of the design rows [x², y², z², 2xy, 2xz, 2yz, 2x, 2y, 2z, 1] of the conditioned
+// samples. It sums thousands of products, and samples close to one quadric leave it nearly
+// singular: it is summed in double, sample after sample in input order, so that every machine adds
+// the same numbers in the same order.
+Matrix10d scatterOf(const SampleSet& samples, const Conditioning& conditioning) {
+  Matrix10d scatter = Matrix10d::Zero();
+  DesignRow row;
+  for (Eigen::Index i = 0; i < samples.cols(); ++i) {
+    const Eigen::Vector3d v = conditioning.apply(samples.col(i)).cast<double>();
+    const double x = v[0], y = v[1], z = v[2];
+    row << x * x, y * y, z * z, 2 * x * y, 2 * x * z, 2 * y * z, 2 * x, 2 * y, 2 * z, 1;
+    scatter.noalias() += row.transpose() * row;
+  }
+  return scatter;
+}
+
 // The quadric of the conditioned samples: the first constraint, from far above 3 towards 3,
 // whose attempt gives an ellipsoid.
 FitFailure fitQuadric(const SampleSet& samples, const Conditioning& conditioning, Quadric& u) {
-  const Eigen::Index n = samples.cols();
-  // The scatter sums thousands of products: summed in single precision, its rounding depends on
-  // the order the matrix product takes, which follows the processor's cache sizes, and samples
-  // close to one quadric leave it nearly singular. Summed in double, the fit is the same on every
-  // machine.
-  Eigen::MatrixXd design(n, 10);
-  for (Eigen::Index i = 0; i < n; ++i) {
-    const Eigen::Vector3d v = conditioning.apply(samples.col(i)).cast<double>();
-    const double x = v[0], y = v[1], z = v[2];
-    design.row(i) << x * x, y * y, z * z, 2 * x * y, 2 * x * z, 2 * y * z, 2 * x, 2 * y, 2 * z, 1;
-  }
-  const Eigen::MatrixXd scatter = design.transpose() * design;
+  const Matrix10d scatter = scatterOf(samples, conditioning);
   // Samples that lie on one quadric leave the scatter singular, and that quadric is its null
   // vector: the exact fit, when it is an ellipsoid. Inverting such a scatter would fit rounding.
-  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> spectrum(scatter);
+  const Eigen::SelfAdjointEigenSolver<Matrix10d> spectrum(scatter);
   if (spectrum.info() != Eigen::Success) return FitFailure::NonFinite;
   if (spectrum.eigenvalues()[0] <= kSingularScatter * spectrum.eigenvalues()[9]) {
     u = spectrum.eigenvectors().col(0).cast<float>();
     return isEllipsoid(u) ? FitFailure::None : FitFailure::NoEllipsoid;
   }
-  const Eigen::MatrixXf inverseScatter = scatter.partialPivLu().inverse().cast<float>();
+  const Matrix10f inverseScatter = scatter.partialPivLu().inverse().cast<float>();
   if (!inverseScatter.allFinite()) return FitFailure::NonFinite;
   for (float k = kFirstConstraint;; k = (k + 3) * 0.5f) {
     if (attempt(inverseScatter, k, u)) return FitFailure::None;
@@ -132,10 +146,14 @@ bool shapeOf(const Quadric& u, Ellipsoid& shape) {
   t.bottomLeftCorner<1, 3>() = shape.centre.transpose();
   const Eigen::Matrix4f r = t * quadricMatrix(u) * t.transpose();
   const Eigen::Matrix3f b = r.topLeftCorner<3, 3>() / -r(3, 3);
-  const Eigen::EigenSolver<Eigen::Matrix3f> solver(b, true);
+  // B is symmetric: its principal axes are orthonormal. A general eigen-solver finds them so only
+  // while the radii differ; for radii that are equal, or nearly (a sphere, the fit of a sensor
+  // without soft iron), it returns whatever vectors the rounding suggests, and V·diag·Vᵀ is then
+  // no correction at all.
+  const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3f> solver(0.5f * (b + b.transpose()));
   if (solver.info() != Eigen::Success) return false;
-  shape.radii = solver.eigenvalues().real().cwiseInverse().cwiseSqrt();
-  shape.axes = solver.eigenvectors().real();
+  shape.radii = solver.eigenvalues().cwiseInverse().cwiseSqrt();
+  shape.axes = solver.eigenvectors();
   const Eigen::Matrix3f m =
       shape.axes * shape.radii.cwiseInverse().asDiagonal() * shape.axes.transpose();
   shape.correction = 0.5f * (m + m.transpose());  // symmetric but for rounding

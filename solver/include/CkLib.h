@@ -53,7 +53,9 @@
  * Raw recordings and the avatar list: while a raw recording runs, CkCreateAvatar is refused
  * (30) and CkRemoveAvatar first finishes the recording (every frame up to the removal kept),
  * then removes the avatar; a second CkExportRawData finishes the running recording and starts
- * a new file.
+ * a new file. A recording that ends before its first packet arrived (stopped, finished by a
+ * second CkExportRawData or by a removal, or the library released) leaves no file behind: the
+ * path CkExportRawData returned then names no file.
  */
 #ifndef CKLIB_H
 #define CKLIB_H

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "core/acceptance.h"
 #include "core/ellipsoid_fit.h"
@@ -18,21 +21,81 @@ fieldcal::SampleSet samplesOf(const std::vector<std::int16_t>& values) {
   return fieldcal::readSamples(values.data(), values.size());
 }
 
-TEST(EllipsoidFit, ExactSphereGivesItsRadiusAndAScaledIdentity) {
+// Eigen sizes the blocks of a matrix product of dynamic size by the caches it finds on the
+// processor, so such a product adds in an order, and rounds in a way, of that machine. The caches
+// of a few processors, the machine's own first.
+struct Caches {
+  const char* name;
+  std::ptrdiff_t l1, l2, l3;
+};
+std::vector<Caches> processorCaches() {
+  return {{"this machine's", Eigen::l1CacheSize(), Eigen::l2CacheSize(), Eigen::l3CacheSize()},
+          {"48 KB, 1.25 MB, 32 MB", 48 << 10, 1280 << 10, 32 << 20},
+          {"64 KB, 1 MB, 16 MB", 64 << 10, 1 << 20, 16 << 20},
+          {"32 KB, 512 KB, 8 MB", 32 << 10, 512 << 10, 8 << 20},
+          {"2 KB, 8 KB, 32 KB", 2 << 10, 8 << 10, 32 << 10}};
+}
+
+// Fits with Eigen believing the processor has these caches; the machine's own afterwards.
+fieldcal::FitResult fitAs(const Caches& caches, const fieldcal::SampleSet& samples) {
+  const Caches own = processorCaches().front();
+  Eigen::setCpuCacheSizes(caches.l1, caches.l2, caches.l3);
+  const fieldcal::FitResult result = fieldcal::fitEllipsoid(samples);
+  Eigen::setCpuCacheSizes(own.l1, own.l2, own.l3);
+  return result;
+}
+
+// Samples exactly on a sphere leave the normal matrix singular: the sphere is its null vector.
+// That fit, and the correction of radii that are all equal, must not depend on the machine.
+TEST(EllipsoidFit, ExactSphereGivesItsRadiusAndAScaledIdentityOnEveryProcessor) {
   constexpr int kRadius = 325;
   const fieldcal::SampleSet samples = samplesOf(fieldcal_test::latticeSphere(kRadius));
   ASSERT_GT(samples.cols(), 1000);
-  const fieldcal::FitResult result = fieldcal::fitEllipsoid(samples);
-  ASSERT_EQ(result.failure, FitFailure::None);
-  const fieldcal::Ellipsoid& fit = result.ellipsoid;
-  EXPECT_LT(fit.centre.norm(), 1e-3f);
-  // Samples exactly on a quadric make the normal matrix singular; in single precision its
-  // rounding then limits the fit to about a thousandth.
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(fit.radii[i], kRadius, kRadius * 5e-3f);
-  EXPECT_TRUE(fit.correction.isApprox(Eigen::Matrix3f::Identity() / kRadius, 5e-3f))
-      << fit.correction;
-  const fieldcal::Inliers inliers = fieldcal::checkInliers(samples, fit.correction, fit.centre, 0);
-  EXPECT_EQ(inliers.inliers, std::size_t(samples.cols()));
+  for (const Caches& caches : processorCaches()) {
+    SCOPED_TRACE(std::string("caches ") + caches.name);
+    const fieldcal::FitResult result = fitAs(caches, samples);
+    ASSERT_EQ(result.failure, FitFailure::None);
+    const fieldcal::Ellipsoid& fit = result.ellipsoid;
+    EXPECT_LT(fit.centre.norm(), 1e-3f);
+    // In single precision the rounding of the conditioned samples limits the fit to about a
+    // thousandth.
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(fit.radii[i], kRadius, kRadius * 5e-3f);
+    EXPECT_TRUE(fit.correction.isApprox(Eigen::Matrix3f::Identity() / kRadius, 5e-3f))
+        << fit.correction;
+    const fieldcal::Inliers inliers =
+        fieldcal::checkInliers(samples, fit.correction, fit.centre, 0);
+    EXPECT_EQ(inliers.inliers, std::size_t(samples.cols()));
+  }
+}
+
+// Bit for bit the same fit on every processor: of samples exactly on a quadric and of noisy ones.
+TEST(EllipsoidFit, IsTheSameBitForBitOnEveryProcessor) {
+  fieldcal_fit::SampleOptions options;
+  options.count = 1500;
+  const std::vector<std::int16_t> noisy = fieldcal_fit::synthesizeSamples(
+      fieldcal_fit::makeDistortion(
+          {420, -180, 260}, {270, 310, 340},
+          Eigen::Quaterniond(Eigen::AngleAxisd(0.8, Eigen::Vector3d(2, -1, 2).normalized()))),
+      options, 11);
+  const struct {
+    const char* name;
+    fieldcal::SampleSet samples;
+  } sets[] = {{"exact sphere", samplesOf(fieldcal_test::latticeSphere(325))},
+              {"noisy ellipsoid", samplesOf(noisy)}};
+  for (const auto& set : sets) {
+    const std::vector<Caches> all = processorCaches();
+    const fieldcal::FitResult first = fitAs(all.front(), set.samples);
+    ASSERT_EQ(first.failure, FitFailure::None) << set.name;
+    for (const Caches& caches : all) {
+      const fieldcal::FitResult other = fitAs(caches, set.samples);
+      const std::string where = std::string(set.name) + " with caches " + caches.name;
+      ASSERT_EQ(other.failure, FitFailure::None) << where;
+      EXPECT_EQ(other.ellipsoid.conditionedQuadric, first.ellipsoid.conditionedQuadric) << where;
+      EXPECT_EQ(other.ellipsoid.centre, first.ellipsoid.centre) << where;
+      EXPECT_EQ(other.ellipsoid.radii, first.ellipsoid.radii) << where;
+      EXPECT_EQ(other.ellipsoid.correction, first.ellipsoid.correction) << where;
+    }
+  }
 }
 
 TEST(EllipsoidFit, DoesNotDependOnWhereTheSamplesLie) {

@@ -25,6 +25,7 @@ make_build() {
 #!/usr/bin/env bash
 echo "\$@" >"$notes/suitsim.args"
 echo "$1/pty"
+echo "calibration postures: T@3.00,A@11.04"
 trap 'echo stopped >"$notes/suitsim.stopped"; exit 0' TERM
 while :; do sleep 0.05; done
 STUB
@@ -35,7 +36,7 @@ echo "demonstration figures"
 STUB
   cat >"$build/bin/TellurKinodePro" <<STUB
 #!/usr/bin/env bash
-env | grep -E '^(XDG_[A-Z_]+|TELLUR_KINODE_CONNECT_FIRST)=' >"$notes/program.env"
+env | grep -E '^(XDG_[A-Z_]+|TELLUR_KINODE_(CONNECT|CALIBRATE)_FIRST)=' >"$notes/program.env"
 echo "\$@" >"$notes/program.args"
 cp "\$XDG_CONFIG_HOME/Orvane/Tellur Kinode Pro.conf" "$notes/program.conf"
 test -e "$notes/suitsim.args" && echo running >"$notes/hub.at.start"
@@ -89,7 +90,8 @@ case_headless_without_capture() {
 }
 
 # With a display: the program in its settings home, the pseudo-terminal named, the guide off, the
-# first equipment connected; other settings stay; the hub stops when the program ends.
+# first equipment connected and calibrated while the hub holds its postures; other settings stay;
+# the hub stops when the program ends.
 case_display() {
   local dir=$work/display home
   make_build "$dir"
@@ -103,6 +105,10 @@ case_display() {
   expect_contains "$dir/notes/program.env" "XDG_CONFIG_HOME=$home/config" "settings home"
   expect_contains "$dir/notes/program.env" "XDG_DATA_HOME=$home/data" "data home"
   expect_contains "$dir/notes/program.env" "TELLUR_KINODE_CONNECT_FIRST=1" "first equipment"
+  expect_contains "$dir/notes/program.env" "TELLUR_KINODE_CALIBRATE_FIRST=T@3.00,A@11.04" \
+    "calibration while the hub holds its postures"
+  expect_contains "$dir/notes/suitsim.args" "--postures T,A,S --hold-margin 288" \
+    "postures held long enough"
   expect_contains "$dir/notes/program.args" "take.raw" "the program's arguments"
   expect_contains "$dir/notes/program.conf" "Advanced\\ExtraSerialPorts=$dir/pty" "hub port"
   expect_contains "$dir/notes/program.conf" "EnableWizardShow=false" "guide off"

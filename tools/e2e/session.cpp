@@ -1,5 +1,6 @@
 #include "e2e/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -138,7 +139,8 @@ SessionResult runSession(const suitsim::Recording& rec, const SessionOptions& op
   CkRegisterBvhDataBoardcastHandle(&collector, onBvhData);
   CkRegisterCalibrationProgressHandle(&collector, onProgress);
 
-  const std::vector<int> starts = calibrationStarts(rec);
+  std::vector<int> starts = calibrationStarts(rec);
+  if (!options.calibrate) std::fill(starts.begin(), starts.end(), -1);
   const suitsim::Segment& clip = clipSegment(rec);
   // Exports opened just before this frame is pushed: the BVH and calculation files start with
   // the frames of the device frame before it, the one that holds the clip's first sample (a device

@@ -30,6 +30,9 @@ struct SessionOptions {
   bool exportCalculation = false;  // calculation data file of the clip
   bool exportRaw = false;          // raw recording of the clip (CkExportRawData)
   bool keepBvhChannels = true;     // keep every BVH data frame's channel values
+  // Each posture calibrated during its hold; without, every frame is solved as the suit's
+  // sensors sit, uncalibrated.
+  bool calibrate = true;
 };
 
 struct SessionResult {

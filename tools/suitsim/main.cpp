@@ -19,8 +19,10 @@ S pose, head bend), each held for the samples calibration needs, then the clip. 
 stream (raw bytes, ready to push into CkLib) and the ground truth (comma-separated text).
 
 With --device it is the suit's receiver (legacy) or hub (drivara, tamber) instead: on a new
-pseudo-terminal, whose path it prints as the first line, it answers the application's commands
-and streams the clip (01_01.bvh unless given), all sensors of one instant under one sequence
+pseudo-terminal, whose path it prints as the first line (the second says when it holds each
+calibration posture: "calibration postures: T@1.00,A@..." in seconds after its connect), it
+answers the application's commands and streams the clip (01_01.bvh unless given), its suit worn
+as the library's body model assumes, all sensors of one instant under one sequence
 number, two samples a frame, 48 frames a second at 96 Hz; a Drivara or Tamber hub from its
 connect command, a legacy receiver from its start command, all until stop, sleep or power off.
 A Tamber hub also answers its Wi-Fi, host-address, sensor and compass commands and takes
@@ -36,7 +38,9 @@ The suit:
   --first-sensor-id N       sensor ids run from N (default 1)
   --first-frame-id N        device frame id of the first frame, 0..255 (default 0)
   --accelerator-type N      0, 1 or 2: 256, 128 or 1365 counts per g (default 0)
-  --identity-mounting       sensors aligned with their bones (default: each turned its own way)
+  --identity-mounting       sensors aligned with their bones (default: each turned its own way;
+                            with --device, worn as the library's body model assumes before any
+                            calibration, give or take a few degrees)
 
 The performance:
   --map FILE                joint map: lines "StandardBone ClipJoint" (default: the built-in
@@ -153,7 +157,7 @@ suitsim::DeviceKind deviceByName(const std::string& name) {
 int run(int argc, char** argv) {
   suitsim::Options options;
   std::string clip, packets, truth, mapFile;
-  bool device = false, stdio = false, udp = false;
+  bool device = false, stdio = false, udp = false, identityMounting = false;
   suitsim::DeviceOptions hub;
   suitsim::DatagramLink datagram;
   for (int i = 1; i < argc; ++i) {
@@ -168,7 +172,7 @@ int run(int argc, char** argv) {
       continue;
     }
     if (arg == "--identity-mounting") {
-      for (auto& q : options.mountings) q = {1, 0, 0, 0};
+      identityMounting = true;
       continue;
     }
     if (arg == "--keep-first-frame") {
@@ -262,6 +266,13 @@ int run(int argc, char** argv) {
       hub.missingSensorIds = integerList(arg, v);
     else
       throw suitsim::Error("unknown option " + arg + " (see --help)");
+  }
+  // A device's suit is worn as a user puts it on, the way the library expects it before any
+  // calibration; the packet files keep their sensors turned every which way.
+  if (identityMounting) {
+    for (auto& q : options.mountings) q = {1, 0, 0, 0};
+  } else if (device) {
+    options.mountings = suitsim::wornAsModelAssumes();
   }
   if (device && clip.empty()) clip = suitsim::clipPath("01_01.bvh");
   if (clip.empty()) throw suitsim::Error("no clip given (see --help)");

@@ -49,6 +49,13 @@ using QuaternionF = std::array<float, 4>;  // {w, x, y, z}
 // How each body bone's sensor is turned on the bone: a fixed, uneven rotation per bone.
 std::array<QuaternionF, ck::kSegmentCount> defaultMountings();
 
+// Each sensor worn as the library's body model assumes before any calibration: in the T pose
+// facing +y, the bone's built-in primary and secondary directions (sensor axes) point where the
+// body model's bone rotations expect them (the legs' and trunk's primary down, the feet's forward,
+// the arms' along the arm), then turned by offsetDeg about an axis of each bone's own, as a real
+// fit leaves a sensor. The suit a hub streams is worn so.
+std::array<QuaternionF, ck::kSegmentCount> wornAsModelAssumes(double offsetDeg = 5.0);
+
 // The library's default body dimensions, scaled to the given hip height (metres).
 BodyDimensions bodyOfHipHeight(double metres);
 

@@ -59,7 +59,8 @@ CKLIB_API const char* CkExportBvhData(int avatar); /* the ".bvh" path it will ha
 CKLIB_API void CkStopExportBvhData(int avatar);
 CKLIB_API const char* CkExportCalculationData(int avatar);
 CKLIB_API void CkStopExportCalculationData(int avatar);
-/* A second call while a recording runs finishes that recording and starts a new file. */
+/* A second call while a recording runs finishes that recording and starts a new file. A
+   recording that ends before its first packet leaves no file behind. */
 CKLIB_API const char* CkExportRawData(void);
 CKLIB_API void CkStopExportRawData(void);
 CKLIB_API const char* CkExportRawDataTxt(int avatar, int sensorId);

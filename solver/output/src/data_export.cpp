@@ -43,6 +43,7 @@ const char* DataExport::Open(const char* baseName, int binary) {
   JoinWriter();
   FreeBuffers();
   writeFailed_ = false;
+  recordCount_ = 0;
   writeErrno_ = 0;
   path_[0] = '\0';
   if (!AllocateBuffers()) {
@@ -186,7 +187,13 @@ int DataExport::Push(const void* data, int length, bool wholeRecord) {
     std::memset(fill_ + copied, 0, static_cast<std::size_t>(recordSize_ - copied));
   }
   fill_ += recordSize_;
+  ++recordCount_;
   return recordSize_;
+}
+
+std::uint64_t DataExport::RecordCount() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return recordCount_;
 }
 
 void DataExport::SwitchBuffers() {

@@ -55,7 +55,11 @@ void DataExportRawData::Close() {
     logDebugLine("GetCurrentDirectory is: %s", folder);
     logDebugLine("fname is:%s", Path());
   }
-  DataExport::Close();
+  // A recording that ends before its first record holds its header alone, which no reader takes
+  // for a recording: it leaves no file behind. No record can come once the export is closed.
+  if (CloseExport() != CloseResult::kNotRunning && RecordCount() == 0) {
+    platform::removeFile(Path());
+  }
 }
 
 }  // namespace ck

@@ -84,6 +84,11 @@ if(TARGET test_app_host_solver_library)
     ${PROJECT_SOURCE_DIR}/tests/tools/suitsim_device ${PROJECT_SOURCE_DIR}/tests)
 endif()
 
+# The development switch that calibrates the first device actor at the start, against the
+# library's test double.
+tk_add_test_folder(test_app_host_startup_calibration ${CMAKE_CURRENT_LIST_DIR}/startup_calibration
+  MAIN core tk_host_solver_base tk_cklib_double Qt5::Test)
+
 # The start of the device layer over a simulated hub on a pseudo-terminal, and the actor rows'
 # commands through each family's helper.
 tk_add_test_folder(test_app_host_device_startup ${CMAKE_CURRENT_LIST_DIR}/device_startup

@@ -1,12 +1,14 @@
 # The program on an X display of its own: its module table, the real view host and library, a
 # recording of the simulated suit on the command line (view); and with a simulated hub named at
-# its start, connected by the development switch: the hub's actor moves in the scene (hub). Each
-# runs in a folder of its own beside the 3D view's data, as the program does.
+# its start, connected and calibrated by the development switches: the hub's actor stands and moves
+# in the scene (hub). Each runs in a folder of its own beside the 3D view's data, as the program
+# does.
 tk_add_test_folder(test_app_program_view ${CMAKE_CURRENT_LIST_DIR}/view XVFB
   MAIN tk_host_recording_test_main tk_program_parts Framewell osg::osg tk_qt_gl_driver_pin
   Qt5::Test)
 tk_add_test_folder(test_app_program_hub ${CMAKE_CURRENT_LIST_DIR}/hub XVFB
-  MAIN tk_host_test_main tk_program_parts Framewell osg::osg tk_qt_gl_driver_pin Qt5::Test)
+  MAIN tk_host_test_main tk_program_parts Framewell osg::osg tk_qt_gl_driver_pin tk_view3d_bvh_text
+  Qt5::Test)
 foreach(part view hub)
   if(TARGET test_app_program_${part})
     set_target_properties(test_app_program_${part} PROPERTIES

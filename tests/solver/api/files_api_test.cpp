@@ -217,11 +217,9 @@ TEST_F(FilesApi, StopAndRestartWhilePushing) {
   CkStopExportRawData();
   for (const std::string& name : folder.Entries()) {
     const Bytes file = readFileBytes(folder.File(name));
+    // A recording stopped before any packet came leaves no file: every file left reads.
     const RawFileInfo* info = CkGetRawFileInfo(folder.File(name).c_str());
-    if (info == nullptr) {
-      EXPECT_EQ(CkGetLastErrorCode(), 103) << name;  // stopped before any packet came
-      continue;
-    }
+    ASSERT_NE(info, nullptr) << name << ": " << CkGetLastErrorMessage();
     EXPECT_GE(info->frameCount, 0);
   }
 }

@@ -3,8 +3,11 @@
 // it is set, and changes of the avatar list never leave a recording that lies about its avatars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CkLib.h"
 #include "support/ck_fixture.h"
@@ -115,6 +118,58 @@ TEST_F(WrittenFilesReadBack, ASecondRecordingFinishesTheFirst) {
   info = CkGetRawFileInfo(secondPath.c_str());
   ASSERT_NE(info, nullptr) << CkGetLastErrorMessage();
   EXPECT_EQ(info->frameCount, 8);
+}
+
+// A recording's header alone is no recording that any reader takes (103): a recording that ends
+// before its first packet leaves no file, whichever way it ends, and one with a device frame or
+// more reads back.
+TEST_F(WrittenFilesReadBack, ARecordingEndsWithAFileOnlyWhenAPacketCame) {
+  struct Ending {
+    const char* name;
+    void (*end)();
+  };
+  const Ending endings[] = {
+      {"stopped", [] { CkStopExportRawData(); }},
+      {"finished by the next recording",
+       [] {
+         ASSERT_NE(CkExportRawData(), nullptr);
+         CkStopExportRawData();
+       }},
+      {"finished by removing an avatar", [] { EXPECT_EQ(CkRemoveAvatar(1), 1); }},
+      {"finished by releasing the library",
+       [] {
+         CkLibRelease();
+         CkLibInit();
+       }},
+  };
+  for (const Ending& ending : endings) {
+    for (const int frames : {0, 1, 3}) {
+      SCOPED_TRACE(std::string(ending.name) + ", " + std::to_string(frames) + " device frames");
+      CkLibRelease();
+      CkLibInit();
+      ASSERT_EQ(CkSetDataFolders(folder.WithSlash().c_str(), folder.WithSlash().c_str()), 0);
+      ASSERT_EQ(CkCreateAvatar(), 0);
+      ASSERT_EQ(CkCreateAvatar(), 1);
+      testsupport::bindBodySensors(0, 1);
+      const char* started = CkExportRawData();
+      ASSERT_NE(started, nullptr) << CkGetLastErrorMessage();
+      const std::string path = started;
+      Push(0, frames);
+      ending.end();
+      const std::vector<std::string> left = folder.Entries();
+      const bool kept = std::find_if(left.begin(), left.end(), [&](const std::string& name) {
+                          return folder / name == path;
+                        }) != left.end();
+      EXPECT_EQ(kept, frames > 0);
+      if (kept) {
+        const RawFileInfo* info = CkGetRawFileInfo(path.c_str());
+        ASSERT_NE(info, nullptr) << CkGetLastErrorMessage();
+        EXPECT_EQ(info->avatarCount, 2);
+        EXPECT_EQ(info->frameCount, 2 * frames);
+      }
+      for (const std::string& name : left) std::remove((folder / name).c_str());
+    }
+  }
 }
 
 TEST_F(WrittenFilesReadBack, AvatarsDoNotComeWhileARecordingRuns) {

@@ -63,9 +63,10 @@ TEST_F(AvatarList, ChangesWhileFramesArePushedAndRecorded) {
   for (const std::string& name : folder.Entries()) {
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".raw") != 0) continue;
     const std::string path = folder / name;
+    // A recording that ended before its first packet left no file: every file left reads.
     const RawFileInfo* info = CkGetRawFileInfo(path.c_str());
     if (info == nullptr) {
-      EXPECT_EQ(CkGetLastErrorCode(), 103) << name << ": " << CkGetLastErrorMessage();
+      ADD_FAILURE() << name << ": " << CkGetLastErrorMessage();
       continue;
     }
     EXPECT_GE(info->avatarCount, 1) << name;

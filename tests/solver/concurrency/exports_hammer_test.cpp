@@ -79,9 +79,9 @@ TEST_F(Exports, StartAndStopWhileFramesArePushed) {
     if (!endsWith(name, ".raw")) continue;
     ++recordings;
     const RawFileInfo* info = CkGetRawFileInfo(path.c_str());
-    // A recording stopped before its first packet holds no frame data (103); any other must read.
+    // A recording stopped before its first packet left no file: every file left reads.
     if (info == nullptr) {
-      EXPECT_EQ(CkGetLastErrorCode(), 103) << name << ": " << CkGetLastErrorMessage();
+      ADD_FAILURE() << name << ": " << CkGetLastErrorMessage();
     } else {
       EXPECT_EQ(info->avatarCount, 2) << name;
     }

@@ -22,6 +22,7 @@
 
 #include "CkLib.h"
 #include "kmcp/motion_frame.h"
+#include "suitsim/device/hub_logic.h"
 #include "suitsim/suitsim.h"
 
 namespace capturetest {
@@ -90,16 +91,20 @@ inline std::vector<Played> libraryReadings(const suitsim::Recording& rec, int se
   };
   const std::size_t period = 2 * static_cast<std::size_t>(rec.deviceFrameCount());
   int sensor = -1;
+  // The id as the simulated receiver or hub numbers the recording's sensors (both alike).
   for (std::size_t i = 0; i < rec.sensors.size(); ++i)
-    if (rec.sensors[i].sensorId == sensorId) sensor = static_cast<int>(i);
+    if (suitsim::streamedSensorId(suitsim::DeviceKind::Drivara, rec.sensors[i]) == sensorId)
+      sensor = static_cast<int>(i);
   if (sensor < 0) return {};
+  // Read back under the recording's own id, as its packets carry it.
+  const int recordedId = rec.sensors[static_cast<std::size_t>(sensor)].sensorId;
 
   std::vector<std::uint8_t> own = rec.packetStream();
   std::vector<std::uint8_t> copies;
   for (int n = 0; n < rec.deviceFrameCount(); ++n) {
-    const auto packet = rec.sensorPacket(n, sensor, 0, static_cast<std::uint8_t>(sensorId));
+    const auto packet = rec.sensorPacket(n, sensor, 0, static_cast<std::uint8_t>(recordedId));
     kmcp::DecodedMotion record{};
-    record.sensorId = static_cast<std::uint8_t>(sensorId);
+    record.sensorId = static_cast<std::uint8_t>(recordedId);
     record.sampleCount = 2;
     kmcp::UnpackMotionPayload(packet.data() + 4, &record.samples[0], &record.samples[1]);
     record.samples[1] = record.samples[0];
@@ -108,7 +113,7 @@ inline std::vector<Played> libraryReadings(const suitsim::Recording& rec, int se
     copies.insert(copies.end(), frame, frame + sizeof frame);
   }
 
-  Collector collector{sensorId, {}};
+  Collector collector{recordedId, {}};
   CkLibInit();
   const int avatar = CkCreateAvatar();
   for (const suitsim::SensorBinding& s : rec.sensors) {

@@ -1,8 +1,10 @@
 // What each simulated sensor reports, against the conventions the solver reads them with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "ck/solving/body_model.h"
 #include "suitsim_fixture.h"
 
 namespace {
@@ -53,6 +55,33 @@ TEST(SuitSimSignals, TPoseOrientationIsTheMountingAndTruthIsIdentity) {
             quat(rec.truth[static_cast<size_t>(k)].bones[static_cast<size_t>(bone)].orientation),
             Quaterniond::Identity()),
         1e-6);
+  }
+}
+
+// A suit worn as the library's body model assumes: each sensor turns the model's built-in primary
+// direction (its own axes) onto the direction the model expects of its bone in the T pose facing
+// +y, and the secondary one onto the bone's side: down the legs and trunk with the left beside
+// them, forward along the feet, out along the arms with the back behind them. The fit leaves each
+// sensor a few degrees off, never more than asked.
+TEST(SuitSimSignals, SensorsWornAsTheBodyModelAssumesPointWhereItExpects) {
+  const ck::BodyModel model;
+  const Vector3d down(0, 0, 1), forward(0, 1, 0), left(1, 0, 0);
+  for (const double offsetDeg : {0.0, 5.0}) {
+    const auto mountings = suitsim::wornAsModelAssumes(offsetDeg);
+    for (const int bone : suitsim::sensorBones(suitsim::Mode::FullBody)) {
+      Vector3d along = down, beside = left;
+      if (bone == ck::kRightFoot || bone == ck::kLeftFoot) along = forward;
+      if (bone >= ck::kRightShoulder && bone <= ck::kRightHand) along = -left, beside = -forward;
+      if (bone >= ck::kLeftShoulder && bone <= ck::kLeftHand) along = left, beside = -forward;
+      const auto b = static_cast<size_t>(bone);
+      const Vector3d p = model.PrimaryDirections()[b].cast<double>().normalized();
+      const Vector3d s = model.SecondaryDirections()[b].cast<double>().normalized();
+      const Quaterniond q = quat(mountings[b]);
+      const double limit = offsetDeg * M_PI / 180 + 1e-3;  // the mounting is kept in floats
+      EXPECT_LE(std::acos(std::min(1.0, (q * p).dot(along))), limit) << "bone " << bone;
+      // The built-in pairs are orthogonal to within their three decimals.
+      EXPECT_LE(std::acos(std::min(1.0, (q * s).dot(beside))), limit + 0.01) << "bone " << bone;
+    }
   }
 }
 

@@ -14,3 +14,9 @@ foreach(folder link threads)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests)
   endif()
 endforeach()
+# The simulator program's device mode, started as a process.
+if(TARGET test_tools_suitsim_device)
+  target_compile_definitions(test_tools_suitsim_device PRIVATE
+    TK_SUITSIM_PROGRAM="$<TARGET_FILE:suitsim>")
+  add_dependencies(test_tools_suitsim_device suitsim)
+endif()

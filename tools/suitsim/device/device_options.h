@@ -69,13 +69,15 @@ struct DeviceOptions {
   // Drivara hub answers "KCH..", a Tamber hub "CKH.."; the other's letters make it pass for one.
   std::string identity = "KCH01";
   std::uint32_t serial = 1;
-  // Sensor ids: the recording's (1..17 for a full suit), plus a spare, plus (legacy) further
-  // actors in blocks of 17 ids each.
+  // Sensor ids: the recording's sensors numbered as the family numbers them (a legacy suit and a
+  // Drivara hub by bone: bones 0..15 carry 1..16, Spine2 17; a Tamber hub keeps the recording's
+  // ids), plus a spare, plus (legacy) further actors in blocks of 17 ids each.
   bool spare = false;
   std::uint8_t spareId = 18;
   int actors = 1;
   // When not empty: the device's sensors, in streaming order, in place of the above. Each plays
-  // the recording's sensor of that id, or lies still like the spare when the recording has none.
+  // the recording's sensor of that id (as the family numbers it), or lies still like the spare
+  // when the recording has none.
   std::vector<std::uint8_t> sensorIds;
   bool loop = false;             // the clip starts again at its end; else its last posture holds
   bool streamAtStart = false;    // streams before any command: what a probe finds on a busy port

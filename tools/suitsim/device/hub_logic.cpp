@@ -11,10 +11,20 @@ namespace {
 
 constexpr std::uint8_t kHost = 0xA0;
 constexpr int kLegacyBlock = 17;  // sensor ids per actor of a legacy suit
+constexpr int kLastNumberedBone = 15;
+constexpr int kSpine2Id = 17;
+
 // The earth's field in the solver frame (x, y horizontal, z down), in the counts the hub reports.
 const Eigen::Vector3d kMagneticField(0.0, 220.0, 420.0);
 
 }  // namespace
+
+int streamedSensorId(DeviceKind kind, const SensorBinding& sensor) {
+  if (kind == DeviceKind::Tamber) return sensor.sensorId;
+  if (sensor.bone >= 0 && sensor.bone <= kLastNumberedBone) return sensor.bone + 1;
+  if (sensor.bone == ck::kSpine2) return kSpine2Id;
+  return sensor.sensorId;
+}
 
 HubLogic::HubLogic(DeviceOptions options, std::shared_ptr<const Recording> recording)
     : options_(std::move(options)),
@@ -36,17 +46,22 @@ HubLogic::HubLogic(DeviceOptions options, std::shared_ptr<const Recording> recor
       checkId(id);
       int played = -1;
       for (std::size_t i = 0; i < recording_->sensors.size(); ++i)
-        if (recording_->sensors[i].sensorId == id) played = static_cast<int>(i);
+        if (streamedSensorId(options_.kind, recording_->sensors[i]) == id) {
+          played = static_cast<int>(i);
+        }
       sensors_.push_back({id, played});
     }
   } else {
     const int actors = options_.kind == DeviceKind::Legacy ? std::max(options_.actors, 1) : 1;
     for (int a = 0; a < actors; ++a)
       for (std::size_t i = 0; i < recording_->sensors.size(); ++i) {
-        const int id = recording_->sensors[i].sensorId + kLegacyBlock * a;
+        const int id = streamedSensorId(options_.kind, recording_->sensors[i]) + kLegacyBlock * a;
         checkId(id);
         sensors_.push_back({static_cast<std::uint8_t>(id), static_cast<int>(i)});
       }
+    // In the order of their ids, as the device lists and streams them.
+    std::sort(sensors_.begin(), sensors_.end(),
+              [](const Sensor& a, const Sensor& b) { return a.id < b.id; });
     if (options_.spare) sensors_.push_back({options_.spareId, -1});
   }
   for (const Sensor& s : sensors_) sensorIds_.push_back(s.id);

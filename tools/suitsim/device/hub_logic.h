@@ -21,6 +21,13 @@
 
 namespace suitsim {
 
+// The id under which a device of the family streams a sensor of its recording. A legacy suit
+// and a Drivara hub number their sensors by the bone each is sewn onto, as the application's
+// join map of those families expects: bones 0 to 15 carry ids 1 to 16, Spine2 17. A Tamber hub,
+// and a bone without such a number, keep the recording's own id. (A legacy suit's further actors
+// add 17 for each block.)
+int streamedSensorId(DeviceKind kind, const SensorBinding& sensor);
+
 struct DeviceStatus {
   std::vector<HostCommand> commands;   // every frame the host sent, in order
   std::uint64_t instantsSent = 0;      // instants whose every byte reached the host

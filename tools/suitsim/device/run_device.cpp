@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <iostream>
 #include <thread>
 
@@ -51,6 +52,21 @@ FaultRule parseFaultRule(const std::string& text) {
               "drop-reply)");
 }
 
+std::string calibrationStartTimes(const Recording& recording) {
+  static const char letters[] = {'T', 'A', 'S', 'H'};
+  std::string times;
+  for (const Segment& hold : recording.segments) {
+    if (hold.kind != Segment::kHold) continue;
+    const int room = hold.sampleCount - postureSampleLimit(hold.posture);
+    const double seconds = (hold.firstSample + std::max(room, 0) / 2.0) / recording.rate;
+    char item[32];
+    std::snprintf(item, sizeof item, "%s%c@%.2f", times.empty() ? "" : ",",
+                  letters[static_cast<int>(hold.posture)], seconds);
+    times += item;
+  }
+  return times;
+}
+
 int runDevice(const DeviceOptions& options, std::shared_ptr<const Recording> recording,
               DeviceLink link, const DatagramLink& datagram) {
   // The signals that end the device go to one waiting thread; every other thread blocks them.
@@ -65,8 +81,12 @@ int runDevice(const DeviceOptions& options, std::shared_ptr<const Recording> rec
   std::unique_ptr<Transport> transport = link == DeviceLink::PseudoTerminal ? openPseudoTerminal()
                                          : link == DeviceLink::Datagram     ? openDatagram(datagram)
                                                                             : openStdio();
+  const std::string postureTimes = calibrationStartTimes(*recording);
   Device device(options, std::move(recording), std::move(transport));
-  if (link == DeviceLink::PseudoTerminal) std::cout << device.path() << std::endl;
+  if (link == DeviceLink::PseudoTerminal) {
+    std::cout << device.path() << std::endl;
+    if (!postureTimes.empty()) std::cout << "calibration postures: " << postureTimes << std::endl;
+  }
   std::cerr << "suitsim: "
             << (options.kind == DeviceKind::Drivara  ? "Drivara hub"
                 : options.kind == DeviceKind::Tamber ? "Tamber hub"

@@ -151,6 +151,11 @@ void QTWidgetRenderSingleThread::drawFrame() {
 
 void QTWidgetRenderSingleThread::paintEvent(QPaintEvent* /*event*/) { drawFrame(); }
 
+void QTWidgetRenderSingleThread::updateTraversal() {
+  osgViewer::CompositeViewer::updateTraversal();
+  m_framing.update(*this, Framewell::SceneCfgShare::instance()->getCharacterSceneNode());
+}
+
 bool QTWidgetRenderSingleThread::event(QEvent* event) {
   if (event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

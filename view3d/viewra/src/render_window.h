@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 
+#include "actor_framing.h"
 #include "render_command_queue.h"
 
 namespace Taskora {
@@ -65,6 +66,8 @@ class QTWidgetRenderSingleThread : public QWidget, public osgViewer::CompositeVi
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // The scene's update, then the first look at actors that have just come into view.
+  void updateTraversal() override;
 
  private:
   void unregister();
@@ -75,6 +78,7 @@ class QTWidgetRenderSingleThread : public QWidget, public osgViewer::CompositeVi
   QPointer<QLayout> m_parentLayout;  // the layout that puts this window into its parent
   GLWidget* m_glWidget = nullptr;    // a child of this widget
   RenderCommandQueue m_commands;
+  ActorFraming m_framing;
   bool m_renderEnabled = false;
   double m_devicePixelRatio;
 };

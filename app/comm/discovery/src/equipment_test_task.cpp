@@ -8,7 +8,7 @@ namespace internal {
 
 void EquipmentTestTask::run() {
   const std::string name = port_.systemLocation.toStdString();
-  emit sigDeviceHasBeenChecked(ProbeSerialPort(name, familyMask_).release(), port_);
+  emit sigDeviceHasBeenChecked(ProbeSerialPort(name, familyMask_, bounds_).release(), port_);
 }
 
 }  // namespace internal

@@ -18,8 +18,9 @@ class EquipmentTestTask : public QObject, public QRunnable {
   Q_OBJECT
 
  public:
-  EquipmentTestTask(const SerialPortDescription& port, std::uint32_t familyMask)
-      : port_(port), familyMask_(familyMask) {}
+  EquipmentTestTask(const SerialPortDescription& port, std::uint32_t familyMask,
+                    const ProbeBounds& bounds = {})
+      : port_(port), familyMask_(familyMask), bounds_(bounds) {}
   void run() override;
 
  signals:
@@ -29,6 +30,7 @@ class EquipmentTestTask : public QObject, public QRunnable {
  private:
   SerialPortDescription port_;
   std::uint32_t familyMask_;
+  ProbeBounds bounds_;
 };
 
 }  // namespace internal

@@ -30,11 +30,13 @@ std::int64_t SteadyNow() {
 // One identity exchange over a session that frames as a Tamber hub does.
 class IdentityExchange {
  public:
-  IdentityExchange(IODevice* device, std::uint32_t familyMask, MillisecondClock clock)
+  IdentityExchange(IODevice* device, std::uint32_t familyMask, MillisecondClock clock,
+                   const ProbeBounds& bounds)
       : clock_(std::move(clock)),
         session_(kUnidentifiedFamily, device, "Probe", clock_),
         familyMask_(familyMask),
-        deadline_(clock_() + kProbeBoundMs) {}
+        bounds_(bounds),
+        deadline_(clock_() + bounds.boundMs) {}
 
   int Run() {
     const std::uint8_t* sent = session_.SendCommand(kmcp::kCmdIdentityProbe, kHubAddress);
@@ -78,10 +80,10 @@ class IdentityExchange {
   int Wait(WaitFn&& wait) {
     const std::int64_t left = deadline_ - clock_();
     if (left <= 0) return kWaitTimedOut;
-    return wait(static_cast<int>(std::min<std::int64_t>(kProbeAttemptMs, left)));
+    return wait(static_cast<int>(std::min<std::int64_t>(bounds_.attemptMs, left)));
   }
   bool SendAgain() {
-    if (attempt_ >= kProbeAttempts || clock_() >= deadline_) return false;
+    if (attempt_ >= bounds_.attempts || clock_() >= deadline_) return false;
     ++attempt_;
     return session_.ResendLast() != nullptr;
   }
@@ -123,6 +125,7 @@ class IdentityExchange {
   MillisecondClock clock_;
   Protocol session_;
   std::uint32_t familyMask_;
+  ProbeBounds bounds_;
   std::int64_t deadline_;
   int attempt_ = 1;
   std::array<std::uint8_t, 7> request_{};  // the request frame's bytes the answers are checked by
@@ -130,17 +133,19 @@ class IdentityExchange {
 
 }  // namespace
 
-int IdentifyFamily(IODevice* device, std::uint32_t familyMask, MillisecondClock clock) {
+int identifyFamily(IODevice* device, std::uint32_t familyMask, MillisecondClock clock,
+                   const ProbeBounds& bounds) {
   if (!device) return -1;
-  return IdentityExchange(device, familyMask, clock ? std::move(clock) : SteadyNow).Run();
+  return IdentityExchange(device, familyMask, clock ? std::move(clock) : SteadyNow, bounds).Run();
 }
 
 std::unique_ptr<EquipmentInfo> ProbeSerialPort(const std::string& portName,
-                                               std::uint32_t familyMask) {
+                                               std::uint32_t familyMask,
+                                               const ProbeBounds& bounds) {
   VTIODevice_SerialPortWithTimeOut device;
   if (!device.Open(SerialPortDescription::FromName(QString::fromStdString(portName))))
     return nullptr;
-  const int family = IdentifyFamily(&device, familyMask);
+  const int family = identifyFamily(&device, familyMask, {}, bounds);
   device.Close();
   if (family < 0) return nullptr;
   auto info = std::make_unique<EquipmentInfo>();

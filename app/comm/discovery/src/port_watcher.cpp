@@ -36,11 +36,13 @@ PortList ListExtraPorts() {
 }
 
 PortList ListPresentPorts() {
-  PortList ports;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-    ports.push_back(SerialPortDescription::FromInfo(info));
-  return AppendExtraPorts(std::move(ports),
-                          QSettings().value(ExtraSerialPortsKey()).toStringList());
+  // The ports the user named lead the list: they are probed first.
+  PortList ports = ListExtraPorts();
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    SerialPortDescription port = SerialPortDescription::FromInfo(info);
+    if (!HasLocation(ports, port.systemLocation)) ports.push_back(std::move(port));
+  }
+  return ports;
 }
 
 PortWatcher::PortWatcher(PortLister lister, QObject* parent)

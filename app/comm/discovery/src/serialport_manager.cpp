@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <new>
 
@@ -15,6 +16,20 @@ namespace {
 template <class List>
 auto FindEqual(List& ports, const SerialPortDescription& port) {
   return std::find(ports.begin(), ports.end(), port);
+}
+
+constexpr int kProbeAgainMs = 1000;
+constexpr int kConfiguredProbeThreads = 64;
+
+// The threads of the configured ports' probes. Never destroyed: a probe still running when the
+// program ends must not hold the end up.
+QThreadPool* configuredPortProbes() {
+  static QThreadPool* const pool = [] {
+    auto* probes = new QThreadPool;
+    probes->setMaxThreadCount(kConfiguredProbeThreads);
+    return probes;
+  }();
+  return pool;
 }
 
 }  // namespace
@@ -68,12 +83,30 @@ SerialportEquipment* SerialportManager::CheckPort(const SerialPortDescription& p
   if (known != equipmentPorts_.end()) return equipments_[known - equipmentPorts_.begin()];
   if (IsChecking(port)) return nullptr;
   checkingPorts_.push_back(port);
-  auto* task = new EquipmentTestTask(port, familyMask_);
+  auto* task = new EquipmentTestTask(port, familyMask_, probeBounds_);
   // Connected before the pool has the task, so even a probe that ends at once has a receiver.
   connect(task, &EquipmentTestTask::sigDeviceHasBeenChecked, this,
           &SerialportManager::DeviceHasBeenChecked);
-  QThreadPool::globalInstance()->start(task, 0);
+  QThreadPool* pool = IsConfigured(port) ? configuredPortProbes() : QThreadPool::globalInstance();
+  pool->start(task, 0);
   return nullptr;
+}
+
+bool SerialportManager::IsConfigured(const SerialPortDescription& port) const {
+  if (!configured_) return false;
+  const PortList named = configured_();
+  return std::any_of(named.begin(), named.end(), [&](const SerialPortDescription& p) {
+    return p.systemLocation == port.systemLocation;
+  });
+}
+
+void SerialportManager::ProbeAgainLater(const SerialPortDescription& port) {
+  if (notification_ == nullptr) return;  // stopped
+  QTimer::singleShot(kProbeAgainMs, this, [this, port] {
+    if (notification_ == nullptr || !lister_) return;
+    const PortList present = lister_();
+    if (FindEqual(present, port) != present.end()) CheckPort(port);
+  });
 }
 
 void SerialportManager::deviceDiscovered(const SerialPortDescription& port) {
@@ -103,7 +136,10 @@ void SerialportManager::DeviceHasBeenChecked(EquipmentInfo* pDeviceInfo,
                                              const SerialPortDescription& serialPortInfo) {
   auto checking = FindEqual(checkingPorts_, serialPortInfo);
   if (checking != checkingPorts_.end()) checkingPorts_.erase(checking);
-  if (!pDeviceInfo) return;
+  if (!pDeviceInfo) {
+    if (IsConfigured(serialPortInfo)) ProbeAgainLater(serialPortInfo);
+    return;
+  }
   std::unique_ptr<EquipmentInfo> info(pDeviceInfo);  // freed here when no equipment takes it
   auto* equipment = new (std::nothrow) SerialportEquipment(std::move(info));
   if (!equipment) {

@@ -45,6 +45,7 @@ bool BaseHelperImplPrivate::Open() {
     return false;
   }
   std::unique_ptr<Protocol> protocol = CreateProtocol(device_);
+  protocol->SetWaitStretch(waitStretch_);
   std::lock_guard<std::mutex> lock(mutex_);
   protocol_ = std::move(protocol);
   return true;

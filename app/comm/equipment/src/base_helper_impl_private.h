@@ -37,6 +37,8 @@ class BaseHelperImplPrivate : public IOThread::IDelegate {
   IOThread& Thread() { return thread_; }
   const IOThread& Thread() const { return thread_; }
   void Start();
+  // Before Start: how much longer the protocol's waits may take.
+  void SetWaitStretch(const WaitStretch& stretch) { waitStretch_ = stretch; }
   // The equipment's thread asks the I/O thread to stop.
   virtual void RequestStop() { thread_.Stop(); }
 
@@ -78,6 +80,7 @@ class BaseHelperImplPrivate : public IOThread::IDelegate {
   void Close();
 
   IODevice* device_ = nullptr;  // I/O thread only, between Open and Close
+  WaitStretch waitStretch_;     // set before the thread starts
   IOThread thread_;
 };
 

@@ -12,6 +12,7 @@ HelperImplCore::~HelperImplCore() = default;
 bool HelperImplCore::Start(std::unique_ptr<BaseHelperImplPrivate> part) {
   if (!part || part_) return false;
   part_ = std::move(part);
+  part_->SetWaitStretch(waitStretch_);
   part_->Start();
   return true;
 }

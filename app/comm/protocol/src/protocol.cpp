@@ -192,6 +192,7 @@ const std::uint8_t* Protocol::PeekFrame(std::uint64_t* length) {
 // ---- Waits -------------------------------------------------------------------------------
 
 int Protocol::WaitUntil(const std::function<bool()>& scan, std::int64_t chunk, int timeout) {
+  timeout *= stretch_.answers;
   const std::int64_t start = Now();
   auto elapsed = [&] { return Now() - start; };
   if (scan()) return kWaitFound;
@@ -266,6 +267,7 @@ int Protocol::WaitAnyMessage(std::uint32_t* id, int timeout) {
 }
 
 bool Protocol::Listen(int durationMs, const std::function<void(std::uint32_t id)>& take) {
+  durationMs *= stretch_.listening;
   const std::int64_t start = Now();
   bool readSome = false;
   for (;;) {

@@ -6,6 +6,7 @@
 
 #include "host/device_commands.h"
 #include "host/device_startup.h"
+#include "host/startup_calibration.h"
 #include "host/tellur_application.h"
 #include "host/vt_recent_recorder.h"
 #include "host/vt_status_indicator.h"
@@ -119,6 +120,12 @@ bool SolverBackend::startDevices() {
     host.SetPort(
         static_cast<std::uint16_t>(settings.uintValue("Settings/General/KinodeHostPort", 7009)));
   }
+  // Listening before any equipment can connect, so that it sees the first device actor come.
+  const std::vector<StartupCalibration::Step> calibration = StartupCalibration::Requested();
+  if (!calibration.empty()) {
+    calibration_ =
+        std::make_unique<StartupCalibration>(calibration, actors(), ts::ActorSolver::GetInstance());
+  }
   devices_ = std::make_unique<DeviceStartup>(equipments(), DeviceStartup::ConnectFirstRequested());
   devices_->setNetAddressListener([this](int status, bool atStart) {
     if (netAddressListener_) netAddressListener_(status, atStart);
@@ -129,15 +136,19 @@ bool SolverBackend::startDevices() {
   });
   // The bridge makes an extension only when someone asks for it: the equipment connected here
   // needs one before its connect result arrives, or no actor follows it.
-  devices_->setPrepareEquipment([](tlcore::comm::Equipment* equipment) {
+  devices_->setPrepareEquipment([this](tlcore::comm::Equipment* equipment) {
     tlcore::EquipmentsManagerExt::GetInstance()->GetEquipmentExt(equipment);
+    // A simulated hub holds its calibration postures from its connect on.
+    if (calibration_) calibration_->ConnectSent();
   });
   if (devices_->Start(host)) return true;
   devices_.reset();
+  calibration_.reset();
   return false;
 }
 
 void SolverBackend::stopDevices() {
+  calibration_.reset();
   if (!devices_) return;
   // The bridge first, while the equipment it follows still exists.
   tlcore::EquipmentsManagerExt::GetInstance()->Release();

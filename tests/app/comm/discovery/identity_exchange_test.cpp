@@ -8,7 +8,8 @@
 namespace {
 
 using namespace protocoltest;
-using tlcore::comm::internal::IdentifyFamily;
+using tlcore::comm::internal::identifyFamily;
+using tlcore::comm::internal::ProbeBounds;
 
 constexpr std::uint32_t kAll = 0x15;
 
@@ -94,7 +95,7 @@ TEST_P(IdentityExchange, DecidesTheFamily) {
   const Case& c = GetParam();
   ScriptedDevice device;
   device.onWrite = c.answer;
-  EXPECT_EQ(IdentifyFamily(&device, c.mask, device.Clock()), c.family);
+  EXPECT_EQ(identifyFamily(&device, c.mask, device.Clock()), c.family);
   EXPECT_EQ(device.written.size(), c.requests);
   // Every attempt writes the same frame again.
   for (const Bytes& frame : device.written) EXPECT_EQ(frame, device.written.front());
@@ -112,7 +113,7 @@ TEST(IdentityExchangeAcknowledgement, DifferingInAnyComparedByteIsIgnored) {
     device.onWrite = [wrong](const Bytes& f, ScriptedDevice& d) {
       d.Send(join({ackOf(f, wrong), ackOf(f), identityOf(f, "KCH01")}));
     };
-    EXPECT_EQ(IdentifyFamily(&device, kAll, device.Clock()), 2);
+    EXPECT_EQ(identifyFamily(&device, kAll, device.Clock()), 2);
     EXPECT_EQ(device.written.size(), 1u);
   }
 }
@@ -122,17 +123,37 @@ TEST(IdentityExchangeBound, AStreamingDeviceEndsWithinThreeSeconds) {
   ScriptedDevice device;
   std::uint8_t sequence = 0;
   device.stream = [&] { return motion(1, sequence++); };
-  EXPECT_EQ(IdentifyFamily(&device, kAll, device.Clock()), -1);
+  EXPECT_EQ(identifyFamily(&device, kAll, device.Clock()), -1);
   EXPECT_GE(device.now, 3000);
   EXPECT_LT(device.now, 3000 + 2 * device.streamStepMs + 500);
   EXPECT_EQ(device.written.size(), 1u);
 }
 
+// A silent device: each attempt waits its time, and the probe ends after its last attempt or at
+// its bound, whichever comes first; the product's bounds by default, longer ones when given.
+TEST(IdentityExchangeBound, ASilentDeviceIsAskedAsTheBoundsSay) {
+  const struct {
+    ProbeBounds bounds;
+    std::int64_t endsAtMs;
+    std::size_t writes;
+  } cases[] = {{ProbeBounds(), 1500, 3},
+               {{2000, 3, 5000}, 5000, 3},
+               {{30000, 3, 90000}, 90000, 3},
+               {{30000, 1, 90000}, 30000, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.endsAtMs);
+    ScriptedDevice device;
+    EXPECT_EQ(identifyFamily(&device, kAll, device.Clock(), c.bounds), -1);
+    EXPECT_EQ(device.now, c.endsAtMs);
+    EXPECT_EQ(device.written.size(), c.writes);
+  }
+}
+
 TEST(IdentityExchangeBound, AFailedWriteEndsAtOnce) {
   ScriptedDevice device;
   device.failWrites = true;
-  EXPECT_EQ(IdentifyFamily(&device, kAll, device.Clock()), -1);
-  EXPECT_EQ(IdentifyFamily(nullptr, kAll), -1);
+  EXPECT_EQ(identifyFamily(&device, kAll, device.Clock()), -1);
+  EXPECT_EQ(identifyFamily(nullptr, kAll), -1);
 }
 
 }  // namespace

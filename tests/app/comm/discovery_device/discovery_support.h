@@ -17,7 +17,12 @@ namespace discoverytest {
 using tlcore::comm::Equipment;
 using tlcore::comm::internal::PortList;
 using tlcore::comm::internal::PortWatcher;
+using tlcore::comm::internal::ProbeBounds;
 using tlcore::comm::internal::SerialPortDescription;
+
+// Probe bounds for devices that answer: the simulator's answer may come late on a busy machine,
+// and a probe must neither give up on it nor ask again before it came.
+constexpr ProbeBounds kAnswerWaitedFor{30000, 3, 90000};
 
 inline suitsim::DeviceOptions deviceOptions(suitsim::DeviceKind kind,
                                             const std::string& identity = "KCH01") {

@@ -52,7 +52,9 @@ class FamilyProbe : public ::testing::TestWithParam<ProbeCase> {};
 TEST_P(FamilyProbe, OnTheSimulator) {
   const ProbeCase& c = GetParam();
   auto device = simulate(c.device);
-  auto info = ProbeSerialPort(device->path(), c.mask);
+  // A device that never answers meets the product's bounds: no load makes it answer.
+  const bool answers = !c.device.streamAtStart;
+  auto info = ProbeSerialPort(device->path(), c.mask, answers ? kAnswerWaitedFor : ProbeBounds());
   if (c.family < 0) {
     EXPECT_EQ(info, nullptr);
     return;

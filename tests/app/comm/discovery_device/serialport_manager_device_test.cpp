@@ -16,6 +16,7 @@ struct Fixture {
   PortList ports;
   Announcements announced;
   SerialportManager manager{[this] { return ports; }};
+  Fixture() { manager.SetProbeBounds(kAnswerWaitedFor); }
   ~Fixture() { manager.Stop(); }
 
   std::vector<Equipment*> List() {

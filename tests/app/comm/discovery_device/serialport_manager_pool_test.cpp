@@ -43,6 +43,7 @@ TEST(SerialportManagerPoolProbes, PortsProbedAtOnceKeepTheirOwnAnswers) {
   pool->setMaxThreadCount(static_cast<int>(ports.size()));
 
   SerialportManager manager([&] { return ports; });
+  manager.SetProbeBounds(kAnswerWaitedFor);
   Announcements announced;
   ASSERT_TRUE(manager.Start(&announced, 0x10));
   for (int round = 0; round < kRounds; ++round) {
@@ -51,7 +52,7 @@ TEST(SerialportManagerPoolProbes, PortsProbedAtOnceKeepTheirOwnAnswers) {
     manager.GetEquipments(list);  // listing again while they run starts nothing more
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(manager.CheckingCount(), ports.size());
-    ASSERT_TRUE(pool->waitForDone(60000));
+    ASSERT_TRUE(pool->waitForDone(300000));
     EXPECT_EQ(manager.CheckingCount(), ports.size());  // the results wait for the GUI thread
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(manager.CheckingCount(), 0u) << round;
@@ -70,7 +71,7 @@ TEST(SerialportManagerPoolProbes, PortsProbedAtOnceKeepTheirOwnAnswers) {
     for (Equipment* e : list) listed.push_back(e->GetPortName());
     EXPECT_EQ(listed, drivaraPorts) << round;
     EXPECT_EQ(manager.CheckingCount(), ports.size() - drivaraPorts.size());
-    ASSERT_TRUE(pool->waitForDone(60000));
+    ASSERT_TRUE(pool->waitForDone(300000));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(manager.CheckingCount(), 0u);
     EXPECT_EQ(announced.added.size(), drivaraPorts.size());

@@ -16,7 +16,7 @@ TEST(TamberEquipment, AProbedHubConnectsAndListsItsSensorsInTheHubsOrder) {
   suitsim::DeviceOptions options = deviceOptions(suitsim::DeviceKind::Tamber, "CKH01");
   options.sensorIds = {7, 3, 5};
   auto device = simulate(options);
-  auto info = ProbeSerialPort(device->path(), 0x04);
+  auto info = ProbeSerialPort(device->path(), 0x04, kAnswerWaitedFor);
   ASSERT_NE(info, nullptr);
   ASSERT_EQ(info->family, 1);
 

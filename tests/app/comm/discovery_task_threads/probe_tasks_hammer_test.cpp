@@ -22,7 +22,12 @@ namespace {
 
 using tlcore::comm::EquipmentInfo;
 using tlcore::comm::internal::EquipmentTestTask;
+using tlcore::comm::internal::ProbeBounds;
 using tlcore::comm::internal::SerialPortDescription;
+
+// Every device answers: the probes wait for the answers as long as a busy machine (or the
+// sanitizer) needs, so that a late answer is never taken for none.
+constexpr ProbeBounds kAnswerWaitedFor{30000, 3, 90000};
 
 struct Reported {
   std::string port;  // the task's port
@@ -56,7 +61,7 @@ TEST(ProbeTaskHammer, TasksOnSeveralPortsAtOnceKeepTheirOwnAnswers) {
     std::vector<std::unique_ptr<EquipmentTestTask>> tasks;
     for (const auto& device : simulated) {
       const auto port = SerialPortDescription::FromName(QString::fromStdString(device->path()));
-      tasks.push_back(std::make_unique<EquipmentTestTask>(port, 0x15u));
+      tasks.push_back(std::make_unique<EquipmentTestTask>(port, 0x15u, kAnswerWaitedFor));
       QObject::connect(
           tasks.back().get(), &EquipmentTestTask::sigDeviceHasBeenChecked,
           [&](EquipmentInfo* info, const SerialPortDescription& checked) {

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace protocoltest;
-using tlcore::comm::internal::IdentifyFamily;
+using tlcore::comm::internal::identifyFamily;
 
 Bytes identity(const Bytes& f, const char* letters) {
   Bytes payload{7, 0, 0, 0};
@@ -36,7 +36,7 @@ TEST(FamilyProbeHammer, ProbesOnSeveralThreadsKeepTheirOwnAnswers) {
                        tk::encodeLinkFrame(2, f[2], f[4], 0xA0, {f[5], f[6], 0, 0, 0, 0}),
                        identity(f, tamber ? "CKH01" : "KCH01")}));
         };
-        if (IdentifyFamily(&device, 0x15, device.Clock()) != (tamber ? 1 : 2)) ++wrong;
+        if (identifyFamily(&device, 0x15, device.Clock()) != (tamber ? 1 : 2)) ++wrong;
       }
     });
   }

@@ -22,10 +22,16 @@ SerialPortDescription portOf(const suitsim::Device& device) {
   return SerialPortDescription::FromName(QString::fromStdString(device.path()));
 }
 
+// The simulated hub answers every command: on a busy machine its answer may come late, and its
+// stream may stall, so the helper waits for answers twenty times its bounds and collects the
+// sensors twice as long, whatever the machine's load.
+constexpr tlcore::comm::internal::WaitStretch kPatient{20, 2};
+
 std::unique_ptr<TestEquipment> hubOn(const SerialPortDescription& port) {
   auto equipment = std::make_unique<TestEquipment>(
       tlcore::comm::kDrivaraFamily, [port](EquipmentImpl* impl) -> BaseHelper* {
         auto* helper = new SerialportDrivaraHelperImpl(port);
+        helper->SetWaitStretch(kPatient);
         helper->Initialize(impl);
         return helper;
       });

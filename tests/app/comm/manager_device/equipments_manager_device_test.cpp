@@ -60,6 +60,7 @@ TEST(EquipmentsManager, StartupModeFindsDrivaraHubsAndReleaseEndsThem) {
   auto hub = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
   PortList ports{portOf(*hub)};
   EquipmentsManager manager([&] { return ports; });
+  manager.GetSerialportManager()->SetProbeBounds(kAnswerWaitedFor);
   Listener listener;
   EXPECT_EQ(manager.SetEquipmentsDelegate(&listener), nullptr);
   ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));
@@ -91,6 +92,7 @@ TEST(EquipmentsManager, SerialPortsWithoutFamilyBitsRejectEveryDevice) {
   auto legacy = simulate(deviceOptions(suitsim::DeviceKind::Legacy));
   PortList ports{portOf(*hub), portOf(*legacy)};
   EquipmentsManager manager([&] { return ports; });
+  manager.GetSerialportManager()->SetProbeBounds(kAnswerWaitedFor);
   Listener listener;
   manager.SetEquipmentsDelegate(&listener);
   ASSERT_TRUE(manager.Initialize(0x02));
@@ -154,6 +156,7 @@ TEST(EquipmentsManager, APortNamedInTheSettingsBeforeTheStartIsFoundByTheFirstLi
   auto hub = simulate(deviceOptions(suitsim::DeviceKind::Drivara));
   settings.NamePorts({hub->path()});
   EquipmentsManager manager(tlcore::comm::internal::ListExtraPorts);
+  manager.GetSerialportManager()->SetProbeBounds(kAnswerWaitedFor);
   Listener listener;
   manager.SetEquipmentsDelegate(&listener);
   ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));
@@ -209,6 +212,7 @@ TEST(EquipmentsManagerEndToEnd, AHubNamedAfterTheStartStreamsIntoTheLibrary) {
   CkEnableBvhDataBoardcast(1);
 
   EquipmentsManager manager(tlcore::comm::internal::ListExtraPorts);
+  manager.GetSerialportManager()->SetProbeBounds(kAnswerWaitedFor);
   Listener listener;
   manager.SetEquipmentsDelegate(&listener);
   ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));

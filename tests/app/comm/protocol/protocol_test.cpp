@@ -18,6 +18,7 @@ using tlcore::comm::internal::DrivaraProtocol;
 using tlcore::comm::internal::LegacyProtocol;
 using tlcore::comm::internal::Protocol;
 using tlcore::comm::internal::SendOptions;
+using tlcore::comm::internal::WaitStretch;
 
 std::uint8_t sequenceOf(const Bytes& frame) { return frame[kmcp::kSequenceOffset]; }
 
@@ -180,6 +181,34 @@ TEST(Protocol, ATimeOutWhileMotionKeepsArrivingIsATimeOut) {
   std::uint32_t id = 0;
   EXPECT_EQ(legacy.WaitAnyMessage(&id, 500), 0);
   EXPECT_EQ(id, kmcp::kMsgMotion);
+}
+
+// A wait stretch lengthens every wait for an answer by its first factor and the sensors'
+// collection by its second, on the device's clock; the product's (1, 1) keeps the bounds.
+TEST(Protocol, AWaitStretchLengthensTheWaitsForAnswersAndTheCollection) {
+  const struct {
+    WaitStretch stretch;
+    std::int64_t commandMs;  // a command nobody answers, one attempt of 500 ms
+    std::int64_t collectMs;  // the sensors' collection over a stream
+  } cases[] = {{{1, 1}, 500, 2000}, {{20, 1}, 10000, 2000}, {{1, 3}, 500, 6000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stretch.answers) + "," + std::to_string(c.stretch.listening));
+    ScriptedDevice device;
+    DrivaraProtocol protocol(&device, device.Clock());
+    protocol.SetWaitStretch(c.stretch);
+    SendOptions once;
+    once.retries = 0;
+    EXPECT_EQ(protocol.SendAndWaitReply(kmcp::kCmdSleep, nullptr, 0, 0, once), 3);
+    EXPECT_EQ(device.now, c.commandMs);
+
+    std::uint8_t sequence = 0;
+    device.stream = [&] { return motion(1, sequence++); };
+    const std::int64_t start = device.now;
+    EXPECT_EQ(protocol.CollectSensors({}), 1u);
+    // The last chunk read may pass the end by one stream step.
+    EXPECT_GE(device.now - start, c.collectMs);
+    EXPECT_LE(device.now - start, c.collectMs + device.streamStepMs);
+  }
 }
 
 // ---- What reaches the delegates -----------------------------------------------------------

@@ -147,6 +147,34 @@ TEST(DeviceStream, InstantsFollowAnAbsoluteScheduleOfFortyEightASecond) {
   EXPECT_EQ(MsgCodecReceivedCount(hub.codec(), 17), 169u);
 }
 
+// A legacy suit and a Drivara hub number their sensors by bone, as the application's join map of
+// those families expects: bones 0 to 15 carry ids 1 to 16, Spine2 17. Each id streams the motion
+// of its bone's sensor in the recording, whatever id the recording gave it.
+TEST(DeviceStream, EachSensorStreamsItsBoneUnderTheIdTheSuitGivesThatBone) {
+  const suitsim::Recording& recording = *ShortRecording();
+  for (suitsim::DeviceKind kind : {suitsim::DeviceKind::Drivara, suitsim::DeviceKind::Legacy}) {
+    suitsim::DeviceOptions options;
+    options.kind = kind;
+    const bool legacy = kind == suitsim::DeviceKind::Legacy;
+    LogicRun hub(options, legacy ? kmcp::kLegacy : kmcp::kDrivara);
+    hub.SendCommand(legacy ? kmcp::kCmdStartStream : kmcp::kCmdConnect, 0);
+    hub.AdvanceTo(0.0);
+    const std::vector<Message> motion = hub.Motion();
+    ASSERT_EQ(motion.size(), 17u);
+    for (const Message& m : motion) {
+      const std::uint8_t id = m.frame[3];
+      const int bone = id <= 16 ? id - 1 : ck::kSpine2;
+      int played = -1;
+      for (std::size_t i = 0; i < recording.sensors.size(); ++i) {
+        if (recording.sensors[i].bone == bone) played = static_cast<int>(i);
+      }
+      ASSERT_GE(played, 0) << "id " << int(id);
+      const auto expected = recording.sensorPacket(0, played, m.frame[2], id);
+      EXPECT_EQ(m.frame, Bytes(expected.begin(), expected.end())) << "id " << int(id);
+    }
+  }
+}
+
 TEST(DeviceStream, StopSleepAndPowerOffEndIt) {
   for (suitsim::DeviceKind kind : {suitsim::DeviceKind::Drivara, suitsim::DeviceKind::Legacy}) {
     for (std::uint32_t stop : {18u, 12u, 0u}) {

@@ -27,6 +27,7 @@ class ActorsManager;
 
 class DeviceStartup;
 class VTStatusIndicator;
+class StartupCalibration;
 
 class SolverBackend : public HostBackend {
  public:
@@ -97,6 +98,7 @@ class SolverBackend : public HostBackend {
   std::unique_ptr<DeviceStartup> devices_;
   QPointer<VTStatusIndicator> statusIndicator_;
   NetAddressListener netAddressListener_;
+  std::unique_ptr<StartupCalibration> calibration_;  // while TELLUR_KINODE_CALIBRATE_FIRST asks
   std::string exportPath_;  // the raw file the library writes while a recording runs
   QString recordPath_;      // where that file goes when the recording ends
 };

@@ -57,6 +57,8 @@ class DataExport {
   void SetBufferSize(int bytes);
   // True when a write of the current or last export failed (disk full, for example).
   bool WriteFailed() const { return writeFailed_.load(); }
+  // Records taken since the last open; final once that export is closed.
+  std::uint64_t RecordCount();
   // Tests: every writer thread start fails as if the system had no thread left.
   void SimulateThreadStartFailure(bool fail) { simulateThreadStartFailure_ = fail; }
 
@@ -106,6 +108,7 @@ class DataExport {
   std::atomic<int> running_{0};
   char path_[kPathCapacity] = {};
   int recordSize_ = 0;
+  std::uint64_t recordCount_ = 0;
   char folder_[kPathCapacity] = {};
   const char* companionExtension_ = nullptr;
   std::atomic<bool> writeFailed_{false};

@@ -18,6 +18,8 @@ class DataExportRawData : public DataExport {
   // record given (in avatar order). The record size is set by the caller first.
   const char* Open(const char* baseName, int suitType,
                    const std::vector<const AvatarSetupRecord*>& avatars);
+  // Closes the file; a recording that took no record is deleted (its header alone is no
+  // recording any reader takes).
   void Close() override;
 
  protected:

@@ -6,7 +6,9 @@
 //   if (info) ...info->family, info->portName...
 //
 // A probe asks at most three times, 500 ms each, and ends after 3 s in all, so a device that only
-// streams cannot hold the probe's thread. Runs on any thread; touches only its own device.
+// streams cannot hold the probe's thread. Tests give a device that answers more time (ProbeBounds),
+// so that a busy machine cannot turn a late answer into none. Runs on any thread; touches only its
+// own device.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +36,23 @@ constexpr int kProbeAttemptMs = 500;
 constexpr int kProbeAttempts = 3;
 constexpr std::int64_t kProbeBoundMs = 3000;
 
+// How long a probe waits: each attempt, how many attempts, and the whole probe. The defaults are
+// the product's.
+struct ProbeBounds {
+  int attemptMs = kProbeAttemptMs;
+  int attempts = kProbeAttempts;
+  std::int64_t boundMs = kProbeBoundMs;
+};
+
 // The family of the device on an open transport, or -1 when nothing accepted answered.
-int IdentifyFamily(IODevice* device, std::uint32_t familyMask, MillisecondClock clock = {});
+int identifyFamily(IODevice* device, std::uint32_t familyMask, MillisecondClock clock = {},
+                   const ProbeBounds& bounds = {});
 
 // Opens the port by name, identifies the device and closes the port again: the device's
 // family and the port's name, or null.
 std::unique_ptr<EquipmentInfo> ProbeSerialPort(const std::string& portName,
-                                               std::uint32_t familyMask);
+                                               std::uint32_t familyMask,
+                                               const ProbeBounds& bounds = {});
 
 }  // namespace internal
 }  // namespace comm

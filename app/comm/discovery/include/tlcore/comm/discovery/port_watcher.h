@@ -27,8 +27,8 @@ using PortLister = std::function<PortList()>;
 // The setting that names extra serial ports, one device path per entry.
 inline const char* ExtraSerialPortsKey() { return "Settings/Advanced/ExtraSerialPorts"; }
 
-// Qt's serial ports, then each path of the setting (read from the application's settings now)
-// that exists and is not listed yet.
+// Each path of the setting (read from the application's settings now) that exists, then Qt's
+// serial ports not among them.
 PortList ListPresentPorts();
 // Only the extra ports of the setting that exist now.
 PortList ListExtraPorts();

@@ -2,6 +2,13 @@
 // pool, a port whose device answers with an accepted family becomes a SerialportEquipment that
 // the delegate is told of, and a port that goes away ends its equipment.
 //
+// The configured ports (those the settings name, "Settings/Advanced/ExtraSerialPorts") are where
+// the user says a device is: each of their probes starts at once on a thread of its own, never
+// queued behind the probes of the machine's other ports, which may each wait out the probe's
+// bound on a silent port; and a probe of one that finds nothing is made again a second later
+// while the port is present, so that a device that could not answer within the bound (starting,
+// or on a machine too busy) is still found.
+//
 //   SerialportManager manager;                 // a member of the equipments manager
 //   manager.Start(&delegate, 0x10);            // Drivara hubs only
 //   manager.GetEquipments(list);               // also probes ports not known yet
@@ -14,6 +21,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tlcore/comm/discovery/family_probe.h"
@@ -46,6 +54,10 @@ class SerialportManager : public QObject {
   void Stop();
   // Appends the equipments on the present ports and starts probes on ports not known yet.
   void GetEquipments(std::vector<Equipment*>& equipments);
+  // Which ports are configured; the default lists the settings' extra ports.
+  void SetConfiguredPorts(PortLister configured) { configured_ = std::move(configured); }
+  // How long the probes started from now on wait; the default is the product's.
+  void SetProbeBounds(const ProbeBounds& bounds) { probeBounds_ = bounds; }
 
   std::uint32_t FamilyMask() const { return familyMask_; }
   bool IsChecking(const SerialPortDescription& port) const;
@@ -62,6 +74,9 @@ class SerialportManager : public QObject {
  private:
   // The port's equipment, or null after starting a probe on it when none is running.
   SerialportEquipment* CheckPort(const SerialPortDescription& port);
+  bool IsConfigured(const SerialPortDescription& port) const;
+  // A second from now, a new probe of the port when it is still present and unknown.
+  void ProbeAgainLater(const SerialPortDescription& port);
 
   std::vector<SerialportEquipment*> equipments_;
   std::vector<SerialPortDescription> equipmentPorts_;  // parallel to equipments_
@@ -70,6 +85,8 @@ class SerialportManager : public QObject {
   IDelegate* delegate_ = nullptr;
   std::uint32_t familyMask_ = 5;
   PortLister lister_;
+  PortLister configured_ = ListExtraPorts;
+  ProbeBounds probeBounds_;
 };
 
 }  // namespace internal

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "tlcore/comm/protocol/protocol.h"
+
 namespace tlcore {
 namespace comm {
 
@@ -24,7 +26,6 @@ namespace internal {
 
 class BaseHelperImplPrivate;
 class EquipmentImpl;
-class Protocol;
 
 // The reported result code of a protocol send result.
 std::uint32_t MapSendResult(int sendResult);
@@ -51,6 +52,8 @@ class HelperImplCore {
   // Packets the device link dropped unread while the protocol has run (see
   // Protocol::GetDroppedPackets); 0 without one.
   std::uint64_t GetDroppedPackets() const;
+  // How much longer the protocol's waits may take (see WaitStretch); before Initialize.
+  void SetWaitStretch(const WaitStretch& stretch) { waitStretch_ = stretch; }
 
  protected:
   HelperImplCore();
@@ -71,6 +74,7 @@ class HelperImplCore {
   std::unique_ptr<BaseHelperImplPrivate> part_;
 
  private:
+  WaitStretch waitStretch_;
   bool PostOperation(std::function<void()> operation, bool runAtStop);
 };
 

@@ -54,6 +54,15 @@ enum WaitResult : int { kWaitFound = 0, kWaitTimedOut = 1, kWaitFailed = -1 };
 // Monotonic milliseconds; tests give a clock they move by hand.
 using MillisecondClock = std::function<std::int64_t()>;
 
+// How many times longer than its bound a wait may take: the waits for an answer (acknowledgement,
+// result, data or any message) and the listening windows (the collection of a suit's sensors).
+// 1 in the product; tests on a busy machine give a simulated device's late answer, and a starved
+// stream, the time they need.
+struct WaitStretch {
+  int answers = 1;
+  int listening = 1;
+};
+
 // Message ids the protocols wait for or dispatch, beyond the frame types of kmcp/frame.h.
 constexpr std::uint32_t kMsgIdentity = 0x04150000;
 constexpr std::uint32_t kMsgProgress = 0x04070000;
@@ -109,6 +118,8 @@ class Protocol {
   // The family name, "_" and the device's name, e.g. "Legacy_ttyUSB0".
   const std::string& Name() const { return name_; }
   MsgCodec*& Codec() { return codec_; }
+  // Before the first wait, on the protocol's thread.
+  void SetWaitStretch(const WaitStretch& stretch) { stretch_ = stretch; }
 
   // Reads whatever the device has and dispatches every complete message.
   void Poll();
@@ -225,6 +236,7 @@ class Protocol {
   std::uint64_t droppedSeen_ = 0;  // the device's drop count at the last read
   std::string name_;
   MillisecondClock clock_;
+  WaitStretch stretch_;
   std::vector<char> buffer_;          // the receive buffer, grown in steps of its first size
   std::vector<std::uint8_t> record_;  // decoded motion handed to the production delegate
   IDelegate* productionMessageDelegate_ = nullptr;
