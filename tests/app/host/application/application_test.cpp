@@ -1,4 +1,6 @@
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -151,6 +153,27 @@ TEST(TellurApplication, StyleSheets) {
   EXPECT_NE(light, dark);
   frame.app()->SetStyleSheet(2);
   EXPECT_TRUE(frame.app()->styleSheet().isEmpty());
+}
+
+// A combo box's drop-down is a view of its own: under the dark style its rows are drawn dark as
+// the box is, so that the style's light text stays readable.
+TEST(TellurApplication, DarkStyleDrawsComboDropDownsDark) {
+  HostFrame frame;
+  frame.app()->SetStyleSheet(0);
+  QComboBox box;
+  box.addItems({"YXZ", "ZYX", "XYZ"});
+  box.show();
+  box.showPopup();
+  QApplication::processEvents();
+  QAbstractItemView* list = box.view();
+  ASSERT_TRUE(list->isVisible());
+  const QRect unselectedRow = list->visualRect(list->model()->index(2, 0));
+  const QImage rows = list->viewport()->grab().toImage();
+  // Right of the text, inside the row.
+  const QColor ground = rows.pixelColor(unselectedRow.right() - 3, unselectedRow.center().y());
+  EXPECT_EQ(ground, QColor(34, 37, 40)) << ground.name().toStdString();
+  box.hidePopup();
+  frame.app()->SetStyleSheet(2);
 }
 
 TEST(TellurApplication, CalibrationNeedsADeviceActor) {
