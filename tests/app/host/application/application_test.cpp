@@ -162,6 +162,7 @@ TEST(TellurApplication, DarkStyleDrawsComboDropDownsDark) {
   frame.app()->SetStyleSheet(0);
   QComboBox box;
   box.addItems({"YXZ", "ZYX", "XYZ"});
+  box.setMinimumWidth(200);
   box.show();
   box.showPopup();
   QApplication::processEvents();
@@ -169,8 +170,10 @@ TEST(TellurApplication, DarkStyleDrawsComboDropDownsDark) {
   ASSERT_TRUE(list->isVisible());
   const QRect unselectedRow = list->visualRect(list->model()->index(2, 0));
   const QImage rows = list->viewport()->grab().toImage();
+  ASSERT_GT(rows.width(), 100);
+  ASSERT_LT(unselectedRow.center().y(), rows.height());
   // Right of the text, inside the row.
-  const QColor ground = rows.pixelColor(unselectedRow.right() - 3, unselectedRow.center().y());
+  const QColor ground = rows.pixelColor(rows.width() - 4, unselectedRow.center().y());
   EXPECT_EQ(ground, QColor(34, 37, 40)) << ground.name().toStdString();
   box.hidePopup();
   frame.app()->SetStyleSheet(2);
