@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bvh_text/bvh_document.h"
-#include "bvh_text/bvh_numbers.h"
+#include "bvh_text/float_text.h"
 #include "channel_orders.h"
 
 namespace {
@@ -25,9 +25,13 @@ class LineWriter {
   // The line and its line feed; false when the write failed (then and after).
   bool put(std::string& line) {
     line += '\n';
-    if (ok_ && fwrite(line.data(), 1, line.size(), file_) != line.size()) ok_ = false;
+    put(line.data(), line.size());
     line.clear();
     return ok_;
+  }
+  // Text as it stands.
+  void put(const char* text, std::size_t size) {
+    if (ok_ && fwrite(text, 1, size, file_) != size) ok_ = false;
   }
   bool ok() const { return ok_; }
 
@@ -35,6 +39,12 @@ class LineWriter {
   FILE* file_;
   bool ok_ = true;
 };
+
+// The value in fixed notation with that many decimals, as printf's "%.Nf" writes it.
+void appendFixed(std::string& line, float value, int decimals) {
+  char text[ck::maxFloatFixedText(ck::kMaxFloatFixedDecimals)];
+  line.append(text, ck::writeFloatFixed(text, value, decimals));
+}
 
 void indent(std::string& line, int levels) {
   line.append(static_cast<std::size_t>(levels) * 4, ' ');
@@ -109,15 +119,16 @@ bool writeBlocks(LineWriter& out, const BvhNode& root) {
   return out.ok();
 }
 
-// One triple of frame f in the order's sequence; values a node lacks are written as 0.
-void appendTriple(std::string& line, const BvhNode& node, std::size_t first, ChannelOrder order) {
+// One triple of frame f in the order's sequence at out; values a node lacks are written as 0.
+char* writeTriple(char* out, const BvhNode& node, std::size_t first, ChannelOrder order) {
   const int* axes = axesOf(order);
-  if (axes == nullptr) return;
+  if (axes == nullptr) return out;
   for (int i = 0; i < 3; ++i) {
     const std::size_t at = first + static_cast<std::size_t>(axes[i]);
-    appendFixed(line, at < node.values.size() ? node.values[at] : 0.0f, 8);
-    line += ' ';
+    out = ck::writeFloatFixed(out, at < node.values.size() ? node.values[at] : 0.0f, 8);
+    *out++ = ' ';
   }
+  return out;
 }
 
 bool writeMotion(LineWriter& out, const BvhDocument& document) {
@@ -132,16 +143,21 @@ bool writeMotion(LineWriter& out, const BvhDocument& document) {
   appendFixed(line, document.frameTime, 8);
   if (!out.put(line)) return false;
   const std::vector<BvhNode*> nodes = CollectMotionNodes(document.root.get());
+  // A frame line is written in place: room for six numbers of each node, each with its blank.
+  constexpr std::size_t kNumberRoom = ck::maxFloatFixedText(8) + 1;
+  std::vector<char> text(nodes.size() * 6 * kNumberRoom + 1);
   for (std::size_t f = 0; f < frames && out.ok(); ++f) {
+    char* at = text.data();
     for (const BvhNode* node : nodes) {
       if (node->positionOrder != kNoChannels) {
-        appendTriple(line, *node, f * 6, node->positionOrder);
-        appendTriple(line, *node, f * 6 + 3, node->rotationOrder);
+        at = writeTriple(at, *node, f * 6, node->positionOrder);
+        at = writeTriple(at, *node, f * 6 + 3, node->rotationOrder);
       } else {
-        appendTriple(line, *node, f * 3, node->rotationOrder);
+        at = writeTriple(at, *node, f * 3, node->rotationOrder);
       }
     }
-    out.put(line);
+    *at++ = '\n';
+    out.put(text.data(), static_cast<std::size_t>(at - text.data()));
   }
   return out.ok();
 }
