@@ -156,6 +156,17 @@ bool BipedBvhExporter::ConvertToBiped(const std::string& source, const std::stri
     }
     return false;
   }
+  // The biped document straight from the library's text; the text of the conversion is written
+  // only when it does not read back as a document.
+  const BvhDocument biped = bipedDocumentOf(input);
+  if (biped.root != nullptr) {
+    input = std::string();
+    if (!WriteBvhFile(biped, target)) {
+      qWarning().noquote() << "The biped file" << fromLocal(target) << "could not be written.";
+      return false;
+    }
+    return true;
+  }
   std::string converted;
   const bool convertedWhole = convertToBipedText(input, converted);
   input = std::string();
@@ -163,19 +174,7 @@ bool BipedBvhExporter::ConvertToBiped(const std::string& source, const std::stri
     qWarning().noquote() << "The biped file" << fromLocal(target) << "could not be written.";
     return false;
   }
-  converted = std::string();
-  const BvhDocument read = ReadBvhFile(target);
-  if (read.root == nullptr) {
-    qWarning().noquote() << "The biped file" << fromLocal(target)
-                         << "does not read back; it stays as converted.";
-    return true;
-  }
-  BvhDocument biped;
-  biped.setRoot(CloneForBipedNubs(read.root.get()));
-  biped.frameTime = read.frameTime;
-  if (!WriteBvhFile(biped, target)) {
-    qWarning().noquote() << "The biped file" << fromLocal(target) << "could not be written.";
-    return false;
-  }
+  qWarning().noquote() << "The biped file" << fromLocal(target)
+                       << "does not read back; it stays as converted.";
   return true;
 }
