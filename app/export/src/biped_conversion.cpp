@@ -1,7 +1,9 @@
 #include "export/biped_conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -121,6 +123,8 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 class Lines {
  public:
   explicit Lines(std::string_view text) : text_(text) {}
+  // Where the next line begins.
+  std::size_t position() const { return at_ < text_.size() ? at_ : text_.size(); }
   bool next(std::string_view& line) {
     if (at_ >= text_.size()) return false;
     const std::size_t end = text_.find('\n', at_);
@@ -145,6 +149,37 @@ std::size_t lineCountOf(std::string_view text) {
     at = static_cast<const char*>(feed) + 1;
   }
   return count;
+}
+
+// The parts the frame lines are read in: one for a short text, else one per core up to four.
+std::size_t framePartCount(std::size_t size) {
+  constexpr std::size_t kPartSize = 1 << 20;
+  const std::size_t cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  return std::max<std::size_t>(1, std::min<std::size_t>(cores, size / kPartSize));
+}
+
+// Runs work(p, part) on 'count' parts of the text, cut after line feeds, side by side: the last
+// on the calling thread, the others on threads of their own, all joined before the return. The
+// work of a part may write only what belongs to that part.
+template <typename Work>
+void inParts(std::string_view text, std::size_t count, const Work& work) {
+  std::vector<std::thread> workers;
+  std::size_t begin = 0;
+  for (std::size_t p = 0; p < count; ++p) {
+    std::size_t end = text.size();
+    if (p + 1 < count) {
+      end = text.find('\n', std::max(begin, text.size() * (p + 1) / count));
+      end = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    const std::string_view part = text.substr(begin, end - begin);
+    if (p + 1 == count) {
+      work(p, part);
+    } else {
+      workers.emplace_back([&work, p, part] { work(p, part); });
+    }
+    begin = end;
+  }
+  for (std::thread& worker : workers) worker.join();
 }
 
 bool contains(const int* begin, const int* end, int value) {
@@ -533,21 +568,43 @@ std::string bipedInputFault(std::string_view text) {
   if (words.size() != 3 || words[0] != "Frame" || words[1] != "Time:" || !isNumber(words[2])) {
     return "no Frame Time line";
   }
+  // Each part of the frame lines: its lines and the first that holds another number of values,
+  // with that number.
+  struct PartCount {
+    std::size_t lines = 0;
+    std::size_t badLine = 0;
+    std::size_t badCount = 0;
+    bool bad = false;
+  };
+  const std::string_view frameText = text.substr(lines.position());
+  const std::size_t partCount = framePartCount(frameText.size());
+  std::vector<PartCount> parts(partCount);
+  inParts(frameText, partCount, [&parts](std::size_t p, std::string_view part) {
+    PartCount& counted = parts[p];
+    Lines partLines(part);
+    for (std::string_view frameLine; partLines.next(frameLine); ++counted.lines) {
+      // Counting the words of a line is enough: the columns that the conversion rewrites are read
+      // as numbers, and so is every value when the result is read back.
+      std::size_t count = 0;
+      for (std::size_t at = 0; at < frameLine.size();) {
+        while (at < frameLine.size() && isSpace(frameLine[at])) ++at;
+        if (at < frameLine.size()) ++count;
+        while (at < frameLine.size() && !isSpace(frameLine[at])) ++at;
+      }
+      if (count != 0 && count != static_cast<std::size_t>(kLineValues) && !counted.bad) {
+        counted.bad = true;
+        counted.badLine = counted.lines;
+        counted.badCount = count;
+      }
+    }
+  });
   std::size_t frame = 0;
-  while (lines.next(line)) {
-    // Counting the words of a line is enough: the columns that the conversion rewrites are read
-    // as numbers, and so is every value when the result is read back.
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < line.size();) {
-      while (at < line.size() && isSpace(line[at])) ++at;
-      if (at < line.size()) ++count;
-      while (at < line.size() && !isSpace(line[at])) ++at;
+  for (const PartCount& counted : parts) {
+    if (counted.bad) {
+      return "frame line " + std::to_string(frame + counted.badLine) + " holds " +
+             std::to_string(counted.badCount) + " values instead of " + std::to_string(kLineValues);
     }
-    if (count != 0 && count != static_cast<std::size_t>(kLineValues)) {
-      return "frame line " + std::to_string(frame) + " holds " + std::to_string(count) +
-             " values instead of " + std::to_string(kLineValues);
-    }
-    ++frame;
+    frame += counted.lines;
   }
   return "";
 }
@@ -566,64 +623,17 @@ bool convertToBipedText(std::string_view input, std::string& output) {
   return true;
 }
 
-BvhDocument bipedDocumentOf(std::string_view input) {
-  // The conversion's text up to the frame time, read as a document: the joint tree and frame time
-  // of the biped file.
-  std::string header;
-  header.reserve(input.size() < 16384 ? input.size() : 16384);
-  BipedConverter converter(header);
-  Lines lines(input);
-  std::string_view line;
-  while (lines.next(line)) {
-    if (!converter.take(line)) return BvhDocument();
-    if (BipedConverter::isMotionHeaderEnd(line)) break;
-  }
-  const BvhDocument read = readBvhText(header);
-  if (read.root == nullptr) return BvhDocument();
-  BvhDocument biped;
-  biped.setRoot(CloneForBipedNubs(read.root.get()));
-  biped.frameTime = read.frameTime;
-  // The values go straight into the copy: each node of the text that carries channels, in column
-  // order, with its copy; the nubs' values have nowhere to go (end sites carry none).
-  const std::vector<BvhNode*> textNodes = CollectMotionNodes(read.root.get());
-  const std::size_t lineCount = lineCountOf(input);
-  std::vector<BvhNode*> nodes;
-  std::vector<std::unique_ptr<BvhNode>> dropped;
-  {
-    std::vector<std::pair<const BvhNode*, BvhNode*>> copies;
-    std::vector<std::pair<const BvhNode*, BvhNode*>> open{{read.root.get(), biped.root.get()}};
-    while (!open.empty()) {
-      const auto [source, copy] = open.back();
-      open.pop_back();
-      copies.emplace_back(source, copy);
-      if (copy->children.size() != source->children.size()) continue;
-      for (std::size_t i = 0; i < source->children.size(); ++i) {
-        open.emplace_back(source->children[i], copy->children[i]);
-      }
-    }
-    for (const BvhNode* node : textNodes) {
-      BvhNode* target = nullptr;
-      for (const auto& [source, copy] : copies) {
-        if (source == node && !copy->isEndSite) target = copy;
-      }
-      if (target == nullptr) {
-        // A stand-in with the node's channels takes its values and drops them.
-        dropped.push_back(std::make_unique<BvhNode>());
-        dropped.back()->positionOrder = node->positionOrder;
-        dropped.back()->rotationOrder = node->rotationOrder;
-        target = dropped.back().get();
-      } else {
-        target->values.reserve(lineCount * (target->positionOrder != kNoChannels ? 6 : 3));
-      }
-      nodes.push_back(target);
-    }
-  }
-  // Each frame line's values as they read back from the conversion's text: a word the conversion
-  // keeps is read as it stands, a number it computes as its six-digit text reads; from a word that
-  // is no number on, the line reads as 0.
+namespace {
+
+// Each frame line's values as they read back from the conversion's text: a word the conversion
+// keeps is read as it stands, a number it computes as its six-digit text reads; from a word that
+// is no number on, the line reads as 0. Appended to the nodes, which take them as ReadBvhFile's.
+void readFrameLines(std::string_view text, const BipedConverter& converter,
+                    const std::vector<BvhNode*>& nodes) {
   std::vector<float> numbers;
   std::string computedText;
-  while (lines.next(line)) {
+  Lines lines(text);
+  for (std::string_view line; lines.next(line);) {
     numbers.clear();
     bool failed = false;
     for (std::size_t at = 0; at < line.size();) {
@@ -646,9 +656,82 @@ BvhDocument bipedDocumentOf(std::string_view input) {
       }
       numbers.push_back(value);
     }
-    if (numbers.empty()) continue;
-    for (const auto& node : dropped) node->values.clear();
-    appendFrameValues(nodes, numbers.data(), numbers.size());
+    if (!numbers.empty()) appendFrameValues(nodes, numbers.data(), numbers.size());
+  }
+}
+
+}  // namespace
+
+BvhDocument bipedDocumentOf(std::string_view input) {
+  // The conversion's text up to the frame time, read as a document: the joint tree and frame time
+  // of the biped file.
+  std::string header;
+  header.reserve(input.size() < 16384 ? input.size() : 16384);
+  BipedConverter converter(header);
+  Lines lines(input);
+  std::string_view line;
+  while (lines.next(line)) {
+    if (!converter.take(line)) return BvhDocument();
+    if (BipedConverter::isMotionHeaderEnd(line)) break;
+  }
+  const BvhDocument read = readBvhText(header);
+  if (read.root == nullptr) return BvhDocument();
+  BvhDocument biped;
+  biped.setRoot(CloneForBipedNubs(read.root.get()));
+  biped.frameTime = read.frameTime;
+  // The values go straight into the copy: each node of the text that carries channels, in column
+  // order, with its copy; null for the nubs, whose values have nowhere to go (end sites carry
+  // none).
+  const std::vector<BvhNode*> textNodes = CollectMotionNodes(read.root.get());
+  const std::size_t lineCount = lineCountOf(input);
+  std::vector<BvhNode*> nodes;
+  {
+    std::vector<std::pair<const BvhNode*, BvhNode*>> copies;
+    std::vector<std::pair<const BvhNode*, BvhNode*>> open{{read.root.get(), biped.root.get()}};
+    while (!open.empty()) {
+      const auto [source, copy] = open.back();
+      open.pop_back();
+      copies.emplace_back(source, copy);
+      if (copy->children.size() != source->children.size()) continue;
+      for (std::size_t i = 0; i < source->children.size(); ++i) {
+        open.emplace_back(source->children[i], copy->children[i]);
+      }
+    }
+    for (const BvhNode* node : textNodes) {
+      BvhNode* target = nullptr;
+      for (const auto& [source, copy] : copies) {
+        if (source == node && !copy->isEndSite) target = copy;
+      }
+      if (target != nullptr) {
+        target->values.reserve(lineCount * (target->positionOrder != kNoChannels ? 6 : 3));
+      }
+      nodes.push_back(target);
+    }
+  }
+  // The frame lines are read in parts side by side, each into stand-ins of the nodes, whose values
+  // then go to the nodes in the parts' order.
+  const std::string_view frameText = input.substr(lines.position());
+  const std::size_t partCount = framePartCount(frameText.size());
+  std::vector<std::vector<std::unique_ptr<BvhNode>>> standIns(partCount);
+  for (auto& part : standIns) {
+    for (const BvhNode* node : textNodes) {
+      part.push_back(std::make_unique<BvhNode>());
+      part.back()->positionOrder = node->positionOrder;
+      part.back()->rotationOrder = node->rotationOrder;
+    }
+  }
+  inParts(frameText, partCount, [&](std::size_t p, std::string_view part) {
+    // Each part's own stand-ins; the converter's rules are only read.
+    std::vector<BvhNode*> targets;
+    for (const auto& standIn : standIns[p]) targets.push_back(standIn.get());
+    readFrameLines(part, converter, targets);
+  });
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (nodes[n] == nullptr) continue;
+    for (const auto& part : standIns) {
+      const std::vector<float>& values = part[n]->values;
+      nodes[n]->values.insert(nodes[n]->values.end(), values.begin(), values.end());
+    }
   }
   return biped;
 }

@@ -2,8 +2,10 @@
 // frame, every line ended by a line feed.
 #include <stdio.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -131,6 +133,27 @@ char* writeTriple(char* out, const BvhNode& node, std::size_t first, ChannelOrde
   return out;
 }
 
+// The frame lines begin to end into text (replacing what it held).
+void formatFrames(const std::vector<BvhNode*>& nodes, std::size_t begin, std::size_t end,
+                  std::vector<char>& text) {
+  // Room for six numbers of each node a line, each with its blank, and the line feed.
+  constexpr std::size_t kNumberRoom = ck::maxFloatFixedText(8) + 1;
+  text.resize((nodes.size() * 6 * kNumberRoom + 1) * (end - begin));
+  char* at = text.data();
+  for (std::size_t f = begin; f < end; ++f) {
+    for (const BvhNode* node : nodes) {
+      if (node->positionOrder != kNoChannels) {
+        at = writeTriple(at, *node, f * 6, node->positionOrder);
+        at = writeTriple(at, *node, f * 6 + 3, node->rotationOrder);
+      } else {
+        at = writeTriple(at, *node, f * 3, node->rotationOrder);
+      }
+    }
+    *at++ = '\n';
+  }
+  text.resize(static_cast<std::size_t>(at - text.data()));
+}
+
 bool writeMotion(LineWriter& out, const BvhDocument& document) {
   std::string line;
   line = "MOTION";
@@ -143,21 +166,25 @@ bool writeMotion(LineWriter& out, const BvhDocument& document) {
   appendFixed(line, document.frameTime, 8);
   if (!out.put(line)) return false;
   const std::vector<BvhNode*> nodes = CollectMotionNodes(document.root.get());
-  // A frame line is written in place: room for six numbers of each node, each with its blank.
-  constexpr std::size_t kNumberRoom = ck::maxFloatFixedText(8) + 1;
-  std::vector<char> text(nodes.size() * 6 * kNumberRoom + 1);
-  for (std::size_t f = 0; f < frames && out.ok(); ++f) {
-    char* at = text.data();
-    for (const BvhNode* node : nodes) {
-      if (node->positionOrder != kNoChannels) {
-        at = writeTriple(at, *node, f * 6, node->positionOrder);
-        at = writeTriple(at, *node, f * 6 + 3, node->rotationOrder);
-      } else {
-        at = writeTriple(at, *node, f * 3, node->rotationOrder);
-      }
+  // Blocks of frames are formatted side by side, each worker into its own buffer, and written in
+  // their order once all of a round are done.
+  constexpr std::size_t kBlockFrames = 2048;
+  const std::size_t cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  const std::size_t workerCount = std::min(cores, (frames + kBlockFrames - 1) / kBlockFrames);
+  std::vector<std::vector<char>> blocks(std::max<std::size_t>(1, workerCount));
+  for (std::size_t first = 0; first < frames && out.ok(); first += kBlockFrames * blocks.size()) {
+    const auto block = [&](std::size_t b) {
+      const std::size_t begin = std::min(frames, first + b * kBlockFrames);
+      formatFrames(nodes, begin, std::min(frames, begin + kBlockFrames), blocks[b]);
+    };
+    {
+      // Each thread writes only its own buffer and reads the document; joined below.
+      std::vector<std::thread> workers;
+      for (std::size_t b = 1; b < blocks.size(); ++b) workers.emplace_back(block, b);
+      block(0);
+      for (std::thread& worker : workers) worker.join();
     }
-    *at++ = '\n';
-    out.put(text.data(), static_cast<std::size_t>(at - text.data()));
+    for (const std::vector<char>& text : blocks) out.put(text.data(), text.size());
   }
   return out.ok();
 }

@@ -107,4 +107,22 @@ TEST(BipedDocument, CarriageReturnsAndEmptyLinesAmongTheFramesReadAsInTheText) {
   }
 }
 
+// A long text is checked in parts side by side; the frame line a fault names still counts from
+// the first frame line of the text.
+TEST(BipedDocument, AShortLineDeepInALongTextIsNamedByItsFrame) {
+  LibraryFile file = valuesOfEverySize(2);
+  while (file.frames.size() < 4000) file.frames.push_back(file.frames[file.frames.size() % 40]);
+  const std::string whole = exporttest::libraryText(file);
+  for (const std::size_t frame : {std::size_t{0}, std::size_t{1999}, std::size_t{3999}}) {
+    SCOPED_TRACE(frame);
+    std::string text = whole;
+    std::size_t at = text.find('\n', text.find("Frame Time:")) + 1;
+    for (std::size_t f = 0; f < frame; ++f) at = text.find('\n', at) + 1;
+    text.erase(at, text.find(' ', at) + 1 - at);
+    EXPECT_EQ(bipedInputFault(text),
+              "frame line " + std::to_string(frame) + " holds 179 values instead of 180");
+  }
+  EXPECT_EQ(bipedInputFault(whole), "");
+}
+
 }  // namespace
