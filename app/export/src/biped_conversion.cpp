@@ -151,10 +151,10 @@ std::size_t lineCountOf(std::string_view text) {
   return count;
 }
 
-// The parts the frame lines are read in: one for a short text, else one per core up to four.
+// The parts the frame lines are read in: one for a short text, else one per core up to eight.
 std::size_t framePartCount(std::size_t size) {
   constexpr std::size_t kPartSize = 1 << 20;
-  const std::size_t cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  const std::size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   return std::max<std::size_t>(1, std::min<std::size_t>(cores, size / kPartSize));
 }
 
