@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bvh_text/float_text.h"
 #include "ck/output/data_export_bvh_file.h"
-#include "ck/output/float_text.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "bvh_text/bvh_document.h"
@@ -26,6 +27,40 @@ bool readWholeFile(const std::string& path, std::string& text) {
   text.resize(static_cast<std::size_t>(read));
   return file.atEnd();
 }
+
+// The library's file as text: mapped into memory where the system allows (no copy of a hundred
+// megabytes), read otherwise.
+class LibraryText {
+ public:
+  bool open(const std::string& path) {
+    file_.setFileName(fromLocal(path));
+    if (!file_.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file_.size();
+    if (size > 0) {
+      if (const uchar* mapped = file_.map(0, size)) {
+        text_ =
+            std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size));
+        return true;
+      }
+    }
+    file_.close();
+    if (!readWholeFile(path, copy_)) return false;
+    text_ = copy_;
+    return true;
+  }
+  std::string_view text() const { return text_; }
+  // Lets the text go, before its file may be written.
+  void release() {
+    text_ = std::string_view();
+    file_.close();  // unmaps
+    copy_ = std::string();
+  }
+
+ private:
+  QFile file_;
+  std::string copy_;
+  std::string_view text_;
+};
 
 bool writeWholeFile(const std::string& path, const std::string& text) {
   QFile file(fromLocal(path));
@@ -142,40 +177,41 @@ void BipedBvhExporter::ConvertAll() {
 }
 
 bool BipedBvhExporter::ConvertToBiped(const std::string& source, const std::string& target) {
-  std::string input;
-  if (!readWholeFile(source, input)) {
+  LibraryText library;
+  if (!library.open(source)) {
     qWarning().noquote() << "The library's BVH file" << fromLocal(source) << "cannot be read.";
     return false;
   }
+  const std::string_view input = library.text();
   const std::string fault = bipedInputFault(input);
   if (!fault.empty()) {
     qWarning().noquote() << "Not converted into biped form, kept as the library wrote it:"
                          << fromLocal(target) << "-" << QString::fromStdString(fault);
+    library.release();
     if (source != target && !ts::internal::MoveFile(source, target)) {
       qWarning().noquote() << "The library's BVH file could not be moved to" << fromLocal(target);
     }
     return false;
   }
+  // The biped document straight from the library's text; the text of the conversion is written
+  // only when it does not read back as a document.
+  const BvhDocument biped = bipedDocumentOf(input);
+  if (biped.root != nullptr) {
+    library.release();
+    if (!WriteBvhFile(biped, target)) {
+      qWarning().noquote() << "The biped file" << fromLocal(target) << "could not be written.";
+      return false;
+    }
+    return true;
+  }
   std::string converted;
   const bool convertedWhole = convertToBipedText(input, converted);
-  input = std::string();
+  library.release();
   if (!convertedWhole || !writeWholeFile(target, converted)) {
     qWarning().noquote() << "The biped file" << fromLocal(target) << "could not be written.";
     return false;
   }
-  converted = std::string();
-  const BvhDocument read = ReadBvhFile(target);
-  if (read.root == nullptr) {
-    qWarning().noquote() << "The biped file" << fromLocal(target)
-                         << "does not read back; it stays as converted.";
-    return true;
-  }
-  BvhDocument biped;
-  biped.setRoot(CloneForBipedNubs(read.root.get()));
-  biped.frameTime = read.frameTime;
-  if (!WriteBvhFile(biped, target)) {
-    qWarning().noquote() << "The biped file" << fromLocal(target) << "could not be written.";
-    return false;
-  }
+  qWarning().noquote() << "The biped file" << fromLocal(target)
+                       << "does not read back; it stays as converted.";
   return true;
 }

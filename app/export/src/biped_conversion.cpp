@@ -1,7 +1,9 @@
 #include "export/biped_conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -93,9 +95,17 @@ const char* const kFingerNubs[] = {"LeftFinger1Nub",  "LeftFinger2Nub",  "LeftFi
                                    "LeftFinger4Nub",  "RightFinger1Nub", "RightFinger2Nub",
                                    "RightFinger3Nub", "RightFinger4Nub"};
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+// White space of the C locale, looked up: the frame lines' ten million words are split here.
+struct SpaceTable {
+  constexpr SpaceTable() {
+    for (const char c : {' ', '\t', '\r', '\n', '\v', '\f'})
+      space[static_cast<unsigned char>(c)] = true;
+  }
+  bool space[256] = {};
+};
+constexpr SpaceTable kSpaces;
+
+bool isSpace(char c) { return kSpaces.space[static_cast<unsigned char>(c)]; }
 
 std::vector<std::string_view> wordsOf(std::string_view line) {
   std::vector<std::string_view> words;
@@ -113,6 +123,8 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 class Lines {
  public:
   explicit Lines(std::string_view text) : text_(text) {}
+  // Where the next line begins.
+  std::size_t position() const { return at_ < text_.size() ? at_ : text_.size(); }
   bool next(std::string_view& line) {
     if (at_ >= text_.size()) return false;
     const std::size_t end = text_.find('\n', at_);
@@ -126,6 +138,49 @@ class Lines {
   std::string_view text_;
   std::size_t at_ = 0;
 };
+
+// The lines of a text, a last one without its line feed included.
+std::size_t lineCountOf(std::string_view text) {
+  std::size_t count = 1;
+  for (const char* at = text.data();
+       const void* feed =
+           std::memchr(at, '\n', static_cast<std::size_t>(text.data() + text.size() - at));) {
+    ++count;
+    at = static_cast<const char*>(feed) + 1;
+  }
+  return count;
+}
+
+// The parts the frame lines are read in: one for a short text, else one per core up to eight.
+std::size_t framePartCount(std::size_t size) {
+  constexpr std::size_t kPartSize = 1 << 20;
+  const std::size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  return std::max<std::size_t>(1, std::min<std::size_t>(cores, size / kPartSize));
+}
+
+// Runs work(p, part) on 'count' parts of the text, cut after line feeds, side by side: the last
+// on the calling thread, the others on threads of their own, all joined before the return. The
+// work of a part may write only what belongs to that part.
+template <typename Work>
+void inParts(std::string_view text, std::size_t count, const Work& work) {
+  std::vector<std::thread> workers;
+  std::size_t begin = 0;
+  for (std::size_t p = 0; p < count; ++p) {
+    std::size_t end = text.size();
+    if (p + 1 < count) {
+      end = text.find('\n', std::max(begin, text.size() * (p + 1) / count));
+      end = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    const std::string_view part = text.substr(begin, end - begin);
+    if (p + 1 == count) {
+      work(p, part);
+    } else {
+      workers.emplace_back([&work, p, part] { work(p, part); });
+    }
+    begin = end;
+  }
+  for (std::thread& worker : workers) worker.join();
+}
 
 bool contains(const int* begin, const int* end, int value) {
   for (const int* at = begin; at != end; ++at) {
@@ -318,9 +373,16 @@ float valueOf(std::string_view word) {
 // Turns v into -v, and any zero into 0.
 float negated(float value) { return value == 0.0f ? 0.0f : -value; }
 
+enum class ColumnRule { kKeep, kMinus90, kPlus90, kNegate, kRewrite };
+
 class BipedConverter {
  public:
   explicit BipedConverter(std::string& out) : out_(out) {}
+
+  // The line that ends the text before the frame lines: the first that names the frame time.
+  static bool isMotionHeaderEnd(std::string_view line) {
+    return line.find("Time") != std::string_view::npos;
+  }
 
   // False when the conversion has to end.
   bool take(std::string_view line) {
@@ -328,7 +390,7 @@ class BipedConverter {
       takeMotionLine(line);
       return true;
     }
-    if (line.find("Time") != std::string_view::npos) {
+    if (isMotionHeaderEnd(line)) {
       motion_ = true;
       renameJoints();
       appendLine(line);
@@ -424,31 +486,53 @@ class BipedConverter {
     for (std::size_t c = 0; c < words.size(); ++c) {
       const int column = static_cast<int>(c);
       const std::string_view word = words[c];
-      if (column == kRightArmColumn + z_) {
-        appendComputed(out_, valueOf(word) - 90.0f);
-      } else if (column == kLeftArmColumn + z_) {
-        appendComputed(out_, valueOf(word) + 90.0f);
-      } else if (column >= kRightSectionColumn &&
-                 column < kRightSectionColumn + 3 * kSectionJoints) {
-        const int at = (column - kRightSectionColumn) % 3;
-        if (at == y_) {
-          appendComputed(out_, negated(valueOf(word)));
-        } else if (at == x_) {
-          appendComputed(out_, valueOf(word));
-        } else {
-          out_.append(word);
-        }
-      } else if (column >= kLeftSectionColumn && column < kLeftSectionColumn + 3 * kSectionJoints &&
-                 (column - kLeftSectionColumn) % 3 == x_) {
-        appendComputed(out_, negated(valueOf(word)));
-      } else {
+      const ColumnRule rule = ruleOf(column);
+      if (rule == ColumnRule::kKeep) {
         out_.append(word);
+      } else {
+        appendComputed(out_, computed(rule, word));
       }
       out_ += ' ';
       if (column == kLineValues - 1) out_ += '\n';
     }
   }
 
+ public:
+  // What the conversion does to a value column of a frame line, in the rotation order of the
+  // CHANNELS lines taken so far.
+  ColumnRule ruleOf(int column) const {
+    if (column == kRightArmColumn + z_) return ColumnRule::kMinus90;
+    if (column == kLeftArmColumn + z_) return ColumnRule::kPlus90;
+    if (column >= kRightSectionColumn && column < kRightSectionColumn + 3 * kSectionJoints) {
+      const int at = (column - kRightSectionColumn) % 3;
+      if (at == y_) return ColumnRule::kNegate;
+      if (at == x_) return ColumnRule::kRewrite;
+      return ColumnRule::kKeep;
+    }
+    if (column >= kLeftSectionColumn && column < kLeftSectionColumn + 3 * kSectionJoints &&
+        (column - kLeftSectionColumn) % 3 == x_) {
+      return ColumnRule::kNegate;
+    }
+    return ColumnRule::kKeep;
+  }
+
+  // The number a rule other than kKeep computes from the word.
+  static float computed(ColumnRule rule, std::string_view word) {
+    switch (rule) {
+      case ColumnRule::kMinus90:
+        return valueOf(word) - 90.0f;
+      case ColumnRule::kPlus90:
+        return valueOf(word) + 90.0f;
+      case ColumnRule::kNegate:
+        return negated(valueOf(word));
+      case ColumnRule::kRewrite:
+      case ColumnRule::kKeep:
+        break;
+    }
+    return valueOf(word);
+  }
+
+ private:
   std::string& out_;
   bool motion_ = false;
   bool inSection_ = false;
@@ -484,21 +568,43 @@ std::string bipedInputFault(std::string_view text) {
   if (words.size() != 3 || words[0] != "Frame" || words[1] != "Time:" || !isNumber(words[2])) {
     return "no Frame Time line";
   }
+  // Each part of the frame lines: its lines and the first that holds another number of values,
+  // with that number.
+  struct PartCount {
+    std::size_t lines = 0;
+    std::size_t badLine = 0;
+    std::size_t badCount = 0;
+    bool bad = false;
+  };
+  const std::string_view frameText = text.substr(lines.position());
+  const std::size_t partCount = framePartCount(frameText.size());
+  std::vector<PartCount> parts(partCount);
+  inParts(frameText, partCount, [&parts](std::size_t p, std::string_view part) {
+    PartCount& counted = parts[p];
+    Lines partLines(part);
+    for (std::string_view frameLine; partLines.next(frameLine); ++counted.lines) {
+      // Counting the words of a line is enough: the columns that the conversion rewrites are read
+      // as numbers, and so is every value when the result is read back.
+      std::size_t count = 0;
+      for (std::size_t at = 0; at < frameLine.size();) {
+        while (at < frameLine.size() && isSpace(frameLine[at])) ++at;
+        if (at < frameLine.size()) ++count;
+        while (at < frameLine.size() && !isSpace(frameLine[at])) ++at;
+      }
+      if (count != 0 && count != static_cast<std::size_t>(kLineValues) && !counted.bad) {
+        counted.bad = true;
+        counted.badLine = counted.lines;
+        counted.badCount = count;
+      }
+    }
+  });
   std::size_t frame = 0;
-  while (lines.next(line)) {
-    // Counting the words of a line is enough: the columns that the conversion rewrites are read
-    // as numbers, and so is every value when the result is read back.
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < line.size();) {
-      while (at < line.size() && isSpace(line[at])) ++at;
-      if (at < line.size()) ++count;
-      while (at < line.size() && !isSpace(line[at])) ++at;
+  for (const PartCount& counted : parts) {
+    if (counted.bad) {
+      return "frame line " + std::to_string(frame + counted.badLine) + " holds " +
+             std::to_string(counted.badCount) + " values instead of " + std::to_string(kLineValues);
     }
-    if (count != 0 && count != static_cast<std::size_t>(kLineValues)) {
-      return "frame line " + std::to_string(frame) + " holds " + std::to_string(count) +
-             " values instead of " + std::to_string(kLineValues);
-    }
-    ++frame;
+    frame += counted.lines;
   }
   return "";
 }
@@ -515,6 +621,119 @@ bool convertToBipedText(std::string_view input, std::string& output) {
     }
   }
   return true;
+}
+
+namespace {
+
+// Each frame line's values as they read back from the conversion's text: a word the conversion
+// keeps is read as it stands, a number it computes as its six-digit text reads; from a word that
+// is no number on, the line reads as 0. Appended to the nodes, which take them as ReadBvhFile's.
+void readFrameLines(std::string_view text, const BipedConverter& converter,
+                    const std::vector<BvhNode*>& nodes) {
+  std::vector<float> numbers;
+  std::string computedText;
+  Lines lines(text);
+  for (std::string_view line; lines.next(line);) {
+    numbers.clear();
+    bool failed = false;
+    for (std::size_t at = 0; at < line.size();) {
+      while (at < line.size() && isSpace(line[at])) ++at;
+      const std::size_t start = at;
+      while (at < line.size() && !isSpace(line[at])) ++at;
+      if (at == start) break;
+      const std::string_view word = line.substr(start, at - start);
+      float value = 0;
+      if (!failed) {
+        const ColumnRule rule = converter.ruleOf(static_cast<int>(numbers.size()));
+        if (rule == ColumnRule::kKeep) {
+          failed = !readFloatWord(word, value);
+        } else {
+          computedText.clear();
+          appendComputed(computedText, BipedConverter::computed(rule, word));
+          failed = !readFloatWord(computedText, value);
+        }
+        if (failed) value = 0;
+      }
+      numbers.push_back(value);
+    }
+    if (!numbers.empty()) appendFrameValues(nodes, numbers.data(), numbers.size());
+  }
+}
+
+}  // namespace
+
+BvhDocument bipedDocumentOf(std::string_view input) {
+  // The conversion's text up to the frame time, read as a document: the joint tree and frame time
+  // of the biped file.
+  std::string header;
+  header.reserve(input.size() < 16384 ? input.size() : 16384);
+  BipedConverter converter(header);
+  Lines lines(input);
+  std::string_view line;
+  while (lines.next(line)) {
+    if (!converter.take(line)) return BvhDocument();
+    if (BipedConverter::isMotionHeaderEnd(line)) break;
+  }
+  const BvhDocument read = readBvhText(header);
+  if (read.root == nullptr) return BvhDocument();
+  BvhDocument biped;
+  biped.setRoot(CloneForBipedNubs(read.root.get()));
+  biped.frameTime = read.frameTime;
+  // The values go straight into the copy: each node of the text that carries channels, in column
+  // order, with its copy; null for the nubs, whose values have nowhere to go (end sites carry
+  // none).
+  const std::vector<BvhNode*> textNodes = CollectMotionNodes(read.root.get());
+  const std::size_t lineCount = lineCountOf(input);
+  std::vector<BvhNode*> nodes;
+  {
+    std::vector<std::pair<const BvhNode*, BvhNode*>> copies;
+    std::vector<std::pair<const BvhNode*, BvhNode*>> open{{read.root.get(), biped.root.get()}};
+    while (!open.empty()) {
+      const auto [source, copy] = open.back();
+      open.pop_back();
+      copies.emplace_back(source, copy);
+      if (copy->children.size() != source->children.size()) continue;
+      for (std::size_t i = 0; i < source->children.size(); ++i) {
+        open.emplace_back(source->children[i], copy->children[i]);
+      }
+    }
+    for (const BvhNode* node : textNodes) {
+      BvhNode* target = nullptr;
+      for (const auto& [source, copy] : copies) {
+        if (source == node && !copy->isEndSite) target = copy;
+      }
+      if (target != nullptr) {
+        target->values.reserve(lineCount * (target->positionOrder != kNoChannels ? 6 : 3));
+      }
+      nodes.push_back(target);
+    }
+  }
+  // The frame lines are read in parts side by side, each into stand-ins of the nodes, whose values
+  // then go to the nodes in the parts' order.
+  const std::string_view frameText = input.substr(lines.position());
+  const std::size_t partCount = framePartCount(frameText.size());
+  std::vector<std::vector<std::unique_ptr<BvhNode>>> standIns(partCount);
+  for (auto& part : standIns) {
+    for (const BvhNode* node : textNodes) {
+      part.push_back(std::make_unique<BvhNode>());
+      part.back()->positionOrder = node->positionOrder;
+      part.back()->rotationOrder = node->rotationOrder;
+    }
+  }
+  inParts(frameText, partCount, [&](std::size_t p, std::string_view part) {
+    // Each part's own stand-ins; the converter's rules are only read.
+    std::vector<BvhNode*> targets;
+    for (const auto& standIn : standIns[p]) targets.push_back(standIn.get());
+    readFrameLines(part, converter, targets);
+  });
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (nodes[n] == nullptr) continue;
+    for (const auto& part : standIns) {
+      const std::vector<float>& values = part[n]->values;
+      nodes[n]->values.insert(nodes[n]->values.end(), values.begin(), values.end());
+    }
+  }
+  return biped;
 }
 
 std::unique_ptr<BvhNode> CloneForBipedNubs(const BvhNode* root) {

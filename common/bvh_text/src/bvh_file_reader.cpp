@@ -181,63 +181,36 @@ bool readFrameTime(LineReader& lines, Words& words, float& frameTime) {
          readFloatWord(words[3], frameTime);
 }
 
-// Reads the next number of a frame line into value; 0 once the line has no more numbers.
-class FrameNumbers {
- public:
-  explicit FrameNumbers(std::string_view line)
-      : at_(line.data()), end_(line.data() + line.size()) {}
-
-  float next() {
-    if (done_) return 0;
+// The numbers of a frame line in column order; the first word that is no number and every word
+// after it read as 0.
+void readFrameNumbers(std::string_view line, std::vector<float>& numbers) {
+  numbers.clear();
+  const char* at = line.data();
+  const char* end = line.data() + line.size();
+  bool done = false;
+  for (std::string_view word = nextWord(at, end); !word.empty(); word = nextWord(at, end)) {
     float value = 0;
-    if (!readFloatWord(nextWord(at_, end_), value)) {
-      done_ = true;
-      return 0;
+    if (!done && !readFloatWord(word, value)) {
+      done = true;
+      value = 0;
     }
-    return value;
+    numbers.push_back(value);
   }
-
- private:
-  const char* at_;
-  const char* end_;
-  bool done_ = false;
-};
-
-// One triple of the line, stored in X, Y, Z order; a triple of no known order is read and dropped.
-void storeTriple(FrameNumbers& numbers, ChannelOrder order, std::vector<float>& values) {
-  float read[3];
-  for (float& value : read) value = numbers.next();
-  const int* axes = axesOf(order);
-  if (axes == nullptr) return;
-  float stored[3];
-  for (int i = 0; i < 3; ++i) stored[axes[i]] = read[i];
-  values.insert(values.end(), stored, stored + 3);
 }
 
 void readMotion(LineReader& lines, BvhNode* root) {
   const std::vector<BvhNode*> nodes = CollectMotionNodes(root);
+  std::vector<float> numbers;
   std::string_view line;
   while (lines.nextLine(line)) {
-    const char* at = line.data();
-    if (nextWord(at, line.data() + line.size()).empty()) continue;
-    FrameNumbers numbers(line);
-    for (BvhNode* node : nodes) {
-      if (node->positionOrder != kNoChannels) {
-        storeTriple(numbers, node->positionOrder, node->values);
-      }
-      storeTriple(numbers, node->rotationOrder, node->values);
-    }
+    readFrameNumbers(line, numbers);
+    if (!numbers.empty()) appendFrameValues(nodes, numbers.data(), numbers.size());
   }
 }
 
-}  // namespace
-
-BvhDocument ReadBvhFile(const std::string& path) {
+BvhDocument readDocument(FILE* file) {
   BvhDocument document;
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "r"), &fclose);
-  if (file == nullptr) return document;
-  setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
-  LineReader lines(file.get());
+  LineReader lines(file);
   Words words;
   bool started = false;
   while (!started && lines.nextWords(words)) started = holdsWord(words, "HIERARCHY");
@@ -248,8 +221,46 @@ BvhDocument ReadBvhFile(const std::string& path) {
   float frameTime = 0;
   if (!readFrameCount(lines, words) || !readFrameTime(lines, words, frameTime)) return document;
   readMotion(lines, root.get());
-  if (ferror(file.get()) != 0) return document;
+  if (ferror(file) != 0) return document;
   document.root = std::move(root);
   document.frameTime = frameTime;
   return document;
+}
+
+}  // namespace
+
+void appendFrameValues(const std::vector<BvhNode*>& nodes, const float* numbers,
+                       std::size_t count) {
+  std::size_t next = 0;
+  // One triple of the line, stored in X, Y, Z order; a triple of no known order is read and
+  // dropped.
+  const auto storeTriple = [&](ChannelOrder order, std::vector<float>& values) {
+    float read[3];
+    for (float& value : read) value = next < count ? numbers[next++] : 0.0f;
+    const int* axes = axesOf(order);
+    if (axes == nullptr) return;
+    float stored[3];
+    for (int i = 0; i < 3; ++i) stored[axes[i]] = read[i];
+    values.insert(values.end(), stored, stored + 3);
+  };
+  for (BvhNode* node : nodes) {
+    if (node->positionOrder != kNoChannels) storeTriple(node->positionOrder, node->values);
+    storeTriple(node->rotationOrder, node->values);
+  }
+}
+
+BvhDocument ReadBvhFile(const std::string& path) {
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path.c_str(), "r"), &fclose);
+  if (file == nullptr) return BvhDocument();
+  setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
+  return readDocument(file.get());
+}
+
+BvhDocument readBvhText(std::string_view text) {
+  if (text.empty()) return BvhDocument();
+  // The reader's lines come from a stream; one over the text reads it without a copy.
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(
+      fmemopen(const_cast<char*>(text.data()), text.size(), "r"), &fclose);
+  if (file == nullptr) return BvhDocument();
+  return readDocument(file.get());
 }

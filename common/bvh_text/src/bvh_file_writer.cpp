@@ -2,13 +2,15 @@
 // frame, every line ended by a line feed.
 #include <stdio.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "bvh_text/bvh_document.h"
-#include "bvh_text/bvh_numbers.h"
+#include "bvh_text/float_text.h"
 #include "channel_orders.h"
 
 namespace {
@@ -25,9 +27,13 @@ class LineWriter {
   // The line and its line feed; false when the write failed (then and after).
   bool put(std::string& line) {
     line += '\n';
-    if (ok_ && fwrite(line.data(), 1, line.size(), file_) != line.size()) ok_ = false;
+    put(line.data(), line.size());
     line.clear();
     return ok_;
+  }
+  // Text as it stands.
+  void put(const char* text, std::size_t size) {
+    if (ok_ && fwrite(text, 1, size, file_) != size) ok_ = false;
   }
   bool ok() const { return ok_; }
 
@@ -35,6 +41,12 @@ class LineWriter {
   FILE* file_;
   bool ok_ = true;
 };
+
+// The value in fixed notation with that many decimals, as printf's "%.Nf" writes it.
+void appendFixed(std::string& line, float value, int decimals) {
+  char text[ck::maxFloatFixedText(ck::kMaxFloatFixedDecimals)];
+  line.append(text, ck::writeFloatFixed(text, value, decimals));
+}
 
 void indent(std::string& line, int levels) {
   line.append(static_cast<std::size_t>(levels) * 4, ' ');
@@ -109,15 +121,37 @@ bool writeBlocks(LineWriter& out, const BvhNode& root) {
   return out.ok();
 }
 
-// One triple of frame f in the order's sequence; values a node lacks are written as 0.
-void appendTriple(std::string& line, const BvhNode& node, std::size_t first, ChannelOrder order) {
+// One triple of frame f in the order's sequence at out; values a node lacks are written as 0.
+char* writeTriple(char* out, const BvhNode& node, std::size_t first, ChannelOrder order) {
   const int* axes = axesOf(order);
-  if (axes == nullptr) return;
+  if (axes == nullptr) return out;
   for (int i = 0; i < 3; ++i) {
     const std::size_t at = first + static_cast<std::size_t>(axes[i]);
-    appendFixed(line, at < node.values.size() ? node.values[at] : 0.0f, 8);
-    line += ' ';
+    out = ck::writeFloatFixed(out, at < node.values.size() ? node.values[at] : 0.0f, 8);
+    *out++ = ' ';
   }
+  return out;
+}
+
+// The frame lines begin to end into text (replacing what it held).
+void formatFrames(const std::vector<BvhNode*>& nodes, std::size_t begin, std::size_t end,
+                  std::vector<char>& text) {
+  // Room for six numbers of each node a line, each with its blank, and the line feed.
+  constexpr std::size_t kNumberRoom = ck::maxFloatFixedText(8) + 1;
+  text.resize((nodes.size() * 6 * kNumberRoom + 1) * (end - begin));
+  char* at = text.data();
+  for (std::size_t f = begin; f < end; ++f) {
+    for (const BvhNode* node : nodes) {
+      if (node->positionOrder != kNoChannels) {
+        at = writeTriple(at, *node, f * 6, node->positionOrder);
+        at = writeTriple(at, *node, f * 6 + 3, node->rotationOrder);
+      } else {
+        at = writeTriple(at, *node, f * 3, node->rotationOrder);
+      }
+    }
+    *at++ = '\n';
+  }
+  text.resize(static_cast<std::size_t>(at - text.data()));
 }
 
 bool writeMotion(LineWriter& out, const BvhDocument& document) {
@@ -132,16 +166,25 @@ bool writeMotion(LineWriter& out, const BvhDocument& document) {
   appendFixed(line, document.frameTime, 8);
   if (!out.put(line)) return false;
   const std::vector<BvhNode*> nodes = CollectMotionNodes(document.root.get());
-  for (std::size_t f = 0; f < frames && out.ok(); ++f) {
-    for (const BvhNode* node : nodes) {
-      if (node->positionOrder != kNoChannels) {
-        appendTriple(line, *node, f * 6, node->positionOrder);
-        appendTriple(line, *node, f * 6 + 3, node->rotationOrder);
-      } else {
-        appendTriple(line, *node, f * 3, node->rotationOrder);
-      }
+  // Blocks of frames are formatted side by side, each worker into its own buffer, and written in
+  // their order once all of a round are done.
+  constexpr std::size_t kBlockFrames = 2048;
+  const std::size_t cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  const std::size_t workerCount = std::min(cores, (frames + kBlockFrames - 1) / kBlockFrames);
+  std::vector<std::vector<char>> blocks(std::max<std::size_t>(1, workerCount));
+  for (std::size_t first = 0; first < frames && out.ok(); first += kBlockFrames * blocks.size()) {
+    const auto block = [&](std::size_t b) {
+      const std::size_t begin = std::min(frames, first + b * kBlockFrames);
+      formatFrames(nodes, begin, std::min(frames, begin + kBlockFrames), blocks[b]);
+    };
+    {
+      // Each thread writes only its own buffer and reads the document; joined below.
+      std::vector<std::thread> workers;
+      for (std::size_t b = 1; b < blocks.size(); ++b) workers.emplace_back(block, b);
+      block(0);
+      for (std::thread& worker : workers) worker.join();
     }
-    out.put(line);
+    for (const std::vector<char>& text : blocks) out.put(text.data(), text.size());
   }
   return out.ok();
 }

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bvh_text/float_text.h"
 #include "ck/base/status.h"
-#include "ck/output/float_text.h"
 #include "platform/file_system.h"
 
 namespace ck {

@@ -1,8 +1,9 @@
-#include "ck/output/float_text.h"
+#include "bvh_text/float_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -99,6 +100,45 @@ TEST(FloatText, SameTextAsPrintfOverManyValues) {
   std::uniform_real_distribution<float> small(-0.01f, 0.01f);
   for (int i = 0; i < 100000; ++i) check(small(random));
   EXPECT_EQ(mismatches, 0);
+}
+
+// Every number of decimals: printf's "%.Nf" and std::to_chars' fixed text of the value as a
+// double, to the last character.
+TEST(FloatText, EveryNumberOfDecimalsWritesPrintfsText) {
+  std::mt19937 random(20261218);
+  std::uniform_int_distribution<std::uint32_t> anyBits;
+  std::uniform_real_distribution<float> angles(-400.0f, 400.0f);
+  for (int decimals = 0; decimals <= kMaxFloatFixedDecimals; ++decimals) {
+    SCOPED_TRACE(decimals);
+    int mismatches = 0;
+    auto check = [&](float value) {
+      char text[maxFloatFixedText(kMaxFloatFixedDecimals) + 1];
+      const std::string fast(text, writeFloatFixed(text, value, decimals));
+      char wanted[512];
+      std::snprintf(wanted, sizeof wanted, "%.*f", decimals, static_cast<double>(value));
+      char chars[512];
+      const auto written = std::to_chars(chars, chars + sizeof chars, static_cast<double>(value),
+                                         std::chars_format::fixed, decimals);
+      const bool finite = std::isfinite(value);
+      if ((fast != wanted || (finite && fast != std::string(chars, written.ptr))) &&
+          ++mismatches <= 10) {
+        ADD_FAILURE() << wanted << " written as " << fast;
+      }
+    };
+    for (int n = 0; n <= 40; ++n) {
+      for (int k = -300; k <= 300; ++k) check(std::ldexp(static_cast<float>(k), -n));
+    }
+    for (int biased = 0; biased < 255; ++biased) {
+      for (std::uint32_t low = 0; low < 4; ++low) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(biased) << 23;
+        check(fromBits(bits | low));
+        check(fromBits(0x80000000u | bits | (0x7FFFFFu - low)));
+      }
+    }
+    for (int i = 0; i < 20000; ++i) check(fromBits(anyBits(random)));
+    for (int i = 0; i < 20000; ++i) check(angles(random));
+    EXPECT_EQ(mismatches, 0);
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-class BvhNode;
+#include "bvh_text/bvh_document.h"
 
 // One renaming of the conversion: the first occurrence of the system name is replaced.
 struct BipedJointRename {
@@ -33,6 +33,12 @@ std::string bipedInputFault(std::string_view text);
 // other words as they stood. False, with nothing in output, when a CHANNELS line to be rewritten
 // has fewer than five words.
 bool convertToBipedText(std::string_view input, std::string& output);
+
+// The biped file of a library BVH text as a document, made without the text between: the same
+// document that ReadBvhFile reads from the text convertToBipedText writes, with the finger nubs
+// made end sites as CloneForBipedNubs makes them. Empty (null root) when convertToBipedText fails
+// or its text does not read back.
+BvhDocument bipedDocumentOf(std::string_view input);
 
 // A copy of the tree in which the eight finger nubs ("LeftFinger1Nub" to "LeftFinger4Nub",
 // "RightFinger1Nub" to "RightFinger4Nub") are end sites without children; null for a null root.

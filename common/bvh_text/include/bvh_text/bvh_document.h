@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The order of one triple of channels in the file, as a bit value; 0 when the triple is absent.
@@ -78,6 +79,12 @@ std::vector<BvhNode*> CollectMotionNodes(BvhNode* root);
 // per frame. A frame line with fewer numbers than channels reads the missing ones as 0; numbers
 // beyond the channels are ignored. The frame count of the file is not used: every line is a frame.
 BvhDocument ReadBvhFile(const std::string& path);
+// Reads BVH text held in memory as ReadBvhFile reads a file.
+BvhDocument readBvhText(std::string_view text);
+// Appends one frame line to the nodes' values as ReadBvhFile stores it: 'count' numbers in the
+// file's column order, taken by the nodes (CollectMotionNodes) triple by triple; the numbers a
+// node lacks are 0, numbers beyond the nodes' channels are dropped.
+void appendFrameValues(const std::vector<BvhNode*>& nodes, const float* numbers, std::size_t count);
 
 // Writes the document (replacing the file): four blanks of indentation per level, "ROOT Hips"
 // whatever the root's name, numbers in fixed notation with 8 decimals (10 for an OFFSET's z),

@@ -21,6 +21,7 @@
 #include "export/biped_bvh_exporter.h"
 #include "export/center_of_mass_exporter.h"
 #include "export/custom_bvh_exporter.h"
+#include "fixtures/biped_roads.h"
 #include "recordings/export_recording_rig.h"
 #include "tlcore/solver/data_frame_reader.h"
 
@@ -357,6 +358,22 @@ TEST_F(BipedRecordingTest, TheUpperArmsZRotationIsTurnedByNinetyDegrees) {
       EXPECT_NEAR(output->values[i], expected, 1e-3f * std::max(1.0f, std::fabs(expected)))
           << arm.biped << " value " << i;
     }
+  }
+}
+
+// The export builds the biped document straight from the library's text: its files are, to the
+// last byte, the conversion's text read back and written, in every rotation order.
+TEST_F(BipedRecordingTest, TheFilesAreTheConversionsTextReadBackToTheLastByte) {
+  for (int order = 0; order < 6; ++order) {
+    SCOPED_TRACE(order);
+    const std::string library = readFileText(rig.LibraryBvh(
+        rig.Actor(0), 20, 39, false, order, "library" + std::to_string(order) + ".bvh"));
+    ASSERT_EQ(bipedInputFault(library), "");
+    const std::string throughText = exporttest::bipedBytesThroughText(library, temporary);
+    ASSERT_GT(throughText.size(), 1000u) << throughText;
+    EXPECT_TRUE(throughText == exporttest::bipedBytesStraight(library, temporary));
+    ExportBoth(order, 20, 39);
+    EXPECT_TRUE(throughText == readFileText(BipedFile(0, order)));
   }
 }
 
