@@ -3,12 +3,13 @@
 # spare, looping the CMU clip 01_01 after the T, A and S calibration postures) on a pseudo-terminal.
 # The program runs with a settings home of its own, build/run-home: its settings name the
 # pseudo-terminal as a serial port to probe ("Settings/Advanced/ExtraSerialPorts") and keep the
-# quick-start guide off ("UILayout3/EnableWizardShow"), TELLUR_KINODE_CONNECT_FIRST=1 connects the
-# first hub found, and TELLUR_KINODE_CALIBRATE_FIRST calibrates its actor while the simulator holds
-# the postures, at the times the simulator prints. Each posture is held three seconds longer on
-# either side than calibration needs: the hub's actor comes some two seconds after its connect
-# (the hub's sensors are collected first), and a busy machine must still start each pose within
-# its hold.
+# quick-start guide ("UILayout3/EnableWizardShow") and the welcome dialog
+# ("TELLUR_PRO_UILayout/EnableWelcomeShow") off, so that the actor is the first thing shown;
+# TELLUR_KINODE_CONNECT_FIRST=1 connects the first hub found, and TELLUR_KINODE_CALIBRATE_FIRST
+# calibrates its actor while the simulator holds the postures, at the times the simulator prints.
+# Each posture is held three seconds longer on either side than calibration needs: the hub's actor
+# comes some two seconds after its connect (the hub's sensors are collected first), and a busy
+# machine must still start each pose within its hold.
 # The simulator is stopped, by the process id started here, when the program exits.
 #
 # Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it runs the headless road instead:
@@ -113,6 +114,7 @@ run_program() {
   local settings="$home/config/Orvane/Tellur Kinode Pro.conf"
   set_ini_value "$settings" Settings 'Advanced\ExtraSerialPorts' "$hub_path"
   set_ini_value "$settings" UILayout3 EnableWizardShow false
+  set_ini_value "$settings" TELLUR_PRO_UILayout EnableWelcomeShow false
   local postures
   postures=$(hub_postures)
   echo "Starting TellurKinodePro (settings in $home)"

@@ -112,6 +112,7 @@ case_display() {
   expect_contains "$dir/notes/program.args" "take.raw" "the program's arguments"
   expect_contains "$dir/notes/program.conf" "Advanced\\ExtraSerialPorts=$dir/pty" "hub port"
   expect_contains "$dir/notes/program.conf" "EnableWizardShow=false" "guide off"
+  expect_contains "$dir/notes/program.conf" "EnableWelcomeShow=false" "welcome dialog off"
   expect_contains "$dir/notes/program.conf" "General\\KinodeHostPort=7010" "other settings kept"
   [[ $(grep -c ExtraSerialPorts "$dir/notes/program.conf") == 1 ]] || fail "port named twice"
   [[ $(grep -c '^\[Settings\]' "$dir/notes/program.conf") == 1 ]] || fail "section doubled"
