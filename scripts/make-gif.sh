@@ -14,6 +14,10 @@
 #     tk_resource_maker --loading-frames FRAMES
 #     scripts/make-gif.sh --size 64x64 --delay 8 resources/application/movie/loading.gif \
 #       FRAMES/loading-*.png
+#   search.gif (45 x 45, twelve frames, a magnifier circling beside the device picker's OK):
+#     tk_resource_maker --search-frames FRAMES
+#     scripts/make-gif.sh --size 45x45 --delay 8 resources/application/movie/search.gif \
+#       FRAMES/search-*.png
 set -euo pipefail
 
 size=

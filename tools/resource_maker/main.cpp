@@ -1,5 +1,6 @@
 // tk_resource_maker <resources folder>: writes our own minimal resource files.
 // tk_resource_maker --loading-frames <folder>: writes the frames of the loading animation.
+// tk_resource_maker --search-frames <folder>: writes the frames of the searching animation.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -34,16 +35,21 @@ int main(int argc, char** argv) {
   if (argc == 3 && QByteArray(argv[1]) == "--loading-frames") {
     return resource_maker::writeLoadingFrames(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
   }
+  if (argc == 3 && QByteArray(argv[1]) == "--search-frames") {
+    return resource_maker::writeSearchFrames(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+  }
   if (argc != 2) {
     std::fprintf(stderr,
                  "usage: tk_resource_maker <resources folder>\n"
-                 "       tk_resource_maker --loading-frames <folder>\n");
+                 "       tk_resource_maker --loading-frames <folder>\n"
+                 "       tk_resource_maker --search-frames <folder>\n");
     return 2;
   }
   const QString dir = QString::fromLocal8Bit(argv[1]);
   const bool ok = resource_maker::writeLayoutStates(dir) && resource_maker::writePictures(dir) &&
                   resource_maker::writeSounds(dir) && resource_maker::writeModelTemplates(dir) &&
                   resource_maker::writePlaybackPictures(dir) &&
-                  resource_maker::writeFreqManagerResources(dir);
+                  resource_maker::writeFreqManagerResources(dir) &&
+                  resource_maker::writeDeviceListPictures(dir);
   return ok ? 0 : 1;
 }

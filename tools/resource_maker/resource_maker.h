@@ -21,6 +21,12 @@ bool writeModelTemplates(const QString& resourcesDir);
 bool writePlaybackPictures(const QString& resourcesDir);
 // The radio-channel wizard's sensor-map template and pictures (freq_manager_pictures.cpp).
 bool writeFreqManagerResources(const QString& resourcesDir);
+// The device list's icons, buttons, Wi-Fi wizard pictures and signal icons
+// (device_list_pictures.cpp).
+bool writeDeviceListPictures(const QString& resourcesDir);
+// The frames of the searching animation, "search-00.png" to "search-11.png", which
+// scripts/make-gif.sh joins into resources/application/movie/search.gif.
+bool writeSearchFrames(const QString& folder);
 
 // One bone node of a model template, by its centre in the background picture.
 struct TemplateMarker {

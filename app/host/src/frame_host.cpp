@@ -105,3 +105,20 @@ int FrameHost::execModal(QDialog& dialog) {
   VTGuiManager* gui = app_.guiManager();
   return gui ? gui->execModal(dialog) : dialog.exec();
 }
+
+void FrameHost::showLoading(QWidget* parent, int x, int y, bool disableParent) {
+  if (VTGuiManager* gui = app_.guiManager()) gui->showLoading(parent, x, y, disableParent);
+}
+
+void FrameHost::hideLoading() {
+  if (VTGuiManager* gui = app_.guiManager()) gui->hideLoading();
+}
+
+bool FrameHost::isSearchingHintShown() {
+  VTGuiManager* gui = app_.guiManager();
+  return gui && gui->isSearchingHintShown();
+}
+
+void FrameHost::hideSearchingHint() {
+  if (VTGuiManager* gui = app_.guiManager()) gui->hideSearchingHint();
+}

@@ -35,6 +35,10 @@ class FrameHost : public tlsdk::IApplicationHost {
   void endProgress() override;
   void setProgressValue(int percent) override;
   int execModal(QDialog& dialog) override;
+  void showLoading(QWidget* parent, int x, int y, bool disableParent) override;
+  void hideLoading() override;
+  bool isSearchingHintShown() override;
+  void hideSearchingHint() override;
 
  private:
   TellurApplication& app_;

@@ -8,6 +8,8 @@
 #include "review/contact_edit_module.h"
 #include "review/play_controller_module.h"
 #include "scene/stageplay_view_host.h"
+#include "tlsdk/device_tools.h"
+#include "tools/device_list_tools.h"
 
 tlsdk::ModuleTable programModuleTable() {
   tlsdk::ModuleTable modules = tlsdk::standardModuleTable();
@@ -21,4 +23,5 @@ void installProgramParts(TellurApplication& app) {
   app.setBackend(std::make_unique<SolverBackend>());
   app.setModuleTable(programModuleTable());
   app.setCaptureWorkflow(captureWorkflow());
+  tlsdk::setDeviceTools(deviceListTools());
 }

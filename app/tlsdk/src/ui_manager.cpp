@@ -163,6 +163,22 @@ int TLUIManager::execModal(QDialog& dialog) {
   return currentHost() ? currentHost()->execModal(dialog) : dialog.exec();
 }
 
+void TLUIManager::showLoading(QWidget* parent, int x, int y, bool disableParent) {
+  if (currentHost()) currentHost()->showLoading(parent, x, y, disableParent);
+}
+
+void TLUIManager::hideLoading() {
+  if (currentHost()) currentHost()->hideLoading();
+}
+
+bool TLUIManager::isSearchingHintShown() {
+  return currentHost() && currentHost()->isSearchingHintShown();
+}
+
+void TLUIManager::hideSearchingHint() {
+  if (currentHost()) currentHost()->hideSearchingHint();
+}
+
 ProgressBar* TLUIManager::beginProgress() {
   auto* d = d_func<TLUIManagerPrivate>();
   d->progressBar = new ProgressBar();

@@ -8,6 +8,9 @@
 #               (also under ThreadSanitizer)
 # screens/      the wizard on a display of its own (Xvfb): its pages on screen, and the whole
 #               wizard on a simulated hub
+# device_list/  the discovered-device list, its router rows, the router-setting step and the Wi-Fi
+#               dialogs over scripted equipments
+# device_list_device/ the device picker and the hub Wi-Fi wizard on the suit simulator's hubs
 # support/      the fixtures these share (headers only)
 #
 # The tools reach the library only through the solver layer: its test double stands in for it.
@@ -28,8 +31,13 @@ tk_add_test_folder(test_app_tools_screens ${CMAKE_CURRENT_LIST_DIR}/screens MAIN
   ${tk_tools_test_libraries} tk_host)
 tk_add_test_folder(test_app_tools_freq_threads ${CMAKE_CURRENT_LIST_DIR}/freq_threads THREADS
   MAIN core ${tk_tools_test_libraries})
+tk_add_test_folder(test_app_tools_device_list ${CMAKE_CURRENT_LIST_DIR}/device_list MAIN widgets
+  ${tk_tools_test_libraries} tk_host)
+tk_add_test_folder(test_app_tools_device_list_device ${CMAKE_CURRENT_LIST_DIR}/device_list_device
+  MAIN widgets ${tk_tools_test_libraries} tk_host)
 foreach(program test_app_tools_sessions test_app_tools_freq_device test_app_tools_dialog
-    test_app_tools_screens test_app_tools_freq_threads)
+    test_app_tools_screens test_app_tools_freq_threads test_app_tools_device_list
+    test_app_tools_device_list_device)
   if(TARGET ${program})
     target_include_directories(${program} PRIVATE ${tk_tools_test_includes})
   endif()
@@ -37,3 +45,4 @@ endforeach()
 tk_use_suitsim(test_app_tools_freq_device)
 tk_use_suitsim(test_app_tools_screens)
 tk_use_suitsim(test_app_tools_freq_threads)
+tk_use_suitsim(test_app_tools_device_list_device)

@@ -83,6 +83,13 @@ class IApplicationHost {
   // Runs a dialog modally through the GUI manager's runner (which a test may drive) and returns
   // its result; by default QDialog::exec.
   virtual int execModal(QDialog& dialog);
+  // The GUI manager's overlays: the small loading animation over a widget (x = y = -1 centres it;
+  // disableParent disables the widget until hideLoading) and the counted searching hint. Without
+  // a GUI manager nothing is shown and no hint is.
+  virtual void showLoading(QWidget* parent, int x, int y, bool disableParent);
+  virtual void hideLoading() {}
+  virtual bool isSearchingHintShown() { return false; }
+  virtual void hideSearchingHint() {}
 };
 
 }  // namespace tlsdk

@@ -83,6 +83,12 @@ class TLUIManager : public TLQPtr {
   // Runs a module's dialog modally through the GUI manager's runner, so that a test can play the
   // user; QDialog::exec without a host. Returns the dialog's result.
   int execModal(QDialog& dialog);
+  // The GUI manager's loading overlay over a widget (x = y = -1 centres it) and its searching
+  // hint; nothing without a host.
+  void showLoading(QWidget* parent, int x, int y, bool disableParent);
+  void hideLoading();
+  bool isSearchingHintShown();
+  void hideSearchingHint();
 
   // A second beginProgress keeps only the new handle: the first is not deleted, its module may
   // still hold it.
