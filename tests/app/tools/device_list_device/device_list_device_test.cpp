@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMovie>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "tlcore/comm/equipment/tamber_helper.h"
 #include "tools/candidate_actors_dlg.h"
 #include "tools/candidatewizard.h"
+#include "tools/otherssidlg.h"
 #include "tools/ssid_confirm_dialog.h"
 #include "tools/ssid_password_dlg.h"
 #include "tools/vt_candidate_actor_list.h"
@@ -33,6 +35,15 @@ bool received(const suitsim::Device& device, const std::string& name) {
   for (const suitsim::HostCommand& c : device.status().commands)
     if (c.name == name) return true;
   return false;
+}
+
+// Saves what the widget shows when TK_SHOTS_DIR names a folder (screenshots for people; the tests
+// check the numbers themselves).
+void shot(QWidget& widget, const char* name) {
+  const QString folder = qEnvironmentVariable("TK_SHOTS_DIR");
+  if (folder.isEmpty()) return;
+  QCoreApplication::processEvents();
+  widget.grab().save(folder + "/device-list-" + name + ".png");
 }
 
 class NoticeRecorder : public tlcore::EquipmentsManagerExt::IEquipmentsDelegate {};
@@ -63,6 +74,7 @@ TEST(DevicePicker, AHubAppearingGetsARowAndItsConnectConnectsIt) {
         qobject_cast<QPushButton*>(picker.List()->itemWidget(picker.List()->topLevelItem(0), 2));
     if (connectButton == nullptr) return -3;
     checked = true;
+    shot(picker, "picker");
     QTest::mouseClick(connectButton, Qt::LeftButton);
     EXPECT_FALSE(picker.isVisible());
     return picker.result();
@@ -202,6 +214,8 @@ bool routersShown(candidatewizard& wizard) {
 int finish(QDialog& shown) {
   auto* dialog = qobject_cast<SSIDConfirmDialog*>(&shown);
   if (dialog == nullptr) return -1;
+  dialog->show();
+  shot(*dialog, "finish");
   QTest::mouseClick(dialog->finishButton(), Qt::LeftButton);
   return dialog->result();
 }
@@ -218,6 +232,8 @@ TEST(HubWifiWizard, AnOpenRouterIsSentAndTheWizardFinishes) {
     auto& wizard = static_cast<candidatewizard&>(shown);
     EXPECT_EQ(wizard.infoLabel()->text(), "10.1.2.3:7009");
     EXPECT_EQ(wizard.size(), QSize(470, 336));
+    wizard.show();
+    shot(wizard, "wizard-page1");
     if (!routersShown(wizard)) return -2;
     vtCandidateActorList* routers = wizard.RouterList();
     EXPECT_EQ(routers->topLevelItem(0)->text(0), "guest");
@@ -225,6 +241,7 @@ TEST(HubWifiWizard, AnOpenRouterIsSentAndTheWizardFinishes) {
     // The hub's own router is marked once its report came.
     waitUntil([&] { return routers->topLevelItem(1)->text(2) == "Current"; });
     EXPECT_EQ(routers->topLevelItem(1)->text(2), "Current");
+    shot(wizard, "wizard-page2");
     walked = true;
     emit routers->itemClicked(routers->topLevelItem(0), 0);
     closed = waitUntil([&] { return !wizard.isVisible(); });
@@ -297,6 +314,37 @@ TEST(HubWifiWizard, SkipOnlyPointsTheHubAtThisComputer) {
   EXPECT_EQ(rig.Sent(from), (std::vector<std::string>{"set-host"}));
 }
 
+TEST(HubWifiWizard, ManualInputSendsTheTypedRouter) {
+  TamberRig rig;
+  ASSERT_TRUE(rig.ok);
+  rig.Addresses({"10.1.2.3"}, NetAddress("10.1.2.3", 7009));
+  toolstest::DebugLog log;
+  std::size_t from = 0;
+  rig.frame.drive([&](QDialog& shown) {
+    auto& wizard = static_cast<candidatewizard&>(shown);
+    if (!routersShown(wizard)) return -2;
+    waitUntil([&] { return rig.Got("wifi-query"); });
+    from = rig.devices.CommandCount(0);
+    QTest::mouseClick(wizard.manualInputButton(), Qt::LeftButton);
+    waitUntil([&] { return !wizard.isVisible(); });
+    return wizard.result();
+  });
+  rig.frame.drive([&](QDialog& shown) {
+    auto& manual = static_cast<otherssidlg&>(shown);
+    manual.show();
+    QTest::keyClicks(manual.ssidLineEdit(), "backstage");
+    QTest::keyClicks(manual.passwordLineEdit(), "typed-secret");
+    shot(manual, "manual-input");
+    QTest::mouseClick(manual.okButton(), Qt::LeftButton);
+    return manual.result();
+  });
+  rig.frame.drive(finish);
+  QTest::mouseClick(rig.Setup(), Qt::LeftButton);
+  EXPECT_EQ(rig.frame.host.dialogRuns, 3);
+  EXPECT_EQ(rig.Sent(from), (std::vector<std::string>{"set-wifi", "set-host", "wifi-query"}));
+  EXPECT_FALSE(log.Lines().join("\n").contains("typed-secret"));
+}
+
 TEST(HubWifiWizard, LosingTheHubClosesThePasswordDialogAndTheWizard) {
   TamberRig rig;
   ASSERT_TRUE(rig.ok);
@@ -314,6 +362,8 @@ TEST(HubWifiWizard, LosingTheHubClosesThePasswordDialogAndTheWizard) {
   rig.frame.drive([&](QDialog& shown) {
     auto& password = static_cast<SSIDPasswordDlg&>(shown);
     password.show();
+    QTest::keyClicks(password.lineEdit(), "typed-secret");
+    shot(password, "password");
     rig.devices.Unplug(0);
     passwordClosed = waitUntil([&] { return !password.isVisible(); });
     return password.result();
