@@ -12,7 +12,6 @@ namespace {
 
 const QColor kInk(235, 235, 235);
 const QColor kAccent(49, 120, 200);
-const QColor kGround(43, 47, 51);
 const QColor kPanel(60, 66, 73);
 const QColor kLock(230, 180, 60);
 
@@ -62,8 +61,9 @@ QImage buttonFace(const QColor& colour) {
 // The wizard's background, 450 x 266: a computer and a router linked by a cable, with the hub on a
 // USB cable (page 1), or the hub on a power pack beside the router (the finish picture).
 QImage wizardPicture(bool finish) {
+  // Light, so that the wizard's black texts over its lower part read well.
   QImage image(450, 266, QImage::Format_ARGB32);
-  image.fill(kGround);
+  image.fill(QColor(236, 239, 243));
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(kPanel.lighter(150), 2));
