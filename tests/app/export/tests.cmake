@@ -30,3 +30,11 @@ tk_add_test_folder(test_app_export_fbx ${CMAKE_CURRENT_LIST_DIR}/fbx MAIN core
 tk_add_test_folder(test_app_export_front ${CMAKE_CURRENT_LIST_DIR}/front MAIN tk_host_test_main
   tk_export_front tk_export_test_fixtures tk_host tk_app_solver tk_app_solver_fixtures
   tk_app_solver_test_headers assimp::assimp Qt5::Test)
+# screens/    the export dialog with its option forms as the screen shows them, on an X display of
+#             its own
+tk_add_test_folder(test_app_export_screens ${CMAKE_CURRENT_LIST_DIR}/screens XVFB
+  MAIN tk_host_test_main tk_export_front tk_export_test_fixtures tk_host tk_app_solver
+  tk_app_solver_fixtures tk_app_solver_test_headers tk_qt_gl_driver_pin assimp::assimp Qt5::Test)
+if(TARGET test_app_export_screens)
+  target_include_directories(test_app_export_screens PRIVATE ${CMAKE_CURRENT_LIST_DIR}/front)
+endif()

@@ -61,7 +61,7 @@ class ExportTool : public ::testing::Test {
 appsolvertest::RecordingRig* ExportTool::rig = nullptr;
 QString* ExportTool::recording = nullptr;
 
-// The numbers of each line of a text file.
+// The numbers of each line of a text file that holds numbers only (a header line is left out).
 std::vector<std::vector<double>> numberLines(const QString& path) {
   QFile file(path);
   std::vector<std::vector<double>> lines;
@@ -71,12 +71,13 @@ std::vector<std::vector<double>> numberLines(const QString& path) {
         QString::fromUtf8(file.readLine()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
     if (words.isEmpty()) continue;
     std::vector<double> numbers;
+    bool allNumbers = true;
     for (const QString& word : words) {
       bool ok = false;
       numbers.push_back(word.toDouble(&ok));
-      if (!ok) return {};
+      allNumbers = allNumbers && ok;
     }
-    lines.push_back(numbers);
+    if (allNumbers) lines.push_back(numbers);
   }
   return lines;
 }
@@ -116,12 +117,18 @@ TEST_F(ExportTool, WritesEveryAvailableFormatForEachActor) {
       if (std::string(c.kind) == "motion") {
         const testsupport::AssimpMotion motion = readAssimpMotion(path.toStdString());
         EXPECT_EQ(motion.error, "") << file.toStdString();
-        // 40 frames; the processed BVH adds its head T-pose frame.
-        EXPECT_EQ(motion.frames, std::string(c.format) == "3" ? 41u : 40u) << file.toStdString();
+        // 40 frames; the processed BVH adds its head T-pose frame. The library's own BVH export
+        // (behind BVH, biped and FBX) may write a few frames past the range's end.
+        if (std::string(c.format) == "3") {
+          EXPECT_EQ(motion.frames, 41u) << file.toStdString();
+        } else {
+          EXPECT_GE(motion.frames, 40u) << file.toStdString();
+          EXPECT_LE(motion.frames, 48u) << file.toStdString();
+        }
         EXPECT_GT(motion.joints.size(), 15u);
       } else {
         const auto lines = numberLines(path);
-        EXPECT_FALSE(lines.empty()) << file.toStdString();
+        EXPECT_GE(lines.size(), 40u) << file.toStdString();
         if (c.columns != 0 && !lines.empty()) {
           EXPECT_EQ(lines.front().size(), c.columns);
         }

@@ -268,6 +268,7 @@ void FileExportDlg::InitActorsTable() {
   const int count = actors_->GetActorCount();
   ActorsTable->setRowCount(count);
   SetHeaders();
+  ActorsTable->horizontalHeader()->setMinimumSectionSize(20);
   ActorsTable->setColumnWidth(0, 20);
   for (int row = 0; row < count; ++row) {
     ts::Actor* actor = actors_->GetActor(row);

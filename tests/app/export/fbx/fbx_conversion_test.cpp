@@ -163,8 +163,9 @@ TEST(FbxConversionFailure, LeavesNothingAtTheTargetAndSaysWhy) {
     EXPECT_FALSE(converter.Convert(c.source, c.target, c.format)) << c.what;
     EXPECT_NE(converter.Error().find(c.reason), std::string::npos)
         << c.what << ": " << converter.Error();
-    if (c.target != existing)
+    if (c.target != existing) {
       EXPECT_FALSE(QFile::exists(QString::fromStdString(c.target))) << c.what;
+    }
   }
   EXPECT_EQ(readBytes(QString::fromStdString(existing)), "mine");
 }
