@@ -17,6 +17,8 @@
 #include "export/biped_bvh_exporter.h"
 #include "export/center_of_mass_exporter.h"
 #include "export/custom_bvh_exporter.h"
+#include "export/fbx_file_exporter.h"
+#include "export/vt_fbx_exporter.h"
 #include "fixtures/simulated_suit.h"
 #include "fixtures/solver_layer.h"
 #include "support/temp_folder.h"
@@ -87,6 +89,8 @@ double exportWhole(ts::BaseExporter& exporter, const std::string& name) {
   FinishAtTheEnd owner;
   ts::BaseActor* actor = take.layer.actors.GetActor(0);
   const int last = take.layer.controller.GetTotalFrames() - 1;
+  // The FBX conversion never replaces a file: each run starts without the last run's.
+  std::remove(take.folder.File(name).c_str());
   const auto start = std::chrono::steady_clock::now();
   if (!exporter.Export({{actor, take.folder.File(name)}}, &owner, 0,
                        static_cast<std::uint32_t>(last))) {
@@ -171,10 +175,52 @@ void BM_CenterOfMassExport(benchmark::State& state) {
       "mass.txt", false);
 }
 
+void BM_FbxBinaryExport(benchmark::State& state) {
+  measure(
+      state,
+      [] {
+        auto exporter = std::make_unique<FbxFileExporter>(
+            &theTake().layer.core, &theTake().layer.controller, &theTake().layer.player,
+            &theTake().layer.settings, "FBX binary (*.fbx)");
+        exporter->SetBvhFormat({false, 1});
+        return exporter;
+      },
+      "binary.fbx", false);
+}
+
+// The conversion alone, of the library's BVH file of the whole take (the plain export's); the
+// goal is under 15 s.
+void BM_FbxConversion(benchmark::State& state) {
+  const std::string bvh = theTake().folder.File("conversion.bvh");
+  {
+    ts::BvhExporter exporter(&theTake().layer.core, &theTake().layer.controller,
+                             &theTake().layer.player, &theTake().layer.settings);
+    exporter.SetBvhFormat({false, 1});
+    if (exportWhole(exporter, "conversion.bvh") < 0) {
+      state.SkipWithError("the BVH export did not run");
+      return;
+    }
+  }
+  const std::string target = theTake().folder.File("converted.fbx");
+  for (auto _ : state) {
+    std::remove(target.c_str());
+    const auto begin = std::chrono::steady_clock::now();
+    VTFbxExporter converter;
+    if (!converter.Convert(bvh, target, "FBX binary (*.fbx)")) {
+      state.SkipWithError(converter.Error().c_str());
+      return;
+    }
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  }
+}
+
 BENCHMARK(BM_PlainBvhExport)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BipedBvhExport)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ProcessedBvhExport)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_CenterOfMassExport)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FbxBinaryExport)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FbxConversion)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "capture/capture_workflow.h"
+#include "export/file_export_module.h"
 #include "host/solver_backend.h"
 #include "host/tellur_application.h"
 #include "review/contact_edit_module.h"
@@ -15,6 +16,7 @@ tlsdk::ModuleTable programModuleTable() {
   tlsdk::ModuleTable modules = tlsdk::standardModuleTable();
   modules[tlsdk::kContactEditModule].create = [] { return new ContactEditModule(); };
   modules[tlsdk::kPlayControllerModule].create = [] { return new PlayControllerModule(); };
+  modules[tlsdk::kFileExportModule].create = [] { return new FileExportModule(); };
   modules[tlsdk::kMRModule].create = createSceneModule;
   return modules;
 }
