@@ -47,7 +47,9 @@ Bytes hubDataFrame(std::uint8_t subType, const Bytes& payload) {
 
 Bytes equipInfoBlock(const RecordingOptions& o) {
   Bytes block;
-  auto append = [&block](const Bytes& frame) { block.insert(block.end(), frame.begin(), frame.end()); };
+  auto append = [&block](const Bytes& frame) {
+    block.insert(block.end(), frame.begin(), frame.end());
+  };
 
   Bytes versions;
   putVersion(versions, {1, 2, 0, 7});
@@ -103,7 +105,8 @@ Bytes motionBody(const std::vector<std::uint8_t>& sensorIds, int frames, bool mo
 
 bool writeFile(const std::string& path, const Bytes& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   file.close();
   if (!file) return false;
   // Read back: the file holds what was written.
@@ -116,8 +119,8 @@ bool writeRecording(const std::string& folder, const RecordingOptions& o) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return false;
-  const std::vector<std::string> names = {"T-POSE.bin", "A-POSE.bin", "S-POSE.bin", "SteadyPose.bin",
-                                          "CaptureData.bin"};
+  const std::vector<std::string> names = {"T-POSE.bin", "A-POSE.bin", "S-POSE.bin",
+                                          "SteadyPose.bin", "CaptureData.bin"};
   for (const std::string& name : names) {
     if (std::find(o.missingFiles.begin(), o.missingFiles.end(), name) != o.missingFiles.end())
       continue;

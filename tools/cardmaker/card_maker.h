@@ -14,8 +14,7 @@ namespace cardmaker {
 using Bytes = std::vector<std::uint8_t>;
 
 struct RecordingOptions {
-  std::vector<std::uint8_t> sensorIds = {1,  2,  3,  4,  5,  6,  7,  8,  9,
-                                         10, 11, 12, 13, 14, 15, 16, 17};
+  std::vector<std::uint8_t> sensorIds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
   std::uint32_t dataRate = 96;
   // The hub's second version, the one the import compares with 1.0.0.36.
   std::array<std::uint16_t, 4> hubVersion = {1, 0, 0, 36};

@@ -69,26 +69,35 @@ int main(int argc, char** argv) {
     } else if (arg == "--hub-version") {
       std::istringstream in(argv[++i]);
       char dot = 0;
-      in >> options.hubVersion[0] >> dot >> options.hubVersion[1] >> dot >>
-          options.hubVersion[2] >> dot >> options.hubVersion[3];
+      in >> options.hubVersion[0] >> dot >> options.hubVersion[1] >> dot >> options.hubVersion[2] >>
+          dot >> options.hubVersion[3];
       if (!in) return usage();
     } else if (toInt(argv[i + 1], n)) {
       ++i;
-      if (arg == "--recordings") recordings = n;
-      else if (arg == "--rate") options.dataRate = static_cast<std::uint32_t>(n);
-      else if (arg == "--frames") options.captureFrames = n;
-      else if (arg == "--pose-frames") options.poseFrames = n;
-      else if (arg == "--short-apose") options.shortAPoseFrames = n;
-      else if (arg == "--sensors") sensors = n;
-      else if (arg == "--unknown-sensor") options.sensorIds.push_back(static_cast<std::uint8_t>(n));
-      else return usage();
+      if (arg == "--recordings")
+        recordings = n;
+      else if (arg == "--rate")
+        options.dataRate = static_cast<std::uint32_t>(n);
+      else if (arg == "--frames")
+        options.captureFrames = n;
+      else if (arg == "--pose-frames")
+        options.poseFrames = n;
+      else if (arg == "--short-apose")
+        options.shortAPoseFrames = n;
+      else if (arg == "--sensors")
+        sensors = n;
+      else if (arg == "--unknown-sensor")
+        options.sensorIds.push_back(static_cast<std::uint8_t>(n));
+      else
+        return usage();
     } else {
       return usage();
     }
   }
   if (out.empty() || sensors < 1 || sensors > 255) return usage();
-  options.sensorIds.erase(options.sensorIds.begin(),
-                          options.sensorIds.begin() + std::min<std::size_t>(17, options.sensorIds.size()));
+  options.sensorIds.erase(
+      options.sensorIds.begin(),
+      options.sensorIds.begin() + std::min<std::size_t>(17, options.sensorIds.size()));
   for (int id = sensors; id >= 1; --id)
     options.sensorIds.insert(options.sensorIds.begin(), static_cast<std::uint8_t>(id));
 
@@ -104,7 +113,8 @@ int main(int argc, char** argv) {
   if (sameName && !cardmaker::writeRecording(out + "/other/" + prefix + "1", options)) return 1;
   if (linkLoop) {
     std::error_code error;
-    std::filesystem::create_directory_symlink(std::filesystem::absolute(out), first + "/loop", error);
+    std::filesystem::create_directory_symlink(std::filesystem::absolute(out), first + "/loop",
+                                              error);
     if (error) {
       std::cerr << "tk_cardmaker: cannot link " << error.message() << "\n";
       return 1;

@@ -1,8 +1,8 @@
 #include "cardwright/body_dimension.h"
 
 BodyDimension::BodyDimension(QObject* parent)
-    : QObject(parent),
-      values_{55.84, 25.0, 26.0, 15.94, 7.69, 18.5, 41.87, 9.47, 17.5, 32.0, 26.5, 41.87} {}
+    : QObject(parent), values_{55.84, 25.0, 26.0, 15.94, 7.69, 18.5,
+                               41.87, 9.47, 17.5, 32.0,  26.5, 41.87} {}
 
 std::array<float, BodyDimension::kLengthCount> BodyDimension::solverMetres() const {
   static constexpr Length kSolverOrder[kLengthCount] = {

@@ -65,8 +65,9 @@ void MDExTamberEquipInfo::record(std::size_t index, MDSensorRecord& out) const {
 }
 
 void MDExTamberEquipInfo::setRecords(std::vector<MDSensorRecord> records) {
-  std::sort(records.begin(), records.end(),
-            [](const MDSensorRecord& a, const MDSensorRecord& b) { return a.sensorId < b.sensorId; });
+  std::sort(records.begin(), records.end(), [](const MDSensorRecord& a, const MDSensorRecord& b) {
+    return a.sensorId < b.sensorId;
+  });
   records_ = std::move(records);
 }
 

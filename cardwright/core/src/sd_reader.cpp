@@ -39,9 +39,9 @@ qint64 systemMemoryBudget() {
 }  // namespace
 
 const QStringList& SDReader::recordingFiles() {
-  static const QStringList files = {
-      QStringLiteral("T-POSE.bin"), QStringLiteral("A-POSE.bin"), QStringLiteral("S-POSE.bin"),
-      QStringLiteral("CaptureData.bin"), QStringLiteral("SteadyPose.bin")};
+  static const QStringList files = {QStringLiteral("T-POSE.bin"), QStringLiteral("A-POSE.bin"),
+                                    QStringLiteral("S-POSE.bin"), QStringLiteral("CaptureData.bin"),
+                                    QStringLiteral("SteadyPose.bin")};
   return files;
 }
 

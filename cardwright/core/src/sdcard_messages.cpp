@@ -12,8 +12,8 @@
 namespace cardwright {
 namespace {
 
-using google::protobuf::io::CodedInputStream;
 using google::protobuf::internal::WireFormatLite;
+using google::protobuf::io::CodedInputStream;
 
 QByteArray toBytes(const std::string& s) { return QByteArray(s.data(), int(s.size())); }
 
@@ -88,9 +88,9 @@ bool parseReply(const char* data, int length, Reply& out) {
       if (!m.ParseFromArray(body, size)) return false;
       reply.kind = Reply::Kind::kBodyDimension;
       reply.title = QString::fromStdString(m.title());
-      reply.centimetres = {m.body(),     m.footlength(),    m.forearm(),  m.head(),
-                           m.heelheight(), m.hipwidth(),    m.lowerleg(), m.neck(),
-                           m.palm(),     m.shoulderwidth(), m.upperarm(), m.upperleg()};
+      reply.centimetres = {m.body(),       m.footlength(),    m.forearm(),  m.head(),
+                           m.heelheight(), m.hipwidth(),      m.lowerleg(), m.neck(),
+                           m.palm(),       m.shoulderwidth(), m.upperarm(), m.upperleg()};
       for (double v : reply.centimetres)
         if (!std::isfinite(v) || v <= 0) return false;
       break;

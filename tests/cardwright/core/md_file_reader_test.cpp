@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "card_folder.h"
 #include "card_maker.h"
 #include "cardwright/md_file_reader.h"
-#include "card_folder.h"
 
 namespace {
 
@@ -50,19 +50,48 @@ TEST(MotionDataReader, ReadsHeaderBlockAndBody) {
   Bytes wrongMagic = cardmaker::header(0);
   std::fill(wrongMagic.begin(), wrongMagic.begin() + 24, 0xEE);
   const ReaderCase cases[] = {
-      {"flag 2 clear: body at 28, no info", join({cardmaker::header(0), block, motion}), true, 28,
-       join({block, motion}), false, {}},
+      {"flag 2 clear: body at 28, no info",
+       join({cardmaker::header(0), block, motion}),
+       true,
+       28,
+       join({block, motion}),
+       false,
+       {}},
       {"flag 2 with a motion frame first: no records, body at 28",
-       join({cardmaker::header(2), motion}), true, 28, motion, true, {}},
+       join({cardmaker::header(2), motion}),
+       true,
+       28,
+       motion,
+       true,
+       {}},
       {"flag 2 with the block: body at the motion frame, records by ascending id",
-       join({cardmaker::header(2), block, motion}), true, qint64(28 + block.size()), motion, true,
+       join({cardmaker::header(2), block, motion}),
+       true,
+       qint64(28 + block.size()),
+       motion,
+       true,
        {2, 5, 7}},
       {"a block without a motion frame: the scan ends, the file fails",
-       join({cardmaker::header(2), block}), false, 0, {}, false, {}},
-      {"a block of frames without sensors", join({cardmaker::header(2), emptyBlock, motion}), true,
-       qint64(28 + emptyBlock.size()), motion, true, {}},
-      {"a file under 28 bytes: size 0", Bytes(flagged.begin(), flagged.begin() + 20), true, 20,
-       {}, false, {}},
+       join({cardmaker::header(2), block}),
+       false,
+       0,
+       {},
+       false,
+       {}},
+      {"a block of frames without sensors",
+       join({cardmaker::header(2), emptyBlock, motion}),
+       true,
+       qint64(28 + emptyBlock.size()),
+       motion,
+       true,
+       {}},
+      {"a file under 28 bytes: size 0",
+       Bytes(flagged.begin(), flagged.begin() + 20),
+       true,
+       20,
+       {},
+       false,
+       {}},
       {"only the header", cardmaker::header(0), true, 28, {}, false, {}},
       {"a wrong magic is not checked", join({wrongMagic, junk}), true, 28, junk, false, {}},
   };
@@ -99,9 +128,8 @@ TEST(MotionDataReader, TakesRateVersionsAndSerialsFromTheBlock) {
   o.hubVersion = {1, 0, 0, 35};
   cardwrighttest::CardFolder folder;
   const std::string path = folder / "CaptureData.bin";
-  ASSERT_TRUE(cardmaker::writeFile(
-      path, join({cardmaker::header(2), cardmaker::equipInfoBlock(o),
-                  cardmaker::motionBody({3, 4, 9}, 2, false)})));
+  ASSERT_TRUE(cardmaker::writeFile(path, join({cardmaker::header(2), cardmaker::equipInfoBlock(o),
+                                               cardmaker::motionBody({3, 4, 9}, 2, false)})));
   MDFileReader reader;
   ASSERT_TRUE(reader.Open(path.c_str()));
   const auto* info = reader.EquipInfo();

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "card_folder.h"
 #include "card_maker.h"
 #include "cardwright/sd_reader.h"
-#include "card_folder.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ RecordingOptions small() {
 TEST(SdWalk, FindsRecordingsParentFirstThenSubFoldersByName) {
   cardwrighttest::CardFolder card;
   const RecordingOptions o = small();
-  for (const char* folder : {"Take2", "Take10", "Take2/b", "Take2/a", "Take2/a/deep", "empty/x/Take3"})
+  for (const char* folder :
+       {"Take2", "Take10", "Take2/b", "Take2/a", "Take2/a/deep", "empty/x/Take3"})
     ASSERT_TRUE(cardmaker::writeRecording(card / folder, o));
   SDReader reader;
   const Search s = search(reader, card.Path());

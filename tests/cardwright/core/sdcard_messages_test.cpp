@@ -18,8 +18,10 @@ const std::array<double, 12> kSizes = {55.84, 25.0, 26.0, 15.94, 7.69, 18.5,
                                        41.87, 9.47, 17.5, 32.0,  26.5, 41.87};
 
 TEST(SdMessages, RequestsAreTheHeaderAlone) {
-  EXPECT_EQ(cardwright::requestBytes(cardwright::Request::kSearchFileDir), QByteArray("\x08\x00", 2));
-  EXPECT_EQ(cardwright::requestBytes(cardwright::Request::kBodyDimension), QByteArray("\x08\x01", 2));
+  EXPECT_EQ(cardwright::requestBytes(cardwright::Request::kSearchFileDir),
+            QByteArray("\x08\x00", 2));
+  EXPECT_EQ(cardwright::requestBytes(cardwright::Request::kBodyDimension),
+            QByteArray("\x08\x01", 2));
   EXPECT_EQ(cardwright::requestBytes(cardwright::Request::kSaveFileDir), QByteArray("\x08\x02", 2));
 }
 
@@ -77,8 +79,7 @@ TEST(SdMessages, BrokenRepliesAreDropped) {
       {"shorter than its header", good.left(3)},
       {"shorter than its body", good.left(good.size() - 1)},
       {"MsgSize 0: the body lacks its field", QByteArray("\x08\x00\x10\x00", 4)},
-      {"a negative MsgSize",
-       QByteArray("\x08\x00\x10\xff\xff\xff\xff\x0f", 8) + good.mid(4)},
+      {"a negative MsgSize", QByteArray("\x08\x00\x10\xff\xff\xff\xff\x0f", 8) + good.mid(4)},
       {"an unknown type", withByte(good, 1, 7)},
       {"a header that is no header", QByteArray("\x0a\x03\x41\x42\x43", 5)},
       {"a garbled body", withByte(good, 4, '\x0b')},

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "card_folder.h"
 #include "card_maker.h"
 #include "cardwright/sd_reader.h"
-#include "card_folder.h"
 
 namespace {
 
@@ -51,7 +51,11 @@ TEST(SdReaderThreads, SearchesWhileOthersReadRenameAndFree) {
   }
   for (int i = 0; i < 20; ++i) {
     QMetaObject::invokeMethod(
-        &reader, [&] { reader.onFindAvailDevice(QString::fromStdString(card.Path())); ++searchesDone; },
+        &reader,
+        [&] {
+          reader.onFindAvailDevice(QString::fromStdString(card.Path()));
+          ++searchesDone;
+        },
         Qt::QueuedConnection);
   }
   const bool done = QTest::qWaitFor([&] { return searchesDone == 20; }, 60000);
