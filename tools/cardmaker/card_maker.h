@@ -13,8 +13,13 @@ namespace cardmaker {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The hub family's sensor ids of a 17-sensor suit: hips, legs, spine, head, arms and chest.
+const std::vector<std::uint8_t> kFullSuit = {1,  2,  3,   4,   36,  37,  38, 91, 92,
+                                             93, 94, 126, 127, 128, 129, 90, 72};
+
 struct RecordingOptions {
-  std::vector<std::uint8_t> sensorIds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+  // A full suit of the hub family, bones 0 to 15 and 18 in the hub's own sensor ids.
+  std::vector<std::uint8_t> sensorIds = kFullSuit;
   std::uint32_t dataRate = 96;
   // The hub's second version, the one the import compares with 1.0.0.36.
   std::array<std::uint16_t, 4> hubVersion = {1, 0, 0, 36};

@@ -8,12 +8,14 @@
 // Recordings are DIR/<PREFIX><i> (Take1, Take2, ...). --nested puts a recording inside the first
 // one, --same-name a second "<PREFIX>1" under DIR/other, --link-loop a link from the first
 // recording back to DIR.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "card_maker.h"
 
@@ -94,12 +96,12 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (out.empty() || sensors < 1 || sensors > 255) return usage();
-  options.sensorIds.erase(
-      options.sensorIds.begin(),
-      options.sensorIds.begin() + std::min<std::size_t>(17, options.sensorIds.size()));
-  for (int id = sensors; id >= 1; --id)
-    options.sensorIds.insert(options.sensorIds.begin(), static_cast<std::uint8_t>(id));
+  if (out.empty() || sensors < 1) return usage();
+  std::vector<std::uint8_t> extra(options.sensorIds.begin() + cardmaker::kFullSuit.size(),
+                                  options.sensorIds.end());
+  options.sensorIds.assign(cardmaker::kFullSuit.begin(),
+                           cardmaker::kFullSuit.begin() + std::min<int>(sensors, 17));
+  options.sensorIds.insert(options.sensorIds.end(), extra.begin(), extra.end());
 
   for (int r = 1; r <= recordings; ++r) {
     const std::string folder = out + "/" + prefix + std::to_string(r);
