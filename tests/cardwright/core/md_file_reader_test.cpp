@@ -1,5 +1,6 @@
 // The motion-data file reader on files built byte by byte from the card maker's pieces.
 #include <QByteArray>
+#include <QFile>
 
 #include <algorithm>
 #include <string>
@@ -169,9 +170,18 @@ TEST(MotionDataReader, TakesRateVersionsAndSerialsFromTheBlock) {
   EXPECT_EQ(copy.recordCount(), 3u);
 }
 
-TEST(MotionDataReader, RefusesWhatIsNoRegularFile) {
+TEST(MotionDataReader, RefusesWhatIsNoRegularFileOrTooLong) {
   cardwrighttest::CardFolder folder;
   MDFileReader reader;
+  // A sparse file: a body of 2 GiB takes no room on the disk.
+  const std::string longFile = folder / "long.bin";
+  ASSERT_TRUE(cardmaker::writeFile(longFile, cardmaker::header(0)));
+  QFile file(QString::fromStdString(longFile));
+  ASSERT_TRUE(file.resize(28 + MDFileReader::kMaxBodySize + 1));
+  EXPECT_FALSE(reader.Open(longFile.c_str())) << "a body over 2 GiB";
+  ASSERT_TRUE(file.resize(28 + 1000));
+  EXPECT_TRUE(reader.Open(longFile.c_str()));
+  EXPECT_EQ(reader.BodySize(), 1000);
   EXPECT_FALSE(reader.Open(folder.Path().c_str())) << "a folder";
   EXPECT_FALSE(reader.Open((folder / "missing.bin").c_str()));
 }
