@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QtDebug>
 
 #include <sys/resource.h>
@@ -143,13 +142,13 @@ bool SDReader::onBeginReadBinFile(const QStringList& paths) {
     ++count;
   }
   if (count != recordingFiles().size()) return false;
-  QMutexLocker lock(&tableLock_);
+  std::lock_guard<std::mutex> lock(tableLock_);
   recordings_.insert(name, data);
   return true;
 }
 
 void SDReader::onChangeFileName(const QString& oldName, const QString& newName) {
-  QMutexLocker lock(&tableLock_);
+  std::lock_guard<std::mutex> lock(tableLock_);
   auto it = recordings_.find(oldName);
   if (it == recordings_.end() || oldName == newName) return;
   std::shared_ptr<SDData> data = it.value();
@@ -158,43 +157,43 @@ void SDReader::onChangeFileName(const QString& oldName, const QString& newName) 
 }
 
 void SDReader::onFreeData() {
-  QMutexLocker lock(&tableLock_);
+  std::lock_guard<std::mutex> lock(tableLock_);
   recordings_.clear();
 }
 
 QByteArray SDReader::body(const QString& name, SDData::Body which) const {
-  QMutexLocker lock(&tableLock_);
+  std::lock_guard<std::mutex> lock(tableLock_);
   const auto it = recordings_.constFind(name);
   return it == recordings_.cend() ? QByteArray() : it.value()->body(which);
 }
 
 QByteArray SDReader::sensorIds(const QString& name) const {
-  QMutexLocker lock(&tableLock_);
+  std::lock_guard<std::mutex> lock(tableLock_);
   qDebug() << name << "m_mapfileData:" << recordings_.size();
   const auto it = recordings_.constFind(name);
   return it == recordings_.cend() ? QByteArray() : it.value()->sensorIds();
 }
 
 std::vector<tlcore::solver::MDSensorRecord> SDReader::sensorRecords(const QString& name) const {
-  QMutexLocker lock(&tableLock_);
+  std::lock_guard<std::mutex> lock(tableLock_);
   const auto it = recordings_.constFind(name);
   return it == recordings_.cend() ? std::vector<tlcore::solver::MDSensorRecord>()
                                   : it.value()->sensorRecords();
 }
 
 std::uint16_t SDReader::dataRate(const QString& name) const {
-  QMutexLocker lock(&tableLock_);
+  std::lock_guard<std::mutex> lock(tableLock_);
   const auto it = recordings_.constFind(name);
   return it == recordings_.cend() ? 0 : static_cast<std::uint16_t>(it.value()->dataRate());
 }
 
 std::array<std::uint16_t, 4> SDReader::hubVersion(const QString& name) const {
-  QMutexLocker lock(&tableLock_);
+  std::lock_guard<std::mutex> lock(tableLock_);
   const auto it = recordings_.constFind(name);
   return it == recordings_.cend() ? std::array<std::uint16_t, 4>{} : it.value()->hubVersion();
 }
 
 QStringList SDReader::recordingNames() const {
-  QMutexLocker lock(&tableLock_);
+  std::lock_guard<std::mutex> lock(tableLock_);
   return recordings_.keys();
 }

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutexLocker>
 #include <QtDebug>
 
 #include <algorithm>
@@ -87,24 +86,24 @@ void RawFileOperator::bindFromSensorIds(const QByteArray& sensorIds) {
     sensors.append(static_cast<char>(entry.first));
     bones << entry.second;
   }
-  QMutexLocker lock(&stateLock_);
+  std::lock_guard<std::mutex> lock(stateLock_);
   candidates_ = candidates;
   boundSensors_ = sensors;
   boundBones_ = bones;
 }
 
 int RawFileOperator::candidatesFlag() const {
-  QMutexLocker lock(&stateLock_);
+  std::lock_guard<std::mutex> lock(stateLock_);
   return candidates_;
 }
 
 QList<int> RawFileOperator::boundBones() const {
-  QMutexLocker lock(&stateLock_);
+  std::lock_guard<std::mutex> lock(stateLock_);
   return boundBones_;
 }
 
 QByteArray RawFileOperator::boundSensors() const {
-  QMutexLocker lock(&stateLock_);
+  std::lock_guard<std::mutex> lock(stateLock_);
   return boundSensors_;
 }
 

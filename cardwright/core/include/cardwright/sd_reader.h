@@ -13,7 +13,6 @@
 
 #include <QByteArray>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -22,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "cardwright/md_storage.h"
@@ -84,7 +84,7 @@ class SDReader : public QThread {
   bool checkFolder(const QString& folder);
 
   // Guards recordings_. Taken briefly by every thread; never held while a file is read.
-  mutable QMutex tableLock_;
+  mutable std::mutex tableLock_;
   QMap<QString, std::shared_ptr<SDData>> recordings_;
   // The search's own state: the reader's thread only.
   bool found_ = false;

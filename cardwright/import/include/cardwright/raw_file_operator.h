@@ -13,12 +13,12 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "cardwright/joins_group_tag.h"
 #include "tlcore/solver/actor.h"
@@ -96,7 +96,7 @@ class RawFileOperator : public QThread, public tlcore::solver::ActorSolver::ICal
   tlcore::solver::ActorSolver* solver_;
   tlcore::solver::ActorsManager* actors_;
 
-  mutable QMutex stateLock_;  // guards candidates_, boundSensors_, boundBones_
+  mutable std::mutex stateLock_;  // guards candidates_, boundSensors_, boundBones_
   int candidates_ = 0;
   QByteArray boundSensors_;
   QList<int> boundBones_;
