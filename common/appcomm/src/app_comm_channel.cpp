@@ -9,6 +9,9 @@
 #include <QProcessEnvironment>
 #include <QtDebug>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const char kServerVariable[] = "LocalServerName";
@@ -23,6 +26,16 @@ const int kChildPollMs = 50;
 void endProcess(QProcess* process) {
   process->close();
   process->deleteLater();
+}
+
+// Whether the process at the other end of a connected local socket runs as this process's user:
+// a socket of that name may have been put there by someone else.
+bool peerIsThisUser(const QLocalSocket& socket) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  const int fd = static_cast<int>(socket.socketDescriptor());
+  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
+  return credentials.uid == getuid();
 }
 
 }  // namespace
@@ -62,6 +75,21 @@ void AppCommChannel::Connection::Send(const char* data, unsigned length) {
   socket_->flush();
 }
 
+bool AppCommChannel::Connection::WaitForFrame(int timeoutMs) {
+  const std::weak_ptr<const void> alive = alive_;
+  const std::uint64_t before = framesHandedOut_;
+  for (;;) {
+    if (!socket_) return false;
+    // The wait emits readyRead itself, which hands the frames out; reading once more takes the
+    // bytes that were there before the wait.
+    if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(timeoutMs)) return false;
+    if (alive.expired()) return false;
+    onReadyRead();
+    if (alive.expired()) return false;
+    if (framesHandedOut_ != before) return true;
+  }
+}
+
 void AppCommChannel::Connection::onReadyRead() {
   if (!socket_) return;
   receiveBuffer_.append(socket_->readAll());
@@ -79,6 +107,7 @@ void AppCommChannel::Connection::onReadyRead() {
         dropSocket(/*abort=*/true);
         return;
       case AppCommFrameReader::Next::kFrame:
+        ++framesHandedOut_;
         if (handler_) {
           handler_->OnMessage(payload.constData(), static_cast<unsigned>(payload.size()));
           if (alive.expired()) return;
@@ -131,6 +160,11 @@ bool AppCommChannel::ConnectToHost(const std::string& ownServerName, bool standa
   socket->connectToServer(hostName, QIODevice::ReadWrite);
   if (!socket->waitForConnected(kHostConnectTimeoutMs)) {
     qWarning() << "app-comm: cannot connect to the host" << hostName << socket->errorString();
+    delete socket;
+    return false;
+  }
+  if (!peerIsThisUser(*socket)) {
+    qWarning() << "app-comm: the host" << hostName << "is run by another user";
     delete socket;
     return false;
   }

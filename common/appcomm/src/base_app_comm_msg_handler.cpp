@@ -1,6 +1,7 @@
 #include "appcomm/base_app_comm_msg_handler.h"
 
 #include <QFile>
+#include <QtDebug>
 
 #include "app_comm_msg.pb.h"
 
@@ -24,12 +25,12 @@ AppCommChannel::Connection* BaseAppCommMsgHandler::connection() const {
 
 std::string BaseAppCommMsgHandler::GetCurrentLangData() { return std::string(); }
 
-void BaseAppCommMsgHandler::send(int type, const std::string* data) {
+void BaseAppCommMsgHandler::send(int type, const std::string* data, int action) {
   AppCommChannel::Connection* connection = this->connection();
   if (!connection) return;
   AppCommMsg message;
   message.set_msgtype(static_cast<MsgType>(type));
-  message.set_msgaction(NOTIFY);
+  message.set_msgaction(static_cast<MsgAction>(action));
   if (data) message.set_msgdata(*data);
   const std::string bytes = message.SerializeAsString();
   connection->Send(bytes.data(), static_cast<unsigned>(bytes.size()));
@@ -42,6 +43,13 @@ void BaseAppCommMsgHandler::SendLanguage() {
   const bool known = !language.empty() &&
                      QFile::exists(QString::fromLatin1(language.data(), int(language.size())));
   send(LANG, known ? &language : nullptr);
+}
+
+void BaseAppCommMsgHandler::QueryLanguage(int waitMs) {
+  send(LANG, nullptr, QUERY);
+  AppCommChannel::Connection* connection = this->connection();
+  if (connection && !connection->WaitForFrame(waitMs))
+    qDebug("app-comm: no answer to the language query");
 }
 
 void BaseAppCommMsgHandler::SendUserData(const char* data, int size) {

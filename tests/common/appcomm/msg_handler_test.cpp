@@ -143,3 +143,39 @@ TEST_F(Handler, OutlivesItsChannelSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// The language query blocks until the host's first frame is handled; the host answers before the
+// query here, so that nothing depends on how long a wait takes.
+TEST_F(Handler, ALanguageQueryWaitsForTheAnswerAndHandsItOut) {
+  BaseAppCommMsgHandler handler(connection());
+  SignalLog log(handler);
+  hostWrites(encode(makeMessage(LANG, NOTIFY, "zh_cn.qm")) +
+             encode(makeMessage(USER, NOTIFY, "after")));
+  handler.QueryLanguage(appcommtest::kPatienceMs);
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines.front(), "language zh_cn.qm");
+  const AppCommMsg query = parse(hostReadsFrame());
+  EXPECT_EQ(query.msgtype(), LANG);
+  EXPECT_EQ(query.msgaction(), QUERY);
+}
+
+TEST_F(Handler, ALanguageQueryToASilentHostEndsAfterItsWait) {
+  BaseAppCommMsgHandler handler(connection());
+  SignalLog log(handler);
+  handler.QueryLanguage(1);
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(parse(hostReadsFrame()).msgaction(), QUERY);
+}
+
+TEST_F(Handler, ALanguageQueryEndsWhenTheHostLeaves) {
+  BaseAppCommMsgHandler handler(connection());
+  SignalLog log(handler);
+  host_->disconnectFromServer();
+  handler.QueryLanguage(appcommtest::kPatienceMs);
+  ASSERT_TRUE(waitFor([&] { return !log.lines.empty(); }));
+  EXPECT_EQ(log.lines.back(), "closed");
+}
+
+}  // namespace

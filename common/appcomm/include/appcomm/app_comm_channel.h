@@ -17,6 +17,7 @@
 #include <QMetaObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ class AppCommChannel {
     void SetHandler(MsgHandler* handler) { handler_ = handler; }
     MsgHandler* handler() const { return handler_; }
 
+    // Blocks until at least one frame has arrived and been handed to the handler: each wait for
+    // data lasts at most timeoutMs and is repeated while data keeps coming. False when a wait ran
+    // out or the socket went first.
+    bool WaitForFrame(int timeoutMs);
+
     bool isConnected() const { return socket_ != nullptr; }
     // Expires when the connection is deleted, for holders that may outlive the channel.
     std::weak_ptr<const void> lifetime() const { return alive_; }
@@ -68,6 +74,7 @@ class AppCommChannel {
     QLocalSocket* socket_;
     AppCommFrameReader receiveBuffer_;
     MsgHandler* handler_ = nullptr;
+    std::uint64_t framesHandedOut_ = 0;
     std::vector<QMetaObject::Connection> wiring_;
     std::shared_ptr<const void> alive_;
   };
@@ -83,7 +90,8 @@ class AppCommChannel {
 
   // Keeps ownServerName as the name this program's children find it under. When the environment
   // holds LocalServerName, connects to that server, waiting up to 20 s: true once connected, false
-  // when not. Without the variable the result is standaloneOk.
+  // when not. A server run by another user counts as unreachable. Without the variable the result
+  // is standaloneOk.
   bool ConnectToHost(const std::string& ownServerName, bool standaloneOk);
 
   // Starts the program of that name in the application's folder, passing the server name in

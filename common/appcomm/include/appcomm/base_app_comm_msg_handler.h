@@ -23,6 +23,10 @@ class BaseAppCommMsgHandler : public QObject, public AppCommChannel::MsgHandler 
   void SendClose();
   // {LANG, NOTIFY}; the data is GetCurrentLangData when a file of that name exists, else none.
   void SendLanguage();
+  // {LANG, QUERY}, then blocks until the peer's first frame has been handled (a language notice
+  // reaches LanguageChanged before this returns). Each wait for data lasts at most waitMs; running
+  // out is no error. Before the event loop runs, on the GUI thread.
+  void QueryLanguage(int waitMs = 30000);
   // {USER, NOTIFY} with the data.
   void SendUserData(const char* data, int size);
 
@@ -44,7 +48,7 @@ class BaseAppCommMsgHandler : public QObject, public AppCommChannel::MsgHandler 
   void OnMessage(const char* data, unsigned length) override;
 
  private:
-  void send(int type, const std::string* data);
+  void send(int type, const std::string* data, int action = 1);
 
   AppCommChannel::Connection* connection_;
   std::weak_ptr<const void> connectionAlive_;
