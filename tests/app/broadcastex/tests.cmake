@@ -8,7 +8,7 @@
 # threads/    frames from several solving threads while the GUI thread applies settings and adds
 #             and removes actors (also under ThreadSanitizer)
 tk_add_test_folder(test_app_broadcast_codec ${CMAKE_CURRENT_LIST_DIR}/codec MAIN core
-  tk_broadcast)
+  tk_broadcast tk_cklib_double)
 tk_add_test_folder(test_app_broadcast_channels ${CMAKE_CURRENT_LIST_DIR}/channels MAIN core
   tk_broadcast tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers Qt5::Test)
 tk_add_test_folder(test_app_broadcast_dataserver ${CMAKE_CURRENT_LIST_DIR}/dataserver MAIN core

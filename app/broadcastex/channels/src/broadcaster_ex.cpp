@@ -129,7 +129,8 @@ SettingsParam BroadcasterEx::makeSettingsParam(const DataSettingsInfo& info) con
 
 void BroadcasterEx::postChangedSettings() {
   MotionSocketThread* worker = worker_.load();
-  if (worker == nullptr) return;
+  // A blocking signal to a thread that has quit would never return.
+  if (worker == nullptr || !worker->isRunning()) return;
   const bool all =
       protocol_.isChanged() || (protocol_.protocol() == 1 && udpIps_.isChanged());
   if (all || bvh_.channel().isChanged())
@@ -143,7 +144,7 @@ void BroadcasterEx::postChangedSettings() {
 
 void BroadcasterEx::closeChangedChannels() {
   MotionSocketThread* worker = worker_.load();
-  if (worker == nullptr) return;
+  if (worker == nullptr || !worker->isRunning()) return;
   if (protocol_.isChanged() || (protocol_.protocol() == 1 && udpIps_.isChanged())) {
     emit worker->sigToPostBeginRestart();
     return;

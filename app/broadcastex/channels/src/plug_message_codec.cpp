@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 #include "TELLUR_PLUG_MESSAGE.pb.h"
@@ -177,6 +178,15 @@ bool buildFrame(const char* frame, int size, unsigned actorTag, TELLUR_PLUGIN_ME
   return true;
 }
 
+void PlugRequestReader::resync() {
+  const int plain = buffer_.indexOf("AAAA");
+  const int compressed = buffer_.indexOf("CCCC");
+  int next = plain < 0 ? compressed : (compressed < 0 ? plain : std::min(plain, compressed));
+  // Without a magic, keep only what may be the start of one.
+  if (next < 0) next = std::max(0, buffer_.size() - 3);
+  buffer_.remove(0, next);
+}
+
 std::vector<std::unique_ptr<TELLUR_PLUGIN_MESSAGE>> PlugRequestReader::feed(
     const QByteArray& bytes) {
   std::vector<std::unique_ptr<TELLUR_PLUGIN_MESSAGE>> requests;
@@ -185,16 +195,18 @@ std::vector<std::unique_ptr<TELLUR_PLUGIN_MESSAGE>> PlugRequestReader::feed(
     const bool plain = std::memcmp(buffer_.constData(), "AAAA", 4) == 0;
     const bool compressed = std::memcmp(buffer_.constData(), "CCCC", 4) == 0;
     if (!plain && !compressed) {
-      buffer_.clear();  // no way to find the next request's start
       ++dropped_;
-      break;
+      resync();
+      continue;
     }
     if (buffer_.size() < kHeaderBytes) break;
     const std::uint32_t length = lengthAt(buffer_, 4);
     if (length > kMaxRequestBytes) {
-      buffer_.clear();
+      // Nothing of it is read: skip its header and go on at the next magic.
+      buffer_.remove(0, kHeaderBytes);
       ++dropped_;
-      break;
+      resync();
+      continue;
     }
     if (static_cast<std::uint32_t>(buffer_.size() - kHeaderBytes) < length) break;
     const int whole = kHeaderBytes + static_cast<int>(length);

@@ -3,6 +3,7 @@
 // switch the channels and the output pipe's listeners.
 #include <gtest/gtest.h>
 
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include "TELLUR_PLUG_MESSAGE.pb.h"
@@ -148,8 +149,8 @@ TEST(Broadcaster, AdvBvhClientsGetListsFramesHeadersAndAnswers) {
   EXPECT_EQ(magic, QByteArray("CCCC"));
   EXPECT_EQ(message.command().cmdtype(), COMMAND::Notify_ActorsList);
 
-  // Header by tag whatever the current actor; an unknown tag gets nothing; a 2^31 length and
-  // a bad magic are dropped and the connection answers on.
+  // Header by tag whatever the current actor; an unknown tag gets nothing; a 2^31 length is
+  // skipped and the connection answers on.
   QByteArray burst("\x43\x43\x43\x43\x00\x00\x00\x80", 8);
   query.mutable_command()->set_cmdtype(COMMAND::Command_Query_BVH_Header);
   query.mutable_command()->set_actortag(12345678);
@@ -190,7 +191,7 @@ TEST(Broadcaster, ApplyResetAndListenersFollowTheSettings) {
     b.broadcaster->closeChangedChannels();
     b.broadcaster->applySettings();
   };
-  auto* info = b.broadcaster;
+  BroadcasterEx* info = b.broadcaster.get();
   info->bvhInfo()->writeSettings(true, 0, QString::number(freePort()), "7002");
   info->advBvhInfo()->writeSettings(true, -1, QString::number(freePort()), "7004");
   apply();
@@ -272,7 +273,7 @@ TEST(UdpTargets, AreReadFromTheEntries) {
 
 TEST(UdpTargets, LoopbackTargetsGetEveryBlock) {
   QUdpSocket one;
-  ASSERT_TRUE(one.bind(QHostAddress::LocalHost, 0));
+  ASSERT_TRUE(one.bind(QHostAddress(QHostAddress::LocalHost), 0));
   const quint16 local = freePort();
   VTMotionSocketPipe pipe;
   pipe.setUdpTargets({"127.0.0.1:" + QString::number(one.localPort()), "127.0.0.1", "127.0.0.1:"});

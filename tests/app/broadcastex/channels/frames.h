@@ -38,7 +38,7 @@ inline QByteArray bvhFrame(const std::vector<float>& values, bool oldHeader = fa
     put<std::int32_t>(frame, 10, avatar);
     std::memcpy(frame.data() + 14, name.data(), std::min<std::size_t>(name.size(), 32));
   }
-  std::memcpy(frame.data() + 64, values.data(), values.size() * 4);
+  if (!values.empty()) std::memcpy(frame.data() + 64, values.data(), values.size() * 4);
   return frame;
 }
 
@@ -47,7 +47,7 @@ inline QByteArray calcFrame(const std::vector<float>& values, long count = -1) {
   put<std::uint16_t>(frame, 0, 0x88FF);
   put<std::uint32_t>(frame, 6,
                      static_cast<std::uint32_t>(count < 0 ? values.size() : std::size_t(count)));
-  std::memcpy(frame.data() + 64, values.data(), values.size() * 4);
+  if (!values.empty()) std::memcpy(frame.data() + 64, values.data(), values.size() * 4);
   return frame;
 }
 

@@ -131,7 +131,9 @@ TEST(DataServer, AnswersTheCommandTable) {
     EXPECT_EQ(length(reply), c.length) << c.name;
     EXPECT_EQ(reply.mid(0, 6), c.request.mid(0, 6)) << c.name;
     EXPECT_EQ(reply.mid(10, 6), c.request.mid(10, 6)) << c.name;
-    if (c.length == 1) EXPECT_EQ(reply[16], '\x01') << c.name;
+    if (c.length == 1) {
+      EXPECT_EQ(reply[16], '\x01') << c.name;
+    }
   }
   std::string header;
   s.rig.layer.actorSolver.GetBvhHeaderText(actor, &header);
@@ -152,25 +154,31 @@ TEST(DataServer, PassesFramesUnchangedAndRestartsOnTheSamePorts) {
   QTcpSocket client;
   client.connectToHost(QHostAddress::LocalHost, s.dataPort);
   ASSERT_TRUE(client.waitForConnected(60000));
-  // The listener is enabled on the GUI thread once the pipes are open.
-  ASSERT_TRUE(waitFor([&] { return true; }));
-  QCoreApplication::processEvents();
+  // The listener is enabled on the GUI thread once the pipes are open, and the library takes
+  // the client on its own thread: push until the client hears something.
   auto* actor = s.rig.AddSuitActor();
-  s.rig.Push(actor, 0, 5);
-  QByteArray expected;
-  for (const QByteArray& frame : seen) expected += frame;
   QByteArray got;
+  int next = 0;
+  ASSERT_TRUE(waitFor([&] {
+    s.rig.Push(actor, next++, 1);
+    client.waitForReadyRead(2);
+    got += client.readAll();
+    return !got.isEmpty();
+  }));
+  const std::size_t from = seen.size();
+  s.rig.Push(actor, next, 5);
+  ASSERT_GT(seen.size(), from);
   ASSERT_TRUE(waitFor([&] {
     client.waitForReadyRead(2);
     got += client.readAll();
-    return got.size() >= expected.size();
+    return got.indexOf(seen.back()) >= 0;
   }));
-  // Calculation frames interleave on the same pipe: the BVH frames come in order among them.
+  // Calculation frames interleave on the same pipe: the BVH frames come whole and in order.
   int at = 0;
-  for (const QByteArray& frame : seen) {
-    at = got.indexOf(frame, at);
-    ASSERT_GE(at, 0);
-    at += frame.size();
+  for (std::size_t i = from; i < seen.size(); ++i) {
+    at = got.indexOf(seen[i], at);
+    ASSERT_GE(at, 0) << i;
+    at += seen[i].size();
   }
   s.pipe.DestroyListener(listener);
 

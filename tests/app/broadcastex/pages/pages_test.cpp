@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include "outputmodules/broadcast_module.h"
 #include "outputmodules/data_server_module.h"
@@ -77,7 +78,9 @@ TEST(BroadcastPage, ShowsTheDefaults) {
     EXPECT_FALSE(i.item->serverPortField()->isEnabled()) << i.title;
     EXPECT_FALSE(i.item->clientPortField()->isVisibleTo(p.page)) << i.title;
     EXPECT_EQ(i.item->formatBox() != nullptr, i.format) << i.title;
-    if (i.format) EXPECT_EQ(i.item->formatBox()->currentText(), "Binary") << i.title;
+    if (i.format) {
+      EXPECT_EQ(i.item->formatBox()->currentText(), "Binary") << i.title;
+    }
   }
   // Page order: transport, UDP targets, Advanced BVH, BVH, Action, Calculation.
   EXPECT_EQ(p.page->itemLayout()->indexOf(p.page->advBvhItem()), 2);

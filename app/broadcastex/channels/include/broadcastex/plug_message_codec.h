@@ -3,8 +3,9 @@
 // sends the compressed form and reads requests in both.
 //
 // PlugRequestReader takes the bytes a peer sends, in whatever pieces they arrive, and hands out
-// each complete request once: a declared length above kMaxRequestBytes and a bad magic drop what
-// is buffered, a compressed payload is inflated only up to kMaxInflatedBytes. No class here is
+// each complete request once: a bad magic drops what is buffered, a declared length above
+// kMaxRequestBytes is skipped up to the next magic without reading its payload, and a compressed
+// payload is inflated only up to kMaxInflatedBytes. No class here is
 // shared between threads.
 #pragma once
 
@@ -73,6 +74,9 @@ class PlugRequestReader {
   int dropped() const { return dropped_; }
 
  private:
+  // Drops bytes up to the next magic.
+  void resync();
+
   QByteArray buffer_;
   int dropped_ = 0;
 };
