@@ -23,8 +23,7 @@ void VTAdvBvhCompressedMessage::encodeBvh(const char* frame, int size, QByteArra
   compressor_.appendCompressed(message, out);
 }
 
-void VTAdvBvhCompressedMessage::encodeCalc(const char* /*frame*/, int /*size*/,
-                                           QByteArray* out) {
+void VTAdvBvhCompressedMessage::encodeCalc(const char* /*frame*/, int /*size*/, QByteArray* out) {
   out->clear();
 }
 
@@ -48,8 +47,7 @@ void AdvBvhActorDirectory::answer(int request, bool hasTag, unsigned tag, quint6
     plugcodec::buildActorList(actorList(), &message);
   } else {
     if (actors_ == nullptr || solver_ == nullptr) return;
-    tlcore::solver::Actor* actor =
-        hasTag ? actors_->GetActorById(tag) : actors_->GetCurrentActor();
+    tlcore::solver::Actor* actor = hasTag ? actors_->GetActorById(tag) : actors_->GetCurrentActor();
     if (actor == nullptr) {
       if (request == kHeader) qDebug() << "-------------------->NULL ACTOR------------>";
       return;
@@ -73,8 +71,8 @@ VTAdvBvhSocketPipe::VTAdvBvhSocketPipe(AdvBvhActorDirectory* directory, QObject*
   encoder_ = &messages_;
   if (directory != nullptr) {
     // Queued both ways: the directory answers on the GUI thread, the pipe writes on its own.
-    connect(this, &VTAdvBvhSocketPipe::requestToDirectory, directory,
-            &AdvBvhActorDirectory::answer, Qt::QueuedConnection);
+    connect(this, &VTAdvBvhSocketPipe::requestToDirectory, directory, &AdvBvhActorDirectory::answer,
+            Qt::QueuedConnection);
     connect(directory, &AdvBvhActorDirectory::replied, this, &VTAdvBvhSocketPipe::onReplied,
             Qt::QueuedConnection);
   }

@@ -43,10 +43,8 @@ BroadcasterEx::BroadcasterEx(Services services)
     : services_(withDefaults(services)),
       protocol_(services_.settings),
       udpIps_(services_.settings),
-      bvh_(services_.settings,
-           [settings = services_.outputSettings](bool old) {
-             settings->CompatibleOldBvhHeaderStruct(old);
-           }),
+      bvh_(services_.settings, [settings = services_.outputSettings](
+                                   bool old) { settings->CompatibleOldBvhHeaderStruct(old); }),
       calc_(services_.settings, QStringLiteral("Settings/Broadcast/Calc"), 0,
             QStringLiteral("7003"), QStringLiteral("7006")),
       advBvh_(services_.settings, QStringLiteral("Settings/Broadcast/AdvBvh"), -1,
@@ -131,8 +129,7 @@ void BroadcasterEx::postChangedSettings() {
   MotionSocketThread* worker = worker_.load();
   // A blocking signal to a thread that has quit would never return.
   if (worker == nullptr || !worker->isRunning()) return;
-  const bool all =
-      protocol_.isChanged() || (protocol_.protocol() == 1 && udpIps_.isChanged());
+  const bool all = protocol_.isChanged() || (protocol_.protocol() == 1 && udpIps_.isChanged());
   if (all || bvh_.channel().isChanged())
     emit worker->sigToPostBvhSettingsInfo(makeSettingsParam(bvh_.channel()));
   if (all || calc_.isChanged()) emit worker->sigToPostCalcSettingsInfo(makeSettingsParam(calc_));
@@ -156,8 +153,7 @@ void BroadcasterEx::closeChangedChannels() {
 }
 
 void BroadcasterEx::stop() {
-  if (registered_ && services_.application != nullptr)
-    services_.application->removeDelegate(this);
+  if (registered_ && services_.application != nullptr) services_.application->removeDelegate(this);
   registered_ = false;
   bvhChannel_.destroyListener();
   calcChannel_.destroyListener();

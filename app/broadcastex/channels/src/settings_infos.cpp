@@ -47,8 +47,7 @@ void DataSettingsInfo::writeSettings(bool open, int blockType, const QString& se
   store_->setString(group_ + QStringLiteral("ClientPort"), clientPort_);
 }
 
-BvhSettingsInfo::BvhSettingsInfo(tlsdk::TLSettings* store,
-                                 std::function<void(bool)> applyOldHeader)
+BvhSettingsInfo::BvhSettingsInfo(tlsdk::TLSettings* store, std::function<void(bool)> applyOldHeader)
     : store_(store),
       group_(QStringLiteral("Settings/Broadcast/Bvh")),
       channel_(store, group_, 0, QStringLiteral("7001"), QStringLiteral("7002")),

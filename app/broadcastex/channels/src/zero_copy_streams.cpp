@@ -16,9 +16,7 @@ bool QByteArrayZeroCopyOutputStream::Next(void** data, int* size) {
   return true;
 }
 
-void QByteArrayZeroCopyOutputStream::BackUp(int count) {
-  array_->resize(array_->size() - count);
-}
+void QByteArrayZeroCopyOutputStream::BackUp(int count) { array_->resize(array_->size() - count); }
 
 bool QByteArrayZeroCopyInputStream::Next(const void** data, int* size) {
   if (position_ >= array_.size()) return false;

@@ -133,7 +133,8 @@ bool TlDataServer::commandCallback(void* user, void* /*connection*/, void* recor
   auto* server = static_cast<TlDataServer*>(user);
   if (server == nullptr || record == nullptr) return false;
   auto* bytes = static_cast<char*>(record);
-  const std::int32_t length = std::max<std::int32_t>(0, std::min(payloadLength(bytes), kMaxPayload));
+  const std::int32_t length =
+      std::max<std::int32_t>(0, std::min(payloadLength(bytes), kMaxPayload));
   auto job = std::make_shared<CommandJob>();
   job->reply = QByteArray(bytes, kRecordHeader + length);
   const bool queued = QMetaObject::invokeMethod(
@@ -192,7 +193,8 @@ bool TlDataServer::answer(QByteArray& reply) const {
     }
     case 1002: {
       if (actors == nullptr || solver == nullptr || actors->GetActorCount() == 0) return false;
-      for (int i = 0; i < actors->GetActorCount(); ++i) solver->ZeroOutPosition(actors->GetActor(i));
+      for (int i = 0; i < actors->GetActorCount(); ++i)
+        solver->ZeroOutPosition(actors->GetActor(i));
       const char one = 1;
       return answerWith(&one, 1);
     }

@@ -40,8 +40,7 @@ void BroadCastSettingsPanel::load() {
   QRadioButton* udpButton = widget_->protocolItem()->udpButton();
   QObject::connect(udpButton, &QRadioButton::toggled, widget_->udpIpsItem(), &QWidget::setVisible);
   for (DataSettingsItem* item : {static_cast<DataSettingsItem*>(widget_->bvhItem()),
-                                 widget_->advBvhItem(), widget_->calcItem(),
-                                 widget_->actionItem()})
+                                 widget_->advBvhItem(), widget_->calcItem(), widget_->actionItem()})
     QObject::connect(udpButton, &QRadioButton::toggled, item,
                      &DataSettingsItem::slotOnEnableTcp_Udp);
   const std::initializer_list<std::pair<SettingsWidgetItem*, ISettingsDelegate*>> items = {
@@ -59,8 +58,7 @@ void BroadCastSettingsPanel::load() {
   const bool udp = udpButton->isChecked();
   widget_->udpIpsItem()->setVisible(udp);
   for (DataSettingsItem* item : {static_cast<DataSettingsItem*>(widget_->bvhItem()),
-                                 widget_->advBvhItem(), widget_->calcItem(),
-                                 widget_->actionItem()})
+                                 widget_->advBvhItem(), widget_->calcItem(), widget_->actionItem()})
     item->slotOnEnableTcp_Udp(udp);
 }
 
@@ -84,9 +82,9 @@ bool BroadCastSettingsPanel::apply() {
   if (widget_ != nullptr) {
     QStringList ports;
     const bool udp = widget_->protocolItem()->udpButton()->isChecked();
-    for (DataSettingsItem* item : {static_cast<DataSettingsItem*>(widget_->bvhItem()),
-                                   widget_->advBvhItem(), widget_->actionItem(),
-                                   widget_->calcItem()}) {
+    for (DataSettingsItem* item :
+         {static_cast<DataSettingsItem*>(widget_->bvhItem()), widget_->advBvhItem(),
+          widget_->actionItem(), widget_->calcItem()}) {
       const QString failure = item->checkPorts(udp, &ports);
       if (!failure.isEmpty()) {
         showError(failure);

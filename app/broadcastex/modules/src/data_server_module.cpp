@@ -143,8 +143,8 @@ bool dataservermodule::apply() {
   const int commandPort = panel_->commandPort(&commandOk);
   const int dataPort = panel_->dataPort(&dataOk);
   if (!commandOk || !dataOk) {
-    const QString text = QCoreApplication::translate(
-        "DataServerSettingsPanel", "The ports must be numbers from 1 to 65535.");
+    const QString text = QCoreApplication::translate("DataServerSettingsPanel",
+                                                     "The ports must be numbers from 1 to 65535.");
     if (sink_)
       sink_(text);
     else if (app_ != nullptr && app_->uiManager() != nullptr)

@@ -91,7 +91,8 @@ void DataSettingsItem::retranslate() {
   enable_->setText(translated("DataSettingsItem", "Enable"));
   serverPortLabel_->setText(translated("DataSettingsItem", "ServerPort:"));
   clientPortLabel_->setText(translated("DataSettingsItem", "ClientPort:"));
-  const QString tip = translated("DataSettingsItem", "The port should be in valid range(5001~65535)");
+  const QString tip =
+      translated("DataSettingsItem", "The port should be in valid range(5001~65535)");
   serverPort_->setToolTip(tip);
   clientPort_->setToolTip(tip);
   if (format_ != nullptr) {
@@ -129,7 +130,7 @@ void DataSettingsItem::setContentEnabled(bool on) {
     format_->setEnabled(on);
   }
   for (QWidget* widget : std::initializer_list<QWidget*>{serverPortLabel_, serverPort_,
-                                                        clientPortLabel_, clientPort_})
+                                                         clientPortLabel_, clientPort_})
     widget->setEnabled(on);
 }
 
@@ -256,8 +257,7 @@ void UdpIpsSettingsItem::loadSettings() {
 QStringList UdpIpsSettingsItem::addresses() const {
   QStringList list;
   for (int row = 0; row < table_->rowCount(); ++row)
-    if (auto* field = qobject_cast<QLineEdit*>(table_->cellWidget(row, 0)))
-      list << field->text();
+    if (auto* field = qobject_cast<QLineEdit*>(table_->cellWidget(row, 0))) list << field->text();
   return list;
 }
 

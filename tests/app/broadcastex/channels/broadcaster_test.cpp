@@ -22,7 +22,8 @@ using TellurPlugs::TELLUR_PLUGIN_MESSAGE;
 
 // What an output-pipe listener of the test saw.
 struct SeenFrames {
-  explicit SeenFrames(tlcore::solver::OutputPipe& pipe) : pipe(pipe), listener(pipe.CreateListener(0)) {
+  explicit SeenFrames(tlcore::solver::OutputPipe& pipe)
+      : pipe(pipe), listener(pipe.CreateListener(0)) {
     listener->SetBvhDataHandler([this](const _tagBVH_PIPE_DATA_FRAME* frame, int size) {
       bvh.push_back(QByteArray(reinterpret_cast<const char*>(frame), size));
     });
@@ -42,8 +43,10 @@ QByteArray joined(const std::vector<QByteArray>& blocks, IMotionSocketEncoder* e
   QByteArray all;
   for (const QByteArray& block : blocks) {
     QByteArray out = block;
-    if (encoder != nullptr && calculation) encoder->encodeCalc(block.constData(), block.size(), &out);
-    if (encoder != nullptr && !calculation) encoder->encodeBvh(block.constData(), block.size(), &out, 0);
+    if (encoder != nullptr && calculation)
+      encoder->encodeCalc(block.constData(), block.size(), &out);
+    if (encoder != nullptr && !calculation)
+      encoder->encodeBvh(block.constData(), block.size(), &out, 0);
     all += out;
   }
   return all;
@@ -218,7 +221,8 @@ TEST(Broadcaster, ApplyResetAndListenersFollowTheSettings) {
   info->bvhInfo()->writeSettings(true, 0, QString::number(port), "7002");
   info->bvhInfo()->writeUseOldHeader(true);
   apply();
-  auto client = b.connectClient(port, [](MotionSocketThread* w) { return w->bvhPipe()->clientCount(); });
+  auto client =
+      b.connectClient(port, [](MotionSocketThread* w) { return w->bvhPipe()->clientCount(); });
   ASSERT_TRUE(client);
   auto* actor = b.rig.AddSuitActor();
   b.rig.Push(actor, 0, 3);
@@ -250,8 +254,10 @@ TEST(Broadcaster, ATakenPortIsReportedAndTheOtherChannelsStream) {
   b.openChannel("Calc", calcPort, 0);
   b.start();
   ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
-  EXPECT_TRUE(errors.first().contains("address", Qt::CaseInsensitive)) << errors.first().toStdString();
-  auto calc = b.connectClient(calcPort, [](MotionSocketThread* w) { return w->calcPipe()->clientCount(); });
+  EXPECT_TRUE(errors.first().contains("address", Qt::CaseInsensitive))
+      << errors.first().toStdString();
+  auto calc =
+      b.connectClient(calcPort, [](MotionSocketThread* w) { return w->calcPipe()->clientCount(); });
   ASSERT_TRUE(calc);
   SeenFrames seen(b.pipe);
   b.rig.Push(b.rig.AddSuitActor(), 0, 5);

@@ -17,9 +17,9 @@ void put(QByteArray& frame, int offset, T value) {
 }
 
 // `count` is written into the header; the frame holds `values`.
-inline QByteArray bvhFrame(const std::vector<float>& values, bool oldHeader = false,
-                           int avatar = 0, const std::string& name = "Char00",
-                           bool withReference = false, long count = -1) {
+inline QByteArray bvhFrame(const std::vector<float>& values, bool oldHeader = false, int avatar = 0,
+                           const std::string& name = "Char00", bool withReference = false,
+                           long count = -1) {
   QByteArray frame(64 + static_cast<int>(values.size() * 4), '\0');
   put<std::uint16_t>(frame, 0, 0xDDFF);
   const auto n = count < 0 ? values.size() : static_cast<std::size_t>(count);

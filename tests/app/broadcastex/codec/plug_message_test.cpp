@@ -45,10 +45,9 @@ QByteArray frameWith(const char* magic, const QByteArray& payload, quint32 lengt
 
 TEST(PlugSchema, TheCompilerReadsTheFile) {
   QProcess protoc;
-  protoc.start(QStringLiteral("protoc"),
-               {QStringLiteral("--proto_path=" TK_PLUG_PROTO_DIR),
-                QStringLiteral("--descriptor_set_out=/dev/null"),
-                QStringLiteral("TELLUR_PLUG_MESSAGE.proto")});
+  protoc.start(QStringLiteral("protoc"), {QStringLiteral("--proto_path=" TK_PLUG_PROTO_DIR),
+                                          QStringLiteral("--descriptor_set_out=/dev/null"),
+                                          QStringLiteral("TELLUR_PLUG_MESSAGE.proto")});
   ASSERT_TRUE(protoc.waitForFinished(60000));
   EXPECT_EQ(protoc.exitCode(), 0) << protoc.readAllStandardError().toStdString();
 }

@@ -68,7 +68,8 @@ class ActorsManagerBase {
   BaseActor* FindActorByAvatarIndex(int avatar) const;
   // Calls `visit` with the actor of that avatar index while the list cannot change (any thread;
   // `visit` must not call back into the list); false, with no call, when the index lies outside.
-  bool VisitActorByAvatarIndex(int avatar, const std::function<void(const BaseActor&)>& visit) const;
+  bool VisitActorByAvatarIndex(int avatar,
+                               const std::function<void(const BaseActor&)>& visit) const;
 
   // Creates a library avatar for the actor, names it "CharNN" and appends the actor, which the
   // manager then owns. When the library refuses, the actor is destroyed and null is returned.
