@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -248,6 +249,36 @@ TEST(DataServerPage, ShowsDefaultsGreysFieldsAndRefusesBadPorts) {
   EXPECT_FALSE(enabled);
   module->uninitialize();
   module->release();
+}
+
+}  // namespace
+
+namespace {
+
+// Both pages drawn as the dialog shows them; saved as PNG when TK_SHOT_DIR names a folder.
+TEST(PagePictures, BothPagesDrawTheirFields) {
+  PageRig p;
+  p.page->protocolItem()->udpButton()->setChecked(true);
+  p.page->bvhItem()->enableBox()->setChecked(true);
+  p.page->bvhItem()->formatBox()->setCurrentIndex(1);
+  p.page->resize(620, 720);
+  p.page->show();
+  const QImage broadcast = p.page->grab().toImage();
+  EXPECT_EQ(broadcast.size(), QSize(620, 720));
+  EXPECT_EQ(p.page->bvhItem()->formatBox()->currentText(), "String");
+
+  dataservermodule module;
+  module.createPanelOnly();
+  module.load();
+  module.panel()->resize(310, 300);
+  module.panel()->show();
+  const QImage server = module.panel()->grab().toImage();
+  EXPECT_EQ(server.size(), QSize(310, 300));
+  const QString folder = qEnvironmentVariable("TK_SHOT_DIR");
+  if (!folder.isEmpty()) {
+    EXPECT_TRUE(broadcast.save(folder + "/live-output-broadcasting.png"));
+    EXPECT_TRUE(server.save(folder + "/live-output-data-server.png"));
+  }
 }
 
 }  // namespace
