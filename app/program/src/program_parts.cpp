@@ -6,6 +6,8 @@
 #include "export/file_export_module.h"
 #include "host/solver_backend.h"
 #include "host/tellur_application.h"
+#include "outputmodules/broadcast_module.h"
+#include "outputmodules/data_server_module.h"
 #include "review/contact_edit_module.h"
 #include "review/play_controller_module.h"
 #include "scene/stageplay_view_host.h"
@@ -18,6 +20,8 @@ tlsdk::ModuleTable programModuleTable() {
   modules[tlsdk::kPlayControllerModule].create = [] { return new PlayControllerModule(); };
   modules[tlsdk::kFileExportModule].create = [] { return new FileExportModule(); };
   modules[tlsdk::kMRModule].create = createSceneModule;
+  modules[tlsdk::kBroadcastModule].create = [] { return new BroadcastModule(); };
+  modules[tlsdk::kDataServerModule].create = [] { return new dataservermodule(); };
   return modules;
 }
 

@@ -54,6 +54,14 @@ BaseActor* ActorsManagerBase::FindActorByAvatarIndex(int avatar) const {
   return actors_[static_cast<size_t>(avatar)].get();
 }
 
+bool ActorsManagerBase::VisitActorByAvatarIndex(
+    int avatar, const std::function<void(const BaseActor&)>& visit) const {
+  std::lock_guard<std::mutex> lock(listMutex_);
+  if (avatar < 0 || avatar >= static_cast<int>(actors_.size())) return false;
+  visit(*actors_[static_cast<size_t>(avatar)]);
+  return true;
+}
+
 BaseActor* ActorsManagerBase::AddActor(BaseActor* actor) {
   std::unique_ptr<BaseActor> owned(actor);
   const int index = CkCreateAvatar();

@@ -3,6 +3,7 @@
 // destroyed by the actors manager, on the GUI thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -48,7 +49,7 @@ class Actor : public BaseActor {
   void SetBodyModel(const std::string& model) { bodyModel_ = model; }
   bool IsSelected() const { return selected_; }
   // 0 until the manager gives the actor its random id.
-  std::uint32_t GetId() const { return id_; }
+  std::uint32_t GetId() const { return id_.load(); }
   // The actor's own step constraint; below 0 when it has none.
   float GetStepConstraint() const { return stepConstraint_; }
   void SetStepConstraint(float value) { stepConstraint_ = value; }
@@ -66,7 +67,8 @@ class Actor : public BaseActor {
   std::uint32_t kind_;
   std::string bodyModel_ = "Male170";
   bool selected_ = false;
-  std::uint32_t id_ = 0;
+  // Written on the GUI thread while the actor is listed, read by the solving threads.
+  std::atomic<std::uint32_t> id_{0};
   float stepConstraint_ = -1.0f;
   std::vector<int> propBones_;
   SensorBinding sensorBinding_;

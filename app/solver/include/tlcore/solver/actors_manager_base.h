@@ -3,6 +3,7 @@
 // has avatar index i, and every per-avatar call of the facade reads the index from the actor.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +66,10 @@ class ActorsManagerBase {
   BaseActor* GetActor(int i) const;
   // The actor with that avatar index, or null when the index lies outside the list.
   BaseActor* FindActorByAvatarIndex(int avatar) const;
+  // Calls `visit` with the actor of that avatar index while the list cannot change (any thread;
+  // `visit` must not call back into the list); false, with no call, when the index lies outside.
+  bool VisitActorByAvatarIndex(int avatar,
+                               const std::function<void(const BaseActor&)>& visit) const;
 
   // Creates a library avatar for the actor, names it "CharNN" and appends the actor, which the
   // manager then owns. When the library refuses, the actor is destroyed and null is returned.
