@@ -6,13 +6,17 @@
 #include "host/solver_backend.h"
 #include "host/tellur_application.h"
 #include "review/contact_edit_module.h"
+#include "review/dir_module.h"
 #include "review/play_controller_module.h"
+#include "review/vt_dv_module.h"
 #include "scene/stageplay_view_host.h"
 
 tlsdk::ModuleTable programModuleTable() {
   tlsdk::ModuleTable modules = tlsdk::standardModuleTable();
   modules[tlsdk::kContactEditModule].create = [] { return new ContactEditModule(); };
   modules[tlsdk::kPlayControllerModule].create = [] { return new PlayControllerModule(); };
+  modules[tlsdk::kDirModule].create = [] { return new DirModule(); };
+  modules[tlsdk::kVTDVmodule].create = [] { return new VTDVmodule(); };
   modules[tlsdk::kMRModule].create = createSceneModule;
   return modules;
 }

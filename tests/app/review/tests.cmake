@@ -23,3 +23,13 @@ foreach(review_test test_app_review_widgets test_app_review_modules test_app_rev
     target_include_directories(${review_test} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
   endif()
 endforeach()
+# visualiser/  the data visualiser's frame parser and plot with frames written byte by byte, and
+#              its configuration column offscreen
+tk_add_test_folder(test_app_review_visualiser ${CMAKE_CURRENT_LIST_DIR}/visualiser MAIN widgets
+  tk_review_visualiser tk_app_solver)
+# browser/  the working-directory browser in the application frame on a temporary work directory,
+#           the count-down confirmation and the recording property dialog, over the CkLib test
+#           double (header records chosen by path) and a stand-in raw player
+tk_add_test_folder(test_app_review_browser ${CMAKE_CURRENT_LIST_DIR}/browser
+  MAIN tk_host_test_main tk_review_workdir tk_host tk_cklib_double tk_app_solver_test_headers
+  Qt5::Test)
