@@ -33,3 +33,10 @@ tk_add_test_folder(test_app_review_visualiser ${CMAKE_CURRENT_LIST_DIR}/visualis
 tk_add_test_folder(test_app_review_browser ${CMAKE_CURRENT_LIST_DIR}/browser
   MAIN tk_host_test_main tk_review_workdir tk_host tk_cklib_double tk_app_solver_test_headers
   Qt5::Test)
+# browser_screens/, visualiser_screens/  the browser's dock, the count-down and the visualiser's
+#           plot as an X display of their own shows them
+tk_add_test_folder(test_app_review_browser_screens ${CMAKE_CURRENT_LIST_DIR}/browser_screens XVFB
+  MAIN tk_host_test_main tk_review_workdir tk_host tk_cklib_double tk_app_solver_test_headers
+  tk_qt_gl_driver_pin Qt5::Test)
+tk_add_test_folder(test_app_review_visualiser_screens ${CMAKE_CURRENT_LIST_DIR}/visualiser_screens
+  XVFB MAIN gl tk_review_visualiser tk_app_solver Qt5::Test)

@@ -44,11 +44,6 @@ auto withSettings(Use use) {
   return use(store);
 }
 
-QString baseNameOf(const QString& fileName) {
-  const int dot = fileName.lastIndexOf('.');
-  return dot < 0 ? QString() : fileName.left(dot);
-}
-
 }  // namespace
 
 WorkDirWidget::WorkDirWidget(QWidget* parent)
