@@ -40,3 +40,16 @@ tk_add_test_folder(test_app_review_browser_screens ${CMAKE_CURRENT_LIST_DIR}/bro
   tk_qt_gl_driver_pin Qt5::Test)
 tk_add_test_folder(test_app_review_visualiser_screens ${CMAKE_CURRENT_LIST_DIR}/visualiser_screens
   XVFB MAIN gl tk_review_visualiser tk_app_solver Qt5::Test)
+# visualiser_threads/  the visualiser's registry hammered by parsing threads (also under
+#           ThreadSanitizer)
+tk_add_test_folder(test_app_review_visualiser_threads ${CMAKE_CURRENT_LIST_DIR}/visualiser_threads
+  THREADS MAIN widgets tk_review_visualiser tk_app_solver)
+if(TARGET test_app_review_visualiser_threads)
+  target_include_directories(test_app_review_visualiser_threads PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+endif()
+if(TARGET test_app_review_visualiser_screens)
+  target_include_directories(test_app_review_visualiser_screens PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+endif()
+if(TARGET test_app_review_browser_screens)
+  target_include_directories(test_app_review_browser_screens PRIVATE ${CMAKE_CURRENT_LIST_DIR}/browser)
+endif()

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../browser/browser_rig.h"
+#include "browser_rig.h"
 #include "gl_driver_pin.h"
 #include "host/main_window.h"
 #include "review/delete_tip_dialog.h"
