@@ -23,17 +23,23 @@ VTDataVlConfigWidget::VTDataVlConfigWidget(VTDataVlCanvasWidget* plot, ts::Actor
   if (pipe_ != nullptr) {
     bvhListener_ = pipe_->CreateListener(0);
     bvhListener_->SetBvhDataHandler(
-        [parser = parser_](const _tagBVH_PIPE_DATA_FRAME* frame, int size) {
+        [parser = parser_.data()](const _tagBVH_PIPE_DATA_FRAME* frame, int size) {
           parser->plotBvhFrame(frame, size);
         });
     calcListener_ = pipe_->CreateListener(0);
     calcListener_->SetCalculationDataHandler(
-        [parser = parser_](const _tagQVX_PIPE_DATA_FRAME* frame, int size) {
+        [parser = parser_.data()](const _tagQVX_PIPE_DATA_FRAME* frame, int size) {
           parser->plotCalculationFrame(frame, size);
         });
     calcListener_->SetPaused(true);
   }
   if (settings_ != nullptr) settings_->AddDelegate(this);
+  // A plot that goes first takes the parser with it: no frame may reach them from then on.
+  connect(plot_, &QObject::destroyed, this, [this] {
+    dropListeners();
+    parser_ = nullptr;
+    plot_ = nullptr;
+  });
 
   auto* container = new QWidget;
   container->setMinimumWidth(270);
@@ -86,12 +92,18 @@ VTDataVlConfigWidget::VTDataVlConfigWidget(VTDataVlCanvasWidget* plot, ts::Actor
 VTDataVlConfigWidget::~VTDataVlConfigWidget() {
   if (settings_ != nullptr) settings_->RemoveDelegate(this);
   if (actors_ != nullptr) actors_->RemoveDelegate(this);
+  dropListeners();
+  delete parser_;
+}
+
+void VTDataVlConfigWidget::dropListeners() {
   if (pipe_ != nullptr) {
     // Once destroyed, no handler of the listener runs: the parser and the plot may go.
     pipe_->DestroyListener(bvhListener_);
     pipe_->DestroyListener(calcListener_);
   }
-  delete parser_;
+  bvhListener_ = nullptr;
+  calcListener_ = nullptr;
 }
 
 QString VTDataVlConfigWidget::bvhUnits() const {

@@ -111,6 +111,7 @@ void VTDataVlTreeWidget::syncCheckStates(QTreeWidgetItem* item) {
 }
 
 void VTDataVlTreeWidget::updateChild(QTreeWidgetItem* child, bool add) {
+  if (plot_ == nullptr) return;
   const QStringList names = plot_->jointNames();
   const QString suffix = child->data(0, kSuffixRole).toString();
   for (int row = 0; row < names.size(); ++row) {

@@ -411,8 +411,15 @@ void WorkDirWidget::onItemEndEdit() {
       item->setText(0, oldName);
       return;
     }
-    onUpdateList();
-    selectFile(newPath);
+    // Listed again once the view has finished closing its editor: the listing deletes the rows,
+    // the edited one among them.
+    QMetaObject::invokeMethod(
+        this,
+        [this, newPath] {
+          onUpdateList();
+          selectFile(newPath);
+        },
+        Qt::QueuedConnection);
     return;
   }
   if (QFile::rename(dir.filePath(oldName + '.' + type), newPath)) {

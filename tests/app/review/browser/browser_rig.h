@@ -27,6 +27,11 @@
 #include "tlcore/solver/play_controller_base.h"
 #include "tlsdk/module_table.h"
 
+// Readable strings in the tests' messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
 namespace browsertest {
 
 namespace ts = tlcore::solver;
@@ -122,6 +127,15 @@ class BrowserRig : public ::testing::Test {
     }
     return nullptr;
   }
+  // Delivers what is queued, closed editors' deletion included.
+  static void settle() {
+    // The delegate commits an edit through a queued call, and a finished rename lists through
+    // another.
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
   // Whether an editor is open on any row.
   bool editing() const {
     for (int i = 0; i < tree()->topLevelItemCount(); ++i) {
@@ -144,11 +158,11 @@ class BrowserRig : public ::testing::Test {
   void renameTo(const QString& baseSlashType, const QString& text) {
     setCurrent(baseSlashType);
     widget()->onRename();
-    auto* editor = tree()->findChild<QLineEdit*>();
+    auto* editor = qobject_cast<QLineEdit*>(tree()->indexWidget(tree()->currentIndex()));
     ASSERT_NE(editor, nullptr);
     editor->setText(text);
     QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
+    settle();
   }
 
   ckdouble::FreshDouble fresh;

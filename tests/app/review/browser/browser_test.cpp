@@ -60,6 +60,7 @@ class Browser : public BrowserRig {
   void run(const Case& c) {
     SCOPED_TRACE(c.what);
     for (const QString& name : files()) dir.remove(name);
+    widget()->fcdFilterAction()->setChecked(false);
     widget()->onCheckFcd(false);
     VTSettings::application()->remove(WorkDirWidget::kAskBeforeDeleteKey);
     makeFiles(c.files);
@@ -68,14 +69,19 @@ class Browser : public BrowserRig {
     EXPECT_EQ(rows(), c.rows);
     EXPECT_EQ(files(), c.filesAfter);
     QStringList boxes;
-    for (std::size_t i = boxesBefore; i < frame->boxes().size(); ++i)
-      boxes << frame->boxes()[i].text;
+    // Message boxes only: the confirmation dialogs are recorded without a text.
+    for (std::size_t i = boxesBefore; i < frame->boxes().size(); ++i) {
+      if (!frame->boxes()[i].text.isEmpty()) boxes << frame->boxes()[i].text;
+    }
     EXPECT_EQ(boxes, c.boxes);
   }
   QString path(const QString& name) const { return dir.filePath(name); }
 };
 
 TEST_F(Browser, EdgeCases) {
+  // Listings only where a case makes them: the folder watcher's reports come whenever the system
+  // sends them.
+  widget()->onWorkDirectoryChanged(QString());
   const QStringList set1{"take1.avi", "take1.fcd", "take1.raw", "take1.xml"};
   const Case cases[] = {
       {"raw files always, frame-state files on request",
@@ -236,8 +242,9 @@ TEST_F(Browser, ASlowSecondClickEditsAndADoubleClickOpens) {
   EXPECT_TRUE(widget()->isClickTimerRunning());
   widget()->on_treeWidget_itemClicked(take1, 0);
   EXPECT_TRUE(editing());
-  QTest::keyClick(tree()->findChild<QLineEdit*>(), Qt::Key_Escape);
-  QCoreApplication::processEvents();
+  QTest::keyClick(qobject_cast<QLineEdit*>(tree()->indexWidget(tree()->currentIndex())),
+                  Qt::Key_Escape);
+  settle();
   EXPECT_EQ(files(), QStringList{"take1.raw"});
 
   // The interval ends between them: no editor.

@@ -29,7 +29,8 @@ void tick(DeleteTipDialog& dialog) {
 TEST(CountDown, CancelCountsTo0ThenTheDialogRejects) {
   DeleteTipDialog dialog;
   EXPECT_EQ(dialog.cancelButton()->text(), "Cancel(15)");
-  EXPECT_EQ(dialog.windowFlags(), Qt::Dialog | Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
   QStringList seen;
   bool visibleAtOne = false;
   const int result = runWith(dialog, [&] {

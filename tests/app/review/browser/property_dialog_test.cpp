@@ -113,14 +113,17 @@ TEST_F(PropertyDialog, ShowsTheFirstRecordingAtOnce) {
   EXPECT_EQ(dialog.actorView()->sensorView()->boneNodes().size(), 32);
 
   // The second actor: mode 7 has no text; no sensor shows.
+  dialog.actorList()->setCurrentRow(1);
   emit dialog.actorList()->itemClicked(dialog.actorList()->item(1));
   EXPECT_EQ(dialog.labelTexts()[0], "SensorCombinationModes:");
   EXPECT_TRUE(shownMarkers(dialog).isEmpty());
 
   // The file the library cannot read.
+  dialog.fileList()->setCurrentRow(2);
   emit dialog.fileList()->itemClicked(dialog.fileList()->item(2));
   EXPECT_EQ(texts(dialog.detailList()), QStringList{"This Is An Invalid File!"});
 
+  dialog.fileList()->setCurrentRow(1);
   emit dialog.fileList()->itemClicked(dialog.fileList()->item(1));
   EXPECT_EQ(texts(dialog.detailList())[0], "Create Time: 2026-12-24 14:30:0");
   EXPECT_EQ(texts(dialog.actorList()), QStringList{"Solo"});

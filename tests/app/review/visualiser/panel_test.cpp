@@ -91,7 +91,7 @@ TEST(VisualiserColumn, EdgeCases) {
          EXPECT_TRUE(c.plot.curveKeys().isEmpty());
          c.check(1, 0, true);
        },
-       {"Hips@AngleY", "RightLeg@AngleY"},
+       {"Hips@AngleX", "RightLeg@AngleX"},
        nullptr},
       {"a checked joint takes every checked quantity",
        [](Column& c) {

@@ -4,8 +4,10 @@
 // listeners' handlers run on the solving thread (see VTDataVlDelegate).
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 
+#include "review/vt_data_vl_delegate.h"
 #include "tlcore/solver/actors_manager.h"
 #include "tlcore/solver/output_pipe.h"
 #include "tlcore/solver/output_settings.h"
@@ -15,7 +17,6 @@ class QLabel;
 class QRadioButton;
 class QTableWidget;
 class VTDataVlCanvasWidget;
-class VTDataVlDelegate;
 class VTDataVlTreeWidget;
 
 class VTDataVlConfigWidget : public QScrollArea,
@@ -58,6 +59,7 @@ class VTDataVlConfigWidget : public QScrollArea,
   void bvhDataFormatChanged(bool bWithDisp, int nOrder);
 
  private:
+  void dropListeners();
   void switchPort(int port);
   void setScaleMode(int fixed);
   QString bvhUnits() const;
@@ -67,7 +69,7 @@ class VTDataVlConfigWidget : public QScrollArea,
   tlcore::solver::OutputPipe* pipe_;
   tlcore::solver::OutputSettings* settings_;
   VTDataVlCanvasWidget* plot_;
-  VTDataVlDelegate* parser_ = nullptr;                            // child of the plot
+  QPointer<VTDataVlDelegate> parser_;                             // child of the plot
   tlcore::solver::OutputPipe::Listener* bvhListener_ = nullptr;   // owned
   tlcore::solver::OutputPipe::Listener* calcListener_ = nullptr;  // owned
   QRadioButton* bvh_ = nullptr;

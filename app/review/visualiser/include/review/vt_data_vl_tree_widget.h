@@ -4,14 +4,14 @@
 // the selected joints as the user checks quantities. GUI thread only.
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QTreeWidget>
 
 #include <array>
 
+#include "review/vt_data_vl_canvas_widget.h"
 #include "tlbase/joint_tables.h"
-
-class VTDataVlCanvasWidget;
 
 class VTDataVlTreeWidget : public QTreeWidget {
   Q_OBJECT
@@ -44,6 +44,6 @@ class VTDataVlTreeWidget : public QTreeWidget {
   void updateCurves(QTreeWidgetItem* item);
   void updateChild(QTreeWidgetItem* child, bool add);
 
-  VTDataVlCanvasWidget* plot_;
+  QPointer<VTDataVlCanvasWidget> plot_;
   std::array<bool, tlbase::kBvhJointCount> jointSelected_{};
 };
