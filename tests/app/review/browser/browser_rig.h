@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "tlsdk/module_table.h"
 
 // Readable strings in the tests' messages.
+// NOLINTNEXTLINE(readability-identifier-naming)
 inline void PrintTo(const QString& text, std::ostream* out) {
   *out << '"' << text.toStdString() << '"';
 }
