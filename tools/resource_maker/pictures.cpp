@@ -162,6 +162,33 @@ void drawShadow(QPainter& painter) {
   painter.drawEllipse(QRectF(5, 21, 23, 7));
 }
 
+// The working directory's filter: a funnel.
+void drawFilter(QPainter& painter) {
+  painter.drawPolygon(QPolygonF({QPointF(4, 6), QPointF(28, 6), QPointF(19, 17), QPointF(19, 26),
+                                 QPointF(13, 29), QPointF(13, 17)}));
+}
+
+// A page with a folded corner.
+void drawOpenFile(QPainter& painter) {
+  painter.drawPolygon(
+      QPolygonF({QPointF(7, 3), QPointF(19, 3), QPointF(26, 10), QPointF(26, 29), QPointF(7, 29)}));
+  painter.drawPolyline(QPolygonF({QPointF(19, 3), QPointF(19, 10), QPointF(26, 10)}));
+}
+
+// An open folder.
+void drawOpenFolder(QPainter& painter) {
+  painter.drawPolyline(QPolygonF({QPointF(3, 26), QPointF(3, 7), QPointF(12, 7), QPointF(15, 10),
+                                  QPointF(25, 10), QPointF(25, 14)}));
+  painter.drawPolygon(
+      QPolygonF({QPointF(3, 26), QPointF(8, 14), QPointF(30, 14), QPointF(25, 26)}));
+}
+
+// A page with its lines of details.
+void drawRawFileDetail(QPainter& painter) {
+  painter.drawRect(QRectF(6, 3, 20, 26));
+  for (double y : {10.0, 16.0, 22.0}) painter.drawLine(QPointF(10, y), QPointF(22, y));
+}
+
 // The origin: two axes and a flag at their crossing.
 void drawStartMarker(QPainter& painter) {
   painter.drawLine(QPointF(4, 27), QPointF(29, 27));
@@ -365,6 +392,11 @@ bool writePictures(const QString& resourcesDir) {
       {"application/toolbar/SceneView/mass.png", sceneIcon(drawMass), "png"},
       {"application/toolbar/SceneView/shandow.png", sceneIcon(drawShadow), "png"},
       {"application/toolbar/SceneView/start_marker.png", sceneIcon(drawStartMarker), "png"},
+      {"application/toolbar/WorkDirectory/Filter.png", sceneIcon(drawFilter), "png"},
+      {"application/toolbar/WorkDirectory/OpenFile.png", sceneIcon(drawOpenFile), "png"},
+      {"application/toolbar/WorkDirectory/OpenFolder.png", sceneIcon(drawOpenFolder), "png"},
+      {"application/toolbar/WorkDirectory/raw_file_detail.png", sceneIcon(drawRawFileDetail),
+       "png"},
       {"application/pic/modeHint.png", modeHint(), "png"},
       {"application/pic/modeHint_zh_cn.jpg", modeHint(), "jpg"},
       {"application/pic/SplashScreenPro.png", splashScreen(), "png"},

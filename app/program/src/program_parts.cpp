@@ -9,7 +9,9 @@
 #include "outputmodules/broadcast_module.h"
 #include "outputmodules/data_server_module.h"
 #include "review/contact_edit_module.h"
+#include "review/dir_module.h"
 #include "review/play_controller_module.h"
+#include "review/vt_dv_module.h"
 #include "scene/stageplay_view_host.h"
 #include "tlsdk/device_tools.h"
 #include "tools/device_list_tools.h"
@@ -19,6 +21,8 @@ tlsdk::ModuleTable programModuleTable() {
   modules[tlsdk::kContactEditModule].create = [] { return new ContactEditModule(); };
   modules[tlsdk::kPlayControllerModule].create = [] { return new PlayControllerModule(); };
   modules[tlsdk::kFileExportModule].create = [] { return new FileExportModule(); };
+  modules[tlsdk::kDirModule].create = [] { return new DirModule(); };
+  modules[tlsdk::kVTDVmodule].create = [] { return new VTDVmodule(); };
   modules[tlsdk::kMRModule].create = createSceneModule;
   modules[tlsdk::kBroadcastModule].create = [] { return new BroadcastModule(); };
   modules[tlsdk::kDataServerModule].create = [] { return new dataservermodule(); };

@@ -22,6 +22,8 @@ constexpr std::size_t kFrequencyAt = 20;
 constexpr std::size_t kFrameCountAt = 24;
 constexpr std::size_t kDurationAt = 28;
 constexpr std::size_t kAvatarCountAt = 32;
+constexpr std::size_t kNameBytes = 32;
+constexpr std::size_t kCombinationModeAt = 32;
 constexpr std::size_t kFrontDirectionAt = 36;
 constexpr std::size_t kBodyDimensionsAt = 48;
 constexpr std::size_t kSensorIdsAt = 96;
@@ -68,6 +70,13 @@ const std::uint16_t* RawFileInfo::GetLibVersion() const {
   return reinterpret_cast<const std::uint16_t*>(block_.get() + kVersionAt);
 }
 
+RawFileInfo::CreationTime RawFileInfo::GetCreationTime() const {
+  const std::uint8_t* at = block_.get();
+  std::uint16_t year = 0;
+  std::memcpy(&year, at + 6, sizeof year);
+  return {year, at[5], at[4], at[3], at[2], at[1]};
+}
+
 int RawFileInfo::GetDeviceType() const { return ReadInt(kDeviceTypeAt); }
 int RawFileInfo::GetFrequency() const { return ReadInt(kFrequencyAt); }
 int RawFileInfo::GetFrameCount() const { return ReadInt(kFrameCountAt); }
@@ -76,6 +85,15 @@ int RawFileInfo::GetAvatarCount() const { return ReadInt(kAvatarCountAt); }
 
 RawFileInfo::AvatarInfo RawFileInfo::GetAvatarInfo(int index) const {
   return AvatarInfo(block_.get() + kHeaderBytes + static_cast<std::size_t>(index) * kAvatarBytes);
+}
+
+std::string RawFileInfo::AvatarInfo::GetName() const {
+  const char* name = reinterpret_cast<const char*>(record_);
+  return std::string(name, strnlen(name, kNameBytes));
+}
+
+int RawFileInfo::AvatarInfo::GetSensorCombinationMode() const {
+  return ReadInt32(record_ + kCombinationModeAt);
 }
 
 const float* RawFileInfo::AvatarInfo::GetFrontDirection() const {

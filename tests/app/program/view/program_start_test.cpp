@@ -2,6 +2,7 @@
 // solver layer over the real library, with a recording of the simulated suit on the command line
 // (recording_main.cpp makes it). The library lives once per process, so each test runs one life.
 #include <QApplication>
+#include <QDockWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -133,7 +134,13 @@ TEST_F(ProgramOnADisplay, StartsWithTheSceneBuildsTheRecordingsActorAndClosesWit
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->isVisible());
     EXPECT_TRUE(scene->isReady()) << "the view was made in the scene widget";
-    EXPECT_EQ(loaded, (Names{"ContactEditModule", "PlayControllerModule", "MR_Module"}));
+    EXPECT_EQ(loaded, (Names{"ContactEditModule", "PlayControllerModule", "DirModule", "VTDVmodule",
+                             "MR_Module"}));
+    // The review docks under the names the built-in layouts restore.
+    auto* workDirectory = window->findChild<QDockWidget*>("WorkDirectoryPanel");
+    ASSERT_NE(workDirectory, nullptr);
+    EXPECT_EQ(window->dockWidgetArea(workDirectory), Qt::BottomDockWidgetArea);
+    EXPECT_NE(window->findChild<QDockWidget*>("DataVlPanel"), nullptr);
 
     // The command-line recording opens with one actor, whose character the view builds.
     osg::Group* group = Framewell::SceneCfgShare::instance()->getCharacterSceneNode();

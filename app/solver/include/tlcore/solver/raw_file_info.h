@@ -17,6 +17,10 @@ class RawFileInfo {
  public:
   class AvatarInfo {
    public:
+    // The name field: its characters up to the first zero byte, at most 32.
+    std::string GetName() const;
+    // As written: 0 and 4 single arm, 1 upper body, 2 full body, 3 lower body, others as stored.
+    int GetSensorCombinationMode() const;
     const float* GetFrontDirection() const;  // three floats
     const float* GetBodyDimensions() const;  // twelve floats, metres
     // The standard bones that carry a sensor, ascending.
@@ -36,6 +40,11 @@ class RawFileInfo {
   bool IsNull() const { return block_ == nullptr; }
 
   const std::uint16_t* GetLibVersion() const;  // major, minor, build, revision
+  // The creation time, local: year, month 1 to 12, day, hour, minute, second.
+  struct CreationTime {
+    int year, month, day, hour, minute, second;
+  };
+  CreationTime GetCreationTime() const;
   int GetDeviceType() const;
   int GetFrequency() const;
   int GetFrameCount() const;
