@@ -105,3 +105,34 @@ int FrameHost::execModal(QDialog& dialog) {
   VTGuiManager* gui = app_.guiManager();
   return gui ? gui->execModal(dialog) : dialog.exec();
 }
+
+int FrameHost::messageBoxWithDontShow(const QString& key, const QString& text, int type,
+                                      QWidget* parent) {
+  VTGuiManager* gui = app_.guiManager();
+  return gui ? gui->messageBoxWithDontShow(key, text, type, QString(), parent) : 0;
+}
+
+void FrameHost::showLoading(QWidget* parent, int x, int y, bool disableParent) {
+  if (VTGuiManager* gui = app_.guiManager()) gui->showLoading(parent, x, y, disableParent);
+}
+
+void FrameHost::hideLoading() {
+  if (VTGuiManager* gui = app_.guiManager()) gui->hideLoading();
+}
+
+void FrameHost::showSearchingHint(const QString& text, QWidget* parent, bool disableParent,
+                                  int style) {
+  if (VTGuiManager* gui = app_.guiManager())
+    gui->showSearchingHint(text, parent, disableParent, style);
+}
+
+void FrameHost::hideSearchingHint() {
+  if (VTGuiManager* gui = app_.guiManager()) gui->hideSearchingHint();
+}
+
+bool FrameHost::isSearchingHintShown() {
+  VTGuiManager* gui = app_.guiManager();
+  return gui && gui->isSearchingHintShown();
+}
+
+int FrameHost::gyroType() { return app_.gyroType(); }
