@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
                   resource_maker::writeSounds(dir) && resource_maker::writeModelTemplates(dir) &&
                   resource_maker::writePlaybackPictures(dir) &&
                   resource_maker::writeFreqManagerResources(dir) &&
-                  resource_maker::writeDeviceListPictures(dir);
+                  resource_maker::writeDeviceListPictures(dir) &&
+                  resource_maker::writeCapturePictures(dir);
   return ok ? 0 : 1;
 }

@@ -19,6 +19,8 @@ bool writeLoadingFrames(const QString& folder);
 // The model templates of the sensor-map views with their pictures (model_templates.cpp).
 bool writeModelTemplates(const QString& resourcesDir);
 bool writePlaybackPictures(const QString& resourcesDir);
+// The capture tool bar's icons (capture_pictures.cpp).
+bool writeCapturePictures(const QString& resourcesDir);
 // The radio-channel wizard's sensor-map template and pictures (freq_manager_pictures.cpp).
 bool writeFreqManagerResources(const QString& resourcesDir);
 // The device list's icons, buttons, Wi-Fi wizard pictures and signal icons

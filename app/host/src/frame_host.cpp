@@ -106,6 +106,12 @@ int FrameHost::execModal(QDialog& dialog) {
   return gui ? gui->execModal(dialog) : dialog.exec();
 }
 
+int FrameHost::messageBoxWithDontShow(const QString& key, const QString& text, int type,
+                                      QWidget* parent) {
+  VTGuiManager* gui = app_.guiManager();
+  return gui ? gui->messageBoxWithDontShow(key, text, type, QString(), parent) : 0;
+}
+
 void FrameHost::showLoading(QWidget* parent, int x, int y, bool disableParent) {
   if (VTGuiManager* gui = app_.guiManager()) gui->showLoading(parent, x, y, disableParent);
 }
@@ -114,11 +120,19 @@ void FrameHost::hideLoading() {
   if (VTGuiManager* gui = app_.guiManager()) gui->hideLoading();
 }
 
-bool FrameHost::isSearchingHintShown() {
-  VTGuiManager* gui = app_.guiManager();
-  return gui && gui->isSearchingHintShown();
+void FrameHost::showSearchingHint(const QString& text, QWidget* parent, bool disableParent,
+                                  int style) {
+  if (VTGuiManager* gui = app_.guiManager())
+    gui->showSearchingHint(text, parent, disableParent, style);
 }
 
 void FrameHost::hideSearchingHint() {
   if (VTGuiManager* gui = app_.guiManager()) gui->hideSearchingHint();
 }
+
+bool FrameHost::isSearchingHintShown() {
+  VTGuiManager* gui = app_.guiManager();
+  return gui && gui->isSearchingHintShown();
+}
+
+int FrameHost::gyroType() { return app_.gyroType(); }

@@ -35,10 +35,15 @@ class FrameHost : public tlsdk::IApplicationHost {
   void endProgress() override;
   void setProgressValue(int percent) override;
   int execModal(QDialog& dialog) override;
+  int messageBoxWithDontShow(const QString& key, const QString& text, int type,
+                             QWidget* parent) override;
   void showLoading(QWidget* parent, int x, int y, bool disableParent) override;
   void hideLoading() override;
-  bool isSearchingHintShown() override;
+  void showSearchingHint(const QString& text, QWidget* parent, bool disableParent,
+                         int style) override;
   void hideSearchingHint() override;
+  bool isSearchingHintShown() override;
+  int gyroType() override;
 
  private:
   TellurApplication& app_;

@@ -31,6 +31,7 @@
 #include "host/vt_shortcut_manager.h"
 #include "tlbase/process_statics.h"
 #include "tlbase/vt_settings.h"
+#include "tlsdk/capture_form.h"
 #include "tlsdk/tl_application.h"
 
 namespace {
@@ -422,6 +423,8 @@ bool TellurApplication::Start() {
     qDebug() << "tlcore::EquipmentsManagerExt initialize failed!";
     return false;
   }
+  // The capture form's listener hears of every equipment from now on.
+  if (tlsdk::ICaptureForm* form = mainWindow_->captureForm()) form->attachEquipmentDelegate();
   shortcutManager_->load();
   mainWindow_->reapplyLayout();
   ApplySolverSettings();

@@ -6,7 +6,9 @@ namespace tlsdk {
 
 int IApplicationHost::execModal(QDialog& dialog) { return dialog.exec(); }
 
-void IApplicationHost::showLoading(QWidget* /*parent*/, int /*x*/, int /*y*/,
-                                   bool /*disableParent*/) {}
+int IApplicationHost::messageBoxWithDontShow(const QString& /*key*/, const QString& text, int type,
+                                             QWidget* parent) {
+  return messageBox(text, type, parent);
+}
 
 }  // namespace tlsdk

@@ -1,5 +1,7 @@
 # Tests of the capture workflow, one program per folder:
-# form/                   the capture form, under the application host's entry point
+# form/                   the capture form, its record settings dialog and its equipment listener,
+#                         under the application host's entry point, over a solver layer of the
+#                         test's own (the library itself) and stand-in devices
 # candidate_map/          the candidate sensor map against the library's test double
 # candidate_map_library/  the candidate sensor map against the library itself
 # sensor_dialogs/         the candidate sensor map dialog and the mode-match hint against the
@@ -8,7 +10,10 @@
 #                         drag started from a marker
 # sensor_support/         the fixtures these share (headers only)
 tk_add_test_folder(test_app_capture ${CMAKE_CURRENT_LIST_DIR}/form MAIN tk_host_test_main tk_capture
-  Qt5::Test)
+  tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers Qt5::Test)
+if(TARGET test_app_capture)
+  target_include_directories(test_app_capture PRIVATE ${PROJECT_SOURCE_DIR}/tests/app/solver/bridge)
+endif()
 
 set(tk_sensor_test_includes ${CMAKE_CURRENT_LIST_DIR}/sensor_support
   ${PROJECT_SOURCE_DIR}/tests/common/modelview ${PROJECT_SOURCE_DIR}/tests/app/solver/bridge)

@@ -20,11 +20,11 @@ endif()
 
 tk_add_test_folder(test_app_host_version ${CMAKE_CURRENT_LIST_DIR}/version MAIN core tk_host)
 tk_add_test_folder(test_app_host_application ${CMAKE_CURRENT_LIST_DIR}/application
-  MAIN tk_host_test_main tk_host Qt5::Test)
+  MAIN tk_host_test_main tk_host tk_app_solver Qt5::Test)
 
 # The frame's windows on an X display of its own, photographed and checked for what they show.
 tk_add_test_folder(test_app_host_screens ${CMAKE_CURRENT_LIST_DIR}/screens XVFB
-  MAIN tk_host_test_main tk_host tk_qt_gl_driver_pin Qt5::Test)
+  MAIN tk_host_test_main tk_host tk_app_solver tk_qt_gl_driver_pin Qt5::Test)
 
 if(TARGET test_app_host_version)
   # The test program carries a version block of its own, as every program does, and reads the

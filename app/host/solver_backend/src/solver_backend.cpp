@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "host/device_commands.h"
 #include "host/device_startup.h"
 #include "host/startup_calibration.h"
 #include "host/tellur_application.h"
@@ -13,6 +12,7 @@
 #include "tlbase/data_folders.h"
 #include "tlbase/vt_settings.h"
 #include "tlcore/comm/equipment/drivara_helper.h"
+#include "tlcore/comm/equipment/family_commands.h"
 #include "tlcore/comm/equipment/net_address.h"
 #include "tlcore/comm/equipment/tamber_helper.h"
 #include "tlcore/comm/manager/equipments_manager.h"
@@ -271,16 +271,16 @@ QString SolverBackend::libraryVersion() const {
 }
 
 void SolverBackend::sendPowerCommand(tlcore::DeviceActor* actor, int mode) {
-  if (actor) sendDevicePowerCommand(helperOf(actor), actor->GetDeviceType(), mode);
+  if (actor) tlcore::comm::sendDevicePowerCommand(helperOf(actor), actor->GetDeviceType(), mode);
 }
 
 void SolverBackend::reconnectDevice(tlcore::DeviceActor* actor, std::uint32_t gyroType) {
-  if (actor) ::reconnectDevice(helperOf(actor), actor->GetDeviceType(), gyroType);
+  if (actor) tlcore::comm::reconnectDevice(helperOf(actor), actor->GetDeviceType(), gyroType);
 }
 
 bool SolverBackend::zeroOutActor(tlcore::DeviceActor* actor) {
   if (actor == nullptr) return false;
-  if (zeroOutDevice(helperOf(actor), actor->GetDeviceType())) return true;
+  if (tlcore::comm::zeroOutDevice(helperOf(actor), actor->GetDeviceType())) return true;
   ts::ActorSolver::GetInstance()->ZeroOutPosition(actor);
   return false;
 }

@@ -83,13 +83,30 @@ class IApplicationHost {
   // Runs a dialog modally through the GUI manager's runner (which a test may drive) and returns
   // its result; by default QDialog::exec.
   virtual int execModal(QDialog& dialog);
-  // The GUI manager's overlays: the small loading animation over a widget (x = y = -1 centres it;
-  // disableParent disables the widget until hideLoading) and the counted searching hint. Without
-  // a GUI manager nothing is shown and no hint is.
-  virtual void showLoading(QWidget* parent, int x, int y, bool disableParent);
+
+  // The GUI manager's box with "Don't show this again." remembered under the key; once ticked it
+  // answers Yes (question) or Ok without showing. By default the plain box.
+  virtual int messageBoxWithDontShow(const QString& key, const QString& text, int type,
+                                     QWidget* parent);
+  // The loading animation over the parent (centred when x or y is negative), the parent disabled
+  // with disableParent; one at a time. Nothing without a GUI manager.
+  virtual void showLoading(QWidget* /*parent*/, int /*x*/, int /*y*/, bool /*disableParent*/) {}
   virtual void hideLoading() {}
-  virtual bool isSearchingHintShown() { return false; }
+  // The counted searching hint (style 1 the searching wheel, 2 the steady-posture picture): each
+  // show counts one request, each hide one off; the last hide closes it. A null parent is the
+  // main window.
+  virtual void showSearchingHint(const QString& /*text*/, QWidget* /*parent*/,
+                                 bool /*disableParent*/, int /*style*/) {}
   virtual void hideSearchingHint() {}
+  virtual bool isSearchingHintShown() { return false; }
+  // The stored "Settings/Advanced/gyroType", 2 when absent.
+  virtual int gyroType() { return 2; }
+  // The capture form's shutter mode: 0 off (at start), 1 on. Only the capture form uses it.
+  virtual int shutterFlag() { return shutterFlag_; }
+  virtual void setShutterFlag(int flag) { shutterFlag_ = flag; }
+
+ private:
+  int shutterFlag_ = 0;
 };
 
 }  // namespace tlsdk

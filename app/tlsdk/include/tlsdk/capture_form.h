@@ -15,9 +15,23 @@ class QToolBar;
 
 namespace tlcore {
 class DeviceActor;
+namespace comm {
+class Equipment;
 }
+}  // namespace tlcore
 
 namespace tlsdk {
+
+// The capture form's listener on the equipment bridge, as the device list reaches it: the list
+// names the equipment it connects, so that the listener takes the searching hint down with that
+// equipment's result or loss, and puts the hint up itself.
+class IEquipmentDelegate {
+ public:
+  virtual ~IEquipmentDelegate() = default;
+  virtual void SetConnectingEquipment(tlcore::comm::Equipment* equipment) = 0;
+  // The "Searching" hint over the main window, which the next connect result takes down.
+  virtual void ShowSearching() = 0;
+};
 
 class ICaptureForm : public QWidget {
   Q_OBJECT
@@ -42,6 +56,16 @@ class ICaptureForm : public QWidget {
 
   virtual QToolBar* sceneToolBar() const = 0;
   virtual QToolBar* captureToolBar() const = 0;
+
+  // The form's equipment listener, alive to the end of the process; null in a form without one.
+  virtual IEquipmentDelegate* equipmentDelegate() { return nullptr; }
+  // Start, once the devices run: the form's equipment listener becomes the bridge's listener.
+  virtual void attachEquipmentDelegate() {}
+
+ public slots:
+  // Gives every equipment's results back to the form's listener (after the device list or a
+  // calibration had them); with startSearch the "Searching" hint goes up too.
+  virtual void onChangeDelegate(bool /*startSearch*/) {}
 
  signals:
   void OnBeginRecord(QString strPath);

@@ -24,12 +24,62 @@
 #include "host/vt_layout_manager.h"
 #include "host_frame.h"
 #include "tlbase/vt_settings.h"
+#include "tlsdk/application_host.h"
 #include "tlsdk/capture_form.h"
+#include "tlsdk/host_backend.h"
+#include "tlsdk/tl_application.h"
 
 namespace {
 
 using hosttest::HostFrame;
 using hosttest::makeFile;
+
+// A capture form whose recordings need nothing but the stand-in backend's device actor, so that
+// the window's own handling of a running recording can be driven: the real form asks the solver
+// layer, which these tests do not run.
+class StandInForm : public tlsdk::ICaptureForm {
+ public:
+  using tlsdk::ICaptureForm::ICaptureForm;
+  void SetSceneToolBar(QToolBar*) override {}
+  void InsertCentralWidget(QWidget*) override {}
+  bool BeginRecord(const QString& path) override {
+    tlsdk::TLApplication* framework = tlsdk::TLApplication::instance();
+    if (recording_ || !framework->host()->backend()->hasDeviceActor()) return false;
+    recording_ = true;
+    path_ = path;
+    framework->setRecordState(1);
+    emit OnBeginRecord(path);
+    return true;
+  }
+  void EndRecord() override {
+    if (!recording_) return;
+    recording_ = false;
+    tlsdk::TLApplication::instance()->setRecordState(0);
+    emit OnEndRecord(path_);
+  }
+  bool IsRecording() const override { return recording_; }
+  void ReconnectActor(tlcore::DeviceActor*) override {}
+  void ZeroOutActor(tlcore::DeviceActor*) override {}
+  QToolBar* sceneToolBar() const override { return nullptr; }
+  QToolBar* captureToolBar() const override { return nullptr; }
+
+ private:
+  bool recording_ = false;
+  QString path_;
+};
+
+// Installs the stand-in form's workflow while it lives; the program's comes back after.
+struct StandInWorkflow {
+  StandInWorkflow() : saved(TellurApplication::instance()->captureWorkflow()) {
+    tlsdk::CaptureWorkflow workflow = saved;
+    workflow.createForm = [](QWidget* parent) -> tlsdk::ICaptureForm* {
+      return new StandInForm(parent);
+    };
+    TellurApplication::instance()->setCaptureWorkflow(workflow);
+  }
+  ~StandInWorkflow() { TellurApplication::instance()->setCaptureWorkflow(saved); }
+  tlsdk::CaptureWorkflow saved;
+};
 
 // A catalogue that writes the texts of one context (every context when none is named) in
 // capitals: a language the test can read.
@@ -66,6 +116,7 @@ TEST(WindowEvents, Closing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    StandInWorkflow standIn;
     HostFrame frame;
     frame.backend().deviceActor = c.deviceActor;
     tlsdk::ICaptureForm* form = frame.window()->captureForm();
@@ -249,6 +300,7 @@ TEST(WindowEvents, AUsersLayoutNameIsNotTranslated) {
 }
 
 TEST(WindowEvents, TheSettingsResetIsGreyedWhileRecording) {
+  StandInWorkflow standIn;
   HostFrame frame;
   auto* reset = frame.window()->findChild<QAction*>("resetSettingsAction");
   ASSERT_NE(reset, nullptr);

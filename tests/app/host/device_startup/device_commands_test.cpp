@@ -12,14 +12,17 @@
 
 #include "equipment_support.h"
 #include "fake_equipment.h"
-#include "host/device_commands.h"
 #include "host_link.h"
 #include "suitsim/device/device.h"
+#include "tlcore/comm/equipment/family_commands.h"
 #include "tlcore/comm/equipment/serialport_helpers.h"
 
 namespace {
 
 using namespace equipmenttest;
+using tlcore::comm::reconnectDevice;
+using tlcore::comm::sendDevicePowerCommand;
+using tlcore::comm::zeroOutDevice;
 using tlcore::comm::internal::SerialPortDescription;
 using tlcore::comm::internal::SerialportDrivaraHelperImpl;
 using tlcore::comm::internal::SerialportLegacyHelperImpl;

@@ -117,6 +117,9 @@ TEST(ApplicationWithTheLibrary, OpensTheCommandLineRecordingRunsTheDevicesAndShu
     EXPECT_EQ(app->commandLineFile(), recording);
     const QString title = QFileInfo(recording).fileName() + " - Tellur Kinode Pro";
     EXPECT_EQ(app->mainWindow()->windowTitle(), title);
+    // The hub is announced once its product id arrives, which may fall while the file loads.
+    const QStringList announced = texts.filter(" is Discovered!");
+    for (const QString& text : announced) texts.removeOne(text);
     EXPECT_EQ(texts.mid(0, 2), (QStringList{"Loading...", "Done"}));
     ASSERT_GE(progress.size(), 3u) << "the bar moved while the recording loaded";
     EXPECT_EQ(progress.front(), 0);
