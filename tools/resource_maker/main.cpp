@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   const bool ok = resource_maker::writeLayoutStates(dir) && resource_maker::writePictures(dir) &&
                   resource_maker::writeSounds(dir) && resource_maker::writeModelTemplates(dir) &&
                   resource_maker::writePlaybackPictures(dir) &&
-                  resource_maker::writeFreqManagerResources(dir);
+                  resource_maker::writeFreqManagerResources(dir) &&
+                  resource_maker::writeCompassCalibrationResources(dir);
   return ok ? 0 : 1;
 }

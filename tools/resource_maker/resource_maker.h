@@ -21,6 +21,8 @@ bool writeModelTemplates(const QString& resourcesDir);
 bool writePlaybackPictures(const QString& resourcesDir);
 // The radio-channel wizard's sensor-map template and pictures (freq_manager_pictures.cpp).
 bool writeFreqManagerResources(const QString& resourcesDir);
+// The compass calibration wizard's pictures (compass_calibration_pictures.cpp).
+bool writeCompassCalibrationResources(const QString& resourcesDir);
 
 // One bone node of a model template, by its centre in the background picture.
 struct TemplateMarker {
