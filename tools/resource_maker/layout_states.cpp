@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QWidget>
 
+#include "host/vt_layout_manager.h"
 #include "resource_maker.h"
 
 namespace resource_maker {
@@ -25,7 +26,7 @@ class LayoutWindow {
     window_.setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     window_.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
     window_.setCentralWidget(new QWidget);
-    window_.resize(1920, 1080);
+    window_.resize(kBuiltInLayoutWindowSize);
   }
 
   QDockWidget* dock(const QString& name) {

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalMapper>
@@ -32,6 +33,7 @@
 #include <memory>
 
 #include "appcomm/app_comm_channel.h"
+#include "dock_fitting.h"
 #include "host/float_label.h"
 #include "host/language_manager.h"
 #include "host/tellur_application.h"
@@ -374,6 +376,7 @@ void MainWindow::captureLayoutState(LayoutContent& content) {
   if (!isMaximized()) content.geometry = geometry();
   content.windowState = static_cast<int>(windowState() & ~Qt::WindowMinimized);
   content.mainWindowStatus = saveState(0);
+  content.arrangedSize = QSize();  // arranged in this very window
 }
 
 void MainWindow::applyLayoutState(const LayoutContent& content) {
@@ -393,6 +396,11 @@ void MainWindow::applyLayoutState(const LayoutContent& content) {
     dock->blockSignals(false);
     dock->slotTopLevelChanged(dock->isFloating());
   }
+  // A state arranged for another window size keeps its proportions in this window, and again
+  // when a requested maximisation arrives later from the window system.
+  fitDocksToSize(*this, content.arrangedSize, size());
+  maximizeFitPending_ = content.arrangedSize.isValid() &&
+                        (content.windowState & Qt::WindowMaximized) && !isMaximized();
   setWindowState(Qt::WindowStates(content.windowState));
   if (auto* action = findChild<QAction*>("statusBarAction")) {
     action->setChecked(statusBar()->isVisibleTo(this));
@@ -732,6 +740,14 @@ void MainWindow::dropEvent(QDropEvent* event) {
   const QMimeData* data = event->mimeData();
   if (!data->hasUrls() || data->urls().isEmpty() || !app()) return;
   app()->OpenFile(data->urls().first().toLocalFile());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (maximizeFitPending_ && isMaximized() && event->oldSize().isValid()) {
+    maximizeFitPending_ = false;
+    fitDocksToSize(*this, event->oldSize(), event->size());
+  }
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -27,6 +27,11 @@ QList<QVariant> toIdList(const QVariant& stored) {
   return ids;
 }
 
+QByteArray builtInState(int id) {
+  QFile state(kBuiltInLayouts[id].resource);
+  return state.open(QIODevice::ReadOnly) ? state.readAll() : QByteArray();
+}
+
 QString contentKey(int id, const char* copy, const char* field) {
   return QString("%1%2/%3/%4").arg(kContentGroup).arg(id).arg(copy).arg(field);
 }
@@ -42,8 +47,7 @@ void VTLayoutManager::initialize() {
   if (!layoutIds_.isEmpty()) return;
   for (int id = 0; id < 4; ++id) {
     LayoutContent content;
-    QFile state(kBuiltInLayouts[id].resource);
-    if (state.open(QIODevice::ReadOnly)) content.mainWindowStatus = state.readAll();
+    content.mainWindowStatus = builtInState(id);
     saveDefault(id, content);
     saveUser(id, content);
     setLayoutName(id, kBuiltInLayouts[id].name);
@@ -133,6 +137,14 @@ void VTLayoutManager::loadContent(int id, const char* copy, LayoutContent& conte
   content.geometry = read("geometry", defaults.geometry).toRect();
   content.windowState = static_cast<int>(read("windowState", 2u).toUInt());
   content.mainWindowStatus = read("mainWindowStatus", QByteArray()).toByteArray();
+  // A state as it came built in was arranged in the built-in layouts' window, whatever copy
+  // holds it now; a state the window captured fits the window it was captured in.
+  content.arrangedSize = QSize();
+  for (int builtIn = 0; builtIn < 4; ++builtIn) {
+    if (!content.mainWindowStatus.isEmpty() && content.mainWindowStatus == builtInState(builtIn)) {
+      content.arrangedSize = kBuiltInLayoutWindowSize;
+    }
+  }
 }
 
 void VTLayoutManager::saveContent(int id, const char* copy, const LayoutContent& content) {

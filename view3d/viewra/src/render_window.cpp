@@ -166,8 +166,12 @@ bool QTWidgetRenderSingleThread::event(QEvent* event) {
 
 void QTWidgetRenderSingleThread::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    m_parent->setWindowFlags(Qt::SubWindow);
+    // The window leaves full screen while it is still a window, so that the window system's own
+    // record of its state says so too: a late report of that record would otherwise make the
+    // embedded view full screen again. Only then does it go back into its parent.
     m_parent->showNormal();
+    m_parent->setWindowFlags(Qt::SubWindow);
+    m_parent->show();
     return;
   }
   event->accept();

@@ -108,6 +108,8 @@ class MainWindow : public QMainWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Completes the fitting of a restored layout once a maximisation it asked for arrives.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void initUi();
@@ -151,6 +153,8 @@ class MainWindow : public QMainWindow {
   LayoutContent fullScreenLayout_;
   bool switchingFullScreen_ = false;
   bool fullScreen_ = false;
+  // A restored layout arranged for another size asked for a maximised window that has not come yet.
+  bool maximizeFitPending_ = false;
   std::vector<std::function<void()>> textSetters_;
   int closing_ = 0;
   QPointer<FloatLabel> floatLabel_;                   // deletes itself when closed

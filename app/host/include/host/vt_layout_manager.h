@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QSize>
 #include <QVariant>
 
 // The content of one window layout.
@@ -19,7 +20,13 @@ struct LayoutContent {
   QByteArray mainWindowStatus;  // QMainWindow::saveState, version 0
   int windowState = Qt::WindowMaximized;
   QRect geometry{0, 0, 0, 0};  // without positive width and height: none
+  // The window size the docks' sizes in mainWindowStatus were arranged for; empty: the window's
+  // own. Not stored: the layout manager knows it for the built-in states.
+  QSize arrangedSize;
 };
+
+// The window size the built-in layouts' states were arranged in.
+constexpr QSize kBuiltInLayoutWindowSize{1920, 1080};
 // The name the main window's own description gives the same record.
 using WindowLayoutState = LayoutContent;
 
