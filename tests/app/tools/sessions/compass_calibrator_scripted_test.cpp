@@ -29,6 +29,8 @@ class ScriptedCalibrator : public CompassCalibrator {
     connect(this, &CompassCalibrator::SigCalibrateDone, [this] { ++calibrateDone; });
     connect(this, &EquipmentOperator::SigAbort, [this](const QString& text) { aborts << text; });
   }
+  // The base's destructor may still report, after this part is gone.
+  ~ScriptedCalibrator() override { disconnect(this, nullptr, nullptr, nullptr); }
   tlcore::EquipmentsManagerExt holder;
   QVector<QVector<int>> connected;
   int calibrateDone = 0;
