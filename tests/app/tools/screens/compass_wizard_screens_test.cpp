@@ -87,9 +87,8 @@ TEST(CompassWizardScreens, TheConnectionPageLightsTheConnectedSensorsGreen) {
   SensorMapWidget* map = dialog.connectionPage()->sensorMap();
   const QPoint lit = markerCentre(dialog, map, 1);
   const QPoint unlit = markerCentre(dialog, map, 5);
-  const QImage shot = screenShowing(dialog, [&](const QImage& s) {
-    return greenish(s.pixel(lit)) && !greenish(s.pixel(unlit));
-  });
+  const QImage shot = screenShowing(
+      dialog, [&](const QImage& s) { return greenish(s.pixel(lit)) && !greenish(s.pixel(unlit)); });
   keep(shot, "compass-cal-connection.png");
   EXPECT_TRUE(greenish(shot.pixel(lit)));
   EXPECT_FALSE(greenish(shot.pixel(unlit)));
@@ -110,8 +109,7 @@ TEST(CompassWizardScreens, TheStillPictureShowsWithAFullProgressBarOnceTheVideoE
   page->OnStateChanged(QMediaPlayer::StoppedState);
   QProgressBar* bar = page->progressBar();
   const QPoint barEnd = bar->mapTo(&dialog, QPoint(bar->width() - 3, bar->height() / 2));
-  const QPoint stillCentre =
-      page->preview()->mapTo(&dialog, page->preview()->rect().center());
+  const QPoint stillCentre = page->preview()->mapTo(&dialog, page->preview()->rect().center());
   const QImage shot = screenShowing(dialog, [&](const QImage& s) {
     const QRgb c = s.pixel(barEnd);
     return qBlue(c) > 150 && qRed(c) < 120;
