@@ -4,6 +4,8 @@
 # in MP4, through a temporary file that replaces the output only once it is whole.
 set -euo pipefail
 generator=$1 launch=$2 output=$3
+# A sanitized build's generator: Qt's offscreen platform never frees its screen.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 read -r width height rate frames < <("$generator" --describe)
 temporary="$output.part.mp4"
 trap 'rm -f "$temporary"' EXIT
