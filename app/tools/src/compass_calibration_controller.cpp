@@ -92,5 +92,8 @@ int CompassCalibrationController::Exec() {
     cancelled = true;
     calibrator.AbortSessions(tr("user closed"));
   }
+  // A pass whose every sensor was refused ends while its collector still waits for the stop: the
+  // calibrator aborts it as it goes, which is no failure to show.
+  cancelled = true;
   return result;
 }

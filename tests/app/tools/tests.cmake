@@ -38,7 +38,7 @@ tk_add_test_folder(test_app_tools_compass_device ${CMAKE_CURRENT_LIST_DIR}/compa
 tk_add_test_folder(test_app_tools_compass_threads ${CMAKE_CURRENT_LIST_DIR}/compass_threads THREADS
   MAIN core ${tk_tools_test_libraries})
 tk_add_test_folder(test_app_tools_module ${CMAKE_CURRENT_LIST_DIR}/module MAIN tk_host_test_main
-  tk_host tk_tools Qt5::Test)
+  tk_host ${tk_tools_test_libraries})
 foreach(program test_app_tools_sessions test_app_tools_freq_device test_app_tools_dialog
     test_app_tools_screens test_app_tools_freq_threads test_app_tools_compass_device
     test_app_tools_compass_threads)
