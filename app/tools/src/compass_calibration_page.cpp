@@ -8,6 +8,7 @@
 #include <QMetaEnum>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -52,17 +53,20 @@ CompassCalibrationPage::CompassCalibrationPage(QWidget* parent) : QWidget(parent
   layout->setSpacing(12);
   layout->setContentsMargins(layout->contentsMargins().left(), 20,
                              layout->contentsMargins().right(), layout->contentsMargins().bottom());
-  video_ = new QVideoWidget(this);
+  // One of the two at a time, in the same place.
+  stack_ = new QStackedWidget(this);
+  layout->addWidget(stack_, 1);
+  video_ = new QVideoWidget(stack_);
   video_->setObjectName(QStringLiteral("widget_video"));
   video_->setStyleSheet(QStringLiteral("background:black"));
-  layout->addWidget(video_, 1);
-  preview_ = new QLabel(this);
+  stack_->addWidget(video_);
+  preview_ = new QLabel(stack_);
   preview_->setObjectName(QStringLiteral("widget_preview"));
   preview_->setPixmap(
       QPixmap(freqManagerResource(QStringLiteral("sensor_calibration_static.jpg"))));
   preview_->setScaledContents(true);
   preview_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  layout->addWidget(preview_, 1);
+  stack_->addWidget(preview_);
   progress_ = new QProgressBar(this);
   progress_->setObjectName(QStringLiteral("progressBar_progress"));
   progress_->setFixedHeight(8);
@@ -105,7 +109,7 @@ void CompassCalibrationPage::InitPlayer() {
   player_->setMedia(QUrl::fromLocalFile(VideoPath()));
   playerFailed_ = !player_->isAvailable() || player_->error() != QMediaPlayer::NoError;
   video_->setAspectRatioMode(Qt::IgnoreAspectRatio);
-  video_->hide();
+  stack_->setCurrentWidget(preview_);
   progress_->setRange(0, 100);
 }
 
@@ -121,8 +125,7 @@ void CompassCalibrationPage::SetPlaybackClock(PlaybackClock* clock) {
 
 void CompassCalibrationPage::Play() {
   progress_->setValue(0);
-  preview_->hide();
-  video_->show();
+  stack_->setCurrentWidget(video_);
   onClock_ = false;
   clock_->Stop();
   playing_ = true;
@@ -136,9 +139,8 @@ void CompassCalibrationPage::Stop() {
   onClock_ = false;
   clock_->Stop();
   if (player_->state() != QMediaPlayer::StoppedState) player_->stop();
-  video_->hide();
   progress_->setValue(0);
-  preview_->show();
+  stack_->setCurrentWidget(preview_);
 }
 
 void CompassCalibrationPage::Finish() {
@@ -150,10 +152,7 @@ void CompassCalibrationPage::Finish() {
   ShowStill();
 }
 
-void CompassCalibrationPage::ShowStill() {
-  preview_->show();
-  video_->hide();
-}
+void CompassCalibrationPage::ShowStill() { stack_->setCurrentWidget(preview_); }
 
 void CompassCalibrationPage::OnStateChanged(QMediaPlayer::State state) {
   const QMetaObject& player = QMediaPlayer::staticMetaObject;

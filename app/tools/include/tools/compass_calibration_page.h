@@ -22,6 +22,7 @@
 
 class QLabel;
 class QProgressBar;
+class QStackedWidget;
 class QTimer;
 class QVideoWidget;
 
@@ -101,11 +102,12 @@ class CompassCalibrationPage : public QWidget {
   void OnClockElapsed(qint64 milliseconds);
   bool PlayerFailed() const;
 
-  QVideoWidget* video_;             // form: "widget_video"
-  QLabel* preview_;                 // form: "widget_preview"
-  QProgressBar* progress_;          // form: "progressBar_progress"
-  QMediaPlayer* player_ = nullptr;  // no parent: deleted by the destructor
-  PlaybackClock* clock_ = nullptr;  // the page's child
+  QStackedWidget* stack_ = nullptr;  // shows the video or the still picture
+  QVideoWidget* video_;              // form: "widget_video"
+  QLabel* preview_;                  // form: "widget_preview"
+  QProgressBar* progress_;           // form: "progressBar_progress"
+  QMediaPlayer* player_ = nullptr;   // no parent: deleted by the destructor
+  PlaybackClock* clock_ = nullptr;   // the page's child
   bool playing_ = false;
   bool onClock_ = false;
   bool playerFailed_ = false;  // the player reported an error, or has no media service

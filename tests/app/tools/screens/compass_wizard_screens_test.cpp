@@ -109,19 +109,17 @@ TEST(CompassWizardScreens, TheStillPictureShowsWithAFullProgressBarOnceTheVideoE
   page->OnStateChanged(QMediaPlayer::StoppedState);
   QProgressBar* bar = page->progressBar();
   const QPoint barEnd = bar->mapTo(&dialog, QPoint(bar->width() - 3, bar->height() / 2));
-  const QPoint stillCentre = page->preview()->mapTo(&dialog, page->preview()->rect().center());
-  const QImage shot = screenShowing(dialog, [&](const QImage& s) {
-    const QRgb c = s.pixel(barEnd);
-    return qBlue(c) > 150 && qRed(c) < 120;
-  });
+  const QPoint stillCentre =
+      page->preview()->mapTo(&dialog, page->preview()->rect().center() + QPoint(0, -14));
+  const auto blue = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 120; };
+  const QImage shot = screenShowing(
+      dialog, [&](const QImage& s) { return blue(s.pixel(barEnd)) && blue(s.pixel(stillCentre)); });
   keep(shot, "compass-cal-still.png");
-  const QRgb end = shot.pixel(barEnd);
-  EXPECT_GT(qBlue(end), 150) << "the bar's chunk reaches its end";
-  EXPECT_LT(qRed(end), 120);
+
+  EXPECT_TRUE(blue(shot.pixel(barEnd))) << "the bar's chunk reaches its end";
   EXPECT_EQ(bar->value(), bar->maximum());
-  // The still picture's sensor: the module's blue body at its centre.
-  const QRgb still = shot.pixel(stillCentre);
-  EXPECT_GT(qBlue(still), 150);
+  // The still picture's sensor: the module's blue body above its arrow, at the centre.
+  EXPECT_TRUE(blue(shot.pixel(stillCentre)));
   EXPECT_FALSE(page->videoWidget()->isVisible());
 }
 
