@@ -56,7 +56,9 @@ trap stop_hub EXIT
 # Starts the simulated hub and sets hub_path to its pseudo-terminal (the first line it prints).
 start_hub() {
   hub_log=$(mktemp "${TMPDIR:-/tmp}/suitsim-hub.XXXXXX")
-  "$suitsim" --device drivara --spare --loop --postures T,A,S --hold-margin 288 >"$hub_log" 2>&1 &
+  # --compass-sweep: each sensor's compass samples cover the sphere, for the compass calibration.
+  "$suitsim" --device drivara --spare --loop --postures T,A,S --hold-margin 288 --compass-sweep \
+    >"$hub_log" 2>&1 &
   hub_pid=$!
   hub_path=
   for _ in $(seq 300); do

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
                   resource_maker::writePlaybackPictures(dir) &&
                   resource_maker::writeFreqManagerResources(dir) &&
                   resource_maker::writeDeviceListPictures(dir) &&
-                  resource_maker::writeCapturePictures(dir);
+                  resource_maker::writeCapturePictures(dir) &&
+                  resource_maker::writeCompassCalibrationResources(dir);
   return ok ? 0 : 1;
 }

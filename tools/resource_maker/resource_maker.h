@@ -29,6 +29,8 @@ bool writeDeviceListPictures(const QString& resourcesDir);
 // The frames of the searching animation, "search-00.png" to "search-11.png", which
 // scripts/make-gif.sh joins into resources/application/movie/search.gif.
 bool writeSearchFrames(const QString& folder);
+// The compass calibration wizard's pictures (compass_calibration_pictures.cpp).
+bool writeCompassCalibrationResources(const QString& resourcesDir);
 
 // One bone node of a model template, by its centre in the background picture.
 struct TemplateMarker {

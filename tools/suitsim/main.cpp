@@ -77,6 +77,9 @@ The device:
   --actors N                legacy: N actors in blocks of 17 sensor ids (default 1)
   --loop                    start the clip again at its end (default: hold its last posture)
   --channel N               radio channel, MHz above 2400 (default 40)
+  --compass-sweep           compass samples sweep every direction on an ellipsoid of each
+                            sensor's own (Drivara), in place of the earth's field turned by the clip
+  --compass-cap LIST        with the sweep, these sensors keep to one cap of directions, e.g. 5
 Faults of the device (all off by default):
   --fault KIND[:COMMAND][*TIMES]  refuse, no-ack, wrong-sequence-ack, two-step, production,
                             nothing (result 1, 7, 0) or drop-reply,
@@ -185,6 +188,7 @@ int run(int argc, char** argv) {
         {"--loop", &hub.loop},
         {"--silent", &hub.silent},
         {"--stream-at-start", &hub.streamAtStart},
+        {"--compass-sweep", &hub.compassSweep},
         {"--split-announcement", &datagram.splitAnnouncement}};
     if (flags.count(arg)) {
       *flags.at(arg) = true;
@@ -264,6 +268,8 @@ int run(int argc, char** argv) {
       hub.missingSensorRate = number(arg, v);
     else if (arg == "--missing-ids")
       hub.missingSensorIds = integerList(arg, v);
+    else if (arg == "--compass-cap")
+      for (int id : integerList(arg, v)) hub.compassCapIds.push_back(static_cast<std::uint8_t>(id));
     else
       throw suitsim::Error("unknown option " + arg + " (see --help)");
   }

@@ -15,6 +15,7 @@
 #include "scene/stageplay_view_host.h"
 #include "tlsdk/device_tools.h"
 #include "tools/device_list_tools.h"
+#include "tools/drivara_tool_module.h"
 
 tlsdk::ModuleTable programModuleTable() {
   tlsdk::ModuleTable modules = tlsdk::standardModuleTable();
@@ -26,6 +27,7 @@ tlsdk::ModuleTable programModuleTable() {
   modules[tlsdk::kMRModule].create = createSceneModule;
   modules[tlsdk::kBroadcastModule].create = [] { return new BroadcastModule(); };
   modules[tlsdk::kDataServerModule].create = [] { return new dataservermodule(); };
+  modules[tlsdk::kDrivaraToolModule].create = createDrivaraToolModule;
   return modules;
 }
 

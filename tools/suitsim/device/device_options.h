@@ -93,6 +93,11 @@ struct DeviceOptions {
   std::vector<std::uint8_t> sensorsLeftOnChannel;
   int leftOnChannelTimes = -1;
   std::uint8_t firstSequence = 0;
+  // Compass samples that sweep every direction on an ellipsoid of each sensor's own
+  // (compass_field.h) in place of the earth's field turned by the clip; the sensors named in
+  // compassCapIds keep to one cap of directions.
+  bool compassSweep = false;
+  std::vector<std::uint8_t> compassCapIds;
   TamberOptions tamber;
 };
 

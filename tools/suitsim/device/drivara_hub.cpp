@@ -10,9 +10,14 @@
 // (frequency configuration, 11) as a frequency configuration; the rest as a plain command that
 // is done. A sensor-mode command thus meets the connect's data answer, which a command waiting
 // for a plain result takes for a failure.
+#include <array>
+#include <cstring>
+#include <map>
+
 #include "suitsim/device/command_names.h"
 #include "suitsim/device/device_family.h"
 #include "suitsim/device/drivara_radio.h"
+#include "suitsim/device/hub_logic.h"
 
 namespace suitsim {
 namespace {
@@ -86,6 +91,13 @@ class DrivaraHub : public DeviceFamily {
       data(0x7A, ids, ids.size());
     } else if (n == "all-sensors-check") {
       data(0x79, ids, ids.size());
+    } else if (n == "compass-values") {
+      // Twelve floats from frame byte 7: the matrix row after row, then the centre.
+      std::array<float, 12> values{};
+      if (c.frame.size() >= 7 + sizeof values) {
+        std::memcpy(values.data(), c.frame.data() + 7, sizeof values);
+        compassValues_[c.destination()] = values;
+      }
     } else if (n == "compass-data") {
       // Byte 8: 1 or 3 start the compass samples, 4 stops them.
       if (c.byte(8) == 1 || c.byte(8) == 3) a.compass = true;
@@ -98,8 +110,11 @@ class DrivaraHub : public DeviceFamily {
     return radio_.onAir(sensorId, device);
   }
 
+  void addStatus(DeviceStatus& status) const override { status.compassValues = compassValues_; }
+
  private:
   DrivaraRadio radio_;
+  std::map<std::uint8_t, std::array<float, 12>> compassValues_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "packet_encoder/packet_encoder.h"
+#include "suitsim/device/compass_field.h"
 
 namespace suitsim {
 namespace {
@@ -203,6 +204,7 @@ void HubLogic::emitInstant() {
       ++compass;
     }
   }
+  if (compass_) ++compassSample_;
   marks_.push_back({produced_, motion, compass});
   ++sequence_;
   ++instant_;
@@ -212,6 +214,15 @@ void HubLogic::emitInstant() {
 
 // A compass sample: the earth's field seen in the sensor's axes, three signed 16-bit counts.
 std::vector<std::uint8_t> HubLogic::compassFrame(const Sensor& s, int clipFrame) const {
+  if (options_.compassSweep) {
+    const auto& cap = options_.compassCapIds;
+    const bool capOnly = std::find(cap.begin(), cap.end(), s.id) != cap.end();
+    const Eigen::Vector3d sample = sweepSample(s.id, compassSample_, capOnly);
+    std::int16_t counts[3];
+    for (int k = 0; k < 3; ++k) counts[k] = static_cast<std::int16_t>(std::lround(sample[k]));
+    const DataReply r = family_->compassReply(counts);
+    return tk::encodeDataReply(sequence_, s.id, kHost, r.subType, r.payload);
+  }
   Eigen::Quaterniond q = Eigen::Quaterniond::Identity();
   if (s.recordingSensor >= 0) {
     const QuaternionF& o = recording_->sample(2 * clipFrame, s.recordingSensor).orientation;

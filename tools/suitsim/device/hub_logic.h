@@ -6,9 +6,11 @@
 // stdin/stdout or a socket.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -42,6 +44,9 @@ struct DeviceStatus {
   // block counters of the frames that carried them.
   std::vector<std::vector<std::uint8_t>> firmwareImages;
   std::vector<std::uint16_t> blockCounters;
+  // A Drivara hub: the twelve values (matrix row after row, then the centre) each sensor took
+  // with its last compass-values command, by the sensor id the command named.
+  std::map<std::uint8_t, std::array<float, 12>> compassValues;
 };
 
 class HubLogic {
@@ -118,6 +123,7 @@ class HubLogic {
   double scheduleStart_ = 0;
   std::uint64_t instant_ = 0;  // since the schedule started
   int clipFrame_ = 0;
+  std::uint64_t compassSample_ = 0;  // samples of the compass sweep each sensor has sent
   std::uint8_t sequence_;
   std::uint8_t channel_;
 

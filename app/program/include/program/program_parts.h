@@ -7,7 +7,7 @@
 class TellurApplication;
 
 // The standard table with the program's modules in their slots (the contact editor, the play
-// controller panel, the working directory, the data visualiser, the 3D scene).
+// controller panel, the working directory, the data visualiser, the 3D scene, the device tools).
 tlsdk::ModuleTable programModuleTable();
 
 // The solver and device layers (the solver backend), the program's module table and the capture

@@ -63,6 +63,8 @@ class EquipmentOperator : public QObject,
   void RunSessions(std::initializer_list<AbstractSession*> sessions);
   // The equipment to work on, for a subclass that found it by other means than FindEquipment.
   void UseEquipment(tlcore::comm::Equipment* equipment) { equipment_ = equipment; }
+  // The session running now; null when idle.
+  AbstractSession* CurrentSession() const { return current_; }
 
  private slots:
   void OnSessionDone();

@@ -73,6 +73,8 @@ class EquipmentSession : public AbstractSession,
   // Puts the listeners back and emits SigSessionDone: the caller's last act.
   void Finish();
   EquipmentType* GetEquipment() const { return equipment_; }
+  // From Begin until the session ended.
+  bool IsRunning() const { return hooked_; }
   // The equipment's Drivara helper; null when it has none.
   tlcore::comm::DrivaraHelper* Helper() const;
 

@@ -32,6 +32,10 @@ class ScriptedDrivaraHelper : public tlcore::comm::DrivaraHelper {
   std::vector<std::uint8_t> sensorIds;
   // The last ConfigCompass: sensor id, then the 9 matrix and 3 offset values.
   std::vector<double> compass;
+  // Every ConfigCompass's sensor id, in order.
+  std::vector<std::uint8_t> compassSensors;
+  // The delegate the last StartCompassDataCollection was given.
+  IAsyncCompassDataDelegate* compassDelegate = nullptr;
 
   bool QueryHubCommunicationFrequency() override { return Call("QueryHubCommunicationFrequency"); }
   bool SwitchHubCommunicationFrequency(std::uint8_t address, std::uint32_t frequency) override {
@@ -47,6 +51,7 @@ class ScriptedDrivaraHelper : public tlcore::comm::DrivaraHelper {
     compass.assign(1, sensorId);
     compass.insert(compass.end(), matrix, matrix + 9);
     compass.insert(compass.end(), vector, vector + 3);
+    compassSensors.push_back(sensorId);
     return Call("ConfigCompass");
   }
   bool LtsConnect() override { return Call("LtsConnect"); }
@@ -59,7 +64,8 @@ class ScriptedDrivaraHelper : public tlcore::comm::DrivaraHelper {
   bool QuerySensorsFirmware() override { return Call("QuerySensorsFirmware"); }
   bool QueryHubPid() override { return Call("QueryHubPid"); }
   bool CalibrateSensor(std::uint8_t) override { return Call("CalibrateSensor"); }
-  bool StartCompassDataCollection(IAsyncCompassDataDelegate*) override {
+  bool StartCompassDataCollection(IAsyncCompassDataDelegate* delegate) override {
+    compassDelegate = delegate;
     return Call("StartCompassDataCollection");
   }
   bool StopCompassDataCollection() override { return Call("StopCompassDataCollection"); }

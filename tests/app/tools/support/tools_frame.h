@@ -1,6 +1,7 @@
 // The module kit over a stand-in for the application, as the device tools meet it: a facade with
 // no modules whose host shows its message boxes and runs its dialogs through the application's GUI
-// manager, whose modal runner is the test's. The runner notes every message box (and answers OK)
+// manager, whose modal runner is the test's. The runner notes every message box (and answers with
+// the test's next queued answer, else OK)
 // and plays the user in each dialog with the test's drivers, in order (a dialog without a driver
 // is rejected at once). The module kit's data folders live in a folder of the test's own.
 #pragma once
@@ -27,7 +28,11 @@ class GuiManagerHost : public sensormaptest::StandInHost {
     gui.setModalRunner([this](QDialog& dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
         boxes.push_back({box->text(), box->icon()});
-        return static_cast<int>(QMessageBox::Ok);
+        if (onBox) onBox(boxes.back());
+        if (answers.empty()) return static_cast<int>(QMessageBox::Ok);
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
       }
       ++dialogRuns;
       if (dialogDrivers.empty()) return static_cast<int>(QDialog::Rejected);
@@ -43,6 +48,8 @@ class GuiManagerHost : public sensormaptest::StandInHost {
 
   VTGuiManager gui;
   std::vector<ShownBox> boxes;
+  std::deque<int> answers;                     // standard buttons, for the next boxes in order
+  std::function<void(const ShownBox&)> onBox;  // runs as each box is shown
   std::deque<std::function<int(QDialog&)>> dialogDrivers;
   int dialogRuns = 0;
 };
