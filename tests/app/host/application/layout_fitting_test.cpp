@@ -15,11 +15,19 @@
 #include "host/vt_layout_manager.h"
 #include "host_frame.h"
 #include "tlsdk/dock_panel.h"
+#include "tlsdk/module_table.h"
 #include "widgets/vt_dock_widget.h"
 
 namespace {
 
 using hosttest::HostFrame;
+
+// A frame whose modules make no docks: the tests place docks of their own, as the layouts name
+// them.
+class BareFrame : public HostFrame {
+ public:
+  BareFrame() : HostFrame(true, tlsdk::ModuleTable{}) {}
+};
 
 constexpr int kFullFunctionLayout = 0;
 // Layout 0 as it was arranged: the play controller 150 px high above a row 264 px high of the work
@@ -62,7 +70,7 @@ void settle() {
 }
 
 TEST(LayoutFitting, TheBuiltInStatesAreKnownAsArrangedInTheirWindow) {
-  HostFrame frame;
+  BareFrame frame;
   LayoutContent content;
   frame.window()->layoutManager()->loadDefault(kFullFunctionLayout, content);
   EXPECT_EQ(content.arrangedSize, kBuiltInLayoutWindowSize);
@@ -88,7 +96,7 @@ TEST(LayoutFitting, DocksKeepTheirShareOfTheWindow) {
     SCOPED_TRACE(testing::Message()
                  << c.window.width() << "x" << c.window.height()
                  << (c.withWorkDirectory ? " with" : " without") << " the work directory");
-    HostFrame frame;
+    BareFrame frame;
     MainWindow* window = frame.window();
     // Without the row of the work directory and the parameter panels, as long as no module makes
     // them, the play controller fills the bottom area alone.
@@ -125,17 +133,17 @@ TEST(LayoutFitting, DocksKeepTheirShareOfTheWindow) {
 
 // Maximised later by the window system, the layout scales once more, to the maximised window.
 TEST(LayoutFitting, AMaximisationThatArrivesLaterScalesTheDocksAgain) {
-  HostFrame frame;
+  BareFrame frame;
   MainWindow* window = frame.window();
   const Panels panels =
       addPanels(window, {"SensorsManagerPanel", "RoleMangaerPanel", "PlayController",
                          "ParametersPanel", "WorkDirectoryPanel"});
   window->setWindowState(Qt::WindowNoState);
-  window->resize(400, 300);
+  window->resize(533, 400);  // two thirds of the offscreen screen, as the window starts
   settle();
   window->applyLayoutState(builtInContent(window, Qt::WindowMaximized));
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return window->isMaximized() && window->size() != QSize(400, 300); }, 60000));
+      [&] { return window->isMaximized() && window->size() != QSize(533, 400); }, 60000));
   settle();
   const double sy = window->height() / double(kBuiltInLayoutWindowSize.height());
   EXPECT_NEAR(panels.dock("PlayController")->height(), kPlayHeight * sy, 3);
@@ -143,7 +151,7 @@ TEST(LayoutFitting, AMaximisationThatArrivesLaterScalesTheDocksAgain) {
 
 // A state the window captured itself comes back as it was, whatever the window's size since.
 TEST(LayoutFitting, ACapturedStateIsNotScaled) {
-  HostFrame frame;
+  BareFrame frame;
   MainWindow* window = frame.window();
   const Panels panels = addPanels(window, {"PlayController"});
   window->addDockWidget(Qt::BottomDockWidgetArea, panels.dock("PlayController"));
