@@ -396,6 +396,13 @@ void MainWindow::applyLayoutState(const LayoutContent& content) {
     dock->blockSignals(false);
     dock->slotTopLevelChanged(dock->isFloating());
   }
+  // Docks the modules placed side by side before any layout may have widened the window past its
+  // screen; arranged as the layout says, it fits the screen again where its docks allow.
+  if (const QScreen* screen = this->screen()) {
+    const QSize bounded =
+        size().boundedTo(screen->availableGeometry().size()).expandedTo(minimumSizeHint());
+    if (bounded != size()) resize(bounded);
+  }
   // A state arranged for another window size keeps its proportions in this window, and again
   // when a requested maximisation arrives later from the window system.
   fitDocksToSize(*this, content.arrangedSize, size());

@@ -86,12 +86,13 @@ TEST(LayoutFitting, TheBuiltInStatesAreKnownAsArrangedInTheirWindow) {
 
 // Each dock's extent is its arranged one scaled by the window's size; the central view keeps the
 // share it had in the arranged window. Without the work-directory panel the play controller fills
-// the bottom area alone.
+// the bottom area alone. The window is the offscreen screen's size: a window is never left larger
+// than its screen.
 TEST(LayoutFitting, DocksKeepTheirShareOfTheWindow) {
   const struct {
     QSize window;
     bool withWorkDirectory;
-  } cases[] = {{{853, 683}, true}, {{853, 683}, false}, {{1280, 720}, true}, {{1920, 1080}, true}};
+  } cases[] = {{{800, 600}, true}, {{800, 600}, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.window.width() << "x" << c.window.height()
@@ -112,6 +113,7 @@ TEST(LayoutFitting, DocksKeepTheirShareOfTheWindow) {
 
     window->applyLayoutState(builtInContent(window, Qt::WindowNoState));
     settle();
+    ASSERT_EQ(window->size(), c.window);
     const double sy = c.window.height() / double(kBuiltInLayoutWindowSize.height());
     const double sx = c.window.width() / double(kBuiltInLayoutWindowSize.width());
     QDockWidget* play = panels.dock("PlayController");
@@ -169,6 +171,29 @@ TEST(LayoutFitting, ACapturedStateIsNotScaled) {
   window->applyLayoutState(captured);
   settle();
   EXPECT_NEAR(panels.dock("PlayController")->height(), 200, 2);
+}
+
+// Docks that the modules put side by side before any layout can widen the window past its screen;
+// once the layout stacks them, the window fits its screen again.
+TEST(LayoutFitting, AWindowWidenedByItsDocksFitsItsScreenOnceTheLayoutArrangesThem) {
+  BareFrame frame;
+  MainWindow* window = frame.window();
+  const Panels panels =
+      addPanels(window, {"PlayController", "WorkDirectoryPanel", "ParametersPanel"});
+  for (const auto& panel : panels.owned) {
+    panel->dockWidget()->widget()->setMinimumWidth(300);
+    window->addDockWidget(Qt::BottomDockWidgetArea, panel->dockWidget(), Qt::Horizontal);
+  }
+  window->setWindowState(Qt::WindowNoState);
+  settle();
+  const QSize screen = window->screen()->availableGeometry().size();
+  ASSERT_GT(window->width(), screen.width()) << "three docks of 300 side by side";
+
+  window->applyLayoutState(builtInContent(window, Qt::WindowNoState));
+  settle();
+  EXPECT_LE(window->width(), screen.width());
+  EXPECT_LE(window->height(), screen.height());
+  EXPECT_EQ(window->dockWidgetArea(panels.dock("PlayController")), Qt::BottomDockWidgetArea);
 }
 
 }  // namespace
