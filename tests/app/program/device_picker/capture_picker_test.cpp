@@ -44,6 +44,15 @@ int heard(const suitsim::Device& hub, const std::string& name) {
   return count;
 }
 
+// Saves what the widget shows when TK_SHOTS_DIR names a folder (screenshots for people; the test
+// checks the numbers itself).
+void shot(QWidget& widget, const char* name) {
+  const QString folder = qEnvironmentVariable("TK_SHOTS_DIR");
+  if (folder.isEmpty()) return;
+  QCoreApplication::processEvents();
+  widget.grab().save(folder + "/wiring-" + name + ".png");
+}
+
 // What the picker's Connect left behind, seen before any result of the hub could arrive.
 struct AtTheClick {
   bool clicked = false;
@@ -108,13 +117,18 @@ TEST(ProgramDevicePicker, ConnectOpensThePickerWhoseRowConnectsTheHubForTheCaptu
     vtCandidateActorList* list = picker->List();
     QPushButton* connectButton = nullptr;
     listing = waitFor([&] {
+      // The hub's row, under the serial number its identity reply gives (serial 1).
       if (list->topLevelItemCount() != 1) return false;
+      if (list->topLevelItem(0)->text(vtCandidateActorList::kTextColumn) != "KCH01000001") {
+        return false;
+      }
       connectButton = qobject_cast<QPushButton*>(list->itemWidget(list->topLevelItem(0), 2));
       return connectButton != nullptr;
     });
     if (!listing) return -2;
     seen.rowText = list->topLevelItem(0)->text(vtCandidateActorList::kTextColumn);
     EXPECT_EQ(connectButton->text(), "Connect");
+    shot(*picker, "picker");
     QTest::mouseClick(connectButton, Qt::LeftButton);
     seen.clicked = true;
     seen.pickerHidden = !picker->isVisible();
@@ -133,7 +147,7 @@ TEST(ProgramDevicePicker, ConnectOpensThePickerWhoseRowConnectsTheHubForTheCaptu
 
   ASSERT_TRUE(listing) << "the hub got a row with its Connect button";
   EXPECT_TRUE(pickerListens) << "the picker's list was the bridge's listener while open";
-  EXPECT_FALSE(seen.rowText.isEmpty());
+  EXPECT_EQ(seen.rowText, "KCH01000001");
   ASSERT_TRUE(seen.clicked);
   EXPECT_TRUE(seen.pickerHidden);
   // onChangeDelegate(true): the form's listener hears every equipment, under the searching hint.
