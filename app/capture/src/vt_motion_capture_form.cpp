@@ -25,8 +25,8 @@
 #include "tlcore/solver/device_actor.h"
 #include "tlcore/solver/equipment_ext.h"
 #include "tlsdk/application_host.h"
-#include "tlsdk/device_list.h"
 #include "tlsdk/device_parameter_store.h"
+#include "tlsdk/device_tools.h"
 #include "tlsdk/host_backend.h"
 #include "tlsdk/tl_application.h"
 #include "widgets/q_tool_bar_ex.h"
@@ -242,13 +242,13 @@ std::vector<tlcore::DeviceActor*> VTMotionCaptureForm::DeviceActorsOf(
 }
 
 void VTMotionCaptureForm::RunDeviceList() {
-  const tlsdk::DeviceListRunner& runner = tlsdk::deviceListRunner();
-  if (!runner) {
+  const std::function<int(QWidget*)>& picker = tlsdk::deviceTools().execDevicePicker;
+  if (!picker) {
     qWarning() << "The device list is not available.";
     return;
   }
   tlsdk::IApplicationHost* application = host();
-  runner(application ? static_cast<QWidget*>(application->mainWindow()) : nullptr);
+  picker(application ? static_cast<QWidget*>(application->mainWindow()) : nullptr);
 }
 
 void VTMotionCaptureForm::OnConnectAction() {

@@ -4,6 +4,7 @@
 
 #include "capture/capture_workflow.h"
 #include "export/file_export_module.h"
+#include "form_capture_link.h"
 #include "host/solver_backend.h"
 #include "host/tellur_application.h"
 #include "outputmodules/broadcast_module.h"
@@ -14,6 +15,7 @@
 #include "review/vt_dv_module.h"
 #include "scene/stageplay_view_host.h"
 #include "tlsdk/device_tools.h"
+#include "tools/capture_link.h"
 #include "tools/device_list_tools.h"
 #include "tools/drivara_tool_module.h"
 
@@ -36,4 +38,7 @@ void installProgramParts(TellurApplication& app) {
   app.setModuleTable(programModuleTable());
   app.setCaptureWorkflow(captureWorkflow());
   tlsdk::setDeviceTools(deviceListTools());
+  // Stateless: it finds the form at each call, and lives to the end of the process.
+  static FormCaptureLink captureLink;
+  tools::setCaptureLink(&captureLink);
 }

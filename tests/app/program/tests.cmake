@@ -24,3 +24,12 @@ if(TARGET test_app_program_hub)
   target_include_directories(test_app_program_hub PRIVATE
     ${PROJECT_SOURCE_DIR}/tests/tools/suitsim_device ${PROJECT_SOURCE_DIR}/tests)
 endif()
+# The capture form's Connect through the device picker as the program wires them, offscreen, over
+# the library and a simulated hub on a pseudo-terminal (device_picker).
+tk_add_test_folder(test_app_program_device_picker ${CMAKE_CURRENT_LIST_DIR}/device_picker
+  MAIN tk_host_test_main tk_program_parts Qt5::Test)
+if(TARGET test_app_program_device_picker)
+  tk_use_suitsim(test_app_program_device_picker)
+  target_include_directories(test_app_program_device_picker PRIVATE
+    ${PROJECT_SOURCE_DIR}/tests/tools/suitsim_device ${PROJECT_SOURCE_DIR}/tests)
+endif()

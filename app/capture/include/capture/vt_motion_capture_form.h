@@ -130,6 +130,7 @@ class VTMotionCaptureForm : public tlsdk::ICaptureForm,
   std::vector<tlcore::DeviceActor*> DeviceActorsOf(
       const std::vector<tlcore::solver::Actor*>& actors) const;
   bool RequestZeroOut(tlcore::solver::Actor* actor);
+  // The device tools' picker over the main window; a warning in the log when none is installed.
   void RunDeviceList();
   // Starts the library's export; false, with an error box, when it opened no file.
   bool StartExport();

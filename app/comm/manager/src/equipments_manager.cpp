@@ -114,6 +114,10 @@ void EquipmentsManager::Release() {
   if (!impl || impl->mode == 0xFFFF) return;
   if (impl->mode & kNetwork) impl->udpDispatcher.Stop();
   if (impl->mode & kSerialPorts) impl->serialportManager.Stop();
+  // Released as before Initialize: a later listing (a window's teardown asking which equipments
+  // still carry its listener) finds nothing and probes no port; a probe started now would outlive
+  // the shutdown and make an equipment nobody stops.
+  impl->mode = 0xFFFF;
 }
 
 std::string EquipmentsManager::StartExportRawData() {

@@ -10,6 +10,7 @@ class TellurApplication;
 // controller panel, the working directory, the data visualiser, the 3D scene, the device tools).
 tlsdk::ModuleTable programModuleTable();
 
-// The solver and device layers (the solver backend), the program's module table and the capture
-// workflow; call before Initialize.
+// The solver and device layers (the solver backend), the program's module table, the capture
+// workflow, the device tools (the capture form's Connect runs their picker) and the device list's
+// link to the capture form; call before Initialize.
 void installProgramParts(TellurApplication& app);

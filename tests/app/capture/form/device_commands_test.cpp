@@ -16,7 +16,7 @@
 #include "host/vt_status_bar.h"
 #include "host_frame.h"
 #include "tlbase/vt_settings.h"
-#include "tlsdk/device_list.h"
+#include "tlsdk/device_tools.h"
 
 namespace {
 
@@ -27,13 +27,21 @@ namespace tc = tlcore::comm;
 
 constexpr int kLegacy = tc::kLegacyFamily, kHub = tc::kTamberFamily, kDrivara = tc::kDrivaraFamily;
 
-// Counts the runs of the device list while a test lives.
+// Counts the runs of the device picker while a test lives, over the main window.
 struct DeviceListCount {
-  DeviceListCount() {
-    tlsdk::setDeviceListRunner([this](QWidget*) { ++runs; });
+  DeviceListCount() : saved(tlsdk::deviceTools()) {
+    tlsdk::DeviceTools counting;
+    counting.execDevicePicker = [this](QWidget* parent) {
+      ++runs;
+      parents.push_back(parent);
+      return 0;
+    };
+    tlsdk::setDeviceTools(counting);
   }
-  ~DeviceListCount() { tlsdk::setDeviceListRunner(nullptr); }
+  ~DeviceListCount() { tlsdk::setDeviceTools(saved); }
+  tlsdk::DeviceTools saved;
   int runs = 0;
+  std::vector<QWidget*> parents;
 };
 
 bool hintShown(HostFrame& frame) { return frame.app()->guiManager()->isSearchingHintShown(); }
@@ -100,6 +108,7 @@ TEST(CaptureDevices, Connect) {
     VTMotionCaptureForm form(nullptr, {}, rig.Layer());
     form.OnConnectAction();
     EXPECT_EQ(lists.runs, row.deviceLists);
+    for (QWidget* parent : lists.parents) EXPECT_EQ(parent, frame.window()) << "over the window";
     EXPECT_EQ(rig.log, row.sent);
     EXPECT_EQ(frame.boxTexts(), row.boxes);
     EXPECT_EQ(hintShown(frame), row.searching);

@@ -1,7 +1,7 @@
 // The equipments manager on simulated hubs: the mode word decides what starts and which family a
-// probe may report, the listeners are swapped and told, a port named in the settings before the
-// start becomes an equipment at the first listing, and a hub named after it streams into the
-// solver library.
+// probe may report, a released manager probes nothing until it starts again, the listeners are
+// swapped and told, a port named in the settings before the start becomes an equipment at the first
+// listing, and a hub named after it streams into the solver library.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -79,11 +79,20 @@ TEST(EquipmentsManager, StartupModeFindsDrivaraHubsAndReleaseEndsThem) {
 
   manager.Release();
   EXPECT_TRUE(listener.lost.empty());
-  // The equipment is gone: listing again finds nothing and probes the port afresh.
+  // The equipment is gone, and a released manager lists nothing and probes nothing: a listing
+  // during the shutdown starts no probe that would outlive it.
+  manager.GetEquipments(list);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(manager.GetSerialportManager()->CheckingCount(), 0u);
+  // Started again, the first listing probes the port afresh and finds the hub once more.
+  ASSERT_TRUE(manager.Initialize(EquipmentsManager::kStartupMode));
   manager.GetEquipments(list);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(manager.GetSerialportManager()->CheckingCount(), 1u);
   ASSERT_TRUE(settled(manager));
+  ASSERT_EQ(listener.added.size(), 2u);
+  manager.GetEquipments(list);
+  EXPECT_EQ(list, std::vector<Equipment*>{listener.added[1]});
   manager.Release();
 }
 

@@ -75,7 +75,7 @@ class EquipmentsManager {
   int SetNetAddress(const NetAddress& address);
   NetAddress GetNetAddress() const;
   // Stops the network side, then the serial side, and destroys their equipments; once, at
-  // shutdown.
+  // shutdown. Afterwards the manager lists nothing and probes nothing until Initialize again.
   void Release();
 
   // The solver library's raw recording of every incoming device packet, through the provider the
