@@ -298,6 +298,7 @@ TEST_F(ShortcutFiles, AFailingWriteKeepsTheOldFile) {
 TEST(ShortcutFilesInTheApplication, StartGivesTheUserKeysAndQuittingWritesThem) {
   QString path;
   {
+    const hosttest::WithoutCaptureForm noForm;  // the window's own three shortcuts alone
     hosttest::HostFrame frame(false);
     path = VTShortCutManager::shortcutsFilePath();
     hosttest::makeFile(QFileInfo(path).dir(), QFileInfo(path).fileName(),

@@ -63,6 +63,8 @@ class ShortcutPage : public testing::Test {
     return conflicts;
   }
 
+  // The page's rows are the window's three and the two above; the capture form's stay out.
+  hosttest::WithoutCaptureForm noForm_;
   HostFrame frame_;
 };
 

@@ -41,6 +41,17 @@ void resetSettingsStore() {
   store.sync();
 }
 
+WithoutCaptureForm::WithoutCaptureForm()
+    : saved_(TellurApplication::instance()->captureWorkflow()) {
+  tlsdk::CaptureWorkflow formless = saved_;
+  formless.createForm = nullptr;
+  TellurApplication::instance()->setCaptureWorkflow(std::move(formless));
+}
+
+WithoutCaptureForm::~WithoutCaptureForm() {
+  TellurApplication::instance()->setCaptureWorkflow(saved_);
+}
+
 HostFrame::HostFrame(bool start, tlsdk::ModuleTable modules)
     : HostFrame(start, std::move(modules), std::make_unique<RecordingBackend>()) {}
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tlsdk/capture_form.h"
 #include "tlsdk/host_backend.h"
 #include "tlsdk/module_table.h"
 
@@ -146,6 +147,20 @@ struct ShownBox {
   QString title;
   QString text;
   QStringList buttons;
+};
+
+// While it lives, main windows are made without the capture form (and its tool bar's shortcuts):
+// for tests of the frame's own parts that count what the window registers. Make it before the
+// frame.
+class WithoutCaptureForm {
+ public:
+  WithoutCaptureForm();
+  ~WithoutCaptureForm();
+  WithoutCaptureForm(const WithoutCaptureForm&) = delete;
+  WithoutCaptureForm& operator=(const WithoutCaptureForm&) = delete;
+
+ private:
+  tlsdk::CaptureWorkflow saved_;
 };
 
 class HostFrame {
