@@ -134,9 +134,9 @@ TEST_F(ProgramOnADisplay, StartsWithTheSceneBuildsTheRecordingsActorAndClosesWit
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->isVisible());
     EXPECT_TRUE(scene->isReady()) << "the view was made in the scene widget";
-    EXPECT_EQ(loaded,
-              (Names{"ContactEditModule", "PlayControllerModule", "DirModule", "VTDVmodule",
-                     "FileExportModule", "BroadcastModule", "dataservermodule", "MR_Module"}));
+    EXPECT_EQ(loaded, (Names{"ContactEditModule", "PlayControllerModule", "DirModule", "VTDVmodule",
+                             "FileExportModule", "BroadcastModule", "dataservermodule", "MR_Module",
+                             "DrivaraToolModule"}));
     // The review docks under the names the built-in layouts restore.
     auto* workDirectory = window->findChild<QDockWidget*>("WorkDirectoryPanel");
     ASSERT_NE(workDirectory, nullptr);
