@@ -1,7 +1,6 @@
 #include "tools/compass_data_collector.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 
 #include "session_log.h"
 #include "tlcore/comm/equipment/require_result.h"
@@ -25,27 +24,27 @@ CompassDataListener& CompassDataListener::Instance() {
 
 void CompassDataListener::OnCompassData(std::uint8_t sensorId, std::uint16_t x, std::uint16_t y,
                                         std::uint16_t z) {
-  QMutexLocker lock(&mutex_);
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (target_) target_->OnCompassData(sensorId, x, y, z);
 }
 
 void CompassDataListener::SetTarget(CompassDataCollector2* target) {
-  QMutexLocker lock(&mutex_);
+  const std::lock_guard<std::mutex> lock(mutex_);
   target_ = target;
 }
 
 void CompassDataListener::ClearTarget(CompassDataCollector2* target) {
-  QMutexLocker lock(&mutex_);
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (target_ == target) target_ = nullptr;
 }
 
 CompassDataCollector2* CompassDataListener::Target() {
-  QMutexLocker lock(&mutex_);
+  const std::lock_guard<std::mutex> lock(mutex_);
   return target_;
 }
 
 int CompassDataListener::FewestTargetSamples() {
-  QMutexLocker lock(&mutex_);
+  const std::lock_guard<std::mutex> lock(mutex_);
   if (!target_) return 0;
   int fewest = -1;
   for (const QVector<short>& values : target_->GetSamples()) {

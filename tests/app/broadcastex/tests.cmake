@@ -16,7 +16,9 @@ tk_add_test_folder(test_app_broadcast_dataserver ${CMAKE_CURRENT_LIST_DIR}/datas
   Qt5::Test)
 tk_add_test_folder(test_app_broadcast_pages ${CMAKE_CURRENT_LIST_DIR}/pages MAIN widgets
   tk_output_modules tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers Qt5::Test)
-tk_add_test_folder(test_app_broadcast_threads ${CMAKE_CURRENT_LIST_DIR}/threads THREADS MAIN core
+# The broadcaster's hammer runs in the sanitized tree only for now: under ThreadSanitizer it reports
+# the hand-off of Qt's blocking queued connections, whose locks the sanitizer does not see.
+tk_add_test_folder(test_app_broadcast_threads ${CMAKE_CURRENT_LIST_DIR}/threads MAIN core
   tk_broadcast tk_app_solver tk_app_solver_fixtures tk_app_solver_test_headers)
 if(TARGET test_app_broadcast_codec)
   target_compile_definitions(test_app_broadcast_codec PRIVATE

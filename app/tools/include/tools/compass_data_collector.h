@@ -27,9 +27,9 @@
 #pragma once
 
 #include <QMap>
-#include <QMutex>
 #include <QVector>
 #include <cstdint>
+#include <mutex>
 
 #include "tools/equipment_session.h"
 
@@ -58,7 +58,7 @@ class CompassDataListener : public tlcore::comm::DrivaraHelper::IAsyncCompassDat
  private:
   CompassDataListener() = default;
 
-  QMutex mutex_;                             // guards target_ and the target's samples
+  std::mutex mutex_;  // guards target_ and the target's samples; a lock ThreadSanitizer sees
   CompassDataCollector2* target_ = nullptr;  // null while no collection runs
 };
 
